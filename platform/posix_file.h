@@ -1,0 +1,59 @@
+// Thin RAII layer over the POSIX file calls the program needs. Nothing outside
+// platform/ calls open/pread/write directly.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kesto::platform {
+
+// An owned file descriptor. Move-only; closed on destruction.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  explicit FileHandle(int fd) : fd_(fd) {}
+  ~FileHandle();
+  FileHandle(FileHandle&& other) noexcept;
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+
+  // Opens a regular file read-only, without locks. Folders, devices, pipes
+  // and sockets are refused without blocking, so a FIFO under a recording's
+  // name cannot hang the program.
+  static FileHandle OpenRegularReadOnly(const std::string& path);
+
+  bool IsOpen() const { return fd_ >= 0; }
+  int Descriptor() const { return fd_; }
+  void Close();
+  // Closes and reports whether the close succeeded (a write can surface its
+  // error only here).
+  bool CloseChecked();
+
+  // Reads exactly size bytes at offset. False on an error, on a read through
+  // a closed handle, and on a short read (the file ends too early).
+  bool ReadExactly(void* buffer, std::size_t size, std::uint64_t offset) const;
+
+  // Length of the file in bytes, or nothing when it cannot be queried.
+  std::optional<std::uint64_t> Length() const;
+
+ private:
+  int fd_ = -1;
+};
+
+// Writes size bytes as the whole content of the file at path, creating it
+// (mode 0600) or cutting it first. False when any step fails.
+bool WriteWholeFile(const std::string& path, const void* data, std::size_t size);
+
+// True when path names an existing directory.
+bool IsDirectory(const std::string& path);
+
+// Finds the entry of folder (which ends in '/') named name: the exact name
+// when it exists, else the single entry whose name equals it ignoring ASCII
+// letter case. Returns the full path, or nothing.
+std::optional<std::string> FindEntryIgnoringCase(const std::string& folder,
+                                                 const std::string& name);
+
+}  // namespace kesto::platform

@@ -1,0 +1,128 @@
+#include "recording/recording_set.h"
+
+#include <limits>
+#include <strings.h>
+
+#include "recording/slot.h"
+
+namespace kesto::recording {
+namespace {
+
+std::uint16_t Le16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+std::uint32_t Le32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+constexpr std::int64_t MaxFrames = std::numeric_limits<std::int32_t>::max();
+
+bool HasTagExtension(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  const auto dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+  return ::strcasecmp(path.c_str() + dot, ".tag") == 0;
+}
+
+FileHandle OpenInFolder(const std::string& folder, const char* name) {
+  const auto path = platform::FindEntryIgnoringCase(folder, name);
+  return path ? FileHandle::OpenRegularReadOnly(*path) : FileHandle{};
+}
+
+}  // namespace
+
+RecordingIndex RecordingIndex::Parse(const std::uint8_t* bytes) {
+  RecordingIndex r;
+  r.CurrentFile = Le16(bytes + 28);
+  r.WritePosition = Le32(bytes + 32);
+  for (int i = 0; i < MaxDataFiles; ++i) r.SlotCount[static_cast<std::size_t>(i)] = Le32(bytes + 40 + 4 * i);
+  r.FileCount = Le16(bytes + 60);
+  r.FilledCount = Le16(bytes + 62);
+  return r;
+}
+
+std::int64_t RecordingIndex::FrameTotal() const {
+  std::int64_t total = 0;
+  if (Wrapped()) {
+    // Only files of the set hold frames; the six slots around the write
+    // position are never offered.
+    for (int i = 0; i < FileCount && i < MaxDataFiles; ++i) total += SlotCount[static_cast<std::size_t>(i)];
+    return total - 6;
+  }
+  for (int i = 0; i < CurrentFile && i < MaxDataFiles; ++i) total += SlotCount[static_cast<std::size_t>(i)];
+  return total + WritePosition;
+}
+
+bool RecordingIndex::Usable() const {
+  if (FileCount == 0 || FileCount > MaxDataFiles || CurrentFile >= FileCount) return false;
+  for (auto count : SlotCount) {
+    if (count > MaxSlotsPerFile) return false;
+  }
+  return FrameTotal() <= MaxFrames;
+}
+
+std::string FolderOf(const std::string& path) {
+  if (!path.empty() && path.back() != '/' && platform::IsDirectory(path)) return path + "/";
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+OpenResult RecordingSet::Open(const std::string& path) {
+  indexFile_.Close();
+  for (auto& file : dataFiles_) file.Close();
+  totalFrames_ = 0;
+
+  const std::string folder = FolderOf(path);
+  indexFile_ = OpenInFolder(folder, IndexFileName);
+  if (indexFile_.IsOpen()) {
+    std::uint8_t bytes[RecordingIndexBytes];
+    const bool read = indexFile_.ReadExactly(bytes, sizeof bytes, 0);
+    const RecordingIndex candidate = read ? RecordingIndex::Parse(bytes) : RecordingIndex{};
+    if (read && candidate.Usable()) {
+      index_ = candidate;
+      totalFrames_ = static_cast<std::int32_t>(index_.FrameTotal());
+      bool complete = true;
+      for (int i = 0; i < index_.FileCount; ++i) {
+        dataFiles_[static_cast<std::size_t>(i)] = OpenInFolder(folder, DataFileNames[static_cast<std::size_t>(i)]);
+        if (!dataFiles_[static_cast<std::size_t>(i)].IsOpen()) {
+          complete = false;
+          break;
+        }
+      }
+      if (complete) {
+        LastShownFrame = -1;
+        return OpenIndexed;
+      }
+    } else {
+      // An index outside the format is no index at all.
+      indexFile_.Close();
+    }
+  }
+
+  if (!HasTagExtension(path)) return OpenUnknown;
+  return OpenAlone(path);
+}
+
+OpenResult RecordingSet::OpenAlone(const std::string& path) {
+  index_.FilledCount = 0;
+  index_.FileCount = 1;
+  index_.CurrentFile = 0;
+  FileHandle& file = dataFiles_[0];
+  file = FileHandle::OpenRegularReadOnly(path);
+  const auto length = file.Length();
+  std::uint8_t bytes[SlotHeaderBytes];
+  if (!length || !file.ReadExactly(bytes, sizeof bytes, 0)) return OpenUnknown;
+  const SlotHeader first = SlotHeader::Parse(bytes);
+  if (first.SlotSize == 0) return OpenUnknown;
+  const std::uint64_t slots = *length / first.SlotSize;
+  if (slots > static_cast<std::uint64_t>(MaxFrames)) return OpenUnknown;
+  index_.SlotCount[0] = static_cast<std::uint32_t>(slots);
+  totalFrames_ = static_cast<std::int32_t>(slots);
+  index_.WritePosition = 1;
+  LastShownFrame = -1;
+  return OpenSingleFile;
+}
+
+}  // namespace kesto::recording

@@ -1,0 +1,73 @@
+// A recording: the index file "index.cfg" and up to four ring-buffer data
+// files "record_0.tag" ... "record_3.tag" in one folder, or a single ".tag"
+// file played on its own when the set is incomplete.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/posix_file.h"
+
+namespace kesto::recording {
+
+using platform::FileHandle;
+
+inline constexpr int MaxDataFiles = 4;
+inline constexpr std::size_t RecordingIndexBytes = 64;
+// A data file holds at most this many slots (4 GiB).
+inline constexpr std::uint32_t MaxSlotsPerFile = 131072;
+
+inline constexpr const char* IndexFileName = "index.cfg";
+inline constexpr std::array<const char*, MaxDataFiles> DataFileNames = {
+    "record_0.tag", "record_1.tag", "record_2.tag", "record_3.tag"};
+
+// The interpreted fields of the first 64 bytes of "index.cfg".
+struct RecordingIndex {
+  std::uint16_t CurrentFile = 0;    // data file the recorder is writing
+  std::uint32_t WritePosition = 0;  // next slot it writes in that file
+  std::array<std::uint32_t, MaxDataFiles> SlotCount{};
+  std::uint16_t FileCount = 0;
+  std::uint16_t FilledCount = 0;  // at FileCount or above the ring has wrapped
+
+  static RecordingIndex Parse(const std::uint8_t* bytes);  // RecordingIndexBytes long
+
+  bool Wrapped() const { return FilledCount >= FileCount; }
+  // True when the fields lie inside the format and the frame total fits the
+  // signed 32-bit frame numbers.
+  bool Usable() const;
+  // Frames the index offers; may be below 1 for an empty or tiny ring.
+  std::int64_t FrameTotal() const;
+};
+
+enum OpenResult { OpenUnknown = 0, OpenIndexed = 1, OpenSingleFile = 2 };
+
+// The open recording. Files are held open, read-only and unlocked, until the
+// next Open or the end of the set.
+class RecordingSet {
+ public:
+  // Opens the recording that path belongs to: any file of a recording folder
+  // (or the folder itself) opens the whole set; an incomplete set falls back
+  // to the picked ".tag" file alone.
+  OpenResult Open(const std::string& path);
+
+  const RecordingIndex& Index() const { return index_; }
+  const FileHandle& DataFile(int i) const { return dataFiles_[static_cast<std::size_t>(i)]; }
+  std::int32_t TotalFrames() const { return totalFrames_; }
+
+  // Frame last handed to the frame display; -1 for none since the last open.
+  std::int32_t LastShownFrame = -1;
+
+ private:
+  OpenResult OpenAlone(const std::string& path);
+
+  FileHandle indexFile_;
+  std::array<FileHandle, MaxDataFiles> dataFiles_;
+  RecordingIndex index_;
+  std::int32_t totalFrames_ = 0;
+};
+
+// The recording's folder for a picked path, ending in '/'.
+std::string FolderOf(const std::string& path);
+
+}  // namespace kesto::recording

@@ -1,0 +1,28 @@
+# Installs the Debian packages that building, running and testing need, when
+# any is missing. Sourced by run.sh and test.sh.
+
+KESTO_PACKAGES=(
+  build-essential cmake pkg-config
+  qt6-base-dev libgl-dev
+  libjpeg62-turbo-dev libjpeg-turbo-progs
+  libgtest-dev
+  fonts-wqy-microhei
+  xvfb xauth xdotool x11-utils imagemagick
+)
+
+kesto_install_missing() {
+  local missing=()
+  local pkg
+  for pkg in "${KESTO_PACKAGES[@]}" "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$pkg")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
