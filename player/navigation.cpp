@@ -1,0 +1,125 @@
+// Moving through a recording: open, step, jump, the position bar and speed.
+#include <cmath>
+
+#include "player/player.h"
+#include "ui/texts.h"
+
+namespace kesto::player {
+
+using ui::MainText;
+using ui::TextKey;
+
+Player::Player(PlayerWindow& window) : window_(window) {}
+
+bool Player::GuardLoaded(bool userAction) {
+  if (context_.State != StateIdle) return true;
+  if (userAction) window_.ShowMessage(MainText(TextKey::NotLoadedText), MessageIcon::Error);
+  return false;
+}
+
+void Player::OpenCommand() {
+  const auto path = window_.AskRecordingPath();
+  if (path) OpenPath(*path);
+}
+
+void Player::OpenPath(const std::string& path) {
+  const auto result = recording_.Open(path);
+  if (result == recording::OpenUnknown) {
+    window_.ShowMessage(MainText(TextKey::UnknownFileText), MessageIcon::Error);
+    return;
+  }
+  if (result == recording::OpenSingleFile) {
+    window_.ShowMessage(MainText(TextKey::IncompleteText), MessageIcon::Error);
+  }
+  const std::int32_t total = recording_.TotalFrames();
+  if (total <= 0) {
+    window_.SetLastFrameText("0");
+    settingBar_ = true;
+    window_.SetBarMaximum(1);
+    settingBar_ = false;
+  } else {
+    window_.SetLastFrameText(std::to_string(total - 1));
+    SetFrameRange(total - 1);
+  }
+  context_.State = StateLoaded;
+  context_.CurrentFrame = 0;
+  settingBar_ = true;
+  window_.SetBarPosition(0);
+  settingBar_ = false;
+  ShowFrame(0);
+}
+
+void Player::SetFrameRange(std::int32_t lastFrame) {
+  const int width = window_.BarWidth();
+  context_.BarScale = static_cast<float>(lastFrame) / static_cast<float>(width);
+  settingBar_ = true;
+  if (context_.BarScale > 1.0f) {
+    window_.SetBarMaximum(width);
+  } else {
+    context_.BarScale = 1.0f;
+    window_.SetBarMaximum(lastFrame);
+  }
+  settingBar_ = false;
+  context_.SuppressBarChange = false;
+}
+
+void Player::SetBarPosition(std::int32_t frame) {
+  context_.SuppressBarChange = true;
+  settingBar_ = true;
+  window_.SetBarPosition(static_cast<int>(std::trunc(static_cast<float>(frame) / context_.BarScale)));
+  settingBar_ = false;
+}
+
+std::int32_t Player::FrameFromBar() const {
+  return static_cast<std::int32_t>(std::trunc(static_cast<float>(window_.BarPosition()) * context_.BarScale));
+}
+
+void Player::BarChange() {
+  if (context_.SuppressBarChange) {
+    context_.SuppressBarChange = false;
+    return;
+  }
+  if (!GuardLoaded(!settingBar_)) return;
+  const std::int32_t frame = FrameFromBar();
+  context_.CurrentFrame = frame;
+  if (frame < recording_.TotalFrames()) ShowFrame(frame);
+}
+
+void Player::StepForward() {
+  if (!GuardLoaded()) return;
+  if (context_.CurrentFrame < recording_.TotalFrames() - 1) {
+    ++context_.CurrentFrame;
+    ShowFrame(context_.CurrentFrame);
+    SetBarPosition(context_.CurrentFrame);
+  }
+}
+
+void Player::StepBack() {
+  if (!GuardLoaded()) return;
+  if (context_.CurrentFrame > 0) {
+    --context_.CurrentFrame;
+    ShowFrame(context_.CurrentFrame);
+    SetBarPosition(context_.CurrentFrame);
+  }
+}
+
+void Player::Jump() {
+  if (!GuardLoaded()) return;
+  const auto number = window_.JumpNumber();
+  if (!number) return;
+  const int n = *number;
+  if (n < recording_.TotalFrames()) {
+    ShowFrame(n);
+    context_.CurrentFrame = n;
+    SetBarPosition(n);
+  } else {
+    // Runs Jump again, nested, through the box's change notification.
+    window_.SetJumpText(ui::JumpResetText);
+  }
+}
+
+void Player::SpeedChange() { context_.SpeedStep = window_.SpeedBarMaximum() - window_.SpeedBarPosition(); }
+
+void Player::WindowClose() { context_.State = StateIdle; }
+
+}  // namespace kesto::player

@@ -1,0 +1,30 @@
+// The play button: plays frame after frame on the window's own thread,
+// dispatching the window's events while it waits between frames.
+#include "player/player.h"
+#include "ui/texts.h"
+
+namespace kesto::player {
+
+using ui::MainText;
+using ui::TextKey;
+
+void Player::PlayButtonPress() {
+  if (!GuardLoaded()) return;
+  // The caption is the switch: a press while playing only turns it back, and
+  // the running loop sees that after its next frame.
+  if (window_.PlayCaption() == MainText(TextKey::PlayText)) {
+    window_.SetPlayCaption(MainText(TextKey::PauseText), CaptionColour::Red);
+    window_.PumpWait(PlaybackStartPauseMs);
+    while (context_.State == StateLoaded) {
+      if (context_.CurrentFrame >= recording_.TotalFrames() - 1) break;
+      ++context_.CurrentFrame;
+      if (ShowFrame(context_.CurrentFrame) != FrameOk) break;
+      SetBarPosition(context_.CurrentFrame);
+      window_.PumpWait(FramePauseMs());
+      if (window_.PlayCaption() == MainText(TextKey::PlayText)) break;
+    }
+  }
+  window_.SetPlayCaption(MainText(TextKey::PlayText), CaptionColour::Navy);
+}
+
+}  // namespace kesto::player

@@ -1,0 +1,67 @@
+// The player's operations: showing a frame, moving through a recording and
+// playing it. One instance serves the main window for the whole process.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "player/player_context.h"
+#include "player/player_window.h"
+#include "recording/recording_set.h"
+#include "recording/slot.h"
+
+namespace kesto::player {
+
+// Width of the picture area the frame is drawn into.
+inline constexpr int PictureWidth = 352;
+inline constexpr int PictureHeight = 288;
+// Pause before playback shows its first frame.
+inline constexpr int PlaybackStartPauseMs = 100;
+
+class Player {
+ public:
+  explicit Player(PlayerWindow& window);
+
+  PlayerContext& Context() { return context_; }
+  const PlayerContext& Context() const { return context_; }
+  recording::RecordingSet& Recording() { return recording_; }
+  const recording::RecordingSet& Recording() const { return recording_; }
+  // The JPEG bytes of the frame shown last (valid after a successful read).
+  const recording::FrameBuffer& Buffer() const { return buffer_; }
+
+  // Frame display.
+  FrameStatus ShowFrame(std::int32_t frame);
+
+  // Navigation.
+  void OpenCommand();                     // asks for a file, then OpenPath
+  void OpenPath(const std::string& path);  // the Open command after its dialog
+  void StepForward();
+  void StepBack();
+  void Jump();
+  void BarChange();
+  void SpeedChange();
+  void WindowClose();
+  void SetFrameRange(std::int32_t lastFrame);
+  void SetBarPosition(std::int32_t frame);
+  std::int32_t FrameFromBar() const;
+
+  // Playback.
+  void PlayButtonPress();
+  // Pause between two frames at the current speed.
+  int FramePauseMs() const { return context_.SpeedStep * context_.SpeedStep * 5 + 1; }
+
+ private:
+  // True when a recording is open; otherwise tells the user, unless the
+  // program itself caused the event.
+  bool GuardLoaded(bool userAction = true);
+
+  PlayerWindow& window_;
+  PlayerContext context_;
+  recording::RecordingSet recording_;
+  recording::FrameBuffer buffer_{};
+  // Set while the program moves the position bar itself, so that the
+  // notification it causes is not taken for the user's move.
+  bool settingBar_ = false;
+};
+
+}  // namespace kesto::player

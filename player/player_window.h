@@ -1,0 +1,59 @@
+// What the player needs from its main window. The real window binds these to
+// Qt controls; tests use a fake.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace kesto::player {
+
+enum class MessageIcon { None, Error };
+enum class CaptionColour { Navy, Red };
+
+class PlayerWindow {
+ public:
+  virtual ~PlayerWindow() = default;
+
+  // Frame information beside the picture.
+  virtual void SetFrameNumberText(const std::string& text) = 0;
+  virtual void SetDateText(const std::string& text) = 0;
+  virtual void SetTimeText(const std::string& text) = 0;
+
+  // Loads a JPEG file into the off-screen picture (header only); false keeps
+  // the former picture.
+  virtual bool LoadPicture(const std::string& path) = 0;
+  // Decodes the off-screen picture and draws it stretched into the 352 x 288
+  // picture area; false keeps what the area showed.
+  virtual bool DrawPicture() = 0;
+
+  // Position bar. Setting a different position or a maximum that clamps it
+  // notifies the player's BarChange.
+  virtual int BarWidth() const = 0;
+  virtual void SetBarMaximum(int maximum) = 0;
+  virtual int BarPosition() const = 0;
+  virtual void SetBarPosition(int position) = 0;
+
+  virtual int SpeedBarMaximum() const = 0;
+  virtual int SpeedBarPosition() const = 0;
+
+  virtual void SetLastFrameText(const std::string& text) = 0;
+
+  // Jump box: setting a different text notifies the player's Jump.
+  virtual void SetJumpText(const std::string& text) = 0;
+  // The box's number, when its filled places form one run ending at the last.
+  virtual std::optional<int> JumpNumber() const = 0;
+
+  virtual std::string PlayCaption() const = 0;
+  virtual void SetPlayCaption(const std::string& caption, CaptionColour colour) = 0;
+
+  // A modal box owned by the main window under its title.
+  virtual void ShowMessage(const std::string& text, MessageIcon icon) = 0;
+
+  // The open dialog; nothing when cancelled.
+  virtual std::optional<std::string> AskRecordingPath() = 0;
+
+  // Waits ms milliseconds while the window's events are dispatched.
+  virtual void PumpWait(int ms) = 0;
+};
+
+}  // namespace kesto::player

@@ -1,0 +1,70 @@
+// Every fixed caption and message of the program, in the two languages the
+// recorder's owners use. The main window shows the Chinese member, the clock
+// window the English one; nothing switches them.
+#pragma once
+
+#include <string>
+
+namespace kesto::ui {
+
+// A Chinese member (element 0) and an English member (element 1), UTF-8.
+struct UiTextPair {
+  std::string Chinese;
+  std::string English;
+
+  const std::string& operator[](int element) const { return element == 0 ? Chinese : English; }
+};
+
+// The element each window shows.
+inline constexpr int MainElement = 0;
+inline constexpr int ClockElement = 1;
+
+enum class TextKey {
+  // Main window.
+  TitleText,
+  PlayText,
+  PauseText,
+  TotalFramesText,
+  SavedToText,
+  GoToText,
+  FileMenuText,
+  OpenFileText,
+  OpenCollectionText,
+  AboutText,
+  OtherFunctionsText,
+  SyncTimeText,
+  ZoomInText,
+  VersionText,
+  NotLoadedText,
+  UnknownFileText,
+  IncompleteText,
+  SaveFailedText,
+  // Clock-sync window.
+  ClockTitleText,
+  ExpressTimeText,
+  SyncToText,
+  InsertCardText,
+  CreateFailText,
+};
+
+const UiTextPair& TextPair(TextKey key);
+const std::string& Text(TextKey key, int element);
+
+// Main-window texts are always shown in element 0, clock-window texts in 1.
+inline const std::string& MainText(TextKey key) { return Text(key, MainElement); }
+inline const std::string& ClockText(TextKey key) { return Text(key, ClockElement); }
+
+// Texts outside the tables.
+inline constexpr const char* ApplicationTitle = "Kesto-Player";
+inline constexpr const char* NoDateText = "----/--/--";
+inline constexpr const char* NoTimeText = "--:--:--";
+inline constexpr const char* NoFrameText = "-------";
+inline constexpr const char* JumpStartText = "0000000";
+inline constexpr const char* JumpResetText = "0";
+inline constexpr const char* SpeedLabelText = "Speed:";
+inline constexpr const char* StepBackText = "-1";
+inline constexpr const char* StepForwardText = "+1";
+inline constexpr const char* ZoomCaptionText = "Zoom In";
+inline constexpr const char* InvalidMaskText = "Invalid input value.  Use escape key to abandon changes";
+
+}  // namespace kesto::ui
