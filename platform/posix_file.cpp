@@ -10,6 +10,21 @@
 #include <utility>
 
 namespace kesto::platform {
+namespace {
+
+bool WriteAllAt(int fd, const void* data, std::size_t size, off_t offset) {
+  const auto* in = static_cast<const unsigned char*>(data);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pwrite(fd, in + done, size - done, offset + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
 
 FileHandle::~FileHandle() { Close(); }
 
@@ -68,15 +83,40 @@ std::optional<std::uint64_t> FileHandle::Length() const {
 bool WriteWholeFile(const std::string& path, const void* data, std::size_t size) {
   FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0600));
   if (!file.IsOpen()) return false;
-  const auto* in = static_cast<const unsigned char*>(data);
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(file.Descriptor(), in + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
+  if (!WriteAllAt(file.Descriptor(), data, size, 0)) return false;
   return file.CloseChecked();
+}
+
+
+bool OverwriteStartDurably(const std::string& path, const void* data, std::size_t size) {
+  FileHandle file(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644));
+  if (!file.IsOpen()) return false;
+  if (!WriteAllAt(file.Descriptor(), data, size, 0)) return false;
+  if (::fsync(file.Descriptor()) != 0) return false;
+  return file.CloseChecked();
+}
+
+CreateResult CreateNewFile(const std::string& path, const void* data, std::size_t size) {
+  FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644));
+  if (!file.IsOpen()) return errno == EEXIST ? CreateResult::Exists : CreateResult::Failed;
+  if (WriteAllAt(file.Descriptor(), data, size, 0) && file.CloseChecked()) return CreateResult::Created;
+  file.Close();
+  ::unlink(path.c_str());
+  return CreateResult::Failed;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes) {
+  const FileHandle file = FileHandle::OpenRegularReadOnly(path);
+  const auto length = file.Length();
+  if (!length || *length > maxBytes) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(*length), '\0');
+  if (!file.ReadExactly(bytes.data(), bytes.size(), 0)) return std::nullopt;
+  return bytes;
+}
+
+bool EnsureDirectory(const std::string& path) {
+  if (::mkdir(path.c_str(), 0755) == 0) return true;
+  return errno == EEXIST && IsDirectory(path);
 }
 
 bool IsDirectory(const std::string& path) {

@@ -47,6 +47,24 @@ class FileHandle {
 // (mode 0600) or cutting it first. False when any step fails.
 bool WriteWholeFile(const std::string& path, const void* data, std::size_t size);
 
+// Writes size bytes over the start of the file at path, opening it when it
+// exists (its further bytes stay) or creating it (mode 0644), and flushes it
+// to the device before closing. False when any step fails, the flush and the
+// close included: the caller may tell the user the data is safe only on true.
+bool OverwriteStartDurably(const std::string& path, const void* data, std::size_t size);
+
+enum class CreateResult { Created, Exists, Failed };
+
+// Creates a new file at path holding exactly the given bytes; never replaces
+// an existing file. A file that could not be written in full is removed.
+CreateResult CreateNewFile(const std::string& path, const void* data, std::size_t size);
+
+// Reads a whole regular file of at most maxBytes; nothing when it cannot.
+std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes);
+
+// Creates the folder (mode 0755); true when it exists afterwards.
+bool EnsureDirectory(const std::string& path);
+
 // True when path names an existing directory.
 bool IsDirectory(const std::string& path);
 
