@@ -49,9 +49,14 @@ void Player::OpenPath(const std::string& path) {
   ShowFrame(0);
 }
 
+// The scale is kept as a 32-bit float, but the products and quotients with
+// it are formed in wider precision before they are cut toward zero: so the
+// last frame of 999 sits on bar step 368, and step 369 of 9999 frames gives
+// frame 9998.
+
 void Player::SetFrameRange(std::int32_t lastFrame) {
   const int width = window_.BarWidth();
-  context_.BarScale = static_cast<float>(lastFrame) / static_cast<float>(width);
+  context_.BarScale = static_cast<float>(static_cast<double>(lastFrame) / width);
   settingBar_ = true;
   if (context_.BarScale > 1.0f) {
     window_.SetBarMaximum(width);
@@ -66,12 +71,12 @@ void Player::SetFrameRange(std::int32_t lastFrame) {
 void Player::SetBarPosition(std::int32_t frame) {
   context_.SuppressBarChange = true;
   settingBar_ = true;
-  window_.SetBarPosition(static_cast<int>(std::trunc(static_cast<float>(frame) / context_.BarScale)));
+  window_.SetBarPosition(static_cast<int>(std::trunc(frame / static_cast<double>(context_.BarScale))));
   settingBar_ = false;
 }
 
 std::int32_t Player::FrameFromBar() const {
-  return static_cast<std::int32_t>(std::trunc(static_cast<float>(window_.BarPosition()) * context_.BarScale));
+  return static_cast<std::int32_t>(std::trunc(window_.BarPosition() * static_cast<double>(context_.BarScale)));
 }
 
 void Player::BarChange() {

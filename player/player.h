@@ -17,6 +17,8 @@ inline constexpr int PictureWidth = 352;
 inline constexpr int PictureHeight = 288;
 // Pause before playback shows its first frame.
 inline constexpr int PlaybackStartPauseMs = 100;
+// Snapshots of one stamp are numbered 1 to this.
+inline constexpr int MaxSnapshotsPerStamp = 999;
 
 class Player {
  public:
@@ -47,6 +49,11 @@ class Player {
 
   // Playback.
   void PlayButtonPress();
+  // Snapshots and views of the current frame.
+  void TakeSnapshot();
+  void OpenSnapshotFolder();
+  void Zoom();
+
   // Pause between two frames at the current speed.
   int FramePauseMs() const { return context_.SpeedStep * context_.SpeedStep * 5 + 1; }
 

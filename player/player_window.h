@@ -54,6 +54,12 @@ class PlayerWindow {
 
   // Waits ms milliseconds while the window's events are dispatched.
   virtual void PumpWait(int ms) = 0;
+
+  // Shows a folder in the system's file browser; failures are not reported.
+  virtual void OpenFolderInBrowser(const std::string& folder) = 0;
+  // Brings up the zoom window showing the JPEG file at path, enlarged;
+  // a picture that does not load leaves it as it was.
+  virtual void ShowZoom(const std::string& path) = 0;
 };
 
 }  // namespace kesto::player

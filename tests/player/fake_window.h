@@ -1,0 +1,155 @@
+// A stand-in for the main window that behaves like its controls where the
+// player depends on it: the position bar and the jump box notify the player
+// when the program changes them, PumpWait advances a virtual clock and runs
+// whatever a test scheduled for that moment.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "player/player.h"
+#include "ui/texts.h"
+
+namespace kesto::player::testing {
+
+struct Message {
+  std::string Text;
+  MessageIcon Icon;
+};
+
+class FakeWindow : public PlayerWindow {
+ public:
+  Player* player = nullptr;  // receives the controls' notifications
+
+  std::string frameNumberText = ui::NoFrameText;
+  std::string dateText = ui::NoDateText;
+  std::string timeText = ui::NoTimeText;
+  std::string lastFrameText = "0";
+  std::string loadedPicture;  // the off-screen picture
+  std::string shownPicture;   // what the picture area shows
+  int loads = 0;
+  int draws = 0;
+
+  int barWidth = 369;
+  int barMaximum = 20;
+  int barPosition = 0;
+  int barNotifications = 0;
+  int speedMaximum = 10;
+  int speedPosition = 5;
+  std::string jumpText = ui::JumpStartText;
+  std::string playCaption = ui::MainText(ui::TextKey::PlayText);
+  CaptionColour playColour = CaptionColour::Navy;
+
+  std::vector<Message> messages;
+  // Runs while a message box is open (its nested event loop).
+  std::function<void()> onMessage;
+  std::optional<std::string> nextDialogPath;
+  std::vector<std::string> openedFolders;
+  std::vector<std::string> zoomed;
+
+  std::int64_t clockMs = 0;
+  std::vector<int> waits;
+  // Called at the start of every wait, with the wait's index.
+  std::function<void(std::size_t)> onWait;
+
+  void SetFrameNumberText(const std::string& text) override { frameNumberText = text; }
+  void SetDateText(const std::string& text) override { dateText = text; }
+  void SetTimeText(const std::string& text) override { timeText = text; }
+
+  bool LoadPicture(const std::string& path) override {
+    ++loads;
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // Like a JPEG header parse: the data must at least start like a JPEG.
+    if (bytes.size() < 2 || bytes.compare(0, 2, "\xFF\xD8") != 0) return false;
+    loadedPicture = bytes;
+    return true;
+  }
+
+  bool DrawPicture() override {
+    ++draws;
+    // Pictures marked undecodable fail like a fatal decoder error.
+    if (loadedPicture.empty() || loadedPicture.find("UNDECODABLE") != std::string::npos) return false;
+    shownPicture = loadedPicture;
+    return true;
+  }
+
+  int BarWidth() const override { return barWidth; }
+  void SetBarMaximum(int maximum) override {
+    barMaximum = maximum;
+    if (barPosition > maximum) MoveBar(maximum);
+  }
+  int BarPosition() const override { return barPosition; }
+  void SetBarPosition(int position) override {
+    if (position != barPosition) MoveBar(position);
+  }
+  // A user's action: one notification per step, moved or not.
+  void UserBarStep(int position) {
+    barPosition = std::max(0, std::min(position, barMaximum));
+    Notify();
+  }
+
+  int SpeedBarMaximum() const override { return speedMaximum; }
+  int SpeedBarPosition() const override { return speedPosition; }
+
+  void SetLastFrameText(const std::string& text) override { lastFrameText = text; }
+
+  void SetJumpText(const std::string& text) override {
+    // The box shows seven places and fills a shorter number from the right.
+    std::string shown = text.size() < 7 ? std::string(7 - text.size(), '_') + text : text;
+    if (shown == jumpText) return;
+    jumpText = shown;
+    if (player) player->Jump();
+  }
+  void UserTypesJump(const std::string& text) {
+    jumpText = text;
+    if (player) player->Jump();
+  }
+  std::optional<int> JumpNumber() const override {
+    const auto first = jumpText.find_first_not_of('_');
+    if (first == std::string::npos) return std::nullopt;
+    const std::string run = jumpText.substr(first);
+    if (run.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    return std::stoi(run);
+  }
+
+  std::string PlayCaption() const override { return playCaption; }
+  void SetPlayCaption(const std::string& caption, CaptionColour colour) override {
+    playCaption = caption;
+    playColour = colour;
+  }
+
+  void ShowMessage(const std::string& text, MessageIcon icon) override {
+    messages.push_back({text, icon});
+    if (onMessage) onMessage();
+  }
+  std::optional<std::string> AskRecordingPath() override { return nextDialogPath; }
+
+  void PumpWait(int ms) override {
+    const std::size_t index = waits.size();
+    waits.push_back(ms);
+    if (onWait) onWait(index);
+    clockMs += ms;
+  }
+
+  void OpenFolderInBrowser(const std::string& folder) override { openedFolders.push_back(folder); }
+  void ShowZoom(const std::string& path) override { zoomed.push_back(path); }
+
+ private:
+  void MoveBar(int position) {
+    barPosition = position;
+    Notify();
+  }
+  void Notify() {
+    ++barNotifications;
+    if (player) player->BarChange();
+  }
+};
+
+}  // namespace kesto::player::testing

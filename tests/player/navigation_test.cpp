@@ -1,0 +1,229 @@
+#include "player_fixture.h"
+
+namespace kesto::player::testing {
+namespace {
+
+class NavigationTest : public PlayerTest {
+ protected:
+  // An index that offers `frames` frames over a data file whose first
+  // `goodSlots` slots hold pictures; the frames beyond read as errors.
+  std::string WriteLongRecording(int frames, int goodSlots, const std::string& name = "long") {
+    const std::string folder = root_ + name + "/";
+    fs::create_directories(folder);
+    writer::IndexSpec index;
+    index.FileCount = 1;
+    index.WritePosition = static_cast<std::uint32_t>(frames);
+    index.SlotCount = {static_cast<std::uint32_t>(frames), 0, 0, 0};
+    EXPECT_TRUE(writer::WriteIndex(folder, index));
+    std::vector<writer::SlotSpec> slots;
+    for (int n = 0; n < goodSlots; ++n) slots.push_back(GoodSlot(n));
+    EXPECT_TRUE(writer::WriteDataFile(writer::DataFilePath(folder, 0), slots));
+    return folder;
+  }
+
+  void ExpectOneNotLoadedMessage() {
+    ASSERT_EQ(window_.messages.size(), 1u);
+    EXPECT_EQ(window_.messages[0].Text, "你还没加载文件呢！");
+    EXPECT_EQ(window_.messages[0].Icon, MessageIcon::Error);
+    window_.messages.clear();
+  }
+};
+
+TEST_F(NavigationTest, BarScaleFollowsTheLastFrame) {
+  struct Case {
+    int lastFrame;
+    float scale;
+    int maximum;
+    std::vector<std::pair<int, int>> frameToBar;  // SetBarPosition
+    std::vector<std::pair<int, int>> barToFrame;  // FrameFromBar
+  };
+  const Case cases[] = {
+      {999, 999.0f / 369.0f, 369, {{500, 184}, {999, 368}, {0, 0}}, {{184, 498}, {369, 999}, {0, 0}}},
+      {199, 1.0f, 199, {{150, 150}, {199, 199}}, {{150, 150}}},
+      {369, 1.0f, 369, {{369, 369}}, {{369, 369}}},
+      {370, 370.0f / 369.0f, 369, {}, {}},
+      {9999, 9999.0f / 369.0f, 369, {}, {{369, 9998}}},
+      {0, 1.0f, 0, {{0, 0}}, {{0, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lastFrame);
+    window_.barMaximum = 1000;
+    player_.SetFrameRange(c.lastFrame);
+    EXPECT_FLOAT_EQ(player_.Context().BarScale, c.scale);
+    EXPECT_EQ(window_.barMaximum, c.maximum);
+    EXPECT_FALSE(player_.Context().SuppressBarChange);
+    for (auto [frame, bar] : c.frameToBar) {
+      player_.SetBarPosition(frame);
+      EXPECT_EQ(window_.barPosition, bar) << "frame " << frame;
+    }
+    for (auto [bar, frame] : c.barToFrame) {
+      window_.barPosition = bar;
+      EXPECT_EQ(player_.FrameFromBar(), frame) << "bar " << bar;
+    }
+  }
+}
+
+TEST_F(NavigationTest, StepThatKeepsTheBarStillSwallowsTheNextBarNotification) {
+  Open(WriteLongRecording(1000, 3));
+  player_.StepForward();  // frame 1 is still bar step 0
+  EXPECT_EQ(window_.barPosition, 0);
+  EXPECT_TRUE(player_.Context().SuppressBarChange);
+
+  window_.UserBarStep(10);  // the first step of the user's move is swallowed
+  EXPECT_EQ(player_.Context().CurrentFrame, 1);
+  window_.UserBarStep(10);  // the release takes effect
+  EXPECT_EQ(player_.Context().CurrentFrame, 27);
+  EXPECT_EQ(window_.frameNumberText, "1");  // frame 27 has no picture: dashes, number kept
+  EXPECT_EQ(window_.dateText, ui::NoDateText);
+}
+
+TEST_F(NavigationTest, StepsStopAtBothEndsAndMoveTheBar) {
+  Open(WriteGoodRecording(3));
+  player_.StepBack();
+  EXPECT_EQ(player_.Context().CurrentFrame, 0);
+  player_.StepForward();
+  player_.StepForward();
+  EXPECT_EQ(player_.Context().CurrentFrame, 2);
+  EXPECT_EQ(window_.barPosition, 2);
+  EXPECT_EQ(window_.frameNumberText, "2");
+  player_.StepForward();
+  EXPECT_EQ(player_.Context().CurrentFrame, 2);
+  player_.StepBack();
+  EXPECT_EQ(window_.frameNumberText, "1");
+  EXPECT_EQ(window_.barPosition, 1);
+  EXPECT_TRUE(window_.messages.empty());
+}
+
+TEST_F(NavigationTest, JumpBoxNumbersAndTheResetToZero) {
+  Open(WriteLongRecording(1000, 600));
+  struct Case {
+    std::string typed;
+    int frame;             // CurrentFrame afterwards
+    std::string boxAfter;  // the box's text afterwards
+  };
+  const Case cases[] = {
+      {"0000500", 500, "0000500"},
+      {"____042", 42, "____042"},
+      {"12_4567", 42, "12_4567"},  // no number: ignored
+      {"_______", 42, "_______"},
+      {"0001234", 0, "______0"},  // out of range: reset, and the reset shows frame 0
+      {"0000999", 999, "0000999"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    window_.UserTypesJump(c.typed);
+    EXPECT_EQ(player_.Context().CurrentFrame, c.frame);
+    EXPECT_EQ(window_.jumpText, c.boxAfter);
+  }
+  window_.UserTypesJump("0000500");
+  EXPECT_EQ(window_.frameNumberText, "500");
+  EXPECT_EQ(window_.barPosition, 184);
+  window_.UserTypesJump("0001234");
+  EXPECT_EQ(window_.frameNumberText, "0");
+  EXPECT_EQ(window_.barPosition, 0);
+  EXPECT_TRUE(window_.messages.empty());
+}
+
+TEST_F(NavigationTest, JumpInARecordingWithoutFramesResetsOnceAndStops) {
+  Open(WriteLongRecording(0, 0));
+  EXPECT_EQ(window_.lastFrameText, "0");
+  EXPECT_EQ(window_.barMaximum, 1);
+  window_.UserTypesJump("0000005");
+  EXPECT_EQ(window_.jumpText, "______0");
+  EXPECT_EQ(player_.Context().CurrentFrame, 0);
+}
+
+TEST_F(NavigationTest, GuardedCommandsWithoutARecordingSayNotLoaded) {
+  const std::pair<const char*, std::function<void()>> guarded[] = {
+      {"step forward", [&] { player_.StepForward(); }},
+      {"step back", [&] { player_.StepBack(); }},
+      {"jump", [&] { window_.UserTypesJump("0000001"); }},
+      {"bar", [&] { window_.UserBarStep(3); }},
+      {"play", [&] { player_.PlayButtonPress(); }},
+      {"snapshot", [&] { player_.TakeSnapshot(); }},
+      {"zoom", [&] { player_.Zoom(); }},
+  };
+  for (const auto& [what, command] : guarded) {
+    SCOPED_TRACE(what);
+    command();
+    ExpectOneNotLoadedMessage();
+  }
+  EXPECT_EQ(player_.Context().CurrentFrame, 0);
+  EXPECT_TRUE(window_.zoomed.empty());
+  EXPECT_FALSE(fs::exists(player_.Context().CaptureDir));
+
+  window_.speedPosition = 8;
+  player_.SpeedChange();
+  EXPECT_EQ(player_.Context().SpeedStep, 2);
+  player_.OpenSnapshotFolder();
+  EXPECT_EQ(window_.openedFolders, std::vector<std::string>{player_.Context().CaptureDir});
+  EXPECT_TRUE(window_.messages.empty());
+}
+
+TEST_F(NavigationTest, OpenAfterAnEarlyBarMoveDoesNotBlameTheUser) {
+  window_.UserBarStep(15);
+  ExpectOneNotLoadedMessage();
+  Open(WriteGoodRecording(5));  // the new maximum 4 clamps the bar and notifies
+  EXPECT_TRUE(window_.messages.empty());
+  EXPECT_EQ(window_.barPosition, 0);
+  EXPECT_EQ(window_.frameNumberText, "0");
+  EXPECT_EQ(window_.lastFrameText, "4");
+}
+
+TEST_F(NavigationTest, OpenMovesTheBarToZeroAndShowsFrameZeroOnce) {
+  Open(WriteGoodRecording(30, "first"));
+  window_.UserBarStep(5);
+  EXPECT_EQ(window_.frameNumberText, "5");
+  const int loads = window_.loads;
+  Open(WriteGoodRecording(10, "second"));
+  EXPECT_EQ(window_.barPosition, 0);
+  EXPECT_EQ(window_.frameNumberText, "0");
+  EXPECT_EQ(window_.loads, loads + 1);
+  EXPECT_EQ(player_.Context().CurrentFrame, 0);
+}
+
+TEST_F(NavigationTest, UnknownFileKeepsThePlaceButClosesTheOldRecording) {
+  Open(WriteGoodRecording(60));
+  window_.UserTypesJump("0000050");
+  ASSERT_EQ(window_.frameNumberText, "50");
+  fs::create_directories(root_ + "other");
+  { std::ofstream(root_ + "other/movie.avi") << "not a recording"; }
+  window_.nextDialogPath = root_ + "other/movie.avi";
+  player_.OpenCommand();
+  ASSERT_EQ(window_.messages.size(), 1u);
+  EXPECT_EQ(window_.messages[0].Text, "文件无法识别！");
+  EXPECT_EQ(player_.Context().State, StateLoaded);
+  EXPECT_EQ(player_.Recording().TotalFrames(), 0);
+
+  player_.StepForward();  // nothing in range
+  EXPECT_EQ(player_.Context().CurrentFrame, 50);
+  player_.StepBack();
+  EXPECT_EQ(player_.Context().CurrentFrame, 49);
+  EXPECT_EQ(window_.barPosition, 49);
+  EXPECT_EQ(window_.dateText, ui::NoDateText);
+  EXPECT_EQ(window_.frameNumberText, "50");
+}
+
+TEST_F(NavigationTest, SingleFileRecordingIsAnnouncedThenShown) {
+  const std::string folder = root_ + "single/";
+  fs::create_directories(folder);
+  std::vector<writer::SlotSpec> slots;
+  for (int n = 0; n < 4; ++n) slots.push_back(GoodSlot(n));
+  ASSERT_TRUE(writer::WriteDataFile(folder + "CLIP.TAG", slots));
+  window_.nextDialogPath = folder + "CLIP.TAG";
+  player_.OpenCommand();
+  ASSERT_EQ(window_.messages.size(), 1u);
+  EXPECT_EQ(window_.messages[0].Text, "录像文件系统不完整！");
+  EXPECT_EQ(window_.lastFrameText, "3");
+  EXPECT_EQ(window_.frameNumberText, "0");
+}
+
+TEST_F(NavigationTest, CancelledDialogChangesNothing) {
+  window_.nextDialogPath.reset();
+  player_.OpenCommand();
+  EXPECT_EQ(player_.Context().State, StateIdle);
+  EXPECT_TRUE(window_.messages.empty());
+}
+
+}  // namespace
+}  // namespace kesto::player::testing

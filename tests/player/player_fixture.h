@@ -1,0 +1,92 @@
+// A player on a fake window over small recordings written into a fresh
+// temporary folder.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fake_window.h"
+#include "tools/writer/recording_writer.h"
+
+namespace kesto::player::testing {
+
+namespace fs = std::filesystem;
+
+// The picture bytes of frame n: enough of a JPEG for the fake window.
+inline std::vector<std::uint8_t> FramePicture(int n, const std::string& extra = "") {
+  const std::string text = "\xFF\xD8 frame " + std::to_string(n) + extra;
+  return {text.begin(), text.end()};
+}
+
+// Stamp of frame n: 2010/04/01 09:00:00 plus n seconds (n below 3600).
+inline writer::SlotStamp FrameStampOf(int n) {
+  return {10, 4, 1, 9, static_cast<std::uint8_t>(n / 60), static_cast<std::uint8_t>(n % 60)};
+}
+
+inline writer::SlotSpec GoodSlot(int n) {
+  writer::SlotSpec slot;
+  slot.Stamp = FrameStampOf(n);
+  slot.Jpeg = FramePicture(n);
+  return slot;
+}
+
+inline std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline std::string AsText(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+class PlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "kesto-player-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern + "/";
+    fs::create_directories(root_ + "rec");
+    fs::create_directories(root_ + "tmp");
+    player_.Context().TempPicturePath = root_ + "tmp/tmp.jpg";
+    player_.Context().CaptureDir = root_ + "capture/";
+    window_.player = &player_;
+    player_.SpeedChange();  // as the main window does when it is created
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  // A one-file recording, not wrapped, of the given slots; returns its folder.
+  std::string WriteRecording(const std::vector<writer::SlotSpec>& slots, const std::string& name = "rec") {
+    const std::string folder = root_ + name + "/";
+    fs::create_directories(folder);
+    writer::IndexSpec index;
+    index.FileCount = 1;
+    index.CurrentFile = 0;
+    index.WritePosition = static_cast<std::uint32_t>(slots.size());
+    index.SlotCount = {static_cast<std::uint32_t>(slots.size()), 0, 0, 0};
+    EXPECT_TRUE(writer::WriteIndex(folder, index));
+    EXPECT_TRUE(writer::WriteDataFile(writer::DataFilePath(folder, 0), slots));
+    return folder;
+  }
+
+  std::string WriteGoodRecording(int frames, const std::string& name = "rec") {
+    std::vector<writer::SlotSpec> slots;
+    for (int n = 0; n < frames; ++n) slots.push_back(GoodSlot(n));
+    return WriteRecording(slots, name);
+  }
+
+  // Opens a folder through the Open command, as a user would.
+  void Open(const std::string& folder) {
+    window_.nextDialogPath = folder + "record_0.tag";
+    player_.OpenCommand();
+  }
+
+  std::string root_;
+  FakeWindow window_;
+  Player player_{window_};
+};
+
+}  // namespace kesto::player::testing
