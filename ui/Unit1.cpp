@@ -1,0 +1,307 @@
+#include "ui/Unit1.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMenuBar>
+#include <QUrl>
+
+#include "platform/message_box.h"
+#include "platform/posix_file.h"
+#include "platform/pump_wait.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+#include "ui/texts.h"
+
+namespace kesto::ui {
+namespace {
+
+const QColor Navy(0, 0, 128);
+const QColor Teal(0, 128, 128);
+const QColor Blue(0, 0, 255);
+const QColor Red(255, 0, 0);
+const QColor White(255, 255, 255);
+// The classic desktop background behind the two information panels.
+const QColor Desktop(58, 110, 165);
+
+// The client area below the menu.
+constexpr int ClientWidth = 571;
+constexpr int ClientHeight = 343;
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+QFont PixelFont(int pixels, bool bold) {
+  QFont font = QApplication::font();
+  font.setPixelSize(pixels);
+  font.setBold(bold);
+  return font;
+}
+
+void Paint(QWidget* widget, QColor text, std::optional<QColor> background = std::nullopt) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, text);
+  palette.setColor(QPalette::ButtonText, text);
+  palette.setColor(QPalette::Text, text);
+  if (background) {
+    palette.setColor(QPalette::Window, *background);
+    palette.setColor(QPalette::Base, *background);
+    widget->setAutoFillBackground(true);
+  }
+  widget->setPalette(palette);
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, QRect place, int pixels, bool bold, QColor colour,
+                  std::optional<QColor> background = std::nullopt,
+                  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop) {
+  auto* label = new QLabel(text, parent);
+  label->setGeometry(place);
+  label->setFont(PixelFont(pixels, bold));
+  label->setAlignment(alignment);
+  Paint(label, colour, background);
+  return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const QString& text, QRect place, bool bold) {
+  auto* button = new QPushButton(text, parent);
+  button->setGeometry(place);
+  button->setFont(PixelFont(16, bold));
+  button->setFocusPolicy(Qt::TabFocus);
+  Paint(button, Navy);
+  return button;
+}
+
+QFrame* MakeInfoPanel(QWidget* parent, QRect place) {
+  auto* panel = new QFrame(parent);
+  panel->setGeometry(place);
+  panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  panel->setLineWidth(2);
+  Paint(panel, White, Desktop);
+  return panel;
+}
+
+}  // namespace
+
+TForm1::TForm1(const std::string& captureDir, const std::string& tempPicturePath, QWidget* parent)
+    : QMainWindow(parent,
+                  Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                      Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      player_(*this),
+      captureDir_(captureDir),
+      tempPicturePath_(tempPicturePath) {
+  setObjectName("Form1");
+  setFont(PixelFont(11, false));
+  BuildControls();
+  BuildMenu();
+  BindEvents();
+  FormCreate();
+}
+
+void TForm1::SetCompanions(TForm2* clockSync, TForm3* zoom) {
+  form2_ = clockSync;
+  form3_ = zoom;
+}
+
+void TForm1::BuildControls() {
+  auto* client = new QWidget(this);
+  client->setFixedSize(ClientWidth, ClientHeight);
+  setCentralWidget(client);
+
+  Panel1 = new QFrame(client);
+  Panel1->setGeometry(10, 10, 360, 300);
+  Panel1->setFrameStyle(QFrame::Box | QFrame::Plain);
+  Panel1->setLineWidth(1);
+  Image1 = new platform::PictureCanvas(QSize(player::PictureWidth, player::PictureHeight), Panel1);
+  Image1->setObjectName("Image1");
+  Image1->move(2, 4);
+
+  TrackBar1 = new platform::TrackBar(client);
+  TrackBar1->setObjectName("TrackBar1");
+  TrackBar1->setGeometry(0, 312, 369, 25);
+  TrackBar1->SetMaximum(20);
+  TrackBar1->SetTickMarks(QSlider::TicksBelow, 1);
+
+  Label8 = MakeLabel(client, SpeedLabelText, QRect(376, 312, 51, 20), 16, false, Navy);
+  TrackBar2 = new platform::TrackBar(client);
+  TrackBar2->setObjectName("TrackBar2");
+  TrackBar2->setGeometry(432, 310, 129, 27);
+  TrackBar2->SetMaximum(10);
+  TrackBar2->SetPosition(5);
+  TrackBar2->SetTickMarks(QSlider::TicksBelow, 1);
+
+  BitBtn4 = MakeButton(client, StepBackText, QRect(376, 42, 49, 33), true);
+  BitBtn2 = MakeButton(client, QString(), QRect(440, 35, 57, 46), false);
+  BitBtn5 = MakeButton(client, StepForwardText, QRect(512, 42, 41, 33), true);
+  BitBtn4->setObjectName("BitBtn4");
+  BitBtn2->setObjectName("BitBtn2");
+  BitBtn5->setObjectName("BitBtn5");
+
+  Panel3 = MakeInfoPanel(client, QRect(376, 120, 185, 89));
+  Label9 = MakeLabel(Panel3, QString(), QRect(8, 24, 81, 16), 13, true, White);
+  MaskEdit1 = new platform::JumpBox(Panel3);
+  MaskEdit1->setObjectName("MaskEdit1");
+  MaskEdit1->setGeometry(96, 16, 81, 28);
+  MaskEdit1->setFont(PixelFont(16, true));
+  Paint(MaskEdit1, Blue, White);
+  MaskEdit1->SetText(JumpStartText);
+  Label7 = MakeLabel(Panel3, QString(), QRect(8, 64, 81, 16), 13, true, White);
+  Label5 = MakeLabel(Panel3, "0", QRect(96, 56, 82, 25), 19, true, White, Teal, Qt::AlignRight | Qt::AlignTop);
+
+  Panel2 = MakeInfoPanel(client, QRect(376, 216, 185, 81));
+  Label1 = MakeLabel(Panel2, NoFrameText, QRect(16, 8, 161, 29), 24, true, White, Teal,
+                     Qt::AlignRight | Qt::AlignTop);
+  Label2 = MakeLabel(Panel2, NoDateText, QRect(8, 48, 97, 25), 13, true, White, std::nullopt,
+                     Qt::AlignRight | Qt::AlignTop);
+  Label3 = MakeLabel(Panel2, NoTimeText, QRect(112, 48, 65, 25), 13, true, White, std::nullopt,
+                     Qt::AlignRight | Qt::AlignTop);
+  Label1->setObjectName("Label1");
+  Label2->setObjectName("Label2");
+  Label3->setObjectName("Label3");
+  Label5->setObjectName("Label5");
+}
+
+void TForm1::BuildMenu() {
+  QMenuBar* bar = menuBar();
+  N2 = bar->addMenu(QString());
+  N8 = N2->addAction(QString());
+  N9 = N2->addAction(QString());
+  N3 = bar->addMenu(QString());
+  N4 = N3->addAction(QString());
+  N10 = N3->addAction(QString());
+  N1 = bar->addMenu(QString());
+  N5 = N1->addAction(QString());  // the version; choosing it does nothing
+  N2->setObjectName("N2");
+  N3->setObjectName("N3");
+  N1->setObjectName("N1");
+}
+
+void TForm1::BindEvents() {
+  connect(N8, &QAction::triggered, this, &TForm1::N8Click);
+  connect(N9, &QAction::triggered, this, &TForm1::N9Click);
+  connect(N4, &QAction::triggered, this, &TForm1::N4Click);
+  connect(N10, &QAction::triggered, this, &TForm1::N10Click);
+  connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
+  connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
+  connect(BitBtn5, &QPushButton::clicked, this, &TForm1::BitBtn5Click);
+  connect(TrackBar1, &platform::TrackBar::changed, this, &TForm1::TrackBar1OnChange);
+  connect(TrackBar2, &platform::TrackBar::changed, this, &TForm1::SpdOnChange);
+  connect(MaskEdit1, &platform::JumpBox::changed, this, &TForm1::MaskEditOnChange);
+  connect(Image1, &platform::PictureCanvas::clicked, this, &TForm1::Image1Click);
+}
+
+void TForm1::FormCreate() {
+  // The picture area starts as a white 352 x 288 surface (the canvas's own).
+  platform::EnsureDirectory(captureDir_);  // an existing folder is fine
+  player_.Context().CaptureDir = captureDir_;
+  player_.SpeedChange();
+  setWindowTitle(Q(MainText(TextKey::TitleText)));
+  N2->setTitle(Q(MainText(TextKey::FileMenuText)));
+  N8->setText(Q(MainText(TextKey::OpenFileText)));
+  N9->setText(Q(MainText(TextKey::OpenCollectionText)));
+  N3->setTitle(Q(MainText(TextKey::OtherFunctionsText)));
+  N4->setText(Q(MainText(TextKey::SyncTimeText)));
+  N10->setText(Q(MainText(TextKey::ZoomInText)));
+  N1->setTitle(Q(MainText(TextKey::AboutText)));
+  N5->setText(Q(MainText(TextKey::VersionText)));
+  BitBtn2->setText(Q(MainText(TextKey::PlayText)));
+  Label7->setText(Q(MainText(TextKey::TotalFramesText)));
+  Label9->setText(Q(MainText(TextKey::GoToText)));
+  MaskEdit1->SetText(JumpStartText);  // already its text: notifies nothing
+  player_.Context().TempPicturePath = tempPicturePath_;
+
+  setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
+  move(549, 237);
+}
+
+// --- PlayerWindow ---------------------------------------------------------
+
+void TForm1::SetFrameNumberText(const std::string& text) { Label1->setText(Q(text)); }
+void TForm1::SetDateText(const std::string& text) { Label2->setText(Q(text)); }
+void TForm1::SetTimeText(const std::string& text) { Label3->setText(Q(text)); }
+
+bool TForm1::LoadPicture(const std::string& path) { return Image2.Load(path); }
+
+bool TForm1::DrawPicture() {
+  return Image1->DrawStretched(Image2, QRect(0, 0, player::PictureWidth, player::PictureHeight)).ok;
+}
+
+int TForm1::BarWidth() const { return TrackBar1->width(); }
+void TForm1::SetBarMaximum(int maximum) { TrackBar1->SetMaximum(maximum); }
+int TForm1::BarPosition() const { return TrackBar1->Position(); }
+void TForm1::SetBarPosition(int position) { TrackBar1->SetPosition(position); }
+int TForm1::SpeedBarMaximum() const { return TrackBar2->Maximum(); }
+int TForm1::SpeedBarPosition() const { return TrackBar2->Position(); }
+void TForm1::SetLastFrameText(const std::string& text) { Label5->setText(Q(text)); }
+void TForm1::SetJumpText(const std::string& text) { MaskEdit1->SetText(Q(text)); }
+std::optional<int> TForm1::JumpNumber() const { return MaskEdit1->Number(); }
+
+std::string TForm1::PlayCaption() const { return BitBtn2->text().toStdString(); }
+
+void TForm1::SetPlayCaption(const std::string& caption, player::CaptionColour colour) {
+  BitBtn2->setText(Q(caption));
+  Paint(BitBtn2, colour == player::CaptionColour::Red ? Red : Navy);
+}
+
+void TForm1::ShowMessage(const std::string& text, player::MessageIcon icon) {
+  platform::ShowMessageBox(this, Q(text), Q(MainText(TextKey::TitleText)),
+                           icon == player::MessageIcon::Error ? platform::MessageIcon::Error
+                                                              : platform::MessageIcon::None);
+}
+
+std::optional<std::string> TForm1::AskRecordingPath() {
+  QFileDialog dialog(this);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::AnyFile);  // the file need not exist
+  // One entry captioned "*.tag" that lists ".tag" files in any letter case.
+  dialog.setNameFilter("*.tag (*.[tT][aA][gG])");
+  dialog.setDefaultSuffix("tag");
+  if (!lastChosenPath_.isEmpty()) dialog.selectFile(lastChosenPath_);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  lastChosenPath_ = dialog.selectedFiles().first();
+  return lastChosenPath_.toStdString();
+}
+
+void TForm1::PumpWait(int ms) { platform::PumpWait(ms); }
+
+void TForm1::OpenFolderInBrowser(const std::string& folder) {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(Q(folder)));
+}
+
+void TForm1::ShowZoom(const std::string& path) {
+  if (form3_ != nullptr) form3_->ShowPicture(path);
+}
+
+// --- Event handlers ---------------------------------------------------------
+
+void TForm1::N8Click() { player_.OpenCommand(); }
+void TForm1::N9Click() { player_.OpenSnapshotFolder(); }
+
+void TForm1::N4Click() {
+  if (form2_ == nullptr) return;
+  form2_->show();
+  form2_->raise();
+  form2_->activateWindow();
+}
+
+void TForm1::N10Click() { player_.Zoom(); }
+void TForm1::BitBtn2Click() { player_.PlayButtonPress(); }
+void TForm1::BitBtn4Click() { player_.StepBack(); }
+void TForm1::BitBtn5Click() { player_.StepForward(); }
+void TForm1::TrackBar1OnChange() { player_.BarChange(); }
+void TForm1::SpdOnChange() { player_.SpeedChange(); }
+void TForm1::MaskEditOnChange() { player_.Jump(); }
+void TForm1::Image1Click() { player_.TakeSnapshot(); }
+
+void TForm1::Form1OnClose() {
+  player_.WindowClose();
+  // The program ends with this window, even while playback waits inside an
+  // event or other windows are open.
+  QCoreApplication::exit(0);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  Form1OnClose();
+  event->accept();
+}
+
+}  // namespace kesto::ui

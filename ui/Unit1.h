@@ -1,0 +1,118 @@
+// The main window: the picture, the frame information, the navigation
+// controls and the menu. It lays out controls and binds their events to the
+// player; the player reaches it back through PlayerWindow.
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+
+#include "platform/jpeg_picture.h"
+#include "platform/jump_box.h"
+#include "platform/picture_canvas.h"
+#include "platform/track_bar.h"
+#include "player/player.h"
+
+namespace kesto::ui {
+
+class TForm2;
+class TForm3;
+
+class TForm1 : public QMainWindow, public player::PlayerWindow {
+  Q_OBJECT
+
+ public:
+  // captureDir: the snapshot folder, ending in '/'; tempPicturePath: the
+  // file every frame read is written to.
+  TForm1(const std::string& captureDir, const std::string& tempPicturePath, QWidget* parent = nullptr);
+
+  // The clock-sync and zoom windows, created after this one.
+  void SetCompanions(TForm2* clockSync, TForm3* zoom);
+
+  player::Player& GetPlayer() { return player_; }
+
+  // Controls, under the names the rest of the program and the tests use.
+  QFrame* Panel1 = nullptr;
+  platform::PictureCanvas* Image1 = nullptr;
+  platform::JpegPicture Image2;  // the off-screen picture
+  platform::TrackBar* TrackBar1 = nullptr;
+  QLabel* Label8 = nullptr;
+  platform::TrackBar* TrackBar2 = nullptr;
+  QPushButton* BitBtn4 = nullptr;
+  QPushButton* BitBtn2 = nullptr;
+  QPushButton* BitBtn5 = nullptr;
+  QFrame* Panel3 = nullptr;
+  QLabel* Label9 = nullptr;
+  platform::JumpBox* MaskEdit1 = nullptr;
+  QLabel* Label7 = nullptr;
+  QLabel* Label5 = nullptr;
+  QFrame* Panel2 = nullptr;
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* Label3 = nullptr;
+  QMenu* N2 = nullptr;
+  QAction* N8 = nullptr;
+  QAction* N9 = nullptr;
+  QMenu* N3 = nullptr;
+  QAction* N4 = nullptr;
+  QAction* N10 = nullptr;
+  QMenu* N1 = nullptr;
+  QAction* N5 = nullptr;
+
+  // PlayerWindow.
+  void SetFrameNumberText(const std::string& text) override;
+  void SetDateText(const std::string& text) override;
+  void SetTimeText(const std::string& text) override;
+  bool LoadPicture(const std::string& path) override;
+  bool DrawPicture() override;
+  int BarWidth() const override;
+  void SetBarMaximum(int maximum) override;
+  int BarPosition() const override;
+  void SetBarPosition(int position) override;
+  int SpeedBarMaximum() const override;
+  int SpeedBarPosition() const override;
+  void SetLastFrameText(const std::string& text) override;
+  void SetJumpText(const std::string& text) override;
+  std::optional<int> JumpNumber() const override;
+  std::string PlayCaption() const override;
+  void SetPlayCaption(const std::string& caption, player::CaptionColour colour) override;
+  void ShowMessage(const std::string& text, player::MessageIcon icon) override;
+  std::optional<std::string> AskRecordingPath() override;
+  void PumpWait(int ms) override;
+  void OpenFolderInBrowser(const std::string& folder) override;
+  void ShowZoom(const std::string& path) override;
+
+ public slots:
+  void N8Click();
+  void N9Click();
+  void N4Click();
+  void N10Click();
+  void BitBtn2Click();
+  void BitBtn4Click();
+  void BitBtn5Click();
+  void TrackBar1OnChange();
+  void SpdOnChange();
+  void MaskEditOnChange();
+  void Image1Click();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildControls();
+  void BuildMenu();
+  void BindEvents();
+  void FormCreate();
+  void Form1OnClose();
+
+  player::Player player_;
+  std::string captureDir_;
+  std::string tempPicturePath_;
+  QString lastChosenPath_;  // the open dialog starts on it
+  TForm2* form2_ = nullptr;
+  TForm3* form3_ = nullptr;
+};
+
+}  // namespace kesto::ui

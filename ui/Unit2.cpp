@@ -1,0 +1,101 @@
+#include "ui/Unit2.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLocale>
+
+#include "clocksync/clock_sync_record.h"
+#include "platform/message_box.h"
+#include "ui/texts.h"
+
+namespace kesto::ui {
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+QFont PixelFont(int pixels) {
+  QFont font = QApplication::font();
+  font.setPixelSize(pixels);
+  return font;
+}
+
+}  // namespace
+
+TForm2::TForm2(QWidget* parent, VolumeSource volumes, Clock clock)
+    : QWidget(parent, Qt::Window), volumes_(std::move(volumes)), clock_(std::move(clock)) {
+  setObjectName("Form2");
+  Label1 = new QLabel("Label1", this);
+  Label1->move(48, 16);
+  Label1->setFont(PixelFont(32));
+  QPalette palette = Label1->palette();
+  palette.setColor(QPalette::WindowText, QColor(0, 128, 128));
+  Label1->setPalette(palette);
+
+  Button1 = new QPushButton(this);
+  Button1->setGeometry(16, 96, 105, 33);
+  DriverList = new QComboBox(this);
+  DriverList->setGeometry(192, 96, 137, 26);
+  DriverList->setFont(PixelFont(16));
+
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(1000);
+  connect(Timer1, &QTimer::timeout, this, &TForm2::Timer1Timer);
+  connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+  Timer1->start();
+
+  FormOnCreate();
+}
+
+void TForm2::FormOnCreate() {
+  Button1->setText(Q(ClockText(TextKey::ExpressTimeText)));
+  setWindowTitle(Q(ClockText(TextKey::ClockTitleText)));
+  move(192, 131);
+  resize(381, 192);
+  FillDriverList();
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+  // Cards come and go: list the volumes as they are when the window opens.
+  FillDriverList();
+  QWidget::showEvent(event);
+}
+
+void TForm2::FillDriverList() {
+  const auto volumes = volumes_();
+  DriverList->clear();
+  for (const auto& volume : volumes) DriverList->addItem(volume.RootPath);
+  DriverList->setCurrentIndex(platform::PreferredVolume(volumes, QDir::currentPath()));
+}
+
+QString TForm2::ClockLabelText(const QDateTime& when) {
+  const QLocale locale = QLocale::system();
+  QString text = locale.toString(when.date(), QLocale::ShortFormat);
+  const QTime time = when.time();
+  if (time.hour() != 0 || time.minute() != 0 || time.second() != 0) {
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    if (!format.contains('s')) format.replace("mm", "mm:ss");
+    text += ' ' + locale.toString(time, format);
+  }
+  return text;
+}
+
+void TForm2::Timer1Timer() { Label1->setText(ClockLabelText(clock_())); Label1->adjustSize(); }
+
+void TForm2::Button1Click() {
+  const QDateTime now = clock_();
+  const auto record = clocksync::ClockSyncRecord::From(
+      {now.date().year(), now.date().month(), now.date().day(), now.time().hour(), now.time().minute(),
+       now.time().second()});
+  const QString root = DriverList->currentText();
+  QString path = root.endsWith('/') ? root : root + '/';
+  path += clocksync::ClockFileName;
+  const QString caption = Q(ClockText(TextKey::ClockTitleText));
+  if (!root.isEmpty() && clocksync::WriteClockFile(path.toStdString(), record)) {
+    platform::ShowMessageBox(this, Q(ClockText(TextKey::SyncToText)) + path + Q(ClockText(TextKey::InsertCardText)),
+                             caption, platform::MessageIcon::None);
+  } else {
+    platform::ShowMessageBox(this, Q(ClockText(TextKey::CreateFailText)), caption, platform::MessageIcon::Error);
+  }
+}
+
+}  // namespace kesto::ui

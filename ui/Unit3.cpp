@@ -1,0 +1,39 @@
+#include "ui/Unit3.h"
+
+#include <QTimer>
+
+#include "platform/application.h"
+#include "ui/texts.h"
+
+namespace kesto::ui {
+
+TForm3::TForm3(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName("Form3");
+  Image1 = new platform::PictureCanvas(QSize(PictureWidth, PictureHeight), this);
+  Image1->setObjectName("Image1");
+  Image1->move(0, 0);
+  Form3OnCreate();
+}
+
+void TForm3::Form3OnCreate() {
+  setWindowTitle(ZoomCaptionText);
+  // The client area holds exactly the picture; the frame around it is the
+  // window manager's.
+  setFixedSize(PictureWidth, PictureHeight);
+}
+
+void TForm3::ShowPicture(const std::string& path) {
+  show();
+  raise();
+  activateWindow();
+  if (!picture_.Load(path)) return;
+  const auto result = Image1->DrawStretched(picture_, QRect(0, 0, PictureWidth, PictureHeight),
+                                            platform::PictureCanvas::OnFailure::ShowPartial);
+  if (!result.ok && result.errorCode != 0) {
+    // Reported like any error no command catches, once the window is up.
+    const QString text = QString("JPEG error #%1").arg(result.errorCode);
+    QTimer::singleShot(0, this, [text] { platform::ShowExceptionMessage(text); });
+  }
+}
+
+}  // namespace kesto::ui

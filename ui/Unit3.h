@@ -1,0 +1,34 @@
+// The zoom window: the current frame enlarged to 640 x 480.
+#pragma once
+
+#include <QWidget>
+#include <string>
+
+#include "platform/jpeg_picture.h"
+#include "platform/picture_canvas.h"
+
+namespace kesto::ui {
+
+class TForm3 : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int PictureWidth = 640;
+  static constexpr int PictureHeight = 480;
+
+  explicit TForm3(QWidget* parent = nullptr);
+
+  // Shows the window (or brings it to the front) with the JPEG file at path
+  // stretched to 640 x 480. A file that does not load leaves the picture as
+  // it was; one that loads but cannot be decoded is reported.
+  void ShowPicture(const std::string& path);
+
+  platform::PictureCanvas* Image1 = nullptr;
+
+ private:
+  void Form3OnCreate();
+
+  platform::JpegPicture picture_;
+};
+
+}  // namespace kesto::ui
