@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the programs, writes the sample recording
-# once and shows it.
+# once and starts the player on it.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/deps.sh"
@@ -14,4 +14,4 @@ sample="$build/sample"
 if [ ! -f "$sample/index.cfg" ]; then
   "$build/tools/kesto-tag" make-sample "$sample"
 fi
-"$build/tools/kesto-tag" info "$sample/record_0.tag"
+exec "$build/kesto-player" "$sample/record_0.tag"
