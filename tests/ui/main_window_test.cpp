@@ -1,0 +1,305 @@
+#include <QTimer>
+
+#include "jpeg_test_support.h"
+#include "window_fixture.h"
+
+namespace kesto::ui::testing {
+namespace {
+
+using platform::MessageIcon;
+
+// The picture area's pixels as a test image.
+test::Image SurfaceImage(const QImage& surface, QRect rect) {
+  const QImage part = surface.copy(rect).convertToFormat(QImage::Format_RGB888);
+  test::Image image;
+  image.width = part.width();
+  image.height = part.height();
+  for (int y = 0; y < part.height(); ++y) {
+    const auto* row = part.constScanLine(y);
+    image.pixels.insert(image.pixels.end(), row, row + part.width() * 3);
+  }
+  return image;
+}
+
+// Frame n's slot JPEG decoded by djpeg.
+std::optional<test::Image> IndependentDecode(const std::string& folder, const writer::SlotSpec& slot) {
+  const std::string path = folder + "frame.jpg";
+  test::WriteBytes(path, slot.Jpeg);
+  return test::DjpegDecode(path);
+}
+
+using MainWindowTest = WindowTest;
+
+TEST_F(MainWindowTest, ControlsStandWhereTheLayoutPutsThem) {
+  struct Case {
+    QWidget* control;
+    QRect place;
+  };
+  const Case cases[] = {
+      {form1_->Panel1, {10, 10, 360, 300}},   {form1_->Image1, {2, 4, 352, 288}},
+      {form1_->TrackBar1, {0, 312, 369, 25}}, {form1_->Label8, {376, 312, 51, 20}},
+      {form1_->TrackBar2, {432, 310, 129, 27}}, {form1_->BitBtn4, {376, 42, 49, 33}},
+      {form1_->BitBtn2, {440, 35, 57, 46}},   {form1_->BitBtn5, {512, 42, 41, 33}},
+      {form1_->Panel3, {376, 120, 185, 89}},  {form1_->Label9, {8, 24, 81, 16}},
+      {form1_->MaskEdit1, {96, 16, 81, 28}},  {form1_->Label7, {8, 64, 81, 16}},
+      {form1_->Label5, {96, 56, 82, 25}},     {form1_->Panel2, {376, 216, 185, 81}},
+      {form1_->Label1, {16, 8, 161, 29}},     {form1_->Label2, {8, 48, 97, 25}},
+      {form1_->Label3, {112, 48, 65, 25}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.control->geometry(), c.place) << c.control->objectName().toStdString();
+  EXPECT_EQ(form1_->centralWidget()->size(), QSize(571, 343));
+  EXPECT_FALSE(form1_->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(form1_->minimumSize(), form1_->maximumSize());  // not resizable
+}
+
+TEST_F(MainWindowTest, StartsWithItsCaptionsAndEmptyTexts) {
+  EXPECT_EQ(form1_->windowTitle(), "Kesto播放器");
+  const std::pair<QString, QString> texts[] = {
+      {form1_->N2->title(), "文件"},       {form1_->N8->text(), "打开文件"},
+      {form1_->N9->text(), "打开收藏夹"},  {form1_->N3->title(), "其他功能"},
+      {form1_->N4->text(), "同步时间"},    {form1_->N10->text(), "图片放大"},
+      {form1_->N1->title(), "关于"},       {form1_->N5->text(), "版本:Pimola V3.5(2011/1/5)"},
+      {form1_->BitBtn2->text(), "播放"},   {form1_->BitBtn4->text(), "-1"},
+      {form1_->BitBtn5->text(), "+1"},     {form1_->Label7->text(), "总帧数"},
+      {form1_->Label9->text(), "跳转至"},  {form1_->Label8->text(), "Speed:"},
+      {form1_->Label5->text(), "0"},       {form1_->Label1->text(), "-------"},
+      {form1_->Label2->text(), "----/--/--"}, {form1_->Label3->text(), "--:--:--"},
+      {form1_->MaskEdit1->Text(), "0000000"},
+  };
+  for (const auto& [actual, expected] : texts) EXPECT_EQ(actual, expected);
+
+  const std::pair<QWidget*, int> fontPixels[] = {
+      {form1_->Label8, 16}, {form1_->BitBtn2, 16}, {form1_->BitBtn4, 16}, {form1_->Label9, 13},
+      {form1_->MaskEdit1, 16}, {form1_->Label5, 19}, {form1_->Label1, 24}, {form1_->Label2, 13},
+  };
+  for (const auto& [control, pixels] : fontPixels) EXPECT_EQ(control->font().pixelSize(), pixels);
+  EXPECT_EQ(form1_->BitBtn2->palette().color(QPalette::ButtonText), QColor(0, 0, 128));
+
+  EXPECT_EQ(form1_->TrackBar1->Maximum(), 20);
+  EXPECT_EQ(form1_->TrackBar1->Position(), 0);
+  EXPECT_EQ(form1_->TrackBar2->Maximum(), 10);
+  EXPECT_EQ(form1_->TrackBar2->Position(), 5);
+  EXPECT_EQ(Player().Context().SpeedStep, 5);
+  EXPECT_EQ(Player().Context().State, player::StateIdle);
+  EXPECT_TRUE(fs::is_directory(root_ + "capture"));
+  EXPECT_EQ(form1_->Image1->Surface().pixelColor(100, 100), QColor(Qt::white));
+  EXPECT_TRUE(boxes_.Records().empty());
+
+  EXPECT_EQ(form2_->windowTitle(), "Tavik Player");
+  EXPECT_EQ(form2_->Button1->text(), "Express time");
+  EXPECT_EQ(form2_->Label1->text(), "Label1");
+  EXPECT_FALSE(form2_->isVisible());
+  EXPECT_FALSE(form3_->isVisible());
+}
+
+TEST_F(MainWindowTest, GuardedControlsWithoutARecordingSayNotLoaded) {
+  const std::pair<const char*, std::function<void()>> actions[] = {
+      {"play", [&] { QTest::mouseClick(form1_->BitBtn2, Qt::LeftButton); }},
+      {"-1", [&] { QTest::mouseClick(form1_->BitBtn4, Qt::LeftButton); }},
+      {"+1", [&] { QTest::mouseClick(form1_->BitBtn5, Qt::LeftButton); }},
+      {"picture", [&] { QTest::mouseClick(form1_->Image1, Qt::LeftButton); }},
+      {"zoom", [&] { form1_->N10->trigger(); }},
+      {"jump", [&] {
+         form1_->MaskEdit1->setFocus();
+         QTest::keyClick(form1_->MaskEdit1, Qt::Key_Home);
+         QTest::keyClick(form1_->MaskEdit1, Qt::Key_5);
+       }},
+      {"bar", [&] { QTest::keyClick(form1_->TrackBar1, Qt::Key_Right); }},
+  };
+  for (const auto& [what, action] : actions) {
+    SCOPED_TRACE(what);
+    boxes_.Clear();
+    action();
+    ASSERT_FALSE(boxes_.Records().empty());
+    for (const auto& box : boxes_.Records()) {
+      EXPECT_EQ(box.text, "你还没加载文件呢！");
+      EXPECT_EQ(box.caption, "Kesto播放器");
+      EXPECT_EQ(box.icon, MessageIcon::Error);
+      EXPECT_EQ(box.owner, form1_.get());
+    }
+  }
+  EXPECT_FALSE(form3_->isVisible());
+  EXPECT_TRUE(fs::is_empty(root_ + "capture"));
+
+  boxes_.Clear();
+  form1_->TrackBar2->SetPosition(9);  // the speed bar works without a recording
+  EXPECT_EQ(Player().Context().SpeedStep, 1);
+  EXPECT_TRUE(boxes_.Records().empty());
+}
+
+TEST_F(MainWindowTest, OpenShowsFrameZeroDecodedLikeAnIndependentDecoder) {
+  const std::string folder = WriteRecording(5, 5);
+  Open(folder);
+  EXPECT_TRUE(boxes_.Records().empty());
+  EXPECT_EQ(FrameText(), "0");
+  EXPECT_EQ(form1_->Label2->text(), "2010/04/01");
+  EXPECT_EQ(form1_->Label3->text(), "09:00:00");
+  EXPECT_EQ(form1_->Label5->text(), "4");
+  EXPECT_EQ(form1_->TrackBar1->Maximum(), 4);
+
+  QTest::mouseClick(form1_->BitBtn5, Qt::LeftButton);
+  QTest::mouseClick(form1_->BitBtn5, Qt::LeftButton);
+  EXPECT_EQ(FrameText(), "2");
+  EXPECT_EQ(form1_->TrackBar1->Position(), 2);
+  const auto expected = IndependentDecode(root_, jpegs_[2]);
+  if (!expected) GTEST_SKIP() << "djpeg is not installed";
+  const auto shown = SurfaceImage(form1_->Image1->Surface(), QRect(0, 0, 352, 288));
+  EXPECT_EQ(test::MaxDifference(shown, *expected), 0);
+}
+
+TEST_F(MainWindowTest, RealBarSwallowsTheNotificationAfterAStepThatKeptItStill) {
+  Open(WriteRecording(1000, 3));
+  QTest::mouseClick(form1_->BitBtn5, Qt::LeftButton);  // frame 1 is still bar step 0
+  ASSERT_EQ(form1_->TrackBar1->Position(), 0);
+  form1_->TrackBar1->setFocus();
+  // One key stroke: its step notification is swallowed, its release one moves.
+  QTest::keyClick(form1_->TrackBar1, Qt::Key_Right);
+  EXPECT_EQ(form1_->TrackBar1->Position(), 1);
+  EXPECT_EQ(Player().Context().CurrentFrame, 2);
+}
+
+TEST_F(MainWindowTest, TypingInTheJumpBoxJumpsAndResetsOutOfRange) {
+  Open(WriteRecording(1000, 501));
+  form1_->MaskEdit1->setFocus();
+  QTest::keyClick(form1_->MaskEdit1, Qt::Key_Home);
+  QTest::keyClicks(form1_->MaskEdit1, "00005");
+  EXPECT_EQ(form1_->MaskEdit1->Text(), "0000500");
+  EXPECT_EQ(FrameText(), "500");
+  EXPECT_EQ(form1_->TrackBar1->Position(), 184);
+
+  QTest::keyClick(form1_->MaskEdit1, Qt::Key_Home);
+  QTest::keyClicks(form1_->MaskEdit1, "0001");  // 1500: beyond the recording
+  EXPECT_EQ(form1_->MaskEdit1->Text(), "______0");
+  EXPECT_EQ(FrameText(), "0");
+  EXPECT_EQ(Player().Context().CurrentFrame, 0);
+  EXPECT_EQ(form1_->TrackBar1->Position(), 0);
+  EXPECT_TRUE(boxes_.Records().empty());
+}
+
+TEST_F(MainWindowTest, PlaybackRunsToTheEndWithItsCaptionSwitch) {
+  Open(WriteRecording(10, 10));
+  form1_->TrackBar2->SetPosition(10);  // fastest
+  QString captionWhilePlaying;
+  QColor colourWhilePlaying;
+  QTimer::singleShot(30, [&] {
+    captionWhilePlaying = form1_->BitBtn2->text();
+    colourWhilePlaying = form1_->BitBtn2->palette().color(QPalette::ButtonText);
+  });
+  QTest::mouseClick(form1_->BitBtn2, Qt::LeftButton);
+  EXPECT_EQ(captionWhilePlaying, "暂停");
+  EXPECT_EQ(colourWhilePlaying, QColor(255, 0, 0));
+  EXPECT_EQ(FrameText(), "9");
+  EXPECT_EQ(form1_->TrackBar1->Position(), 9);
+  EXPECT_EQ(form1_->BitBtn2->text(), "播放");
+  EXPECT_EQ(form1_->BitBtn2->palette().color(QPalette::ButtonText), QColor(0, 0, 128));
+}
+
+TEST_F(MainWindowTest, SecondPressStopsPlayback) {
+  Open(WriteRecording(40, 40));  // default speed: 126 ms between frames
+  QTimer::singleShot(400, [&] { QTest::mouseClick(form1_->BitBtn2, Qt::LeftButton); });
+  QTest::mouseClick(form1_->BitBtn2, Qt::LeftButton);
+  const int stoppedAt = Player().Context().CurrentFrame;
+  EXPECT_GE(stoppedAt, 1);
+  EXPECT_LT(stoppedAt, 39);
+  EXPECT_EQ(form1_->BitBtn2->text(), "播放");
+}
+
+TEST_F(MainWindowTest, PlaybackStopsOnABadFrame) {
+  Open(WriteRecording(10, 10, "rec", 6));
+  form1_->TrackBar2->SetPosition(10);
+  QTest::mouseClick(form1_->BitBtn2, Qt::LeftButton);
+  EXPECT_EQ(Player().Context().CurrentFrame, 6);
+  EXPECT_EQ(form1_->TrackBar1->Position(), 5);
+  EXPECT_EQ(form1_->Label2->text(), "----/--/--");
+  EXPECT_EQ(form1_->BitBtn2->text(), "播放");
+}
+
+TEST_F(MainWindowTest, SpeedAndRecordingChangeWhilePlaying) {
+  const std::string second = WriteRecording(3, 3, "second");
+  Open(WriteRecording(60, 60, "first"));
+  QTimer::singleShot(300, [&] { form1_->TrackBar2->SetPosition(10); });
+  QTimer::singleShot(400, [&] { Open(second); });
+  QTest::mouseClick(form1_->BitBtn2, Qt::LeftButton);
+  EXPECT_EQ(Player().Context().SpeedStep, 0);
+  EXPECT_EQ(Player().Recording().TotalFrames(), 3);
+  EXPECT_EQ(FrameText(), "2");  // went on with the second recording to its end
+}
+
+TEST_F(MainWindowTest, ClickOnThePictureKeepsTheFrameAsASnapshot) {
+  Open(WriteRecording(3, 3));
+  QTest::mouseClick(form1_->BitBtn5, Qt::LeftButton);
+  QTest::mouseClick(form1_->Image1, Qt::LeftButton);
+  const std::string saved = root_ + "capture/100401_090001_1.jpg";
+  ASSERT_TRUE(fs::exists(saved));
+  EXPECT_EQ(ReadBytes(saved), std::string(jpegs_[1].Jpeg.begin(), jpegs_[1].Jpeg.end()));
+  ASSERT_EQ(boxes_.Records().size(), 1u);
+  EXPECT_EQ(boxes_.Records()[0].text, Q("图片存储于：" + root_ + "capture/"));
+  EXPECT_EQ(boxes_.Records()[0].icon, MessageIcon::None);
+  EXPECT_EQ(boxes_.Records()[0].owner, form1_.get());
+}
+
+TEST_F(MainWindowTest, ZoomShowsTheFrameAt640By480) {
+  Open(WriteRecording(2, 2));
+  form1_->N10->trigger();
+  EXPECT_TRUE(form3_->isVisible());
+  EXPECT_EQ(form3_->windowTitle(), "Zoom In");
+  EXPECT_EQ(form3_->size(), QSize(640, 480));
+  EXPECT_EQ(form3_->Image1->geometry(), QRect(0, 0, 640, 480));
+  const auto expected = IndependentDecode(root_, jpegs_[0]);
+  if (!expected) GTEST_SKIP() << "djpeg is not installed";
+  const auto shown = SurfaceImage(form3_->Image1->Surface(), QRect(0, 0, 640, 480));
+  // The enlargement repeats and blends neighbours: each zoomed pixel lies
+  // within the range of the frame's pixels around its source position.
+  const auto reference = test::AreaAverage(*expected, 640, 480);
+  EXPECT_LE(test::MaxDifference(shown, reference), 2);
+}
+
+TEST_F(MainWindowTest, ClockSyncWritesTheFileToTheChosenVolume) {
+  fs::create_directories(root_ + "card");
+  volumes_ = {{Q(root_ + "card"), true}};
+  form1_->N4->trigger();
+  ASSERT_TRUE(form2_->isVisible());
+  ASSERT_EQ(form2_->DriverList->currentText(), Q(root_ + "card"));
+  const QDateTime before = QDateTime::currentDateTime();
+  QTest::mouseClick(form2_->Button1, Qt::LeftButton);
+  const std::string bytes = ReadBytes(root_ + "card/timesync.bin");
+  ASSERT_EQ(bytes.size(), 11u);
+  EXPECT_EQ(bytes.substr(0, 2), "T:");
+  EXPECT_EQ(bytes.substr(7, 3), ":T;");
+  EXPECT_EQ(bytes[10], '\0');
+  EXPECT_EQ(static_cast<int>(static_cast<unsigned char>(bytes[2])), before.date().year() - 2000);
+  EXPECT_EQ(static_cast<int>(bytes[3]), before.date().month());
+  ASSERT_EQ(boxes_.Records().size(), 1u);
+  EXPECT_EQ(boxes_.Records()[0].text,
+            Q("Time sync to: " + root_ + "card/timesync.bin, Insert the SD Card into the Tavik for time sync up!"));
+  EXPECT_EQ(boxes_.Records()[0].caption, "Tavik Player");
+  EXPECT_EQ(boxes_.Records()[0].icon, MessageIcon::None);
+  EXPECT_EQ(boxes_.Records()[0].owner, form2_.get());
+}
+
+TEST_F(MainWindowTest, ClockSyncToAVanishedVolumeSaysSo) {
+  volumes_ = {{Q(root_ + "removed-card"), true}};
+  form1_->N4->trigger();
+  QTest::mouseClick(form2_->Button1, Qt::LeftButton);
+  ASSERT_EQ(boxes_.Records().size(), 1u);
+  EXPECT_EQ(boxes_.Records()[0].text, "Can't create the file, please check your disc!");
+  EXPECT_EQ(boxes_.Records()[0].icon, MessageIcon::Error);
+  EXPECT_FALSE(fs::exists(root_ + "removed-card"));
+}
+
+TEST_F(MainWindowTest, ClockLabelTicksEverySecond) {
+  EXPECT_TRUE(form2_->Timer1->isActive());
+  EXPECT_EQ(form2_->Timer1->interval(), 1000);
+  const QDateTime afternoon(QDate(2011, 1, 5), QTime(14, 7, 59));
+  TForm2 clock(nullptr, [] { return std::vector<platform::Volume>{}; }, [&] { return afternoon; });
+  EXPECT_EQ(clock.Label1->text(), "Label1");
+  clock.Timer1Timer();
+  EXPECT_EQ(clock.Label1->text(), TForm2::ClockLabelText(afternoon));
+  EXPECT_TRUE(clock.Label1->text().contains("07:59")) << clock.Label1->text().toStdString();
+  // At midnight exactly the time is left out.
+  const QDateTime midnight(QDate(2011, 1, 5), QTime(0, 0, 0));
+  EXPECT_EQ(TForm2::ClockLabelText(midnight), QLocale::system().toString(QDate(2011, 1, 5), QLocale::ShortFormat));
+}
+
+}  // namespace
+}  // namespace kesto::ui::testing

@@ -1,0 +1,94 @@
+// The three windows as the program creates them, in a fresh folder, with
+// every message box captured.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "platform/message_box.h"
+#include "tools/writer/recording_writer.h"
+#include "tools/writer/test_picture.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+#include "ui/texts.h"
+
+namespace kesto::ui::testing {
+
+namespace fs = std::filesystem;
+
+inline std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "kesto-ui-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern + "/";
+    fs::create_directories(root_ + "tmp");
+    form1_ = std::make_unique<TForm1>(root_ + "capture/", root_ + "tmp/tmp.jpg");
+    form2_ = std::make_unique<TForm2>(nullptr, [this] { return volumes_; });
+    form3_ = std::make_unique<TForm3>();
+    form1_->SetCompanions(form2_.get(), form3_.get());
+    form1_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form1_.get()));
+  }
+
+  void TearDown() override {
+    form3_.reset();
+    form2_.reset();
+    form1_.reset();
+    fs::remove_all(root_);
+  }
+
+  // A one-file recording whose first `pictures` slots hold real 352 x 288
+  // frames stamped one second apart; the index may offer more frames.
+  std::string WriteRecording(int frames, int pictures, const std::string& name = "rec",
+                             int badSlot = -1) {
+    const std::string folder = root_ + name + "/";
+    fs::create_directories(folder);
+    writer::IndexSpec index;
+    index.FileCount = 1;
+    index.WritePosition = static_cast<std::uint32_t>(frames);
+    index.SlotCount = {static_cast<std::uint32_t>(frames), 0, 0, 0};
+    EXPECT_TRUE(writer::WriteIndex(folder, index));
+    std::vector<writer::SlotSpec> written;
+    for (int n = 0; n < pictures; ++n) {
+      writer::SlotSpec slot;
+      slot.Stamp = {10, 4, 1, 9, static_cast<std::uint8_t>(n / 60), static_cast<std::uint8_t>(n % 60)};
+      slot.Jpeg = writer::EncodeJpeg(writer::DrawScene(352, 288, n));
+      if (n == badSlot) slot.Magic = 0;
+      written.push_back(slot);
+    }
+    EXPECT_TRUE(writer::WriteDataFile(writer::DataFilePath(folder, 0), written));
+    jpegs_ = written;
+    return folder;
+  }
+
+  void Open(const std::string& folder) { form1_->GetPlayer().OpenPath(folder + "record_0.tag"); }
+
+  player::Player& Player() { return form1_->GetPlayer(); }
+  std::string FrameText() const { return form1_->Label1->text().toStdString(); }
+
+  std::string root_;
+  std::vector<platform::Volume> volumes_;
+  std::vector<writer::SlotSpec> jpegs_;
+  platform::MessageBoxCapture boxes_;
+  std::unique_ptr<TForm1> form1_;
+  std::unique_ptr<TForm2> form2_;
+  std::unique_ptr<TForm3> form3_;
+};
+
+}  // namespace kesto::ui::testing
