@@ -1,0 +1,50 @@
+#include "platform/picture_canvas.h"
+
+#include <cstring>
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace kesto::platform {
+
+PictureCanvas::PictureCanvas(QSize surfaceSize, QWidget* parent)
+    : QWidget(parent), surface_(surfaceSize, QImage::Format_RGB888) {
+  surface_.fill(Qt::white);
+  setFixedSize(surfaceSize);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+DrawResult PictureCanvas::DrawStretched(JpegPicture& picture, const QRect& rect, OnFailure onFailure) {
+  if (rect.isEmpty() || !surface_.rect().contains(rect)) return {};
+  if (scratch_.size() != rect.size()) scratch_ = QImage(rect.size(), QImage::Format_RGB888);
+  const RgbView view{scratch_.bits(), scratch_.width(), scratch_.height(),
+                     static_cast<int>(scratch_.bytesPerLine())};
+  const DrawResult result = picture.Draw(view);
+  const int rows = result.ok ? rect.height() : onFailure == OnFailure::ShowPartial ? result.rowsWritten : -1;
+  if (rows < 0) return result;
+
+  const auto rowBytes = static_cast<std::size_t>(rect.width()) * 3;
+  const std::size_t left = static_cast<std::size_t>(rect.x()) * 3;
+  for (int y = 0; y < rect.height(); ++y) {
+    uchar* out = surface_.scanLine(rect.y() + y) + left;
+    if (y < rows) {
+      std::memcpy(out, scratch_.constScanLine(y), rowBytes);
+    } else {
+      std::memset(out, 0xFF, rowBytes);
+    }
+  }
+  update(rect);
+  return result;
+}
+
+void PictureCanvas::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  painter.drawImage(event->rect(), surface_, event->rect());
+}
+
+void PictureCanvas::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) emit clicked();
+  QWidget::mousePressEvent(event);
+}
+
+}  // namespace kesto::platform

@@ -1,0 +1,452 @@
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "jpeg_test_support.h"
+#include "platform/jpeg_picture.h"
+
+namespace {
+
+using kesto::platform::DrawResult;
+using kesto::platform::JpegPicture;
+using kesto::platform::RgbView;
+using kesto::test::Image;
+using kesto::test::JpegKind;
+
+constexpr std::uint8_t kSentinel = 0x5A;
+constexpr int kPadding = 7;  // bytes after each target row, to catch stride mistakes
+
+// A target buffer with padded rows, pre-filled with a sentinel.
+struct Target {
+  int width, height, stride;
+  std::vector<std::uint8_t> bytes;
+
+  Target(int w, int h) : width(w), height(h), stride(w * 3 + kPadding), bytes(static_cast<std::size_t>(stride) * h, kSentinel) {}
+  RgbView View() { return {bytes.data(), width, height, stride}; }
+  Image Pixels() const {
+    Image image{width, height, 3, {}};
+    for (int y = 0; y < height; ++y) {
+      const auto* row = bytes.data() + static_cast<std::size_t>(y) * stride;
+      image.pixels.insert(image.pixels.end(), row, row + width * 3);
+    }
+    return image;
+  }
+  // Rows from firstRow on, padding included, still hold the sentinel.
+  bool UntouchedFrom(int firstRow) const {
+    for (std::size_t i = static_cast<std::size_t>(firstRow) * stride; i < bytes.size(); ++i) {
+      if (bytes[i] != kSentinel) return false;
+    }
+    return true;
+  }
+  bool PaddingUntouched() const {
+    for (int y = 0; y < height; ++y) {
+      for (int i = width * 3; i < stride; ++i) {
+        if (bytes[static_cast<std::size_t>(y) * stride + i] != kSentinel) return false;
+      }
+    }
+    return true;
+  }
+};
+
+class JpegPictureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (kesto::test::DjpegPath().empty()) GTEST_SKIP() << "djpeg is not installed";
+  }
+
+  std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const std::string path = dir_.File(name);
+    kesto::test::WriteBytes(path, bytes);
+    return path;
+  }
+
+  static std::vector<std::uint8_t> Encode(int width, int height, JpegKind kind = JpegKind::Baseline420,
+                                          int quality = 85) {
+    const int channels = kind == JpegKind::CmykAdobe ? 4 : 3;
+    return kesto::test::EncodeJpeg(kesto::test::TestPattern(width, height, channels), {kind, quality});
+  }
+
+  // Loads path, draws it at its own size and expects exactly djpeg's pixels.
+  void ExpectDrawsLikeDjpeg(JpegPicture& picture, const std::string& path) {
+    const auto reference = kesto::test::DjpegDecode(path);
+    ASSERT_TRUE(reference);
+    Target target(reference->width, reference->height);
+    const DrawResult result = picture.Draw(target.View());
+    EXPECT_TRUE(result.ok) << "error " << result.errorCode;
+    EXPECT_EQ(result.rowsWritten, reference->height);
+    EXPECT_EQ(kesto::test::MaxDifference(target.Pixels(), *reference), 0);
+  }
+
+  kesto::test::TempDir dir_;
+};
+
+// --- decoding at the picture's own size ------------------------------------
+
+class JpegKindTest : public JpegPictureTest, public ::testing::WithParamInterface<JpegKind> {};
+
+TEST_P(JpegKindTest, DecodesExactlyLikeDjpegAtFullSize) {
+  const std::string path = Write("picture.jpg", Encode(640, 480, GetParam()));
+  JpegPicture picture;
+  ASSERT_TRUE(picture.Load(path));
+  EXPECT_EQ(picture.Width(), 640);
+  EXPECT_EQ(picture.Height(), 480);
+  ExpectDrawsLikeDjpeg(picture, path);
+}
+
+std::string KindName(const ::testing::TestParamInfo<JpegKind>& info) {
+  static const char* const kNames[] = {"Baseline420", "Baseline444", "Progressive420", "Grayscale", "CmykAdobe"};
+  return kNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, JpegKindTest,
+                         ::testing::Values(JpegKind::Baseline420, JpegKind::Baseline444, JpegKind::Progressive420,
+                                           JpegKind::Grayscale, JpegKind::CmykAdobe),
+                         KindName);
+
+// --- resampling --------------------------------------------------------------
+
+struct ScaleCase {
+  int sourceWidth, sourceHeight, targetWidth, targetHeight;
+};
+
+class JpegScaleTest : public JpegPictureTest, public ::testing::WithParamInterface<ScaleCase> {};
+
+// The reference is an exact area average of djpeg's pixels, gathered per
+// target pixel; the picture scatters rows as they are decoded. Both round
+// halves up, so they must agree exactly.
+TEST_P(JpegScaleTest, MatchesAreaAverageOfDjpegExactly) {
+  const ScaleCase c = GetParam();
+  const std::string path = Write("picture.jpg", Encode(c.sourceWidth, c.sourceHeight));
+  const auto decoded = kesto::test::DjpegDecode(path);
+  ASSERT_TRUE(decoded);
+  const Image expected = kesto::test::AreaAverage(*decoded, c.targetWidth, c.targetHeight);
+
+  JpegPicture picture;
+  ASSERT_TRUE(picture.Load(path));
+  Target target(c.targetWidth, c.targetHeight);
+  const DrawResult result = picture.Draw(target.View());
+  ASSERT_TRUE(result.ok);
+  EXPECT_EQ(result.rowsWritten, c.targetHeight);
+  EXPECT_EQ(kesto::test::MaxDifference(target.Pixels(), expected), 0);
+  EXPECT_TRUE(target.PaddingUntouched());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, JpegScaleTest,
+                         ::testing::Values(ScaleCase{640, 480, 352, 288},   // main picture area
+                                           ScaleCase{352, 288, 640, 480},   // zoom window
+                                           ScaleCase{640, 480, 700, 200},   // wider, flatter
+                                           ScaleCase{640, 480, 1, 1},       // one average of everything
+                                           ScaleCase{33, 17, 352, 288}));   // odd sizes, strong enlargement
+
+// --- damaged data ------------------------------------------------------------
+
+// Damage the decoder passes over with a warning is drawn as decoded: exactly
+// what djpeg makes of the same bytes, and visibly not the intact picture. A
+// progressive picture cut short is where block smoothing shows.
+TEST_F(JpegPictureTest, DamagedDataIsDrawnAsDecoded) {
+  const std::vector<std::uint8_t> intact = Encode(352, 288);
+  const std::size_t scan = *kesto::test::FindSegment(intact, 0xDA);
+  const std::size_t middle = scan + (intact.size() - scan) / 2;
+  const std::vector<std::uint8_t> progressive = Encode(352, 288, JpegKind::Progressive420);
+
+  const auto cut = [](const std::vector<std::uint8_t>& bytes, std::size_t size) {
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+  };
+  std::vector<std::uint8_t> corrupt = intact;
+  for (std::size_t i = 0; i < 48; ++i) corrupt[middle + i] = static_cast<std::uint8_t>((i * 37 + 11) % 255);
+
+  const auto reference = kesto::test::DjpegDecode(Write("intact.jpg", intact));
+  ASSERT_TRUE(reference);
+  const std::pair<const char*, std::vector<std::uint8_t>> damaged[] = {
+      {"truncated.jpg", cut(intact, middle)},
+      {"corrupt.jpg", corrupt},
+      {"progressive-truncated.jpg", cut(progressive, progressive.size() * 2 / 5)},
+  };
+  for (const auto& [name, bytes] : damaged) {
+    SCOPED_TRACE(name);
+    const std::string path = Write(name, bytes);
+    JpegPicture picture;
+    ASSERT_TRUE(picture.Load(path));
+    Target target(352, 288);
+    const DrawResult result = picture.Draw(target.View());
+    EXPECT_TRUE(result.ok);
+    EXPECT_GT(result.warnings, 0);
+    EXPECT_EQ(result.rowsWritten, 288);
+    const auto expected = kesto::test::DjpegDecode(path);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(kesto::test::MaxDifference(target.Pixels(), *expected), 0);
+    EXPECT_GT(kesto::test::MaxDifference(target.Pixels(), *reference), 50);
+  }
+}
+
+// --- loading -----------------------------------------------------------------
+
+struct BadLoad {
+  const char* name;
+  std::vector<std::uint8_t> (*make)(const std::vector<std::uint8_t>& valid);
+};
+
+std::vector<std::uint8_t> WithFrameSize(std::vector<std::uint8_t> jpeg, int width, int height) {
+  kesto::test::SetFrameSize(jpeg, width, height);
+  return jpeg;
+}
+
+const BadLoad kBadLoads[] = {
+    {"garbage", [](const auto&) { return std::vector<std::uint8_t>(4000, 0x42); }},
+    {"text", [](const auto&) { return std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o', '\n'}; }},
+    {"start marker only", [](const auto&) { return std::vector<std::uint8_t>{0xFF, 0xD8}; }},
+    {"header cut before the first scan",
+     [](const auto& valid) {
+       const std::size_t scan = *kesto::test::FindSegment(valid, 0xDA);
+       return std::vector<std::uint8_t>(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(scan));
+     }},
+    {"tables only, no frame",
+     [](const auto& valid) {
+       const std::size_t frame = *kesto::test::FindSegment(valid, 0xC0);
+       std::vector<std::uint8_t> bytes(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(frame));
+       bytes.insert(bytes.end(), {0xFF, 0xD9});
+       return bytes;
+     }},
+    {"65535 x 65535", [](const auto& valid) { return WithFrameSize(valid, 65535, 65535); }},
+    {"8193 x 8", [](const auto& valid) { return WithFrameSize(valid, 8193, 8); }},
+    {"8 x 8193", [](const auto& valid) { return WithFrameSize(valid, 8, 8193); }},
+    {"larger than 16 MiB",
+     [](const auto& valid) {
+       std::vector<std::uint8_t> bytes = valid;
+       bytes.resize(JpegPicture::kMaxFileBytes + 1, 0);  // padding after the end marker
+       return bytes;
+     }},
+};
+
+TEST_F(JpegPictureTest, FailedLoadKeepsTheFormerPicture) {
+  const std::string formerPath = Write("former.jpg", Encode(352, 288, JpegKind::Baseline444));
+  const std::vector<std::uint8_t> valid = Encode(64, 48);
+  for (const BadLoad& bad : kBadLoads) {
+    SCOPED_TRACE(bad.name);
+    const std::vector<std::uint8_t> bytes = bad.make(valid);
+    JpegPicture picture;
+    ASSERT_TRUE(picture.Load(formerPath));
+    EXPECT_FALSE(picture.Load(Write("bad.jpg", bytes)));
+    EXPECT_FALSE(picture.LoadBytes(bytes.data(), bytes.size()));
+    EXPECT_EQ(picture.Width(), 352);
+    EXPECT_EQ(picture.Height(), 288);
+    ExpectDrawsLikeDjpeg(picture, formerPath);
+  }
+  for (const std::string& path : {dir_.File("missing.jpg"), dir_.File("")}) {
+    SCOPED_TRACE(path);
+    JpegPicture picture;
+    ASSERT_TRUE(picture.Load(formerPath));
+    EXPECT_FALSE(picture.Load(path));
+    ExpectDrawsLikeDjpeg(picture, formerPath);
+  }
+}
+
+TEST_F(JpegPictureTest, AcceptsPicturesAtTheLimits) {
+  JpegPicture picture;
+  const std::vector<std::uint8_t> wide = WithFrameSize(Encode(64, 48), 8192, 8);
+  EXPECT_TRUE(picture.LoadBytes(wide.data(), wide.size()));
+  EXPECT_EQ(picture.Width(), 8192);
+  EXPECT_EQ(picture.Height(), 8);
+
+  std::vector<std::uint8_t> padded = Encode(352, 288);
+  padded.resize(JpegPicture::kMaxFileBytes, 0);
+  const std::string path = Write("padded.jpg", padded);
+  ASSERT_TRUE(picture.Load(path));
+  EXPECT_EQ(picture.Width(), 352);
+  ExpectDrawsLikeDjpeg(picture, path);
+}
+
+TEST_F(JpegPictureTest, LoadBytesDrawsThePictureInMemory) {
+  const std::vector<std::uint8_t> bytes = Encode(352, 288, JpegKind::Progressive420);
+  JpegPicture picture;
+  ASSERT_TRUE(picture.LoadBytes(bytes.data(), bytes.size()));
+  ExpectDrawsLikeDjpeg(picture, Write("same.jpg", bytes));
+}
+
+// An empty file loads (there is no header to refuse) but cannot be drawn;
+// neither can a picture that was never loaded.
+TEST_F(JpegPictureTest, EmptyPictureLoadsButFailsToDraw) {
+  JpegPicture neverLoaded;
+  JpegPicture empty;
+  ASSERT_TRUE(empty.Load(Write("picture.jpg", Encode(352, 288))));
+  ASSERT_TRUE(empty.Load(Write("empty.jpg", {})));
+  EXPECT_EQ(empty.Width(), 0);
+  EXPECT_EQ(empty.Height(), 0);
+  for (JpegPicture* picture : {&neverLoaded, &empty}) {
+    Target target(352, 288);
+    const DrawResult result = picture->Draw(target.View());
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.errorCode, JERR_INPUT_EMPTY);
+    EXPECT_EQ(result.rowsWritten, 0);
+    EXPECT_TRUE(target.UntouchedFrom(0));
+  }
+}
+
+// --- fatal decoding errors ---------------------------------------------------
+
+struct FatalCase {
+  const char* name;
+  std::vector<std::uint8_t> (*make)(const std::vector<std::uint8_t>& valid);
+  int errorCode;
+  bool allRowsDecoded;  // the error comes only after the last row
+};
+
+const FatalCase kFatalCases[] = {
+    {"quantisation table never defined",
+     [](const auto& valid) {
+       std::vector<std::uint8_t> bytes = valid;
+       bytes[*kesto::test::FindSegment(bytes, 0xC0) + 12] = 3;  // first component's table number
+       return bytes;
+     },
+     JERR_NO_QUANT_TABLE, false},
+    {"Huffman table with more codes than lengths allow",
+     [](const auto& valid) {
+       std::vector<std::uint8_t> bytes = valid;
+       std::uint8_t* counts = &bytes[*kesto::test::FindSegment(bytes, 0xC4) + 5];  // codes per length 1..16
+       for (int length = 15; length >= 1; --length) {
+         if (counts[length] >= 3) {  // move three codes to length 1, keeping the total
+           counts[length] = static_cast<std::uint8_t>(counts[length] - 3);
+           counts[0] = static_cast<std::uint8_t>(counts[0] + 3);
+           break;
+         }
+       }
+       return bytes;
+     },
+     JERR_BAD_HUFF_TABLE, false},
+    {"second frame header after the scan",
+     [](const auto& valid) {
+       const std::size_t frame = *kesto::test::FindSegment(valid, 0xC0);
+       const std::size_t length = 2 + static_cast<std::size_t>((valid[frame + 2] << 8) | valid[frame + 3]);
+       std::vector<std::uint8_t> bytes(valid.begin(), valid.end() - 2);  // without the end marker
+       bytes.insert(bytes.end(), valid.begin() + static_cast<std::ptrdiff_t>(frame),
+                    valid.begin() + static_cast<std::ptrdiff_t>(frame + length));
+       bytes.insert(bytes.end(), {0xFF, 0xD9});
+       return bytes;
+     },
+     JERR_SOF_DUPLICATE, true},
+};
+
+// A fatal error fails the draw with libjpeg's message code; the target holds
+// the rows decoded before it and nothing else; the picture stays usable.
+TEST_F(JpegPictureTest, FatalErrorReportsTheCodeAndWritesOnlyDecodedRows) {
+  const std::vector<std::uint8_t> valid = Encode(352, 288);
+  const auto intact = kesto::test::DjpegDecode(Write("intact.jpg", valid));
+  ASSERT_TRUE(intact);
+  for (const FatalCase& fatal : kFatalCases) {
+    SCOPED_TRACE(fatal.name);
+    const std::vector<std::uint8_t> bytes = fatal.make(valid);
+    JpegPicture picture;
+    ASSERT_TRUE(picture.LoadBytes(bytes.data(), bytes.size()));
+    Target target(352, 288);
+    const DrawResult result = picture.Draw(target.View());
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.errorCode, fatal.errorCode);
+    EXPECT_EQ(result.rowsWritten, fatal.allRowsDecoded ? 288 : 0);
+    EXPECT_TRUE(target.UntouchedFrom(result.rowsWritten));
+    if (fatal.allRowsDecoded) {
+      EXPECT_EQ(kesto::test::MaxDifference(target.Pixels(), *intact), 0);
+    }
+
+    const DrawResult again = picture.Draw(target.View());
+    EXPECT_EQ(again.errorCode, fatal.errorCode);
+    ASSERT_TRUE(picture.LoadBytes(valid.data(), valid.size()));
+    ExpectDrawsLikeDjpeg(picture, dir_.File("intact.jpg"));
+  }
+}
+
+// A progressive picture needs all its coefficients in memory; one claiming
+// 8000 x 8000 pixels would need hundreds of MB, beyond the decoder's cap.
+TEST_F(JpegPictureTest, HugeProgressivePictureFailsCleanly) {
+  const std::vector<std::uint8_t> bytes = WithFrameSize(Encode(320, 240, JpegKind::Progressive420), 8000, 8000);
+  JpegPicture picture;
+  ASSERT_TRUE(picture.LoadBytes(bytes.data(), bytes.size()));
+  Target target(352, 288);
+  const DrawResult result = picture.Draw(target.View());
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.errorCode, JERR_NO_BACKING_STORE);
+  EXPECT_TRUE(target.UntouchedFrom(0));
+}
+
+TEST_F(JpegPictureTest, RefusesUnusableTargets) {
+  const std::vector<std::uint8_t> bytes = Encode(64, 48);
+  JpegPicture picture;
+  ASSERT_TRUE(picture.LoadBytes(bytes.data(), bytes.size()));
+  std::vector<std::uint8_t> buffer(64 * 48 * 3, kSentinel);
+  for (const RgbView& view : {RgbView{nullptr, 64, 48, 192}, RgbView{buffer.data(), 0, 48, 192},
+                              RgbView{buffer.data(), 64, -1, 192}, RgbView{buffer.data(), 64, 48, 191}}) {
+    const DrawResult result = picture.Draw(view);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.errorCode, 0);
+  }
+  EXPECT_EQ(buffer, std::vector<std::uint8_t>(64 * 48 * 3, kSentinel));
+}
+
+// --- memory ------------------------------------------------------------------
+
+struct ProbeReport {
+  bool loaded = false, ok = false;
+  int errorCode = 0, rowsWritten = 0, warnings = 0;
+  long hwmBeforeKb = 0, hwmAfterKb = 0, peakBeforeKb = 0, peakAfterKb = 0;
+};
+
+// Loads and draws the file in a fresh process, so peak figures (resident and
+// virtual) belong to this one picture alone.
+std::optional<ProbeReport> Probe(const kesto::test::TempDir& dir, const std::string& jpegPath) {
+  const std::string out = dir.File("probe.txt");
+  if (kesto::test::RunProgram({KESTO_MEMORY_PROBE_PATH, jpegPath}, out) != 0) return std::nullopt;
+  std::ifstream in(out);
+  ProbeReport r;
+  if (!(in >> r.loaded >> r.ok >> r.errorCode >> r.rowsWritten >> r.warnings >> r.hwmBeforeKb >> r.hwmAfterKb >>
+        r.peakBeforeKb >> r.peakAfterKb)) {
+    return std::nullopt;
+  }
+  return r;
+}
+
+TEST_F(JpegPictureTest, HostileHeadersKeepMemorySmall) {
+  constexpr long kLimitKb = 32 * 1024;
+  // About 65 KB of real entropy data under a header claiming 8000 x 8000.
+  std::vector<std::uint8_t> baseline = Encode(280, 216, JpegKind::Baseline444, 98);
+  ASSERT_GT(baseline.size(), 40000u);
+  ASSERT_LT(baseline.size(), 65536u);
+  kesto::test::SetFrameSize(baseline, 8000, 8000);
+  const std::vector<std::uint8_t> progressive =
+      WithFrameSize(Encode(360, 270, JpegKind::Progressive420, 98), 8000, 8000);
+  const std::vector<std::uint8_t> enormous = WithFrameSize(Encode(360, 270), 65535, 65535);
+
+  struct Case {
+    const char* name;
+    const std::vector<std::uint8_t>& bytes;
+    bool loads, draws;
+  };
+  for (const Case& c : {Case{"baseline 8000 x 8000", baseline, true, true},
+                        Case{"progressive 8000 x 8000", progressive, true, false},
+                        Case{"65535 x 65535", enormous, false, false}}) {
+    SCOPED_TRACE(c.name);
+    const auto report = Probe(dir_, Write("hostile.jpg", c.bytes));
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->loaded, c.loads);
+    EXPECT_EQ(report->ok, c.draws);
+    if (c.draws) {
+      EXPECT_EQ(report->rowsWritten, 288);
+    }
+    const long residentKb = report->hwmAfterKb - report->hwmBeforeKb;
+    const long virtualKb = report->peakAfterKb - report->peakBeforeKb;
+    std::printf("[ memory   ] %s: %zu bytes, draw %s (error %d, %d warnings), peak resident +%ld kB, "
+                "peak virtual +%ld kB\n",
+                c.name, c.bytes.size(), report->ok ? "ok" : "failed", report->errorCode, report->warnings,
+                residentKb, virtualKb);
+    EXPECT_LT(residentKb, kLimitKb);
+    EXPECT_LT(virtualKb, kLimitKb);
+  }
+}
+
+}  // namespace
