@@ -1,0 +1,29 @@
+// The application object and its box for exceptions that no command caught.
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+namespace kesto::platform {
+
+// Application and desktop-file name, and the caption of the exception box.
+inline constexpr char kApplicationName[] = "Kesto-Player";
+
+// The message as the exception box shows it: a period is added when the last
+// character sorts after the period ("abc" -> "abc.", "x!" stays "x!").
+QString WithClosingPeriod(const QString& message);
+
+// Shows message in the exception box: no owner, caption kApplicationName,
+// error icon, the period rule applied.
+void ShowExceptionMessage(const QString& message);
+
+// Catches exceptions thrown by event handlers, shows them in the exception
+// box and lets the event loop go on, also inside nested waits.
+class KestoApplication : public QApplication {
+ public:
+  KestoApplication(int& argc, char** argv);
+
+  bool notify(QObject* receiver, QEvent* event) override;
+};
+
+}  // namespace kesto::platform

@@ -1,0 +1,39 @@
+#include "platform/message_box.h"
+
+#include <QMessageBox>
+
+namespace kesto::platform {
+namespace {
+
+MessageBoxCapture* activeCapture = nullptr;
+
+QMessageBox::Icon ToQtIcon(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Error:
+      return QMessageBox::Critical;
+    case MessageIcon::Information:
+      return QMessageBox::Information;
+    case MessageIcon::None:
+      break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+MessageBoxCapture::MessageBoxCapture() : previous_(activeCapture) { activeCapture = this; }
+
+MessageBoxCapture::~MessageBoxCapture() { activeCapture = previous_; }
+
+void ShowMessageBox(QWidget* owner, const QString& text, const QString& caption,
+                    MessageIcon icon) {
+  if (activeCapture != nullptr) {
+    activeCapture->records_.push_back({owner, text, caption, icon});
+    return;
+  }
+  QMessageBox box(ToQtIcon(icon), caption, text, QMessageBox::Ok, owner);
+  // exec() makes the box modal to the whole application.
+  box.exec();
+}
+
+}  // namespace kesto::platform

@@ -1,0 +1,49 @@
+#include "platform/pump_wait.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <chrono>
+#include <climits>
+#include <thread>
+
+#include "platform/tick_count.h"
+
+namespace kesto::platform {
+
+void PumpWait(std::int64_t ms) {
+  if (ms <= 0) return;
+  const std::int64_t deadline = TickCountMs() + ms;
+  if (QCoreApplication::instance() == nullptr) {
+    // No events to dispatch: a plain sleep keeps the promise of the wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return;
+  }
+
+  QCoreApplication::processEvents();
+  for (;;) {
+    const std::int64_t remaining = deadline - TickCountMs();
+    if (remaining <= 0) return;
+
+    // The loop blocks in the event dispatcher until an event arrives, and the
+    // timer ends it at the deadline. Another wait started by an event nests
+    // its own loop; ours then ends once control comes back to it.
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    bool deadlineReached = false;
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+      deadlineReached = true;
+      loop.quit();
+    });
+    timer.start(static_cast<int>(remaining < INT_MAX ? remaining : INT_MAX));
+    loop.exec();
+    // Any other end of the loop means the application is quitting: it exits
+    // every running loop, and loops started after that return at once.
+    if (!deadlineReached) return;
+  }
+}
+
+}  // namespace kesto::platform
