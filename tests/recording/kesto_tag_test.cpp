@@ -1,0 +1,303 @@
+// Runs the built kesto-tag program as a user would and checks its answers,
+// its output file and its exit status against recordings made by the writer.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+
+#include "recording/slot.h"
+#include "tests/recording/test_support.h"
+#include "tools/json_object.h"
+#include "tools/writer/recording_writer.h"
+#include "tools/writer/sample_recording.h"
+#include "tools/writer/test_picture.h"
+
+extern char** environ;
+
+namespace kesto::tag {
+namespace {
+
+using testing::ReadWholeFile;
+using testing::TempFolder;
+using writer::SlotSpec;
+
+struct Outcome {
+  int Exit = -1;
+  std::string Out;
+  std::string Err;
+};
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs kesto-tag with arguments, its output going to files in scratch.
+Outcome RunTag(const TempFolder& scratch, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), KESTO_TAG_PROGRAM);
+  std::vector<char*> argv;
+  for (auto& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string out = scratch / "stdout.txt";
+  const std::string err = scratch / "stderr.txt";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, KESTO_TAG_PROGRAM, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  Outcome run;
+  if (spawned != 0) return run;
+  int status = 0;
+  if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.Exit = WEXITSTATUS(status);
+  run.Out = ReadText(out);
+  run.Err = ReadText(err);
+  return run;
+}
+
+// The value text of member key in the one-line JSON object, if present.
+std::optional<std::string> Member(const std::string& json, const std::string& key) {
+  const std::regex member("\"" + key + "\":(\"[^\"]*\"|\\[[^\\]]*\\]|[-0-9a-z]+)");
+  std::smatch match;
+  if (!std::regex_search(json, match, member)) return std::nullopt;
+  return match[1].str();
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// A recording that has not wrapped: file 0 holds frames 0 to 4, file 1
+// frames 5 to 8. Frame 3 has a wrong magic, frame 8 claims more JPEG bytes
+// than its file holds.
+class KestoTagTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writer::IndexSpec index;
+    index.FileCount = 2;
+    index.FilledCount = 0;
+    index.CurrentFile = 1;
+    index.WritePosition = 4;
+    index.SlotCount = {5, 4, 0, 0};
+    ASSERT_TRUE(writer::WriteIndex(folder_.Path(), index));
+    std::vector<SlotSpec> files[2] = {std::vector<SlotSpec>(5), std::vector<SlotSpec>(4)};
+    for (int frame = 0; frame < 9; ++frame) {
+      SlotSpec& slot = frame < 5 ? files[0][static_cast<std::size_t>(frame)] : files[1][static_cast<std::size_t>(frame - 5)];
+      slot.Stamp = {10, 4, 1, 9, 5, static_cast<std::uint8_t>(30 + frame)};
+      slot.Jpeg = writer::EncodeJpeg(writer::DrawScene(352, 288, frame));
+      jpegs_.push_back(slot.Jpeg);
+    }
+    files[0][3].Magic = 0xD8FF;
+    files[1][3].JpegLength = 60000;
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(writer::WriteDataFile(writer::DataFilePath(folder_.Path(), i), files[i]));
+  }
+
+  TempFolder folder_;
+  TempFolder scratch_;
+  std::vector<std::vector<std::uint8_t>> jpegs_;
+};
+
+TEST_F(KestoTagTest, InfoDescribesTheRecording) {
+  const Outcome run = RunTag(scratch_, {"info", folder_ / "record_1.tag"});
+  EXPECT_EQ(run.Exit, 0);
+  EXPECT_EQ(run.Err, "");
+  ASSERT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 1) << run.Out;
+  const std::pair<const char*, const char*> expected[] = {
+      {"result", "\"indexed\""}, {"total_frames", "9"},        {"file_count", "2"},
+      {"filled_count", "0"},     {"current_file", "1"},        {"write_position", "4"},
+      {"slot_count", "[5,4,0,0]"}, {"wrapped", "false"},
+  };
+  for (const auto& [key, value] : expected) EXPECT_EQ(Member(run.Out, key), value) << key;
+}
+
+TEST_F(KestoTagTest, InfoOfALoneTagFile) {
+  TempFolder alone;
+  ASSERT_TRUE(writer::WriteDataFile(alone / "clip.TAG", std::vector<SlotSpec>(6)));
+  const Outcome run = RunTag(scratch_, {"info", alone / "clip.TAG"});
+  EXPECT_EQ(run.Exit, 0);
+  EXPECT_EQ(Member(run.Out, "result"), Quoted("single-file"));
+  EXPECT_EQ(Member(run.Out, "total_frames"), "6");
+  EXPECT_EQ(Member(run.Out, "slot_count"), "[6,0,0,0]");
+}
+
+TEST_F(KestoTagTest, FrameWritesItsJpegBytes) {
+  const std::string out = scratch_ / "frame6.jpg";
+  const Outcome run = RunTag(scratch_, {"frame", folder_.Path(), "6", "--out", out});
+  EXPECT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_EQ(Member(run.Out, "frame"), "6");
+  EXPECT_EQ(Member(run.Out, "status"), Quoted("ok"));
+  EXPECT_EQ(Member(run.Out, "file"), "1");
+  EXPECT_EQ(Member(run.Out, "slot"), "1");
+  EXPECT_EQ(Member(run.Out, "date"), Quoted("2010/04/01"));
+  EXPECT_EQ(Member(run.Out, "time"), Quoted("09:05:36"));
+  EXPECT_EQ(Member(run.Out, "base_name"), Quoted("100401_090536_"));
+  EXPECT_EQ(Member(run.Out, "jpeg_length"), std::to_string(jpegs_[6].size()));
+  EXPECT_EQ(ReadWholeFile(out), jpegs_[6]);
+
+  const Outcome plain = RunTag(scratch_, {"frame", folder_ / "index.cfg", "0"});
+  EXPECT_EQ(plain.Exit, 0);
+  EXPECT_EQ(Member(plain.Out, "status"), Quoted("ok"));
+  EXPECT_EQ(Member(plain.Out, "slot"), "0");
+}
+
+TEST_F(KestoTagTest, FramesThatCannotBeReadFailWithStatusOne) {
+  const std::string out = scratch_ / "frame.jpg";
+  const struct {
+    const char* Frame;
+    const char* Status;
+    bool Located;
+    const char* Message;
+  } cases[] = {
+      {"3", "bad", true, "record_0.tag: slot 3: "},
+      {"8", "read-error", true, "record_1.tag: slot 3: "},
+      {"9", "read-error", false, "frame 9 is outside 0 to 8"},
+      {"-1", "read-error", false, "frame -1 is outside 0 to 8"},
+      {"99999999999", "read-error", false, "frame 99999999999 is outside"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Frame);
+    const Outcome run = RunTag(scratch_, {"frame", folder_.Path(), c.Frame, "--out", out});
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_EQ(Member(run.Out, "frame"), c.Frame);
+    EXPECT_EQ(Member(run.Out, "status"), Quoted(c.Status));
+    EXPECT_EQ(Member(run.Out, "slot").has_value(), c.Located);
+    EXPECT_FALSE(Member(run.Out, "date").has_value() && std::string(c.Status) == "bad");
+    EXPECT_EQ(run.Err.rfind("kesto-tag: ", 0), 0u) << run.Err;
+    EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+}
+
+TEST_F(KestoTagTest, AnUnwritableOutputFileFails) {
+  const Outcome run = RunTag(scratch_, {"frame", folder_.Path(), "1", "--out", scratch_ / "missing/frame.jpg"});
+  EXPECT_EQ(run.Exit, 1);
+  EXPECT_NE(run.Err.find("missing/frame.jpg: cannot write"), std::string::npos) << run.Err;
+}
+
+TEST_F(KestoTagTest, PathsThatAreNoRecordingFailWithStatusOne) {
+  ASSERT_TRUE(writer::WriteFile(scratch_ / "notes.txt", std::vector<std::uint8_t>(100, 'x')));
+  for (const std::string& path : {scratch_ / "notes.txt", scratch_ / "missing.tag", scratch_.Path()}) {
+    SCOPED_TRACE(path);
+    const Outcome info = RunTag(scratch_, {"info", path});
+    EXPECT_EQ(info.Exit, 1);
+    EXPECT_EQ(Member(info.Out, "result"), Quoted("unknown"));
+    EXPECT_EQ(info.Err, "kesto-tag: " + path + ": not a recording\n");
+    const Outcome frame = RunTag(scratch_, {"frame", path, "0"});
+    EXPECT_EQ(frame.Exit, 1);
+    EXPECT_EQ(frame.Err, "kesto-tag: " + path + ": not a recording\n");
+  }
+}
+
+TEST_F(KestoTagTest, WrongCommandLinesAreUsageErrors) {
+  const std::vector<std::vector<std::string>> lines = {
+      {},
+      {"bogus"},
+      {"info"},
+      {"info", folder_.Path(), "extra"},
+      {"frame", folder_.Path()},
+      {"frame", folder_.Path(), "one"},
+      {"frame", folder_.Path(), "1x"},
+      {"frame", folder_.Path(), "1", "--out"},
+      {"frame", folder_.Path(), "1", "--bogus", "x"},
+      {"make-sample"},
+  };
+  for (const auto& line : lines) {
+    SCOPED_TRACE(::testing::PrintToString(line));
+    const Outcome run = RunTag(scratch_, line);
+    EXPECT_EQ(run.Exit, 2);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_NE(run.Err.find("usage: kesto-tag"), std::string::npos) << run.Err;
+  }
+}
+
+// The demo recording: wrapped, 2042 frames one second apart, every JPEG a
+// 352 x 288 picture that fits its slot.
+TEST(KestoTagSample, MakeSampleWritesTheDemoRecording) {
+  TempFolder scratch;
+  const std::string dir = scratch / "deep/sample";
+  const Outcome made = RunTag(scratch, {"make-sample", dir});
+  ASSERT_EQ(made.Exit, 0) << made.Err;
+
+  const Outcome info = RunTag(scratch, {"info", dir});
+  EXPECT_EQ(Member(info.Out, "result"), Quoted("indexed"));
+  EXPECT_EQ(Member(info.Out, "total_frames"), "2042");
+  EXPECT_EQ(Member(info.Out, "wrapped"), "true");
+  EXPECT_EQ(Member(info.Out, "current_file"), "1");
+  EXPECT_EQ(Member(info.Out, "write_position"), "200");
+  EXPECT_EQ(Member(info.Out, "slot_count"), "[512,512,512,512]");
+
+  const struct {
+    const char* Frame;
+    const char* File;
+    const char* Slot;
+    const char* Date;
+    const char* Time;
+  } frames[] = {
+      {"0", "1", "205", "2024/12/31", "23:40:05"},
+      {"307", "2", "0", "2024/12/31", "23:45:12"},
+      {"1194", "3", "375", "2024/12/31", "23:59:59"},
+      {"1195", "3", "376", "2025/01/01", "00:00:00"},
+      {"2041", "1", "198", "2025/01/01", "00:14:06"},
+  };
+  for (const auto& f : frames) {
+    SCOPED_TRACE(f.Frame);
+    const std::string out = scratch / "frame.jpg";
+    const Outcome run = RunTag(scratch, {"frame", dir, f.Frame, "--out", out});
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(Member(run.Out, "file"), f.File);
+    EXPECT_EQ(Member(run.Out, "slot"), f.Slot);
+    EXPECT_EQ(Member(run.Out, "date"), Quoted(f.Date));
+    EXPECT_EQ(Member(run.Out, "time"), Quoted(f.Time));
+    const auto jpeg = ReadWholeFile(out);
+    EXPECT_EQ(Member(run.Out, "jpeg_length"), std::to_string(jpeg.size()));
+    const std::uint64_t at = std::stoul(f.Slot) * 32768 + 512;
+    EXPECT_EQ(testing::ReadFilePart(dir + "/record_" + f.File + ".tag", at, jpeg.size()), jpeg);
+    EXPECT_EQ(jpeg, writer::EncodeJpeg(writer::DrawScene(352, 288, std::stoi(f.Frame))));
+  }
+
+  // Every slot's JPEG fits the slot, and a second run over it works.
+  for (int file = 0; file < 4; ++file) {
+    const std::string path = writer::DataFilePath(dir + "/", file);
+    ASSERT_EQ(std::filesystem::file_size(path), 512u * 32768);
+    for (std::uint64_t slot = 0; slot < 512; ++slot) {
+      const auto bytes = testing::ReadFilePart(path, slot * 32768, 514);
+      ASSERT_EQ(bytes.size(), 514u);
+      const std::uint8_t* header = bytes.data();
+      const std::uint32_t length = header[8] | header[9] << 8 | header[10] << 16 | static_cast<std::uint32_t>(header[11]) << 24;
+      ASSERT_LT(length, 32256u) << file << "/" << slot;
+      ASSERT_EQ(header[512], 0xFF);
+      ASSERT_EQ(header[513], 0xD8);
+    }
+  }
+  EXPECT_EQ(RunTag(scratch, {"make-sample", dir}).Exit, 0);
+  ASSERT_TRUE(writer::WriteFile(scratch / "file", {}));
+  const Outcome blocked = RunTag(scratch, {"make-sample", scratch / "file"});
+  EXPECT_EQ(blocked.Exit, 1);
+  EXPECT_NE(blocked.Err.find("file: "), std::string::npos);
+}
+
+TEST(JsonQuoted, EscapesWhatJsonRequires) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain", "\"plain\""},
+      {"a\"b", "\"a\\\"b\""},
+      {"back\\slash", "\"back\\\\slash\""},
+      {"line\nfeed\ttab\r", "\"line\\nfeed\\ttab\\r\""},
+      {std::string("nul\0x\x1f", 6), "\"nul\\u0000x\\u001f\""},
+      {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
+  };
+  for (const auto& [text, quoted] : cases) EXPECT_EQ(JsonQuoted(text), quoted);
+  EXPECT_EQ(JsonObject().AddString("k\"", "v").AddNumber("n", -3).AddBool("b", true).Text(),
+            "{\"k\\\"\":\"v\",\"n\":-3,\"b\":true}");
+}
+
+}  // namespace
+}  // namespace kesto::tag

@@ -1,0 +1,46 @@
+// kesto-tag's command line: a table of subcommands, each a function that
+// gets the arguments after its name and the two output streams.
+#pragma once
+
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kesto::tag {
+
+enum ExitCode : int {
+  ExitOk = 0,
+  ExitFailed = 1,  // the recording, a frame or an output file could not be used
+  ExitUsage = 2,
+};
+
+using Arguments = std::span<const std::string>;
+
+struct Streams {
+  std::ostream& Out;
+  std::ostream& Err;
+};
+
+struct Command {
+  std::string_view Name;
+  std::string_view Synopsis;  // the arguments, for the usage text
+  std::string_view Summary;
+  int (*Run)(Arguments arguments, Streams streams);
+};
+
+// Runs the command line (program name left out); the exit status.
+int RunCommandLine(Arguments arguments, Streams streams);
+
+// Reports a failure as "kesto-tag: where: what" on the error stream.
+int Fail(Streams streams, std::string_view where, std::string_view what);
+
+// Reports a wrong command line: the complaint, then the usage text.
+int UsageError(Streams streams, std::string_view complaint);
+
+// The subcommands.
+int MakeSampleCommand(Arguments arguments, Streams streams);
+int InfoCommand(Arguments arguments, Streams streams);
+int FrameCommand(Arguments arguments, Streams streams);
+
+}  // namespace kesto::tag

@@ -1,0 +1,61 @@
+#include "tools/json_object.h"
+
+#include <cstdio>
+
+namespace kesto::tag {
+
+std::string JsonQuoted(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+          out += escaped;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+void JsonObject::AddRaw(std::string_view key, const std::string& value) {
+  if (!members_.empty()) members_ += ',';
+  members_ += JsonQuoted(key) + ":" + value;
+}
+
+JsonObject& JsonObject::AddString(std::string_view key, std::string_view value) {
+  AddRaw(key, JsonQuoted(value));
+  return *this;
+}
+
+JsonObject& JsonObject::AddNumber(std::string_view key, std::int64_t value) {
+  AddRaw(key, std::to_string(value));
+  return *this;
+}
+
+JsonObject& JsonObject::AddBool(std::string_view key, bool value) {
+  AddRaw(key, value ? "true" : "false");
+  return *this;
+}
+
+JsonObject& JsonObject::AddNumbers(std::string_view key, std::span<const std::int64_t> values) {
+  std::string list = "[";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) list += ',';
+    list += std::to_string(values[i]);
+  }
+  AddRaw(key, list + "]");
+  return *this;
+}
+
+}  // namespace kesto::tag

@@ -1,0 +1,34 @@
+// One JSON object on one line, as kesto-tag prints its answers.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kesto::tag {
+
+// text as a JSON string literal, quotes included. Quotes, backslashes and
+// control characters are escaped; other bytes pass unchanged, so UTF-8
+// stays UTF-8.
+std::string JsonQuoted(std::string_view text);
+
+// Members are kept in the order they are added. Each kind of value has its
+// own name so that a string literal never turns into a bool.
+class JsonObject {
+ public:
+  JsonObject& AddString(std::string_view key, std::string_view value);
+  JsonObject& AddNumber(std::string_view key, std::int64_t value);
+  JsonObject& AddBool(std::string_view key, bool value);
+  JsonObject& AddNumbers(std::string_view key, std::span<const std::int64_t> values);
+
+  // "{...}" without a line end.
+  std::string Text() const { return "{" + members_ + "}"; }
+
+ private:
+  void AddRaw(std::string_view key, const std::string& value);
+
+  std::string members_;
+};
+
+}  // namespace kesto::tag

@@ -1,0 +1,18 @@
+// kesto-tag: the command-line companion of the player. It reads recordings
+// exactly as the player does and writes the demo recording.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/command_line.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const int status = kesto::tag::RunCommandLine(arguments, {std::cout, std::cerr});
+  std::cout.flush();
+  if (!std::cout) {
+    std::cerr << "kesto-tag: standard output: cannot write\n";
+    return kesto::tag::ExitFailed;
+  }
+  return status;
+}

@@ -1,0 +1,33 @@
+// make-sample DIR: the demo recording, for trying the player without a card.
+#include <filesystem>
+#include <system_error>
+
+#include "tools/command_line.h"
+#include "tools/json_object.h"
+#include "tools/writer/sample_recording.h"
+
+namespace kesto::tag {
+
+int MakeSampleCommand(Arguments arguments, Streams streams) {
+  if (arguments.size() != 1) return UsageError(streams, "make-sample takes one folder");
+  std::string folder = arguments[0];
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error || !std::filesystem::is_directory(folder)) return Fail(streams, folder, "cannot create the folder");
+  if (folder.back() != '/') folder += '/';
+
+  writer::WriteSample(folder);
+
+  const auto index = writer::SampleIndex();
+  std::int64_t slots = 0;
+  for (const auto count : index.SlotCount) slots += count;
+  streams.Out << JsonObject()
+                     .AddString("path", arguments[0])
+                     .AddNumber("file_count", index.FileCount)
+                     .AddNumber("slots", slots)
+                     .Text()
+              << "\n";
+  return ExitOk;
+}
+
+}  // namespace kesto::tag
