@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Drives the real kesto-player under a private Xvfb the way a person would
-# (menu, file dialog, buttons, a click on the picture, closing the window) and
-# checks what the window shows against an independent decode of the recording:
-# the frame's JPEG bytes from kesto-tag, decoded by djpeg with the player's
-# floating-point IDCT. Nothing is read back from the program's own output.
+# (menus, file dialog, buttons, a click on the picture, the zoom and clock-sync
+# windows, closing the window) and checks what the windows show against an
+# independent decode of the recording: the frame's JPEG bytes from kesto-tag,
+# decoded by djpeg with the player's floating-point IDCT and, for the zoom,
+# enlarged by ImageMagick. Nothing is read back from the program's own output.
+#
+# Where mounts are permitted (root, or CAP_SYS_ADMIN) the player runs in a
+# private mount namespace whose /media holds only a folder of ours, so the
+# clock-sync window finds a "card" without any real one being touched.
 #
 # Usage: player_e2e.sh KESTO_PLAYER KESTO_TAG CLOSE_WINDOW OUTPUT_DIR
 # OUTPUT_DIR receives the screenshots and logs; it is kept when the test fails.
@@ -28,6 +33,15 @@ readonly step_fwd_x=532 step_fwd_y=58       # centre of "+1" (512,42 41x33)
 readonly title='Kesto播放器'
 # A rounding difference between two IDCT builds is tolerated, nothing more.
 readonly tolerance=1
+# The zoom window's client area, and the same allowance for its enlargement:
+# the player's and ImageMagick's -scale are both exact area averages, so only the
+# rounding of the decode (or of the average) may differ.
+readonly zoom_width=640 zoom_height=480
+readonly zoom_tolerance=1
+readonly clock_title='Tavik Player'
+readonly express_x=68 express_y=112         # centre of Button1 (16,96 105x33)
+readonly card_mount=/media/KESTOCARD
+readonly off_x=1275 off_y=1019              # a screen corner no window covers
 
 started=$(date +%s%N)
 root=""
@@ -88,7 +102,7 @@ poll() {
   done
 }
 
-for tool in Xvfb xdotool import convert compare djpeg cmp timeout; do
+for tool in Xvfb xdotool import convert compare djpeg cmp timeout od stat; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps.sh installs it)"
 done
 for bin in "$player_bin" "$tag_bin" "$close_bin"; do
@@ -152,14 +166,19 @@ max_difference() {
   esac
 }
 
-# screenshot NAME: the whole main window into $out/NN-NAME.png, its picture
-# area into $shot_crop.
-screenshot() {
+# shot_path NAME: sets $shot to $out/NN-NAME.png, numbered in the order taken.
+shot_path() {
   if [ "$1" != "$shot_name" ]; then  # a poll keeps overwriting its one file
     shot_no=$((shot_no + 1))
     shot_name=$1
   fi
   shot=$(printf '%s/%02d-%s.png' "$out" "$shot_no" "$1")
+}
+
+# screenshot NAME: the whole main window into $out/NN-NAME.png, its picture
+# area into $shot_crop.
+screenshot() {
+  shot_path "$1"
   shot_crop="$root/crop.ppm"
   pointer_to 5 5  # keep the pointer off the window
   import -window "$main" "$shot"
@@ -232,12 +251,97 @@ focus() {
   timeout 5 xdotool windowfocus --sync "$1" || fail "window $1 ($(xdotool getwindowname "$1")) does not take the focus"
 }
 
+find_popup() {
+  popup=$(other_windows "$main" | head -n 1)
+  [ -n "$popup" ]
+}
+
+# The horizontal centres of the menu titles in the main window, left to
+# right: the menu bar's columns that hold dark (text) pixels, where fewer than
+# six blank columns part the characters of one title.
+menu_title_centres() {
+  pointer_to "$off_x" "$off_y"
+  import -window "$main" "$out/menubar.png"
+  convert "$out/menubar.png" -crop "${client_width}x$((menu_h - 2))+0+0" +repage -colorspace gray \
+    -threshold 50% -scale "${client_width}x1!" -depth 8 txt:- |
+    awk -F'[,:() ]+' '
+      NR == 1 || $3 == 255 { next }
+      start != "" && $1 - end > 6 { print int((start + end) / 2); start = "" }
+      start == "" { start = $1 }
+      { end = $1 }
+      END { if (start != "") print int((start + end) / 2) }'
+}
+
+# choose_menu_item T I N NAME: clicks the T-th menu title, then the I-th of
+# the N items of the menu that opens; the open menu goes to $out/menu-NAME.png.
+choose_menu_item() {
+  local t=$1 i=$2 n=$3 name=$4 centres x
+  centres=$(menu_title_centres)
+  x=$(sed -n "${t}p" <<<"$centres")
+  [ -n "$x" ] || fail "the menu bar shows $(grep -c . <<<"$centres") titles, not $t; see $out/menubar.png"
+  click_window "$x" $((menu_h / 2))
+  poll 5 find_popup || fail "clicking menu title $t (at x $x) opened no menu"
+  eval "$(xdotool getwindowgeometry --shell "$popup")"
+  import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" "$out/menu-$name.png"
+  # The items share the menu's height evenly.
+  pointer_to $((X + WIDTH / 3)) $((Y + (2 * i - 1) * HEIGHT / (2 * n)))
+  xdotool click 1
+}
+
+# Writable mounts in the player's namespace, other than the card, that the
+# clock-sync window would take for a card and could choose before it: below
+# /run/media/ or /mnt/ (what lies below /media/ is hidden under our tmpfs).
+rival_cards() {
+  awk -v card="$card_mount" '
+    { split($0, halves, " - "); split(halves[2], tail, " ") }
+    $5 == card || tail[1] == "tmpfs" || $5 !~ /^\/(run\/media|mnt)\// { next }
+    ("," $6 ",") ~ /,rw,/ { print $5 }' "/proc/$player_pid/mountinfo"
+}
+
 # --- 2. The recording and the program ----------------------------------------
 step "Writing the sample recording"
 "$tag_bin" make-sample "$root/rec" >"$out/make-sample.json"
 recording="$root/rec/record_0.tag"
 [ -f "$recording" ] || fail "make-sample wrote no $recording"
 say "recording in $root/rec"
+
+step "Preparing a private /media holding a card folder"
+# The clock-sync window lists real file systems only: the folder must not lie
+# on a memory or overlay file system.
+card=""
+skip_clock=""
+for base in "$root" "$out"; do
+  case $(stat -f -c %T "$base") in
+    tmpfs | ramfs | overlayfs | squashfs) ;;
+    *)
+      card="$base/card"
+      break
+      ;;
+  esac
+done
+# Run inside the new namespace with the folder as $1: a tmpfs over /media
+# hides whatever the host has there (the window leaves tmpfs out), and the
+# folder is bound to the card's mount point.
+readonly make_card="mount -t tmpfs -o size=64k,mode=755 kesto-media /media && mkdir $card_mount &&
+  mount --bind \"\$1\" $card_mount"
+if [ -z "$card" ]; then
+  skip_clock="the temporary and output folders lie on $(stat -f -c %T "$root") and $(stat -f -c %T "$out"), which the clock-sync window does not list"
+elif ! command -v unshare >/dev/null; then
+  skip_clock="unshare is not installed"
+elif [ ! -d /media ]; then
+  skip_clock="there is no /media to mount a private one over"
+else
+  mkdir "$card"
+  if ! unshare -m --propagation private -- sh -c "$make_card" sh "$card" 2>"$root/unshare.err"; then
+    skip_clock="no private mount namespace here (uid $(id -u)): $(head -n 1 "$root/unshare.err")"
+  fi
+fi
+if [ -n "$skip_clock" ]; then
+  card=""
+  say "no card: $skip_clock"
+else
+  say "the player will see $card as $card_mount"
+fi
 
 step "Starting kesto-player in $root/work"
 (
@@ -248,6 +352,10 @@ step "Starting kesto-player in $root/work"
     DESKTOP_SESSION KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
   export QT_QPA_PLATFORM=xcb TMPDIR="$root/tmp" HOME="$root/home" XDG_CONFIG_HOME="$root/config" \
     XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$root/runtime"
+  if [ -n "$card" ]; then
+    # The same process all along: unshare and sh replace themselves.
+    exec unshare -m --propagation private -- sh -c "$make_card"' && shift && exec "$@"' sh "$card" "$player_bin"
+  fi
   exec "$player_bin"
 ) >"$out/player.log" 2>&1 &
 player_pid=$!
@@ -284,10 +392,6 @@ say "picture area is white before any recording is opened"
 # --- 3. File > Open through the dialog ---------------------------------------
 step "Opening $recording through the File menu"
 click_window 12 $((menu_h / 2))  # the first menu title, at the left of the menu bar
-find_popup() {
-  popup=$(other_windows "$main" | head -n 1)
-  [ -n "$popup" ]
-}
 poll 5 find_popup || fail "clicking the first menu opened no menu"
 eval "$(xdotool getwindowgeometry --shell "$popup")"
 say "menu open at $X,$Y, ${WIDTH}x$HEIGHT"
@@ -373,7 +477,121 @@ cmp "$snapshot" "$root/frames/$shown.jpg" || fail "$snapshot is not the JPEG of 
 say "capture/${base_name}1.jpg is frame $shown's JPEG byte for byte"
 expect_frame "$shown" after-snapshot
 
-# --- 7. Closing the window during playback -------------------------------------
+# --- 7. Zoom -------------------------------------------------------------------
+step "Zooming in on frame $shown from the second menu"
+choose_menu_item 2 2 2 zoom
+find_zoom() {
+  zoom=$(xdotool search --onlyvisible --name '^Zoom In$' 2>/dev/null | head -n 1)
+  [ -n "$zoom" ]
+}
+poll 5 find_zoom || fail "the second item of the second menu opened no window named Zoom In; see $out/menu-zoom.png"
+eval "$(xdotool getwindowgeometry --shell "$zoom")"
+say "zoom window $zoom at $X,$Y, ${WIDTH}x$HEIGHT"
+if [ "$WIDTH" -ne "$zoom_width" ] || [ "$HEIGHT" -ne "$zoom_height" ]; then
+  fail "the zoom window's client area is ${WIDTH}x$HEIGHT, not ${zoom_width}x$zoom_height"
+fi
+decode "$shown"
+convert "$root/frames/$shown.ppm" -scale "${zoom_width}x${zoom_height}!" "$root/zoomed.ppm"
+zoom_shows_frame() {
+  shot_path zoom
+  pointer_to "$off_x" "$off_y"
+  import -window "$zoom" "$shot"
+  last_diff=$(max_difference "$shot" "$root/zoomed.ppm")
+  [ "$last_diff" -le "$zoom_tolerance" ]
+}
+poll 5 zoom_shows_frame ||
+  fail "the zoom window does not show frame $shown enlarged (max channel difference $last_diff from ImageMagick's -scale); see $shot"
+say "zoom window shows frame $shown enlarged (max channel difference $last_diff)"
+
+"$close_bin" "$zoom"
+zoom_gone() { ! xdotool search --onlyvisible --name '^Zoom In$' >/dev/null 2>&1; }
+poll 5 zoom_gone || fail "the zoom window stays open after a close request"
+alive "$player_pid" || fail "kesto-player ended when its zoom window was closed; see $out/player.log"
+xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | grep -qx "$main" ||
+  fail "the main window went away with the zoom window"
+# The zoom window lay over part of the picture area, which only a main window
+# that still runs paints again.
+expect_frame "$shown" after-zoom
+say "zoom window closed; the main window runs on"
+
+# --- 8. Clock sync to the card -------------------------------------------------
+# The record's bytes for a clock reading "YYYY MM DD HH MM".
+clock_record() {
+  local year month day hour minute
+  read -r year month day hour minute <<<"$1"
+  printf '54 3a %02x %02x %02x %02x %02x 3a 54 3b 00' $((10#$year - 2000)) $((10#$month)) $((10#$day)) \
+    $((10#$hour)) $((10#$minute))
+}
+
+sync_clock() {
+  choose_menu_item 2 1 2 clock-sync
+  find_clock() {
+    clock=$(xdotool search --onlyvisible --name "^${clock_title}\$" 2>/dev/null | head -n 1)
+    [ -n "$clock" ]
+  }
+  poll 5 find_clock ||
+    fail "the first item of the second menu opened no window named $clock_title; see $out/menu-clock-sync.png"
+  eval "$(xdotool getwindowgeometry --shell "$clock")"
+  local clock_x=$X clock_y=$Y
+  say "clock-sync window $clock at $X,$Y, ${WIDTH}x$HEIGHT"
+  shot_path clock-sync
+  pointer_to "$off_x" "$off_y"
+  import -window "$clock" "$shot"
+  say "its drive list should show $card_mount: see $shot"
+  [ -z "$(ls -A "$card")" ] || fail "the card folder is not empty before the sync: $(ls -A "$card")"
+
+  local before after
+  before=$(date '+%Y %m %d %H %M')
+  pointer_to $((clock_x + express_x)) $((clock_y + express_y))
+  xdotool click 1
+  find_clock_box() {
+    box=$(other_windows "$main" "$clock" | head -n 1)
+    [ -n "$box" ]
+  }
+  poll 5 find_clock_box || fail "clicking Express time showed no message box"
+  after=$(date '+%Y %m %d %H %M')
+  box_name=$(xdotool getwindowname "$box")
+  import -window "$box" "$out/clock-sync-box.png"
+  say "message box $box titled \"$box_name\""
+  [ "$box_name" = "$clock_title" ] || fail "the clock-sync message box is titled \"$box_name\", not \"$clock_title\""
+  focus "$box"
+  xdotool key Return
+  clock_box_gone() { [ -z "$(other_windows "$main" "$clock")" ]; }
+  poll 5 clock_box_gone || fail "the message box stays open after Enter; see $out/clock-sync-box.png"
+
+  local file="$card/timesync.bin" bytes
+  [ -f "$file" ] ||
+    fail "no timesync.bin in the card folder (it holds: $(ls -A "$card")); see $out/clock-sync-box.png and $shot"
+  [ "$(ls -A "$card")" = timesync.bin ] || fail "the card folder holds more than timesync.bin: $(ls -A "$card")"
+  [ "$(stat -c %s "$file")" -eq 11 ] || fail "timesync.bin is $(stat -c %s "$file") bytes long, not 11"
+  bytes=$(od -An -v -tx1 "$file" | xargs)
+  if [ "$bytes" != "$(clock_record "$before")" ] && [ "$bytes" != "$(clock_record "$after")" ]; then
+    fail "timesync.bin holds $bytes, not $(clock_record "$before") (the clock before the click, $before) or $(clock_record "$after") (after it, $after)"
+  fi
+  say "$card_mount/timesync.bin holds $bytes: the clock at the click"
+
+  "$close_bin" "$clock"
+  clock_gone() { ! xdotool search --onlyvisible --name "^${clock_title}\$" >/dev/null 2>&1; }
+  poll 5 clock_gone || fail "the clock-sync window stays open after a close request"
+  alive "$player_pid" || fail "kesto-player ended when its clock-sync window was closed; see $out/player.log"
+  say "clock-sync window closed; kesto-player still runs"
+}
+
+step "Clock sync to $card_mount from the second menu"
+if [ -z "$card" ]; then
+  say "SKIP clock sync: $skip_clock"
+else
+  rivals=$(rival_cards | xargs)
+  if [ -n "$rivals" ]; then
+    # The window could choose one of them, which may be a real card.
+    skip_clock="writable mounts that the clock-sync window may choose in place of the card: $rivals"
+    say "SKIP clock sync: $skip_clock"
+  else
+    sync_clock
+  fi
+fi
+
+# --- 9. Closing the window during playback -------------------------------------
 step "Closing the main window during playback"
 click_client "$play_x" "$play_y"
 playing() { screenshot playing && ! shows_frame "$shown"; }
@@ -393,4 +611,4 @@ say "its temporary folder was removed"
 
 elapsed_ms=$((($(date +%s%N) - started) / 1000000))
 elapsed=$((elapsed_ms / 1000)).$(printf "%03d" $((elapsed_ms % 1000)))
-step "PASS in ${elapsed}s; largest channel difference from the decoded frames: $max_diff_seen"
+step "PASS in ${elapsed}s; largest channel difference from the decoded frames: $max_diff_seen${skip_clock:+ (clock sync skipped)}"
