@@ -3,19 +3,11 @@
 #include <limits>
 #include <strings.h>
 
+#include "recording/little_endian.h"
 #include "recording/slot.h"
 
 namespace kesto::recording {
 namespace {
-
-std::uint16_t Le16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::uint32_t Le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 constexpr std::int64_t MaxFrames = std::numeric_limits<std::int32_t>::max();
 

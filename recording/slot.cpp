@@ -1,16 +1,9 @@
 #include "recording/slot.h"
 
+#include "recording/little_endian.h"
+
 namespace kesto::recording {
 namespace {
-
-std::uint16_t Le16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::uint32_t Le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 // The value with at least two digits: the recorder's bytes are shown as they
 // come, so 255 stays "255".
