@@ -8,6 +8,7 @@ KESTO_PACKAGES=(
   libgtest-dev
   fonts-wqy-microhei
   xvfb xauth xdotool x11-utils imagemagick
+  libavformat-dev libavcodec-dev libavutil-dev ffmpeg
 )
 
 kesto_install_missing() {

@@ -13,6 +13,7 @@ enum ExitCode : int {
   ExitOk = 0,
   ExitFailed = 1,  // the recording, a frame or an output file could not be used
   ExitUsage = 2,
+  ExitInterrupted = 130,  // Ctrl-C, as a shell reports a program it stopped
 };
 
 using Arguments = std::span<const std::string>;
@@ -38,9 +39,16 @@ int Fail(Streams streams, std::string_view where, std::string_view what);
 // Reports a wrong command line: the complaint, then the usage text.
 int UsageError(Streams streams, std::string_view complaint);
 
+// Reports work stopped by Ctrl-C.
+int Interrupted(Streams streams, std::string_view where);
+
 // The subcommands.
 int MakeSampleCommand(Arguments arguments, Streams streams);
 int InfoCommand(Arguments arguments, Streams streams);
 int FrameCommand(Arguments arguments, Streams streams);
+int VerifyCommand(Arguments arguments, Streams streams);
+int FindCommand(Arguments arguments, Streams streams);
+int ExtractCommand(Arguments arguments, Streams streams);
+int ExportCommand(Arguments arguments, Streams streams);
 
 }  // namespace kesto::tag

@@ -58,4 +58,31 @@ JsonObject& JsonObject::AddNumbers(std::string_view key, std::span<const std::in
   return *this;
 }
 
+JsonObject& JsonObject::AddDecimal(std::string_view key, double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  AddRaw(key, text);
+  return *this;
+}
+
+JsonObject& JsonObject::AddNull(std::string_view key) {
+  AddRaw(key, "null");
+  return *this;
+}
+
+JsonObject& JsonObject::AddObject(std::string_view key, const JsonObject& value) {
+  AddRaw(key, value.Text());
+  return *this;
+}
+
+JsonObject& JsonObject::AddObjects(std::string_view key, const std::vector<JsonObject>& values) {
+  std::string list = "[";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) list += ',';
+    list += values[i].Text();
+  }
+  AddRaw(key, list + "]");
+  return *this;
+}
+
 }  // namespace kesto::tag

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kesto::tag {
 
@@ -21,6 +22,11 @@ class JsonObject {
   JsonObject& AddNumber(std::string_view key, std::int64_t value);
   JsonObject& AddBool(std::string_view key, bool value);
   JsonObject& AddNumbers(std::string_view key, std::span<const std::int64_t> values);
+  // A number with a fraction, as "%.6g" writes it (never NaN or infinity).
+  JsonObject& AddDecimal(std::string_view key, double value);
+  JsonObject& AddNull(std::string_view key);
+  JsonObject& AddObject(std::string_view key, const JsonObject& value);
+  JsonObject& AddObjects(std::string_view key, const std::vector<JsonObject>& values);
 
   // "{...}" without a line end.
   std::string Text() const { return "{" + members_ + "}"; }

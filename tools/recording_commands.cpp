@@ -1,6 +1,5 @@
 // info and frame: read a recording the way the player does and tell what
 // they found.
-#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,6 +12,8 @@
 #include "recording/slot.h"
 #include "tools/command_line.h"
 #include "tools/json_object.h"
+#include "tools/output_file.h"
+#include "tools/recording_reader.h"
 
 namespace kesto::tag {
 namespace {
@@ -20,29 +21,12 @@ namespace {
 using recording::OpenResult;
 using recording::RecordingSet;
 
-const char* ResultName(OpenResult result) {
-  switch (result) {
-    case recording::OpenIndexed: return "indexed";
-    case recording::OpenSingleFile: return "single-file";
-    case recording::OpenUnknown: break;
-  }
-  return "unknown";
-}
-
 // The path of data file n of the recording opened from picked, for messages.
 std::string DataFilePath(const std::string& picked, OpenResult result, int n) {
   if (result == recording::OpenSingleFile) return picked;
   const std::string folder = recording::FolderOf(picked);
   const char* name = recording::DataFileNames[static_cast<std::size_t>(n)];
   return platform::FindEntryIgnoringCase(folder, name).value_or(folder + name);
-}
-
-std::optional<std::int64_t> ParseWholeNumber(const std::string& text) {
-  std::int64_t value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
-  return value;
 }
 
 }  // namespace
@@ -56,7 +40,7 @@ int InfoCommand(Arguments arguments, Streams streams) {
   std::int64_t counts[recording::MaxDataFiles];
   for (int i = 0; i < recording::MaxDataFiles; ++i) counts[i] = index.SlotCount[static_cast<std::size_t>(i)];
   streams.Out << JsonObject()
-                     .AddString("result", ResultName(result))
+                     .AddString("result", OpenResultName(result))
                      .AddNumber("total_frames", set.TotalFrames())
                      .AddNumber("file_count", index.FileCount)
                      .AddNumber("filled_count", index.FilledCount)
@@ -128,25 +112,15 @@ int FrameCommand(Arguments arguments, Streams streams) {
       .AddString("base_name", slot.Stamp.BaseName)
       .AddNumber("jpeg_length", slot.Header.JpegLength);
 
-  const std::string cannotRead = "cannot read its " + std::to_string(slot.Header.JpegLength) + " JPEG bytes";
-  if (!outPath) {
-    const bool read = file.ReadExactly(buffer->data(), slot.Header.JpegLength,
-                                       recording::SlotOffset(location->Slot) + recording::SlotHeaderBlockBytes);
-    answer(read ? "ok" : "read-error");
-    return read ? ExitOk : Fail(streams, where, cannotRead);
-  }
-  switch (recording::ExtractPicture(file, location->Slot, slot.Header, *outPath, *buffer)) {
-    case recording::ExtractStatus::Ok:
-      answer("ok");
-      return ExitOk;
-    case recording::ExtractStatus::ReadError:
-      answer("read-error");
-      return Fail(streams, where, cannotRead);
-    case recording::ExtractStatus::TempWriteFailed:
-      answer("ok");
-      return Fail(streams, *outPath, "cannot write");
-  }
-  return ExitFailed;
+  const bool read = file.ReadExactly(buffer->data(), slot.Header.JpegLength,
+                                     recording::SlotOffset(location->Slot) + recording::SlotHeaderBlockBytes);
+  answer(read ? "ok" : "read-error");
+  if (!read) return Fail(streams, where, "cannot read its " + std::to_string(slot.Header.JpegLength) + " JPEG bytes");
+  if (!outPath) return ExitOk;
+  // Written like any file the user asks for, not like the player's private
+  // temporary picture: with the usual permissions.
+  const std::string problem = WriteWholeOutput(*outPath, std::span(buffer->data(), slot.Header.JpegLength));
+  return problem.empty() ? ExitOk : Fail(streams, *outPath, problem);
 }
 
 }  // namespace kesto::tag

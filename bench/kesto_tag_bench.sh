@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# kesto-tag against plain tools on the demo ring (four data files, wrapped):
+#   export of every frame to .mkv  vs  ffmpeg -f mjpeg -i FRAMES -c copy OUT.mkv
+#     on the same JPEGs concatenated (target: ratio at most 1.0);
+#   verify of the whole ring       vs  cat of its files to /dev/null
+#     (target: ratio well below 1).
+# Each figure is the median wall time of several runs after one warm-up run,
+# so both sides read from the page cache.
+#
+# Usage: bench/kesto_tag_bench.sh BUILD_DIR [RUNS]   (RUNS defaults to 9)
+set -euo pipefail
+
+build="${1:?usage: kesto_tag_bench.sh BUILD_DIR [RUNS]}"
+runs="${2:-9}"
+tag="$build/tools/kesto-tag"
+[ -x "$tag" ] || { echo "kesto_tag_bench: $tag: not found or not executable" >&2; exit 2; }
+command -v ffmpeg >/dev/null || { echo "kesto_tag_bench: ffmpeg is not installed" >&2; exit 2; }
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+ring="$work/ring"
+"$tag" make-sample "$ring" >/dev/null
+frames_total="$("$tag" info "$ring" | sed -n 's/.*"total_frames":\([0-9]*\).*/\1/p')"
+"$tag" extract "$ring" --dir "$work/frames" >/dev/null
+# The JPEGs in the recording's order (names end in _frameN.jpg).
+(cd "$work/frames" && ls | sed 's/.*_frame\([0-9]*\)\.jpg$/\1 &/' | sort -n | cut -d' ' -f2 | xargs cat) \
+  > "$work/frames.mjpeg"
+
+# Median wall time in nanoseconds of running "$@" (output discarded); the
+# setup function named in $prepare runs before each run, untimed.
+prepare=true
+median_ns() {
+  local times=() i start end
+  "$prepare"; "$@" >/dev/null 2>&1
+  for ((i = 0; i < runs; i++)); do
+    "$prepare"
+    start=$(date +%s%N)
+    "$@" >/dev/null 2>&1
+    end=$(date +%s%N)
+    times+=($((end - start)))
+  done
+  printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p"
+}
+
+row() {  # figure ours_ns reference_ns target
+  awk -v f="$1" -v o="$2" -v r="$3" -v t="$4" \
+    'BEGIN { printf "| %s | %.1f ms | %.1f ms | %.2f | %s |\n", f, o / 1e6, r / 1e6, o / r, t }'
+}
+
+remove_videos() { rm -f "$work/ours.mkv" "$work/reference.mkv"; }
+prepare=remove_videos
+export_ours=$(median_ns "$tag" export "$ring" "$work/ours.mkv")
+export_reference=$(median_ns ffmpeg -nostdin -v error -f mjpeg -i "$work/frames.mjpeg" -c copy "$work/reference.mkv")
+
+prepare=true
+verify_ours=$(median_ns "$tag" verify "$ring")
+verify_reference=$(median_ns sh -c 'cat "$1"/* > /dev/null' sh "$ring")
+
+echo "| figure | ours | reference | ratio | target |"
+echo "| --- | --- | --- | --- | --- |"
+row "export of $frames_total frames to .mkv vs ffmpeg -c copy (median of $runs)" "$export_ours" "$export_reference" "at most 1.0"
+row "verify of the whole ring vs cat of its files (median of $runs)" "$verify_ours" "$verify_reference" "well below 1"

@@ -1,0 +1,643 @@
+// verify, find, extract and export, run as a user would run them, on
+// recordings made by the writer: broken timelines, bad and unreadable
+// frames, videos checked with ffprobe and taken apart again with ffmpeg.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+
+#include "recording/slot.h"
+#include "tests/tools/tag_runner.h"
+#include "tools/writer/test_picture.h"
+
+namespace kesto::tag {
+namespace {
+
+using namespace std::chrono;
+using testing::Member;
+using testing::Outcome;
+using testing::Quoted;
+using testing::RunTag;
+using testing::TempFolder;
+using writer::SlotSpec;
+using writer::SlotStamp;
+
+SlotStamp StampAt(sys_seconds when) {
+  const sys_days day = floor<days>(when);
+  const year_month_day date{day};
+  const hh_mm_ss time{when - day};
+  return {static_cast<std::uint8_t>(static_cast<int>(date.year()) - 2000),
+          static_cast<std::uint8_t>(static_cast<unsigned>(date.month())),
+          static_cast<std::uint8_t>(static_cast<unsigned>(date.day())),
+          static_cast<std::uint8_t>(time.hours().count()), static_cast<std::uint8_t>(time.minutes().count()),
+          static_cast<std::uint8_t>(time.seconds().count())};
+}
+
+std::string Text(sys_seconds when) {
+  const SlotStamp s = StampAt(when);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", 2000 + s.Year, s.Month, s.Day, s.Hour, s.Minute,
+                s.Second);
+  return text;
+}
+
+std::string Run(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return output;
+}
+
+// "key=value" lines of ffprobe about the first video stream and the file.
+std::map<std::string, std::string> Probe(const std::string& video) {
+  const std::string text =
+      Run("ffprobe -v error -select_streams v:0 -count_packets -show_entries "
+          "stream=codec_name,width,height,avg_frame_rate,nb_read_packets:format=duration:format_tags "
+          "-of default=noprint_wrappers=1 '" + video + "'");
+  std::map<std::string, std::string> values;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const auto equals = line.find('=');
+    if (equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  return values;
+}
+
+// The packets of a video, copied out one file each, in order.
+std::vector<std::vector<std::uint8_t>> Packets(const std::string& video, const TempFolder& scratch) {
+  const std::string folder = scratch / "packets";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directory(folder);
+  Run("ffmpeg -nostdin -v error -i '" + video + "' -c copy -f image2 '" + folder + "/%05d.jpg' 2>&1");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path());
+  std::sort(names.begin(), names.end());
+  std::vector<std::vector<std::uint8_t>> packets;
+  for (const auto& name : names) packets.push_back(kesto::testing::ReadWholeFile(name));
+  return packets;
+}
+
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 0777;
+}
+
+const sys_seconds Base = sys_days{2024y / 12 / 31} + 23h + 59min + 50s;
+
+// Thirteen frames in two data files of six slots, the index offering a
+// seventh slot in the second file that was never written:
+//   0-2   Base + 0, 1, 2 s
+//   3     wrong magic                       bad
+//   4     Base + 4 s, no JPEG data          bad
+//   5     Base + 5 s, data past the file end  unreadable (last slot of file 0)
+//   6     Base + 10 s = 2025-01-01 00:00:00
+//   7     Base - 100 s                      the timeline goes back 110 s
+//   8     month 13                          good picture, impossible stamp
+//   9     Base - 99 s
+//   10-11 Base + 3501, 3502 s               a gap of an hour
+//   12    header beyond the file            unreadable
+class BrokenRecording : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const int offsets[] = {0, 1, 2, 3, 4, 5, 10, -100, 0, -99, 3501, 3502};
+    for (int frame = 0; frame < 12; ++frame) {
+      SlotSpec slot;
+      slot.Stamp = StampAt(Base + seconds{offsets[frame]});
+      slot.Jpeg = writer::EncodeJpeg(writer::DrawScene(160, 120, frame));
+      frames_.push_back(slot);
+    }
+    frames_[3].Magic = 0xD8FF;
+    frames_[4].Jpeg.clear();
+    frames_[5].JpegLength = 60000;
+    frames_[8].Stamp.Month = 13;
+    ASSERT_TRUE(testing::WriteRecording(folder_.Path(), frames_, 6, 1));
+  }
+
+  std::vector<std::uint8_t> Jpeg(int frame) const { return frames_[static_cast<std::size_t>(frame)].Jpeg; }
+  std::string BaseName(int frame) const {
+    const auto bytes = writer::EncodeSlot(frames_[static_cast<std::size_t>(frame)]);
+    return recording::FrameStamp::From(recording::SlotHeader::Parse(bytes.data())).BaseName;
+  }
+
+  static constexpr int GoodFrames[] = {0, 1, 2, 6, 7, 8, 9, 10, 11};
+
+  TempFolder folder_;
+  TempFolder scratch_;
+  std::vector<SlotSpec> frames_;
+};
+
+TEST_F(BrokenRecording, VerifyReportsEveryKindOfFrameAndEveryBreak) {
+  const Outcome json = RunTag(scratch_, {"verify", folder_.Path(), "--json"});
+  EXPECT_EQ(json.Exit, 1);
+  EXPECT_EQ(json.Err, "");
+  ASSERT_EQ(std::count(json.Out.begin(), json.Out.end(), '\n'), 1) << json.Out;
+  const std::pair<const char*, std::string> expected[] = {
+      {"result", Quoted("indexed")},
+      {"total_frames", "13"},
+      {"good", "9"},
+      {"good_frames", Quoted("0-2, 6-11")},
+      {"bad", "2"},
+      {"bad_frames", Quoted("3-4")},
+      {"unreadable", "2"},
+      {"unreadable_frames", Quoted("5, 12")},
+      {"impossible_stamps", "1"},
+      {"impossible_stamp_frames", Quoted("8")},
+      {"gap_seconds", "10"},
+  };
+  for (const auto& [key, value] : expected) EXPECT_EQ(Member(json.Out, key), value) << key;
+  EXPECT_NE(json.Out.find("\"first\":{\"frame\":0,\"stamp\":\"2024-12-31 23:59:50\"}"), std::string::npos) << json.Out;
+  EXPECT_NE(json.Out.find("\"last\":{\"frame\":11,\"stamp\":\"2025-01-01 00:58:12\"}"), std::string::npos) << json.Out;
+  EXPECT_NE(json.Out.find("\"breaks\":[{\"kind\":\"backwards\",\"from_frame\":6,\"to_frame\":7,"
+                          "\"from_stamp\":\"2025-01-01 00:00:00\",\"to_stamp\":\"2024-12-31 23:58:10\",\"seconds\":-110},"
+                          "{\"kind\":\"gap\",\"from_frame\":9,\"to_frame\":10,\"from_stamp\":\"2024-12-31 23:58:11\","
+                          "\"to_stamp\":\"2025-01-01 00:58:11\",\"seconds\":3600}]"),
+            std::string::npos)
+      << json.Out;
+  // Each problem names the data file and slot.
+  for (const char* problem : {"record_0.tag: slot 3\",\"problem\":\"not a frame slot (magic 0xD8FF)",
+                              "record_0.tag: slot 4\",\"problem\":\"holds no JPEG data",
+                              "record_0.tag: slot 5\",\"problem\":\"cannot read its 60000 JPEG bytes",
+                              "record_1.tag: slot 6\",\"problem\":\"cannot read the slot header"}) {
+    EXPECT_NE(json.Out.find(problem), std::string::npos) << problem;
+  }
+
+  const Outcome text = RunTag(scratch_, {"verify", folder_ / "record_1.tag"});
+  EXPECT_EQ(text.Exit, 1);
+  for (const char* line : {"first stamp: 2024-12-31 23:59:50 (frame 0)\n", "last stamp:  2025-01-01 00:58:12 (frame 11)\n",
+                           "good: 9 frames (0-2, 6-11)\n", "bad: 2 frames (3-4)\n", "unreadable: 2 frames (5, 12)\n",
+                           "impossible stamps: 1 frame (8)\n",
+                           "  frames 6 to 7: back 1 min 50 s (2025-01-01 00:00:00 to 2024-12-31 23:58:10)\n",
+                           "  frames 9 to 10: gap of 1 h 00 min 00 s (2024-12-31 23:58:11 to 2025-01-01 00:58:11)\n"}) {
+    EXPECT_NE(text.Out.find(line), std::string::npos) << line << text.Out;
+  }
+
+  // Gaps count when longer than the threshold: the hour is none at 3600 s,
+  // and the 5 s step from frame 5 to 6 is one at 4 s.
+  const Outcome wide = RunTag(scratch_, {"verify", folder_.Path(), "--json", "--gap", "3600"});
+  EXPECT_EQ(wide.Out.find("\"kind\":\"gap\""), std::string::npos) << wide.Out;
+  EXPECT_NE(wide.Out.find("\"kind\":\"backwards\""), std::string::npos) << wide.Out;
+  const Outcome narrow = RunTag(scratch_, {"verify", folder_.Path(), "--gap", "4", "--json"});
+  EXPECT_NE(narrow.Out.find("\"breaks\":[{\"kind\":\"gap\",\"from_frame\":5,\"to_frame\":6,"), std::string::npos)
+      << narrow.Out;
+}
+
+TEST(Verify, AGoodRecordingPassesAndNoRecordingFails) {
+  TempFolder folder, scratch;
+  std::vector<SlotSpec> frames(5);
+  for (int i = 0; i < 5; ++i) {
+    frames[static_cast<std::size_t>(i)].Stamp = StampAt(Base + seconds{i});
+    frames[static_cast<std::size_t>(i)].Jpeg = writer::EncodeJpeg(writer::DrawScene(64, 48, i));
+  }
+  ASSERT_TRUE(testing::WriteRecording(folder.Path(), frames, 3));
+  const Outcome run = RunTag(scratch, {"verify", folder.Path()});
+  EXPECT_EQ(run.Exit, 0) << run.Out;
+  EXPECT_NE(run.Out.find("good: 5 frames (0-4)\nbad: 0 frames\nunreadable: 0 frames\n"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("timeline breaks (backwards, or gaps over 10 s): 0\n"), std::string::npos) << run.Out;
+
+  const Outcome none = RunTag(scratch, {"verify", scratch / "nothing.tag", "--json"});
+  EXPECT_EQ(none.Exit, 1);
+  EXPECT_EQ(none.Err, "kesto-tag: " + (scratch / "nothing.tag") + ": not a recording\n");
+  EXPECT_EQ(Member(none.Out, "result"), Quoted("unknown"));
+}
+
+TEST_F(BrokenRecording, FindTakesTheFirstFrameInTheRecordingsOrder) {
+  const struct {
+    sys_seconds Asked;
+    const char* Frame;
+    const char* After;
+  } cases[] = {
+      {Base - 1000s, "0", "1000"},  // before everything: the first frame
+      {Base, "0", "0"},
+      {Base + 3s, "4", "1"},        // frame 3 is bad, frame 4's header is fine
+      {Base + 6s, "6", "4"},
+      {Base + 10s, "6", "0"},       // across the new year
+      {Base + 11s, "10", "3490"},   // after the step back, the first later one
+      {Base + 3502s, "11", "0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Text(c.Asked));
+    const Outcome run = RunTag(scratch_, {"find", folder_.Path(), Text(c.Asked), "--json"});
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(Member(run.Out, "frame"), c.Frame);
+    EXPECT_EQ(Member(run.Out, "seconds_after"), c.After);
+    EXPECT_EQ(Member(run.Out, "search"), Quoted("walk"));
+  }
+  const Outcome text = RunTag(scratch_, {"find", folder_.Path(), "2024-12-31 23:59:56"});
+  EXPECT_EQ(text.Out, "frame 6: 2025-01-01 00:00:00, 4 s after 2024-12-31 23:59:56\n");
+
+  const Outcome missing = RunTag(scratch_, {"find", folder_.Path(), "2025-01-01 00:58:13"});
+  EXPECT_EQ(missing.Exit, 1);
+  EXPECT_EQ(missing.Out, "");
+  EXPECT_EQ(missing.Err,
+            "kesto-tag: " + folder_.Path() + ": no frame is stamped at or after 2025-01-01 00:58:13\n");
+}
+
+// The frame a full scan finds: the first one with a valid header and a real
+// date stamped at or after moment.
+std::optional<int> ScanFor(const std::vector<std::optional<sys_seconds>>& stamps, sys_seconds moment) {
+  for (std::size_t i = 0; i < stamps.size(); ++i) {
+    if (stamps[i] && *stamps[i] >= moment) return static_cast<int>(i);
+  }
+  return std::nullopt;
+}
+
+TEST(Find, AgreesWithAFullScanOnRandomTimelines) {
+  std::mt19937 random(2024);
+  TempFolder scratch;
+  const auto tinyJpeg = writer::EncodeJpeg(writer::DrawScene(64, 48, 0), 30);
+  int sortedChecks = 0;
+  for (int round = 0; round < 24; ++round) {
+    const bool inOrder = round % 3 == 0;
+    TempFolder folder;
+    const std::size_t count = 20 + random() % 180;
+    std::vector<SlotSpec> frames(count);
+    std::vector<std::optional<sys_seconds>> stamps(count);
+    sys_seconds now = Base;
+    for (std::size_t i = 0; i < count; ++i) {
+      const unsigned roll = random() % 100;
+      if (!inOrder && roll < 10) now -= seconds{random() % 4000};
+      else if (roll < 16) now += seconds{random() % 5000};
+      else now += seconds{random() % 3};
+      frames[i].Stamp = StampAt(now);
+      frames[i].Jpeg = tinyJpeg;
+      stamps[i] = now;
+      if (roll >= 95) {
+        frames[i].Magic = 0x1234;  // bad: no stamp
+        stamps[i].reset();
+      } else if (roll >= 91) {
+        frames[i].Stamp.Day = 32;  // impossible: no stamp
+        stamps[i].reset();
+      }
+    }
+    ASSERT_TRUE(testing::WriteRecording(folder.Path(), frames, static_cast<std::uint32_t>(1 + count / 3)));
+    for (int query = 0; query < 6; ++query) {
+      const auto& some = stamps[random() % count];
+      const sys_seconds moment = some.value_or(now) + seconds{static_cast<int>(random() % 5) - 2};
+      const auto expected = ScanFor(stamps, moment);
+      SCOPED_TRACE(std::to_string(round) + " " + Text(moment));
+      const Outcome walk = RunTag(scratch, {"find", folder.Path(), Text(moment), "--json"});
+      if (!expected) {
+        EXPECT_EQ(walk.Exit, 1);
+        continue;
+      }
+      ASSERT_EQ(walk.Exit, 0) << walk.Err;
+      EXPECT_EQ(Member(walk.Out, "frame"), std::to_string(*expected));
+      EXPECT_EQ(Member(walk.Out, "stamp"), Quoted(Text(*stamps[static_cast<std::size_t>(*expected)])));
+      EXPECT_EQ(Member(walk.Out, "headers_read"), std::to_string(*expected + 1));
+      if (!inOrder) continue;
+      const Outcome halving = RunTag(scratch, {"find", folder.Path(), Text(moment), "--sorted", "--json"});
+      EXPECT_EQ(Member(halving.Out, "frame"), std::to_string(*expected));
+      EXPECT_EQ(Member(halving.Out, "search"), Quoted("binary"));
+      EXPECT_LE(std::stoi(Member(halving.Out, "headers_read").value_or("999")), 40) << halving.Out;
+      ++sortedChecks;
+    }
+  }
+  EXPECT_GT(sortedChecks, 10);
+}
+
+TEST_F(BrokenRecording, SortedFindWalksWhenItSeesTheTimelineGoBack) {
+  const Outcome run = RunTag(scratch_, {"find", folder_.Path(), Text(Base + 11s), "--sorted", "--json"});
+  EXPECT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_EQ(Member(run.Out, "frame"), "10");
+  EXPECT_EQ(Member(run.Out, "search"), Quoted("binary, fell back to walk"));
+}
+
+TEST_F(BrokenRecording, ExtractWritesGoodFramesByteForByte) {
+  const mode_t old = ::umask(027);
+  const std::string out = scratch_ / "out/deeper";
+  const Outcome run = RunTag(scratch_, {"extract", folder_.Path(), "--dir", out, "--json"});
+  ::umask(old);
+  EXPECT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_EQ(Member(run.Out, "written"), "9");
+  EXPECT_EQ(Member(run.Out, "written_frames"), Quoted("0-2, 6-11"));
+  EXPECT_EQ(Member(run.Out, "skipped_frames"), Quoted("3-5, 12"));
+  std::vector<std::string> names;
+  for (const int frame : GoodFrames) {
+    const std::string name = BaseName(frame) + "frame" + std::to_string(frame) + ".jpg";
+    names.push_back(name);
+    EXPECT_EQ(kesto::testing::ReadWholeFile(out + "/" + name), Jpeg(frame)) << name;
+    EXPECT_EQ(ModeOf(out + "/" + name), 0640u) << name;
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(Entries(out), names);
+  EXPECT_EQ(names.front().substr(0, 20), "241231_235810_frame7");
+  EXPECT_TRUE(std::find(names.begin(), names.end(), "241331_235950_frame8.jpg") != names.end());
+}
+
+TEST_F(BrokenRecording, ExtractTakesFramesOrTimesAndNeverReplacesAFile) {
+  const std::string out = scratch_ / "out";
+  // Frames 1 to 6 by number: 1, 2 and 6 are good.
+  Outcome run = RunTag(scratch_, {"extract", folder_.Path(), "--from", "1", "--to", "6", "--dir", out});
+  EXPECT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_EQ(run.Out.substr(0, run.Out.find('\n')), "wrote 3 frames of 1 to 6 into " + out + ": 1-2, 6");
+  EXPECT_NE(run.Out.find("  frame 5: " + folder_.Path() + "record_0.tag: slot 5: cannot read its 60000 JPEG bytes\n"),
+            std::string::npos)
+      << run.Out;
+  EXPECT_EQ(Entries(out).size(), 3u);
+
+  // By time: the first frame at or after 23:59:51 is 1; the last before the
+  // first one after 2025-01-01 00:00:00 (frame 10, in the recording's order) is 9.
+  const std::string byTime = scratch_ / "by-time";
+  run = RunTag(scratch_, {"extract", folder_.Path(), "--from", "2024-12-31 23:59:51", "--to", "2025-01-01 00:00:00",
+                          "--dir", byTime, "--json"});
+  EXPECT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_EQ(Member(run.Out, "from"), "1");
+  EXPECT_EQ(Member(run.Out, "to"), "9");
+  EXPECT_EQ(Member(run.Out, "written_frames"), Quoted("1-2, 6-9"));
+
+  // A file already there stops the run; it keeps its bytes and no
+  // temporary file is left.
+  const std::string taken = out + "/" + BaseName(7) + "frame7.jpg";
+  ASSERT_TRUE(writer::WriteFile(taken, std::vector<std::uint8_t>{1, 2, 3}));
+  run = RunTag(scratch_, {"extract", folder_.Path(), "--from", "6", "--dir", out});
+  EXPECT_EQ(run.Exit, 1);
+  EXPECT_EQ(run.Err, "kesto-tag: " + out + "/" + BaseName(6) + "frame6.jpg: already exists; not replaced\n");
+  EXPECT_EQ(kesto::testing::ReadWholeFile(taken), (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(Entries(out).size(), 4u);
+  for (const auto& name : Entries(out)) EXPECT_NE(name[0], '.') << name;
+
+  run = RunTag(scratch_, {"extract", folder_.Path(), "--from", "99", "--dir", out});
+  EXPECT_EQ(run.Exit, 1);
+  EXPECT_EQ(run.Err, "kesto-tag: " + folder_.Path() + ": frame 99 is outside 0 to 12\n");
+  run = RunTag(scratch_, {"extract", folder_.Path(), "--from", "2030-01-01 00:00:00", "--dir", out});
+  EXPECT_EQ(run.Exit, 1);
+  EXPECT_EQ(run.Err, "kesto-tag: " + folder_.Path() + ": no frame is stamped at or after 2030-01-01 00:00:00\n");
+  ASSERT_TRUE(writer::WriteFile(scratch_ / "plain", std::vector<std::uint8_t>{1}));
+  run = RunTag(scratch_, {"extract", folder_.Path(), "--dir", scratch_ / "plain"});
+  EXPECT_EQ(run.Exit, 1);
+  EXPECT_EQ(run.Err.rfind("kesto-tag: " + (scratch_ / "plain") + ": cannot create the folder", 0), 0u) << run.Err;
+}
+
+// Exports the fixture's frames 0 to 11 to each container and reads them
+// back: nine good frames, in order, byte for byte.
+TEST_F(BrokenRecording, ExportCopiesTheGoodFramesIntoEachContainer) {
+  for (const char* extension : {"mkv", "avi", "mp4"}) {
+    SCOPED_TRACE(extension);
+    const std::string video = scratch_ / (std::string("clip.") + extension);
+    const Outcome run = RunTag(scratch_, {"export", folder_.Path(), "--to", "11", video, "--json"});
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(Member(run.Out, "frames"), "9");
+    EXPECT_EQ(Member(run.Out, "skipped"), "3");
+    EXPECT_EQ(Member(run.Out, "skipped_frames"), Quoted("3-5"));
+    // The rate counts every frame whose header and stamp are fine, frame 5
+    // too: stretches 23:59:50..00:00:00 (5 frames in 11 s), 23:58:10..11 (2
+    // in 2 s), 00:58:11..12 (2 in 2 s) make 9 frames in 15 s.
+    EXPECT_EQ(Member(run.Out, "fps_rational"), Quoted("3/5"));
+    EXPECT_EQ(Member(run.Out, "creation_time"), Quoted("2024-12-31 23:59:50"));
+
+    auto probe = Probe(video);
+    EXPECT_EQ(probe["codec_name"], "mjpeg");
+    EXPECT_EQ(probe["nb_read_packets"], "9");
+    EXPECT_EQ(probe["width"], "160");
+    EXPECT_EQ(probe["height"], "120");
+    EXPECT_EQ(probe["avg_frame_rate"], "3/5");
+    EXPECT_NEAR(std::stod(probe["duration"].empty() ? "0" : probe["duration"]), 15, 0.01);
+    if (std::string(extension) == "avi") {
+      EXPECT_EQ(probe["TAG:date"], "2024-12-31 23:59:50");  // AVI keeps a date text (ICRD)
+    } else {
+      EXPECT_EQ(probe["TAG:creation_time"], "2024-12-31T23:59:50.000000Z");
+    }
+    const auto packets = Packets(video, scratch_);
+    ASSERT_EQ(packets.size(), std::size(GoodFrames));
+    for (std::size_t i = 0; i < packets.size(); ++i) EXPECT_EQ(packets[i], Jpeg(GoodFrames[i])) << i;
+  }
+}
+
+TEST(Export, TakesTheRateFromTheStampsOrTheOption) {
+  TempFolder folder, scratch;
+  const auto jpeg = writer::EncodeJpeg(writer::DrawScene(64, 48, 1));
+  // Two frames a second for ten seconds.
+  std::vector<SlotSpec> frames(20);
+  for (int i = 0; i < 20; ++i) {
+    frames[static_cast<std::size_t>(i)].Stamp = StampAt(Base + seconds{i / 2});
+    frames[static_cast<std::size_t>(i)].Jpeg = jpeg;
+  }
+  ASSERT_TRUE(testing::WriteRecording(folder.Path(), frames, 20));
+  TempFolder sameStamps;
+  for (auto& frame : frames) frame.Stamp = StampAt(Base);
+  ASSERT_TRUE(testing::WriteRecording(sameStamps.Path(), frames, 20));
+
+  const struct {
+    std::string Folder;
+    std::vector<std::string> Options;
+    const char* Rate;
+    double Seconds;
+  } cases[] = {
+      {folder.Path(), {}, "2/1", 10},
+      {folder.Path(), {"--fps", "12.5"}, "25/2", 1.6},
+      {folder.Path(), {"--from", "4", "--to", "7"}, "2/1", 2},
+      {sameStamps.Path(), {}, "1/1", 20},  // the stamps tell no time: one a second
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string video = scratch / ("rate" + std::to_string(n++) + ".mkv");
+    std::vector<std::string> line = {"export", c.Folder, video};
+    line.insert(line.end(), c.Options.begin(), c.Options.end());
+    const Outcome run = RunTag(scratch, line);
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    auto probe = Probe(video);
+    EXPECT_EQ(probe["avg_frame_rate"], c.Rate) << video;
+    EXPECT_NEAR(std::stod(probe["duration"].empty() ? "0" : probe["duration"]), c.Seconds, 0.01) << video;
+  }
+  const Outcome text = RunTag(scratch, {"export", folder.Path(), scratch / "text.mp4"});
+  EXPECT_EQ(text.Out,
+            "wrote " + (scratch / "text.mp4") + ": 20 frames of 0 to 19 as MJPEG at 2 frames/s (from the stamps), 10 s\n"
+            "recording start: 2024-12-31 23:59:50\n");
+}
+
+TEST_F(BrokenRecording, ExportRefusesWhatItCannotDoWell) {
+  const mode_t old = ::umask(022);
+  const std::string video = scratch_ / "clip.MKV";
+  EXPECT_EQ(RunTag(scratch_, {"export", folder_.Path(), video}).Exit, 0);
+  ::umask(old);
+  EXPECT_EQ(ModeOf(video), 0644u);
+  const auto before = kesto::testing::ReadWholeFile(video);
+
+  Outcome run = RunTag(scratch_, {"export", folder_.Path(), video});
+  EXPECT_EQ(run.Exit, 1);
+  EXPECT_EQ(run.Err, "kesto-tag: " + video + ": already exists; not replaced\n");
+  EXPECT_EQ(kesto::testing::ReadWholeFile(video), before);
+
+  // Frames 3 to 5 hold no good frame: no file at all.
+  run = RunTag(scratch_, {"export", folder_.Path(), "--from", "3", "--to", "5", scratch_ / "none.mp4"});
+  EXPECT_EQ(run.Exit, 1);
+  EXPECT_EQ(run.Err, "kesto-tag: " + folder_.Path() + ": no good frame from 3 to 5\n");
+  EXPECT_EQ(Entries(scratch_.Path()), (std::vector<std::string>{"clip.MKV", "stderr.txt", "stdout.txt"}));
+
+  run = RunTag(scratch_, {"export", folder_.Path(), scratch_ / "x.mkv", "--from", "2030-01-01 00:00:00"});
+  EXPECT_EQ(run.Exit, 1);
+  EXPECT_NE(run.Err.find("no frame is stamped at or after 2030-01-01 00:00:00"), std::string::npos);
+
+  // A good frame whose data is no JPEG gives the video no picture size.
+  TempFolder junk;
+  SlotSpec slot;
+  slot.Jpeg = {'n', 'o', ' ', 'j', 'p', 'e', 'g'};
+  ASSERT_TRUE(writer::WriteDataFile(junk / "clip.tag", std::vector<SlotSpec>(2, slot)));
+  run = RunTag(scratch_, {"export", junk / "clip.tag", junk / "clip.mkv"});
+  EXPECT_EQ(run.Exit, 1);
+  EXPECT_EQ(run.Err, "kesto-tag: " + (junk / "clip.tag") +
+                         ": slot 0: its JPEG data gives no picture size; cannot start the video\n");
+  EXPECT_EQ(Entries(junk.Path()), std::vector<std::string>{"clip.tag"});
+}
+
+TEST_F(BrokenRecording, WrongCommandLinesAreUsageErrors) {
+  const std::string dir = folder_.Path();
+  const std::vector<std::vector<std::string>> lines = {
+      {"verify"},
+      {"verify", dir, "extra"},
+      {"verify", dir, "--gap"},
+      {"verify", dir, "--gap", "-1"},
+      {"verify", dir, "--gap", "ten"},
+      {"verify", dir, "--json", "--json"},
+      {"find", dir},
+      {"find", dir, "2024-12-31"},
+      {"find", dir, "2024-02-30 00:00:00"},
+      {"find", dir, "2024-12-31 23:59:59", "--fast"},
+      {"extract", dir},
+      {"extract", dir, "--dir"},
+      {"extract", dir, "--dir", "x", "--from", "yesterday"},
+      {"extract", dir, "--dir", "x", "--from", "5", "--to", "3"},
+      {"export", dir},
+      {"export", dir, "clip.mov"},
+      {"export", dir, "clip"},
+      {"export", dir, "clip.mkv", "--fps", "0"},
+      {"export", dir, "clip.mkv", "--fps", "fast"},
+      {"export", dir, "clip.mkv", "--fps", "1001"},
+      {"export", dir, "clip.mkv", "--to", "2024-13-01 00:00:00"},
+  };
+  for (const auto& line : lines) {
+    SCOPED_TRACE(::testing::PrintToString(line));
+    const Outcome run = RunTag(scratch_, line);
+    EXPECT_EQ(run.Exit, 2);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err.rfind("kesto-tag: ", 0), 0u) << run.Err;
+    EXPECT_NE(run.Err.find("\nusage: kesto-tag"), std::string::npos) << run.Err;
+  }
+  EXPECT_FALSE(std::filesystem::exists("x"));
+}
+
+TEST(FrameOut, WritesTheUsualPermissions) {
+  TempFolder folder, scratch;
+  std::vector<SlotSpec> frames(1);
+  frames[0].Jpeg = writer::EncodeJpeg(writer::DrawScene(64, 48, 0));
+  ASSERT_TRUE(testing::WriteRecording(folder.Path(), frames, 1));
+  const mode_t old = ::umask(002);
+  const Outcome run = RunTag(scratch, {"frame", folder.Path(), "0", "--out", scratch / "f.jpg"});
+  ::umask(old);
+  EXPECT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_EQ(ModeOf(scratch / "f.jpg"), 0664u);
+  EXPECT_EQ(kesto::testing::ReadWholeFile(scratch / "f.jpg"), frames[0].Jpeg);
+}
+
+// A recording large enough that an export runs for a noticeable time.
+class LongRecording : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto jpeg = writer::EncodeJpeg(writer::DrawScene(352, 288, 9), 100);
+    ASSERT_TRUE(writer::WriteDataFile(writer::DataFilePath(folder_.Path(), 0), Frames, [&](std::uint32_t k) {
+      SlotSpec slot;
+      slot.Stamp = StampAt(Base + seconds{k});
+      slot.Jpeg = jpeg;
+      return slot;
+    }));
+    writer::IndexSpec index;
+    index.SlotCount = {Frames, 0, 0, 0};
+    index.WritePosition = Frames;
+    ASSERT_TRUE(writer::WriteIndex(folder_.Path(), index));
+  }
+
+  static constexpr std::uint32_t Frames = 6000;
+  TempFolder folder_;
+  TempFolder scratch_;
+};
+
+TEST_F(LongRecording, CtrlCDuringExportLeavesNoFile) {
+  TempFolder out;
+  const std::string video = out / "long.mkv";
+  const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, out.Path().c_str(), IN_MODIFY), 0);
+  const pid_t pid = testing::StartTag(scratch_, {"export", folder_.Path(), video});
+  ASSERT_GT(pid, 0);
+
+  // Wait until the tool has written into its temporary file, then interrupt.
+  bool writing = false;
+  const auto deadline = steady_clock::now() + 20s;
+  while (!writing && steady_clock::now() < deadline) {
+    pollfd ready{watch, POLLIN, 0};
+    if (::poll(&ready, 1, 100) <= 0) continue;
+    alignas(inotify_event) char events[4096];
+    const ssize_t n = ::read(watch, events, sizeof events);
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      if (event->len > 0 && event->name[0] == '.') writing = true;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  ::close(watch);
+  ASSERT_TRUE(writing);
+  ASSERT_EQ(::kill(pid, SIGINT), 0);
+  const Outcome run = testing::WaitTag(scratch_, pid);
+  EXPECT_EQ(run.Exit, 130) << run.Err;
+  EXPECT_EQ(run.Err, "kesto-tag: " + video + ": interrupted\n");
+  EXPECT_EQ(run.Out, "");
+  EXPECT_TRUE(Entries(out.Path()).empty());
+}
+
+// With a terminal as its error stream, the tool draws its progress there.
+TEST_F(LongRecording, ProgressShowsOnATerminalOnly) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  const pid_t pid = testing::StartTag(scratch_, {"verify", folder_.Path()}, terminal);
+  std::string shown;
+  char buffer[4096];
+  int status = 0;
+  for (bool done = false; !done;) {
+    done = ::waitpid(pid, &status, WNOHANG) == pid;
+    pollfd ready{master, POLLIN, 0};
+    while (::poll(&ready, 1, done ? 0 : 20) > 0) {
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      shown.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(terminal);
+  ::close(master);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(shown.find("\rverify 6000/6000 frames [########################]"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" frames/s, 0 s left"), std::string::npos) << shown;
+  // The line is cleared at the end, so the report starts on a clean line.
+  EXPECT_EQ(shown.back(), '\r');
+
+  const Outcome piped = RunTag(scratch_, {"verify", folder_.Path()});
+  EXPECT_EQ(piped.Exit, 0);
+  EXPECT_EQ(piped.Err, "");
+}
+
+}  // namespace
+}  // namespace kesto::tag

@@ -1,0 +1,90 @@
+// The MJPEG video writer on its own: files past 4 GiB in every container,
+// read back by ffprobe and ffmpeg.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tests/recording/test_support.h"
+#include "tools/video_writer.h"
+#include "tools/writer/test_picture.h"
+
+namespace kesto::tag {
+namespace {
+
+using kesto::testing::TempFolder;
+
+std::string Shell(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return output;
+}
+
+// A JPEG of about a mebibyte that differs from frame to frame: comment
+// segments holding the frame number and filler come right after its start.
+std::vector<std::uint8_t> BigJpeg(const std::vector<std::uint8_t>& picture, std::uint32_t frame) {
+  std::vector<std::uint8_t> bytes = {0xFF, 0xD8};
+  const std::vector<std::uint8_t> filler = kesto::testing::Pattern(65533, frame);
+  for (int segment = 0; segment < 16; ++segment) {
+    bytes.insert(bytes.end(), {0xFF, 0xFE, 0xFF, 0xFF});
+    const std::size_t start = bytes.size();
+    bytes.insert(bytes.end(), filler.begin(), filler.end());
+    for (int i = 0; i < 4; ++i) bytes[start + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(frame >> (8 * i));
+  }
+  bytes.insert(bytes.end(), picture.begin() + 2, picture.end());
+  return bytes;
+}
+
+TEST(VideoWriter, FilesPastFourGibibytesStayWhole) {
+  const auto picture = writer::EncodeJpeg(writer::DrawScene(352, 288, 4));
+  const std::uint64_t frameBytes = BigJpeg(picture, 0).size();
+  const auto frames = static_cast<std::uint32_t>((std::uint64_t{4} << 30) / frameBytes + 64);
+  for (const char* container : {"matroska", "mp4", "avi"}) {
+    SCOPED_TRACE(container);
+    TempFolder folder;
+    // Each file needs its 4 GiB and then some; a small disk is not a fault of ours.
+    if (std::filesystem::space(folder.Path()).available < (std::uint64_t{6} << 30)) {
+      GTEST_SKIP() << "less than 6 GiB free in " << folder.Path();
+    }
+    const std::string extension = std::string(container) == "matroska" ? "mkv" : container;
+    const std::string video = folder / ("big." + extension);
+    const int fd = ::open(video.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    const auto writer = CreateLibavVideoWriter();
+    VideoSettings settings;
+    settings.Container = container;
+    settings.Width = 352;
+    settings.Height = 288;
+    ASSERT_TRUE(writer->Begin(fd, settings)) << writer->Error();
+    for (std::uint32_t frame = 0; frame < frames; ++frame) {
+      ASSERT_TRUE(writer->AddFrame(BigJpeg(picture, frame))) << writer->Error();
+    }
+    ASSERT_TRUE(writer->Finish()) << writer->Error();
+    ASSERT_EQ(::close(fd), 0);
+    ASSERT_GT(std::filesystem::file_size(video), std::uint64_t{4} << 30);
+
+    const std::string probe = Shell("ffprobe -v error -select_streams v:0 -count_packets -show_entries "
+                                  "stream=codec_name,nb_read_packets:format=duration -of default=noprint_wrappers=1 '" +
+                                  video + "'");
+    EXPECT_NE(probe.find("codec_name=mjpeg\n"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("nb_read_packets=" + std::to_string(frames) + "\n"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("duration=" + std::to_string(frames) + ".0"), std::string::npos) << probe;
+
+    // The last frame, found through the file's index, comes back whole.
+    const std::string last = folder / "last.jpg";
+    Shell("ffmpeg -nostdin -v error -ss " + std::to_string(frames - 1) + " -i '" + video +
+        "' -c copy -frames:v 1 -f image2 '" + last + "' 2>&1");
+    EXPECT_EQ(kesto::testing::ReadWholeFile(last), BigJpeg(picture, frames - 1));
+  }
+}
+
+}  // namespace
+}  // namespace kesto::tag

@@ -1,0 +1,50 @@
+// find PATH TIME: the first frame, in the recording's order, stamped at or
+// after TIME.
+#include <string>
+
+#include "tools/command_line.h"
+#include "tools/frame_search.h"
+#include "tools/json_object.h"
+#include "tools/options.h"
+#include "tools/recording_reader.h"
+
+namespace kesto::tag {
+
+int FindCommand(Arguments arguments, Streams streams) {
+  const Options options(arguments, {{"--json", false}, {"--sorted", false}});
+  if (!options.Problem().empty()) return UsageError(streams, options.Problem());
+  if (options.Positional().size() != 2) return UsageError(streams, "find takes a path and a time");
+  const std::string& path = options.Positional()[0];
+  const auto moment = ParseTimeText(options.Positional()[1]);
+  if (!moment) {
+    return UsageError(streams, "time \"" + options.Positional()[1] + "\" is not a date and time YYYY-MM-DD HH:MM:SS");
+  }
+
+  RecordingReader reader;
+  if (reader.Open(path) == recording::OpenUnknown) return Fail(streams, path, "not a recording");
+  const StampReader stampOf = [&](std::int32_t frame) { return reader.ReadHeader(frame).When; };
+  const SearchResult found = options.Has("--sorted") ? FindInOrder(reader.TotalFrames(), *moment, stampOf)
+                                                     : FindByWalk(reader.TotalFrames(), *moment, stampOf);
+  if (!found.Frame) return Fail(streams, path, "no frame is stamped at or after " + TimeText(*moment));
+
+  const std::int64_t headersRead = reader.HeaderReads();
+  const FrameHeaderRead frame = reader.ReadHeader(*found.Frame);
+  const std::int64_t after = (*frame.When - *moment).count();
+  const char* search = !options.Has("--sorted") ? "walk" : found.FellBack ? "binary, fell back to walk" : "binary";
+  if (options.Has("--json")) {
+    streams.Out << JsonObject()
+                       .AddNumber("frame", frame.Frame)
+                       .AddString("stamp", TimeText(*frame.When))
+                       .AddNumber("seconds_after", after)
+                       .AddString("search", search)
+                       .AddNumber("headers_read", headersRead)
+                       .Text()
+                << "\n";
+  } else {
+    streams.Out << "frame " << frame.Frame << ": " << TimeText(*frame.When) << ", " << DurationText(after)
+                << " after " << TimeText(*moment) << "\n";
+  }
+  return ExitOk;
+}
+
+}  // namespace kesto::tag

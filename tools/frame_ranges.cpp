@@ -1,0 +1,27 @@
+#include "tools/frame_ranges.h"
+
+namespace kesto::tag {
+
+void FrameRanges::Add(std::int32_t frame) {
+  ++count_;
+  if (!ranges_.empty() && ranges_.back().second + static_cast<std::int64_t>(1) == frame) {
+    ranges_.back().second = frame;
+  } else {
+    ranges_.emplace_back(frame, frame);
+  }
+}
+
+std::string FrameRanges::Text() const {
+  std::string text;
+  for (const auto& [first, last] : ranges_) {
+    if (!text.empty()) text += ", ";
+    text += std::to_string(first);
+    if (last != first) {
+      text += '-';
+      text += std::to_string(last);
+    }
+  }
+  return text;
+}
+
+}  // namespace kesto::tag

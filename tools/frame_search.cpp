@@ -1,0 +1,50 @@
+#include "tools/frame_search.h"
+
+#include <map>
+
+namespace kesto::tag {
+
+SearchResult FindByWalk(std::int32_t total, StampTime moment, const StampReader& stampOf) {
+  for (std::int32_t frame = 0; frame < total; ++frame) {
+    const auto when = stampOf(frame);
+    if (when && *when >= moment) return {frame, false};
+  }
+  return {};
+}
+
+SearchResult FindInOrder(std::int32_t total, StampTime moment, const StampReader& stampOf) {
+  std::map<std::int32_t, StampTime> seen;
+  std::optional<std::int32_t> best;
+  std::int32_t low = 0;
+  std::int32_t high = total;
+  while (low < high) {
+    const std::int32_t middle = low + (high - low) / 2;
+    // The first frame from the middle on that has a stamp.
+    std::int32_t probe = middle;
+    std::optional<StampTime> when;
+    for (; probe < high; ++probe) {
+      when = stampOf(probe);
+      if (when) break;
+    }
+    if (!when) {
+      high = middle;
+      continue;
+    }
+    seen.emplace(probe, *when);
+    if (*when >= moment) {
+      best = probe;
+      high = middle;
+    } else {
+      low = probe + 1;
+    }
+  }
+  // The frames looked at must be in order, or the halving proved nothing.
+  const StampTime* previous = nullptr;
+  for (const auto& [frame, when] : seen) {
+    if (previous && when < *previous) return {FindByWalk(total, moment, stampOf).Frame, true};
+    previous = &when;
+  }
+  return {best, false};
+}
+
+}  // namespace kesto::tag

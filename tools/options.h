@@ -1,0 +1,37 @@
+// The arguments of one subcommand: positional words and "--name [value]"
+// options, each option at most once.
+#pragma once
+
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/command_line.h"
+
+namespace kesto::tag {
+
+struct OptionSpec {
+  std::string_view Name;  // with the leading "--"
+  bool TakesValue = false;
+};
+
+class Options {
+ public:
+  Options(Arguments arguments, std::initializer_list<OptionSpec> known);
+
+  // "" when the arguments fit the specs, else the complaint.
+  const std::string& Problem() const { return problem_; }
+  const std::vector<std::string>& Positional() const { return positional_; }
+  bool Has(std::string_view name) const;
+  std::optional<std::string> Value(std::string_view name) const;
+
+ private:
+  std::vector<std::string> positional_;
+  std::map<std::string, std::string, std::less<>> given_;
+  std::string problem_;
+};
+
+}  // namespace kesto::tag

@@ -1,0 +1,84 @@
+#include "tools/stamp_time.h"
+
+#include <cstdio>
+
+namespace kesto::tag {
+namespace {
+
+// At least two digits, as the player writes stamp bytes.
+std::string TwoDigits(unsigned value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02u", value);
+  return text;
+}
+
+bool ReadDigits(std::string_view text, std::size_t at, std::size_t count, int& value) {
+  value = 0;
+  for (std::size_t i = at; i < at + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    value = value * 10 + (text[i] - '0');
+  }
+  return true;
+}
+
+std::optional<StampTime> MakeTime(int year, unsigned month, unsigned day, unsigned hour, unsigned minute,
+                                  unsigned second) {
+  using namespace std::chrono;
+  const year_month_day date{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}};
+  if (!date.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  return sys_days{date} + hours{hour} + minutes{minute} + seconds{second};
+}
+
+}  // namespace
+
+std::optional<StampTime> CalendarTime(const recording::SlotHeader& h) {
+  return MakeTime(2000 + h.Year, h.Month, h.Day, h.Hour, h.Minute, h.Second);
+}
+
+std::string StampText(const recording::SlotHeader& h) {
+  return std::to_string(2000 + h.Year) + "-" + TwoDigits(h.Month) + "-" + TwoDigits(h.Day) + " " +
+         TwoDigits(h.Hour) + ":" + TwoDigits(h.Minute) + ":" + TwoDigits(h.Second);
+}
+
+std::string TimeText(StampTime time) {
+  using namespace std::chrono;
+  const sys_days day = floor<days>(time);
+  const year_month_day date{day};
+  const hh_mm_ss clock{time - day};
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                static_cast<int>(clock.seconds().count()));
+  return text;
+}
+
+std::optional<StampTime> ParseTimeText(std::string_view text) {
+  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
+      text[16] != ':') {
+    return std::nullopt;
+  }
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  if (!ReadDigits(text, 0, 4, year) || !ReadDigits(text, 5, 2, month) || !ReadDigits(text, 8, 2, day) ||
+      !ReadDigits(text, 11, 2, hour) || !ReadDigits(text, 14, 2, minute) || !ReadDigits(text, 17, 2, second)) {
+    return std::nullopt;
+  }
+  return MakeTime(year, static_cast<unsigned>(month), static_cast<unsigned>(day), static_cast<unsigned>(hour),
+                  static_cast<unsigned>(minute), static_cast<unsigned>(second));
+}
+
+std::string DurationText(std::int64_t seconds) {
+  if (seconds < 0) {
+    std::string text = DurationText(-seconds);
+    text.insert(text.begin(), '-');
+    return text;
+  }
+  const std::int64_t d = seconds / 86400, h = seconds / 3600 % 24, m = seconds / 60 % 60, s = seconds % 60;
+  auto two = [](std::int64_t v) { return TwoDigits(static_cast<unsigned>(v)); };
+  if (d > 0) return std::to_string(d) + " d " + two(h) + " h " + two(m) + " min " + two(s) + " s";
+  if (h > 0) return std::to_string(h) + " h " + two(m) + " min " + two(s) + " s";
+  if (m > 0) return std::to_string(m) + " min " + two(s) + " s";
+  return std::to_string(s) + " s";
+}
+
+}  // namespace kesto::tag

@@ -1,0 +1,48 @@
+// The breaks in a recording's timeline: stamps that go backwards from one
+// frame to the next, and gaps longer than a threshold. Frames without a
+// usable stamp (bad, unreadable, impossible date) are passed over: a break
+// is always between two frames that both have one.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "tools/stamp_time.h"
+
+namespace kesto::tag {
+
+struct TimelineBreak {
+  enum Kind { Backwards, Gap };
+  Kind What = Gap;
+  std::int32_t FromFrame = 0;
+  std::int32_t ToFrame = 0;
+  StampTime From;
+  StampTime To;
+  std::int64_t Seconds() const { return (To - From).count(); }
+};
+
+class Timeline {
+ public:
+  explicit Timeline(std::int64_t gapSeconds) : gapSeconds_(gapSeconds) {}
+
+  // Adds the next frame with a usable stamp, in the recording's order.
+  void Add(std::int32_t frame, StampTime when);
+
+  const std::vector<TimelineBreak>& Breaks() const { return breaks_; }
+  // The stretches between breaks, added up: frames and the seconds they
+  // cover, each stretch counting its last second in full (frames stamped
+  // 10:00:00 to 10:00:09 cover ten seconds). Together they give the rate
+  // the frames were recorded at.
+  std::int64_t StretchFrames() const { return frames_; }
+  std::int64_t StretchSeconds() const { return seconds_; }
+
+ private:
+  std::int64_t gapSeconds_;
+  std::optional<std::pair<std::int32_t, StampTime>> last_;
+  std::vector<TimelineBreak> breaks_;
+  std::int64_t frames_ = 0;
+  std::int64_t seconds_ = 0;
+};
+
+}  // namespace kesto::tag
