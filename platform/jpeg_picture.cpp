@@ -1,13 +1,18 @@
 #include "platform/jpeg_picture.h"
 
 #include <algorithm>
+#include <bit>
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <utility>
 
 #include <jpeglib.h>
+#ifndef JCS_ALPHA_EXTENSIONS
+#error "libjpeg-turbo's extended colour spaces are needed to decode into 32-bit pixels"
+#endif
 
 #include "platform/posix_file.h"
 
@@ -32,49 +37,80 @@ void CountWarning(j_common_ptr cinfo, int msgLevel) {
 
 void PrintNothing(j_common_ptr) {}
 
+// Where the colours of one pixel go in a target's layout.
+struct PixelPlaces {
+  int bytes;
+  int red, green, blue;
+  int opaque;  // the byte that holds 0xFF, or -1
+};
+
+PixelPlaces PlacesOf(PixelLayout layout) {
+  if (layout == PixelLayout::Rgb888) return {3, 0, 1, 2, -1};
+  // 0xFFRRGGBB in memory order.
+  if constexpr (std::endian::native == std::endian::little) return {4, 2, 1, 0, 3};
+  return {4, 1, 2, 3, 0};
+}
+
+// The libjpeg colour space that writes a layout's pixels as they are; the
+// fourth byte of Rgb32 is asked for as opaque alpha, which libjpeg-turbo
+// fills with 0xFF.
+J_COLOR_SPACE ColourSpaceOf(PixelLayout layout) {
+  if (layout == PixelLayout::Rgb888) return JCS_RGB;
+  return std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+}
+
+// Writes one row of RGB pixels in a target's layout.
+void StoreRow(const std::uint8_t* rgb, int width, std::uint8_t* out, const PixelPlaces& places) {
+  if (places.bytes == 3) {
+    std::memcpy(out, rgb, static_cast<std::size_t>(width) * 3);
+    return;
+  }
+  for (int x = 0; x < width; ++x, rgb += 3, out += places.bytes) {
+    out[places.red] = rgb[0];
+    out[places.green] = rgb[1];
+    out[places.blue] = rgb[2];
+    out[places.opaque] = 0xFF;
+  }
+}
+
 // Every target pixel is the average of the source area it covers. Positions
 // are measured in units where a source pixel is targetSize long and a target
-// pixel sourceSize long, so all overlaps are whole numbers.
+// pixel sourceSize long, so all overlaps are whole numbers. Source rows are
+// summed down into the target row they cover first, a plain multiply-add
+// over whole rows that the compiler turns into vector code; each finished
+// row is then summed across once.
 class AreaResampler {
  public:
+  // The row sums are kept in whole blocks of this many values, and the rows
+  // handed to AddRow must be readable that far.
+  static constexpr std::size_t kBlock = 16;
+
+  static std::size_t PaddedValues(int width) {
+    return (static_cast<std::size_t>(width) * 3 + kBlock - 1) / kBlock * kBlock;
+  }
+
   void Start(int srcWidth, int srcHeight, const RgbView& target) {
     target_ = target;
+    places_ = PlacesOf(target.layout);
     srcHeight_ = static_cast<std::uint64_t>(srcHeight);
     area_ = static_cast<std::uint64_t>(srcWidth) * srcHeight_;
-    inverseArea_ = 1.0 / static_cast<double>(area_);
+    reciprocal_ = (std::uint64_t{1} << 63) / area_ + 1;
     position_ = 0;
     rowsWritten_ = 0;
     BuildSegments(static_cast<std::uint32_t>(srcWidth), static_cast<std::uint32_t>(target.width));
-    const std::size_t values = static_cast<std::size_t>(target.width) * 3;
-    rowSums_.assign(values, 0);
-    accumulator_.assign(values, 0);
+    columnSums_.assign(PaddedValues(srcWidth), 0);
   }
 
-  // Takes the next source row (RGB) and writes every target row it completes.
+  // Takes the next source row (RGB, readable to PaddedValues) and writes
+  // every target row it completes.
   void AddRow(const std::uint8_t* rgb) {
-    // Across: each target pixel sums its own run of segments in registers.
-    const Segment* segment = segments_.data();
-    std::uint32_t* out = rowSums_.data();
-    for (std::size_t x = 0; x + 1 < firstSegment_.size(); ++x, out += 3) {
-      std::uint32_t r = 0, g = 0, b = 0;
-      for (const Segment* last = segments_.data() + firstSegment_[x + 1]; segment != last; ++segment) {
-        const std::uint8_t* in = rgb + static_cast<std::size_t>(segment->src) * 3;
-        r += in[0] * segment->weight;
-        g += in[1] * segment->weight;
-        b += in[2] * segment->weight;
-      }
-      out[0] = r;
-      out[1] = g;
-      out[2] = b;
-    }
     // This source row spans [position_, end) vertically, over one or more
     // target rows.
     const std::uint64_t end = position_ + static_cast<std::uint64_t>(target_.height);
     while (position_ < end) {
       const std::uint64_t rowEnd = (position_ / srcHeight_ + 1) * srcHeight_;
       const std::uint64_t stop = std::min(end, rowEnd);
-      const std::uint64_t weight = stop - position_;
-      for (std::size_t i = 0; i < rowSums_.size(); ++i) accumulator_[i] += rowSums_[i] * weight;
+      SumDown(rgb, static_cast<std::uint32_t>(stop - position_));
       position_ = stop;
       if (stop == rowEnd) EmitRow();
     }
@@ -110,36 +146,69 @@ class AreaResampler {
     }
   }
 
+  // A weight is at most the source height (8192), so each product is one of
+  // 16 by 16 bits, which vector units multiply in one step; the weights of
+  // one target row add up to the source height, so a column sum stays below
+  // 255 * 8192 and fits 32 bits.
+  void SumDown(const std::uint8_t* __restrict rgb, std::uint32_t weight) {
+    const auto w = static_cast<std::int16_t>(weight);
+    std::uint32_t* __restrict sums = columnSums_.data();
+    for (std::size_t i = 0; i < columnSums_.size(); i += kBlock) {
+      for (std::size_t k = 0; k < kBlock; ++k) {
+        const auto value = static_cast<std::int16_t>(rgb[i + k]);
+        sums[i + k] += static_cast<std::uint32_t>(std::int32_t{value} * std::int32_t{w});
+      }
+    }
+  }
+
   void EmitRow() {
     std::uint8_t* out = target_.pixels + static_cast<std::ptrdiff_t>(rowsWritten_) * target_.stride;
-    // Rounded (sum + area/2) / area. A 64-bit division per value would cost
-    // more than the decoding itself, so the quotient comes from the
-    // reciprocal and is corrected by the one step its rounding may be off.
+    const std::uint32_t* sums = columnSums_.data();
+    const Segment* segment = segments_.data();
+    // Copies, so that the byte stores below, which may alias anything, do
+    // not make the compiler load them again for every value.
     const std::uint64_t half = area_ / 2;
-    for (std::size_t i = 0; i < accumulator_.size(); ++i) {
-      const std::uint64_t n = accumulator_[i] + half;
-      auto q = static_cast<std::uint64_t>(static_cast<double>(n) * inverseArea_);
-      if (q * area_ > n) {
-        --q;
-      } else if ((q + 1) * area_ <= n) {
-        ++q;
-      }
-      out[i] = static_cast<std::uint8_t>(q);
-      accumulator_[i] = 0;
+    const std::uint64_t reciprocal = reciprocal_;
+    const PixelPlaces places = places_;
+    if (places.opaque >= 0) {
+      for (int x = 0; x < target_.width; ++x) out[x * places.bytes + places.opaque] = 0xFF;
     }
+    for (std::size_t x = 0; x + 1 < firstSegment_.size(); ++x, out += places.bytes) {
+      std::uint64_t r = 0, g = 0, b = 0;
+      for (const Segment* last = segments_.data() + firstSegment_[x + 1]; segment != last; ++segment) {
+        const std::uint32_t* in = sums + static_cast<std::size_t>(segment->src) * 3;
+        r += static_cast<std::uint64_t>(in[0]) * segment->weight;
+        g += static_cast<std::uint64_t>(in[1]) * segment->weight;
+        b += static_cast<std::uint64_t>(in[2]) * segment->weight;
+      }
+      out[places.red] = Average(r, half, reciprocal);
+      out[places.green] = Average(g, half, reciprocal);
+      out[places.blue] = Average(b, half, reciprocal);
+    }
+    std::fill(columnSums_.begin(), columnSums_.end(), 0);
     ++rowsWritten_;
   }
 
+  // (sum + area / 2) / area, rounded down, without a division: with
+  // n = sum + area / 2 = q * area + r and reciprocal = 2^63 / area + e,
+  // 0 < e <= 1, the product n * reciprocal / 2^63 is n / area plus at most
+  // n / 2^63, which stays below 1 / area (n < 256 * area and area is at most
+  // 8192 * 8192), so it never reaches q + 1.
+  static std::uint8_t Average(std::uint64_t sum, std::uint64_t half, std::uint64_t reciprocal) {
+    const unsigned __int128 n = sum + half;
+    return static_cast<std::uint8_t>((n * reciprocal) >> 63);
+  }
+
   RgbView target_;
+  PixelPlaces places_{};
   std::uint64_t srcHeight_ = 1;
-  std::uint64_t area_ = 1;      // total weight of one target pixel
-  double inverseArea_ = 1.0;
+  std::uint64_t area_ = 1;  // total weight of one target pixel
+  std::uint64_t reciprocal_ = 0;
   std::uint64_t position_ = 0;  // vertical position reached, in units
   int rowsWritten_ = 0;
-  std::vector<Segment> segments_;               // grouped by target pixel, left to right
-  std::vector<std::uint32_t> firstSegment_;     // target pixel x owns [first[x], first[x + 1])
-  std::vector<std::uint32_t> rowSums_;     // current source row, resampled across
-  std::vector<std::uint64_t> accumulator_;  // target row being filled
+  std::vector<Segment> segments_;            // grouped by target pixel, left to right
+  std::vector<std::uint32_t> firstSegment_;  // target pixel x owns [first[x], first[x + 1])
+  std::vector<std::uint32_t> columnSums_;    // source rows summed down into the target row being filled
 };
 
 // Adobe-style (inverted) CMYK, the only kind found in JPEG files, to RGB in
@@ -160,7 +229,14 @@ void CmykToRgb(std::uint8_t* row, int width) {
 struct JpegPicture::Decoder {
   jpeg_decompress_struct cinfo{};
   ErrorManager errors{};
-  std::vector<std::uint8_t> line;
+  // Rows asked of the decoder at once when they go through our own lines;
+  // it hands out at most one group of rows per call anyway.
+  static constexpr int kLinesPerRead = 16;
+  static constexpr std::size_t kBypassAlignment = 32;
+  static constexpr std::size_t kOffAlignment = kBypassAlignment / 2;
+
+  std::vector<JSAMPROW> rowPointers;
+  std::vector<std::uint8_t> lines;
   AreaResampler resampler;
   int rowsWritten = 0;
 
@@ -223,29 +299,67 @@ struct JpegPicture::Decoder {
     jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return false;
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    // A colour picture of the target's size is decoded straight into it, in
+    // its layout; the colour values are those of JCS_RGB either way.
+    const bool direct = !cmyk && static_cast<int>(cinfo.image_width) == target.width &&
+                        static_cast<int>(cinfo.image_height) == target.height;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : direct ? ColourSpaceOf(target.layout) : JCS_RGB;
     cinfo.dct_method = JDCT_FLOAT;
     cinfo.do_block_smoothing = TRUE;
     jpeg_start_decompress(&cinfo);
+    return direct ? DecodeIntoTarget(target) : DecodeThroughLines(target, cmyk);
+  }
 
-    const int width = static_cast<int>(cinfo.output_width);
-    const int height = static_cast<int>(cinfo.output_height);
-    const bool sameSize = width == target.width && height == target.height;
-    line.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(cinfo.output_components));
-    if (!sameSize) resampler.Start(width, height, target);
-    // Rows go through our own line buffer, so a fatal error inside libjpeg
-    // never leaves a half-written row in the target.
+  // The decoder writes straight into the target, as many rows per call as it
+  // has ready. It writes a row only once the data of that row has been
+  // decoded, which is where fatal errors arise, so a failure leaves every row
+  // after those it returned untouched.
+  bool DecodeIntoTarget(const RgbView& target) {
+    rowPointers.resize(cinfo.output_height);
+    for (JDIMENSION y = 0; y < cinfo.output_height; ++y) {
+      rowPointers[y] = target.pixels + static_cast<std::ptrdiff_t>(y) * target.stride;
+    }
     while (cinfo.output_scanline < cinfo.output_height) {
-      JSAMPROW row = line.data();
-      if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) return false;
-      if (cmyk) CmykToRgb(line.data(), width);
-      if (sameSize) {
-        std::memcpy(target.pixels + static_cast<std::ptrdiff_t>(rowsWritten) * target.stride, line.data(),
-                    static_cast<std::size_t>(width) * 3);
-        ++rowsWritten;
-      } else {
-        resampler.AddRow(line.data());
-        rowsWritten = resampler.RowsWritten();
+      const JDIMENSION done = cinfo.output_scanline;
+      if (jpeg_read_scanlines(&cinfo, rowPointers.data() + done, cinfo.output_height - done) == 0) return false;
+      rowsWritten = static_cast<int>(cinfo.output_scanline);
+    }
+    jpeg_finish_decompress(&cinfo);
+    return true;
+  }
+
+  // Pictures that need converting (CMYK) or resampling go through a block of
+  // our own lines first.
+  bool DecodeThroughLines(const RgbView& target, bool cmyk) {
+    const int width = static_cast<int>(cinfo.output_width);
+    const bool sameSize = width == target.width && static_cast<int>(cinfo.output_height) == target.height;
+    const std::size_t lineBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(cinfo.output_components);
+    // libjpeg-turbo writes a row that starts on a 32-byte boundary with
+    // stores that bypass the cache, and reading such a row back at once
+    // waits for main memory. Ours are read at once, so every line starts
+    // half-way between two boundaries; lines lie whole boundaries apart,
+    // which also leaves the resampler the padding it reads.
+    const std::size_t stride = (lineBytes + kBypassAlignment - 1) / kBypassAlignment * kBypassAlignment;
+    lines.resize(stride * kLinesPerRead + kBypassAlignment);
+    const auto start = reinterpret_cast<std::uintptr_t>(lines.data());
+    std::uint8_t* first = lines.data() + (kOffAlignment + kBypassAlignment - start % kBypassAlignment) % kBypassAlignment;
+    rowPointers.resize(kLinesPerRead);
+    for (int i = 0; i < kLinesPerRead; ++i) rowPointers[static_cast<std::size_t>(i)] = first + i * stride;
+    if (!sameSize) resampler.Start(width, static_cast<int>(cinfo.output_height), target);
+    while (cinfo.output_scanline < cinfo.output_height) {
+      const JDIMENSION got = jpeg_read_scanlines(&cinfo, rowPointers.data(), kLinesPerRead);
+      if (got == 0) return false;
+      for (JDIMENSION i = 0; i < got; ++i) {
+        std::uint8_t* line = rowPointers[i];
+        if (cmyk) CmykToRgb(line, width);
+        if (sameSize) {
+          StoreRow(line, width, target.pixels + static_cast<std::ptrdiff_t>(rowsWritten) * target.stride,
+                   PlacesOf(target.layout));
+          ++rowsWritten;
+        } else {
+          resampler.AddRow(line);
+          rowsWritten = resampler.RowsWritten();
+        }
       }
     }
     jpeg_finish_decompress(&cinfo);
@@ -288,7 +402,7 @@ bool JpegPicture::Parse(std::vector<std::uint8_t>& bytes) {
 DrawResult JpegPicture::Draw(const RgbView& target) {
   DrawResult result;
   if (target.pixels == nullptr || target.width <= 0 || target.height <= 0 ||
-      target.stride < target.width * 3) {
+      target.stride < target.width * BytesPerPixel(target.layout)) {
     return result;
   }
   Decoder& d = *decoder_;

@@ -8,7 +8,7 @@
 namespace kesto::platform {
 
 PictureCanvas::PictureCanvas(QSize surfaceSize, QWidget* parent)
-    : QWidget(parent), surface_(surfaceSize, QImage::Format_RGB888) {
+    : QWidget(parent), surface_(surfaceSize, QImage::Format_RGB32) {
   surface_.fill(Qt::white);
   setFixedSize(surfaceSize);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -16,15 +16,22 @@ PictureCanvas::PictureCanvas(QSize surfaceSize, QWidget* parent)
 
 DrawResult PictureCanvas::DrawStretched(JpegPicture& picture, const QRect& rect, OnFailure onFailure) {
   if (rect.isEmpty() || !surface_.rect().contains(rect)) return {};
-  if (scratch_.size() != rect.size()) scratch_ = QImage(rect.size(), QImage::Format_RGB888);
-  const RgbView view{scratch_.bits(), scratch_.width(), scratch_.height(),
-                     static_cast<int>(scratch_.bytesPerLine())};
+  if (scratch_.size() != rect.size()) scratch_ = QImage(rect.size(), QImage::Format_RGB32);
+  const RgbView view{scratch_.bits(), scratch_.width(), scratch_.height(), static_cast<int>(scratch_.bytesPerLine()),
+                     PixelLayout::Rgb32};
   const DrawResult result = picture.Draw(view);
   const int rows = result.ok ? rect.height() : onFailure == OnFailure::ShowPartial ? result.rowsWritten : -1;
   if (rows < 0) return result;
 
-  const auto rowBytes = static_cast<std::size_t>(rect.width()) * 3;
-  const std::size_t left = static_cast<std::size_t>(rect.x()) * 3;
+  if (rows == rect.height() && rect == surface_.rect()) {
+    // The new picture covers the whole surface: it becomes the surface, and
+    // the old one the scratch for the next draw, so nothing is copied.
+    surface_.swap(scratch_);
+    update(rect);
+    return result;
+  }
+  const auto rowBytes = static_cast<std::size_t>(rect.width()) * 4;
+  const std::size_t left = static_cast<std::size_t>(rect.x()) * 4;
   for (int y = 0; y < rect.height(); ++y) {
     uchar* out = surface_.scanLine(rect.y() + y) + left;
     if (y < rows) {

@@ -39,8 +39,8 @@ class PictureCanvas : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
-  QImage surface_;
-  QImage scratch_;  // decoding happens here; kept between draws of one size
+  QImage surface_;  // Format_RGB32, which Qt paints without converting
+  QImage scratch_;  // decoding happens here; kept between draws of one size, or swapped with the surface
 };
 
 }  // namespace kesto::platform

@@ -81,9 +81,14 @@ std::optional<std::uint64_t> FileHandle::Length() const {
 }
 
 bool WriteWholeFile(const std::string& path, const void* data, std::size_t size) {
-  FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0600));
+  // Written over and then cut to length rather than opened with O_TRUNC:
+  // the temporary picture is rewritten for every frame, and truncating to
+  // zero first makes some file systems (ext4 with discard) flush and discard
+  // the old blocks on every frame.
+  FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600));
   if (!file.IsOpen()) return false;
   if (!WriteAllAt(file.Descriptor(), data, size, 0)) return false;
+  if (::ftruncate(file.Descriptor(), static_cast<off_t>(size)) != 0) return false;
   return file.CloseChecked();
 }
 

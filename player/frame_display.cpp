@@ -17,6 +17,7 @@ FrameStatus Player::ShowFrame(std::int32_t frame) {
   recording_.LastShownFrame = frame;
 
   FrameStatus status = FrameOk;
+  std::size_t pictureBytes = 0;  // JPEG bytes in buffer_, all of them written to the temporary picture
   const auto location = recording::LocateFrame(recording_.Index(), frame);
   if (!location) {
     status = FrameReadError;
@@ -37,6 +38,7 @@ FrameStatus Player::ShowFrame(std::int32_t frame) {
         // Only now does the temporary picture hold this frame, so only now
         // may snapshots carry its name.
         context_.CaptureBaseName = slot.Stamp.BaseName;
+        pictureBytes = slot.Header.JpegLength;
       } else {
         status = extracted == ExtractStatus::ReadError ? FrameReadError : FrameBad;
       }
@@ -48,7 +50,8 @@ FrameStatus Player::ShowFrame(std::int32_t frame) {
     window_.SetTimeText(ui::NoTimeText);
     return status;
   }
-  if (!window_.LoadPicture(context_.TempPicturePath)) status = FrameBad;
+  const std::span<const std::uint8_t> picture(buffer_.data(), pictureBytes);
+  if (!window_.LoadWrittenPicture(context_.TempPicturePath, picture)) status = FrameBad;
   if (!window_.DrawPicture()) status = FrameBad;
   return status;
 }

@@ -2,7 +2,9 @@
 // Qt controls; tests use a fake.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace kesto::player {
@@ -22,6 +24,13 @@ class PlayerWindow {
   // Loads a JPEG file into the off-screen picture (header only); false keeps
   // the former picture.
   virtual bool LoadPicture(const std::string& path) = 0;
+  // The same for the file the frame display has just written at path, whose
+  // bytes it still holds: a window that loads them from memory spares
+  // reading the file back for every frame. Must answer as LoadPicture(path)
+  // would; by default it is LoadPicture(path).
+  virtual bool LoadWrittenPicture(const std::string& path, std::span<const std::uint8_t> /*bytes*/) {
+    return LoadPicture(path);
+  }
   // Decodes the off-screen picture and draws it stretched into the 352 x 288
   // picture area; false keeps what the area showed.
   virtual bool DrawPicture() = 0;

@@ -221,6 +221,12 @@ void TForm1::SetTimeText(const std::string& text) { Label3->setText(Q(text)); }
 
 bool TForm1::LoadPicture(const std::string& path) { return Image2.Load(path); }
 
+// The file holds exactly these bytes; parsing them where they are spares
+// opening and reading it again for every frame.
+bool TForm1::LoadWrittenPicture(const std::string& /*path*/, std::span<const std::uint8_t> bytes) {
+  return Image2.LoadBytes(bytes.data(), bytes.size());
+}
+
 bool TForm1::DrawPicture() {
   return Image1->DrawStretched(Image2, QRect(0, 0, player::PictureWidth, player::PictureHeight)).ok;
 }

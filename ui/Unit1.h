@@ -66,6 +66,7 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   void SetDateText(const std::string& text) override;
   void SetTimeText(const std::string& text) override;
   bool LoadPicture(const std::string& path) override;
+  bool LoadWrittenPicture(const std::string& path, std::span<const std::uint8_t> bytes) override;
   bool DrawPicture() override;
   int BarWidth() const override;
   void SetBarMaximum(int maximum) override;

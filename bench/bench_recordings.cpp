@@ -1,0 +1,97 @@
+#include "bench/bench_recordings.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "recording/frame_locator.h"
+#include "recording/recording_set.h"
+#include "recording/slot.h"
+#include "tools/writer/recording_writer.h"
+#include "tools/writer/sample_recording.h"
+#include "tools/writer/test_picture.h"
+
+namespace kesto::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int FileCount = 4;
+constexpr std::uint32_t SlotsPerFile = 512;
+constexpr std::uint16_t CurrentFile = 2;
+constexpr std::uint32_t WritePosition = 300;
+
+// Written last, so a run that was interrupted while writing starts over.
+constexpr const char* CompleteMark = "complete";
+
+writer::IndexSpec RingIndex() {
+  writer::IndexSpec index;
+  index.CurrentFile = CurrentFile;
+  index.WritePosition = WritePosition;
+  index.SlotCount = {SlotsPerFile, SlotsPerFile, SlotsPerFile, SlotsPerFile};
+  index.FileCount = FileCount;
+  index.FilledCount = FileCount;
+  return index;
+}
+
+void WriteRing(const std::string& folder, int width, int height) {
+  fs::create_directories(folder);
+  for (int file = 0; file < FileCount; ++file) {
+    const std::string path = writer::DataFilePath(folder, file);
+    const bool written = writer::WriteDataFile(path, SlotsPerFile, [&](std::uint32_t slot) {
+      const std::int64_t number = static_cast<std::int64_t>(file) * SlotsPerFile + slot;
+      writer::SlotSpec content;
+      content.Stamp = writer::SampleStamp(number);
+      content.Jpeg = writer::EncodeJpeg(writer::DrawScene(width, height, number));
+      if (content.Jpeg.size() > writer::SlotJpegCapacity) {
+        throw std::runtime_error(path + ": a picture does not fit its slot");
+      }
+      return content;
+    });
+    if (!written) throw std::runtime_error(path + ": cannot write");
+  }
+  if (!writer::WriteIndex(folder, RingIndex()) || !writer::WriteFile(folder + CompleteMark, {})) {
+    throw std::runtime_error(folder + ": cannot write the index");
+  }
+}
+
+}  // namespace
+
+Ring EnsureRing(const std::string& root, int width, int height) {
+  Ring ring;
+  ring.Folder = root + "/ring-" + std::to_string(width) + "x" + std::to_string(height) + "/";
+  ring.Width = width;
+  ring.Height = height;
+  if (!fs::exists(ring.Folder + CompleteMark)) WriteRing(ring.Folder, width, height);
+
+  recording::RecordingSet set;
+  if (set.Open(ring.Folder + recording::IndexFileName) != recording::OpenIndexed) {
+    throw std::runtime_error(ring.Folder + ": the ring does not open");
+  }
+  ring.TotalFrames = set.TotalFrames();
+  return ring;
+}
+
+std::vector<JpegBytes> ReadPictures(const Ring& ring, const std::vector<std::int32_t>& frames) {
+  recording::RecordingSet set;
+  if (set.Open(ring.Folder + recording::IndexFileName) != recording::OpenIndexed) {
+    throw std::runtime_error(ring.Folder + ": the ring does not open");
+  }
+  recording::FrameBuffer buffer{};
+  std::vector<JpegBytes> pictures;
+  pictures.reserve(frames.size());
+  for (const std::int32_t frame : frames) {
+    const auto location = recording::LocateFrame(set.Index(), frame);
+    if (!location) throw std::runtime_error("frame " + std::to_string(frame) + " is not in the ring");
+    const auto& file = set.DataFile(location->File);
+    const auto slot = recording::ReadSlotHeader(file, location->Slot, buffer);
+    if (slot.Status != recording::SlotStatus::Valid ||
+        !file.ReadExactly(buffer.data(), slot.Header.JpegLength,
+                          recording::SlotOffset(location->Slot) + recording::SlotHeaderBlockBytes)) {
+      throw std::runtime_error("frame " + std::to_string(frame) + " cannot be read");
+    }
+    pictures.emplace_back(buffer.begin(), buffer.begin() + slot.Header.JpegLength);
+  }
+  return pictures;
+}
+
+}  // namespace kesto::bench

@@ -1,0 +1,69 @@
+#include "bench/bench_window.h"
+
+#include <stdlib.h>
+
+#include <QCoreApplication>
+#include <filesystem>
+#include <stdexcept>
+
+#include "platform/pump_wait.h"
+#include "recording/recording_set.h"
+
+namespace kesto::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string MakeCaptureRoot() {
+  std::string pattern = (fs::temp_directory_path() / "kesto-bench-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
+  return pattern;
+}
+
+}  // namespace
+
+BenchWindow::BenchWindow() : captureRoot_(MakeCaptureRoot()) {
+  if (tempDir_.Path().empty()) throw std::runtime_error("cannot create the private temporary folder");
+  form1_ = std::make_unique<ui::TForm1>(captureRoot_ + "/capture/", tempDir_.Path() + "tmp.jpg");
+  form2_ = std::make_unique<ui::TForm2>();
+  form3_ = std::make_unique<ui::TForm3>();
+  form1_->SetCompanions(form2_.get(), form3_.get());
+  form1_->show();
+}
+
+BenchWindow::~BenchWindow() {
+  form3_.reset();
+  form2_.reset();
+  form1_.reset();
+  std::error_code ignored;
+  fs::remove_all(captureRoot_, ignored);
+}
+
+void BenchWindow::Open(const std::string& folder) {
+  Player().OpenPath(folder + recording::IndexFileName);
+  if (Player().Context().State != player::StateLoaded || !boxes_.Records().empty()) {
+    throw std::runtime_error(folder + ": does not open as a whole recording");
+  }
+  platform::PumpWait(50);
+}
+
+void BenchWindow::JumpTo(int frame) {
+  // Emptied first, so that the number the box already holds counts again.
+  form1_->MaskEdit1->SetText(QString());
+  form1_->SetJumpText(std::to_string(frame));
+  if (Player().Context().CurrentFrame != frame || !boxes_.Records().empty()) {
+    throw std::runtime_error("the jump to frame " + std::to_string(frame) + " did not happen");
+  }
+  QCoreApplication::processEvents();
+}
+
+void BenchWindow::SetSpeedStep(int step) {
+  form1_->TrackBar2->SetPosition(form1_->TrackBar2->Maximum() - step);
+  if (Player().Context().SpeedStep != step) throw std::runtime_error("the speed bar did not move");
+}
+
+void UseOffscreenPlatform() {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+}  // namespace kesto::bench

@@ -1,0 +1,48 @@
+#include "bench/peer_bench.h"
+
+#include <stdexcept>
+
+#include "bench/measure.h"
+#include "tools/writer/recording_writer.h"
+
+namespace kesto::bench {
+namespace {
+
+std::string WriteStream(const std::string& path, const std::vector<JpegBytes>& pictures, std::size_t count) {
+  std::vector<std::uint8_t> stream;
+  for (std::size_t i = 0; i < count; ++i) stream.insert(stream.end(), pictures[i].begin(), pictures[i].end());
+  if (!writer::WriteFile(path, stream)) throw std::runtime_error(path + ": cannot write");
+  return path;
+}
+
+// The last "frame=N" of ffmpeg's progress report: the frames it decoded.
+long FramesDecoded(const std::string& progress) {
+  const auto at = progress.rfind("frame=");
+  return at == std::string::npos ? -1 : std::stol(progress.substr(at + 6));
+}
+
+double DecodeSeconds(const std::string& stream, std::size_t expectedFrames) {
+  const ChildRun run = RunChild({"ffmpeg", "-nostdin", "-hide_banner", "-nostats", "-progress", "pipe:1",
+                                 "-threads", "1", "-f", "mjpeg", "-i", stream, "-f", "null", "-"});
+  if (run.ExitCode != 0) throw std::runtime_error("ffmpeg did not run (is it installed?)");
+  if (FramesDecoded(run.Output) != static_cast<long>(expectedFrames)) {
+    throw std::runtime_error("ffmpeg did not decode every picture of " + stream);
+  }
+  return run.CpuSeconds;
+}
+
+}  // namespace
+
+double MeasurePeerDecode(const std::string& root, const std::vector<JpegBytes>& pictures, int repetitions) {
+  const std::string all = WriteStream(root + "/frames.mjpeg", pictures, pictures.size());
+  const std::string one = WriteStream(root + "/first-frame.mjpeg", pictures, 1);
+  std::vector<double> perPicture;
+  for (int rep = 0; rep < repetitions; ++rep) {
+    const double whole = DecodeSeconds(all, pictures.size());
+    const double startUp = DecodeSeconds(one, 1);
+    perPicture.push_back((whole - startUp) / static_cast<double>(pictures.size() - 1));
+  }
+  return Median(perPicture);
+}
+
+}  // namespace kesto::bench

@@ -1,0 +1,41 @@
+#include "bench/playback_bench.h"
+
+#include <QTimer>
+#include <stdexcept>
+
+#include "bench/measure.h"
+
+namespace kesto::bench {
+
+double MeasureFastestPlayback(BenchWindow& window, int frames) {
+  player::Player& player = window.Player();
+  const int first = player.Recording().TotalFrames() - 1 - frames;
+  if (first < 0) throw std::runtime_error("the recording is too short");
+  window.SetSpeedStep(0);
+  window.JumpTo(first);
+
+  const double start = WallSeconds();
+  window.Main().BitBtn2->click();  // returns when the last frame has been shown
+  const double elapsed = WallSeconds() - start;
+  const int shown = player.Context().CurrentFrame - first;
+  if (shown != frames) throw std::runtime_error("playback stopped early");
+  return shown / (elapsed - player::PlaybackStartPauseMs / 1000.0);
+}
+
+IdlePlayback MeasureDefaultSpeedPlayback(BenchWindow& window, double seconds) {
+  player::Player& player = window.Player();
+  window.SetSpeedStep(5);
+  window.JumpTo(0);
+
+  QPushButton* play = window.Main().BitBtn2;
+  // The second press arrives as an event while the loop waits, as a click would.
+  QTimer::singleShot(static_cast<int>(seconds * 1000), play, [play] { play->click(); });
+  const double wallStart = WallSeconds();
+  const double cpuStart = ProcessCpuSeconds();
+  play->click();
+  const double cpu = ProcessCpuSeconds() - cpuStart;
+  const double wall = WallSeconds() - wallStart;
+  return {cpu / wall, player.Context().CurrentFrame};
+}
+
+}  // namespace kesto::bench

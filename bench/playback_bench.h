@@ -1,0 +1,22 @@
+// Playback through the real play button of the main window.
+#pragma once
+
+#include "bench/bench_window.h"
+
+namespace kesto::bench {
+
+// Fastest playback (SpeedStep 0) of the last `frames` frames of the open
+// recording: frames shown per wall-clock second, not counting the pause the
+// button makes before the first frame.
+double MeasureFastestPlayback(BenchWindow& window, int frames);
+
+// Playback at the window's starting speed for `seconds`, stopped by a
+// second press of the button: processor seconds of the whole process per
+// wall-clock second, and the frames it showed.
+struct IdlePlayback {
+  double CpuPerWallSecond = 0;
+  int FramesShown = 0;
+};
+IdlePlayback MeasureDefaultSpeedPlayback(BenchWindow& window, double seconds);
+
+}  // namespace kesto::bench
