@@ -85,11 +85,19 @@ bool WriteWholeFile(const std::string& path, const void* data, std::size_t size)
   // the temporary picture is rewritten for every frame, and truncating to
   // zero first makes some file systems (ext4 with discard) flush and discard
   // the old blocks on every frame.
-  FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600));
+  FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600));
   if (!file.IsOpen()) return false;
-  if (!WriteAllAt(file.Descriptor(), data, size, 0)) return false;
-  if (::ftruncate(file.Descriptor(), static_cast<off_t>(size)) != 0) return false;
-  return file.CloseChecked();
+  // Only ever a picture file: never a device or a pipe put in its place.
+  struct stat st {};
+  if (::fstat(file.Descriptor(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (WriteAllAt(file.Descriptor(), data, size, 0) &&
+      ::ftruncate(file.Descriptor(), static_cast<off_t>(size)) == 0 && file.CloseChecked()) {
+    return true;
+  }
+  // Half old, half new bytes must not pass for either picture.
+  file.Close();
+  ::unlink(path.c_str());
+  return false;
 }
 
 

@@ -45,7 +45,7 @@ class FileHandle {
 
 // Writes size bytes as the whole content of the file at path, creating it
 // (mode 0600) or overwriting it and cutting it to size. False when any step
-// fails; a failed write may leave the file partly rewritten.
+// fails; a file that could not be written in full is removed.
 bool WriteWholeFile(const std::string& path, const void* data, std::size_t size);
 
 // Writes size bytes over the start of the file at path, opening it when it

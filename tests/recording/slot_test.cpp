@@ -1,5 +1,7 @@
 // Reading slot headers, the frame stamp and copying the JPEG data out.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -230,6 +232,30 @@ TEST_F(SlotTest, AFailedTemporaryWriteIsReported) {
     SCOPED_TRACE(temp);
     EXPECT_EQ(ExtractPicture(file, 0, read.Header, temp, buffer_), ExtractStatus::TempWriteFailed);
   }
+}
+
+TEST_F(SlotTest, APartlyWrittenTemporaryPictureIsRemoved) {
+  SlotSpec content;
+  content.Jpeg = Pattern(100, 3);
+  const FileHandle file = Data(std::vector<SlotSpec>{content});
+  const SlotRead read = ReadSlotHeader(file, 0, buffer_);
+  ASSERT_EQ(read.Status, SlotStatus::Valid);
+  const std::string temp = folder_ / "tmp.jpg";
+  { std::ofstream(temp, std::ios::binary) << "an older picture"; }
+
+  // A file size limit stands in for a full disk: the write stops halfway.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 50;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const ExtractStatus status = ExtractPicture(file, 0, read.Header, temp, buffer_);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, previousHandler);
+
+  EXPECT_EQ(status, ExtractStatus::TempWriteFailed);
+  EXPECT_FALSE(std::filesystem::exists(temp));  // neither picture, so nothing to mistake for one
 }
 
 }  // namespace

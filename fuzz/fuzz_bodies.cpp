@@ -1,0 +1,205 @@
+#include "fuzz/fuzz_bodies.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_input.h"
+#include "platform/jpeg_picture.h"
+#include "platform/posix_file.h"
+#include "recording/frame_locator.h"
+#include "recording/recording_set.h"
+#include "recording/slot.h"
+#include "tools/writer/test_picture.h"
+
+namespace kesto::fuzz {
+namespace {
+
+using platform::DrawResult;
+using platform::JpegPicture;
+using platform::RgbView;
+using recording::RecordingSet;
+
+[[noreturn]] void Fail(const char* what, int line) {
+  std::fprintf(stderr, "fuzz check failed at line %d: %s\n", line, what);
+  std::abort();
+}
+
+#define FUZZ_CHECK(condition)                       \
+  do {                                              \
+    if (!(condition)) Fail(#condition, __LINE__);   \
+  } while (false)
+
+const ScratchFolder& Scratch() {
+  static const ScratchFolder folder;
+  if (folder.Path().empty()) Fail("no scratch folder", __LINE__);
+  return folder;
+}
+
+// One frame as the frame display reads it. Whatever the files hold, a frame
+// that is found lies in an open file of the set, and a picture that was
+// extracted is exactly the slot's JPEG bytes.
+void ReadFrame(const RecordingSet& set, std::int32_t frame, const std::string& tempPath,
+               recording::FrameBuffer& buffer) {
+  const auto location = recording::LocateFrame(set.Index(), frame);
+  if (!location) return;
+  FUZZ_CHECK(location->File >= 0 && location->File < set.Index().FileCount);
+  FUZZ_CHECK(location->File < recording::MaxDataFiles);
+  const platform::FileHandle& file = set.DataFile(location->File);
+  FUZZ_CHECK(file.IsOpen());
+
+  const recording::SlotRead slot = recording::ReadSlotHeader(file, location->Slot, buffer);
+  if (slot.Status != recording::SlotStatus::Valid) return;
+  FUZZ_CHECK(slot.Header.Magic == recording::SlotMagic);
+  FUZZ_CHECK(slot.Header.JpegLength < recording::FrameBufferBytes);
+  FUZZ_CHECK(!slot.Stamp.Date.empty() && !slot.Stamp.BaseName.empty());
+
+  const auto extracted = recording::ExtractPicture(file, location->Slot, slot.Header, tempPath, buffer);
+  if (extracted != recording::ExtractStatus::Ok) return;
+  const auto written = platform::ReadWholeFile(tempPath, recording::FrameBufferBytes);
+  FUZZ_CHECK(written.has_value());
+  FUZZ_CHECK(written->size() == slot.Header.JpegLength);
+  FUZZ_CHECK(std::memcmp(written->data(), buffer.data(), written->size()) == 0);
+}
+
+void ReadFrames(const RecordingSet& set, const std::string& tempPath) {
+  static recording::FrameBuffer buffer;
+  const std::int32_t total = set.TotalFrames();
+  for (std::int32_t frame = 0; frame < std::min(total, FramesAtEachEnd); ++frame) {
+    ReadFrame(set, frame, tempPath, buffer);
+  }
+  for (std::int32_t frame = std::max(FramesAtEachEnd, total - FramesAtEachEnd); frame < total; ++frame) {
+    ReadFrame(set, frame, tempPath, buffer);
+  }
+  // Numbers outside the recording: the bar and the jump box never send
+  // them, but nothing may break when they arrive.
+  for (std::int32_t frame : {-1, total, std::numeric_limits<std::int32_t>::min(),
+                             std::numeric_limits<std::int32_t>::max()}) {
+    ReadFrame(set, frame, tempPath, buffer);
+  }
+}
+
+// Pixels of one draw target, with a guard band behind the rows that the
+// decoder must never touch.
+class Target {
+ public:
+  Target(int width, int height) : width_(width), height_(height) {
+    pixels_.assign(Bytes() + kGuard, kFill);
+  }
+  RgbView View() { return {pixels_.data(), width_, height_, width_ * 3}; }
+  bool GuardIntact() const {
+    return std::all_of(pixels_.end() - kGuard, pixels_.end(), [](std::uint8_t b) { return b == kFill; });
+  }
+  int Height() const { return height_; }
+  const std::vector<std::uint8_t>& Pixels() const { return pixels_; }
+
+ private:
+  static constexpr std::size_t kGuard = 64;
+  static constexpr std::uint8_t kFill = 0xA5;
+  std::size_t Bytes() const { return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 3; }
+
+  int width_, height_;
+  std::vector<std::uint8_t> pixels_;
+};
+
+void CheckDraw(JpegPicture& picture, Target& target) {
+  const DrawResult result = picture.Draw(target.View());
+  FUZZ_CHECK(result.rowsWritten >= 0 && result.rowsWritten <= target.Height());
+  if (result.ok) FUZZ_CHECK(result.rowsWritten == target.Height());
+  FUZZ_CHECK(target.GuardIntact());
+}
+
+// A picture the decoder must still draw after whatever came before it.
+struct KnownPicture {
+  std::vector<std::uint8_t> jpeg;
+  std::vector<std::uint8_t> pixels;  // drawn at 64 x 48 by a fresh picture
+
+  KnownPicture() : jpeg(writer::EncodeJpeg(writer::DrawScene(64, 48, 7))) {
+    JpegPicture fresh;
+    Target target(64, 48);
+    if (!fresh.LoadBytes(jpeg.data(), jpeg.size()) || !fresh.Draw(target.View()).ok) {
+      Fail("the known picture does not draw", __LINE__);
+    }
+    pixels = target.Pixels();
+  }
+};
+
+}  // namespace
+
+void RunRecording(const std::uint8_t* data, std::size_t size) {
+  const ScratchFolder& scratch = Scratch();
+  scratch.Clear();
+  const RecordingInput input = RecordingInput::Decode(data, size);
+  std::string path;
+  if (!WriteRecording(input, scratch, &path)) return;
+
+  RecordingSet set;
+  const recording::OpenResult result = set.Open(path);
+  if (result == recording::OpenUnknown) return;
+  if (result == recording::OpenIndexed) {
+    FUZZ_CHECK(set.Index().Usable());
+    FUZZ_CHECK(set.TotalFrames() == set.Index().FrameTotal());
+  }
+  FUZZ_CHECK(set.LastShownFrame == -1);
+  ReadFrames(set, scratch.TempPicturePath());
+}
+
+void RunTagFile(const std::uint8_t* data, std::size_t size) {
+  const ScratchFolder& scratch = Scratch();
+  scratch.Clear();
+  const std::string path = scratch.RecordingFolder() + "clip.tag";
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!out) return;
+  }
+
+  RecordingSet set;
+  const recording::OpenResult result = set.Open(path);
+  FUZZ_CHECK(result != recording::OpenIndexed);  // there is no index
+  if (result == recording::OpenUnknown) {
+    // Only a file too short for a header, or one claiming 0-byte slots.
+    FUZZ_CHECK(size < recording::SlotHeaderBytes || recording::SlotHeader::Parse(data).SlotSize == 0);
+    return;
+  }
+  FUZZ_CHECK(size >= recording::SlotHeaderBytes);
+  const std::uint32_t slotSize = recording::SlotHeader::Parse(data).SlotSize;
+  FUZZ_CHECK(set.TotalFrames() == static_cast<std::int64_t>(size / slotSize));
+  ReadFrames(set, scratch.TempPicturePath());
+}
+
+void RunJpeg(const std::uint8_t* data, std::size_t size) {
+  static const KnownPicture known;
+  static Target pictureArea(352, 288);
+  static Target zoomArea(640, 480);
+
+  JpegPicture picture;
+  // The player draws after a failed load too: the former (here: no) picture.
+  const bool loaded = picture.LoadBytes(data, size);
+  if (loaded) {
+    FUZZ_CHECK(picture.Width() >= 0 && picture.Width() <= JpegPicture::kMaxDimension);
+    FUZZ_CHECK(picture.Height() >= 0 && picture.Height() <= JpegPicture::kMaxDimension);
+  }
+  const long pixels = static_cast<long>(picture.Width()) * picture.Height();
+  if (pixels <= FuzzMaxDrawnPixels) {
+    CheckDraw(picture, pictureArea);
+    CheckDraw(picture, zoomArea);
+    if (pixels > 0) {
+      Target own(picture.Width(), picture.Height());
+      CheckDraw(picture, own);
+    }
+  }
+
+  // The same decoder then draws a good picture exactly as a fresh one does.
+  FUZZ_CHECK(picture.LoadBytes(known.jpeg.data(), known.jpeg.size()));
+  Target target(64, 48);
+  FUZZ_CHECK(picture.Draw(target.View()).ok);
+  FUZZ_CHECK(target.Pixels() == known.pixels);
+}
+
+}  // namespace kesto::fuzz

@@ -1,0 +1,117 @@
+// No frame, however hostile, makes the player take more than a bounded
+// amount of memory: a recording of frames built to cost the most is shown
+// frame by frame in a fresh process, whose peak resident memory may grow by
+// at most the JPEG decoder's own cap and a small margin.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "hostile_slots.h"
+#include "jpeg_test_support.h"
+#include "platform/jpeg_picture.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTO_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTO_UNDER_ASAN 1
+#endif
+#endif
+
+namespace kesto::robustness {
+namespace {
+
+using fuzz::JpegKind;
+using writer::SlotSpec;
+
+// What libjpeg may use for one picture, plus room for the picture's bytes,
+// the decoded line and the resampler.
+constexpr long kBoundKb = platform::JpegPicture::kDecoderMemoryLimit / 1024 + 8 * 1024;
+
+// A slot's picture of nearly the 65535 bytes a slot may hold; it runs on
+// over the next slot, which is therefore left unwritten.
+SlotSpec Claiming(int n, JpegKind kind, std::uint16_t width, std::uint16_t height) {
+  return SlotWithJpeg(n, ClaimingJpeg(kind, width, height, 60000));
+}
+
+SlotSpec Unwritten() {
+  SlotSpec slot;
+  slot.Raw = std::vector<std::uint8_t>();
+  return slot;
+}
+
+std::vector<SlotSpec> HostileSlots() {
+  SlotSpec notJpeg = SlotWithJpeg(12, std::vector<std::uint8_t>(65535, 0xA7));
+  notJpeg.Jpeg[0] = 0xFF;
+  notJpeg.Jpeg[1] = 0xD8;
+  SlotSpec hugeLength = GoodSlot(14);
+  hugeLength.JpegLength = 0xFFFFFFFF;
+  SlotSpec pastTheEnd = GoodSlot(16);
+  pastTheEnd.JpegLength = 65535;
+  return {
+      GoodSlot(0),
+      Claiming(1, JpegKind::Baseline444, 8000, 8000),
+      Unwritten(),
+      Claiming(3, JpegKind::Progressive, 8000, 8000),
+      Unwritten(),
+      Claiming(5, JpegKind::Baseline420, 8192, 8192),
+      Unwritten(),
+      // Just under the decoder's cap: all its coefficients are kept.
+      Claiming(7, JpegKind::GrayscaleProgressive, 4000, 8000),
+      Unwritten(),
+      Claiming(9, JpegKind::Cmyk, 8192, 8192),
+      Unwritten(),
+      Claiming(11, JpegKind::Baseline420, 65535, 65535),
+      notJpeg,
+      Unwritten(),
+      hugeLength,
+      GoodSlot(15),
+      pastTheEnd,
+  };
+}
+
+struct ProbeReport {
+  int total = 0, ok = 0, bad = 0, readError = 0;
+  long hwmAfterFirstKb = 0, hwmEndKb = 0;
+};
+
+std::optional<ProbeReport> RunProbe(const test::TempDir& dir, const std::string& folder) {
+  const std::string out = dir.File("probe.txt");
+  if (test::RunProgram({KESTO_ROBUSTNESS_PROBE_PATH, folder, dir.File("")}, out) != 0) return std::nullopt;
+  std::ifstream in(out);
+  ProbeReport r;
+  if (!(in >> r.total >> r.ok >> r.bad >> r.readError >> r.hwmAfterFirstKb >> r.hwmEndKb)) return std::nullopt;
+  return r;
+}
+
+TEST(MemoryBoundTest, HostileFramesStayWithinTheDecoderCap) {
+  test::TempDir dir;
+  const std::string folder = dir.File("rec");
+  std::filesystem::create_directories(folder);
+  const std::vector<SlotSpec> frames = HostileSlots();
+  ASSERT_TRUE(writer::WriteIndex(folder + "/", OneFileIndex(static_cast<std::uint32_t>(frames.size()))));
+  ASSERT_TRUE(writer::WriteDataFile(writer::DataFilePath(folder + "/", 0), frames));
+
+  const auto report = RunProbe(dir, folder);
+  ASSERT_TRUE(report) << "the probe did not finish";
+  EXPECT_EQ(report->total, static_cast<int>(frames.size()));
+  EXPECT_EQ(report->ok + report->bad + report->readError, report->total - 1);
+  // The good slot, and the baseline pictures drawn as far as their data goes.
+  EXPECT_GE(report->ok, 3);
+  EXPECT_GE(report->readError, 1);  // the last slot's data runs past the end
+  const long growthKb = report->hwmEndKb - report->hwmAfterFirstKb;
+  std::printf("[ memory   ] %d frames (%d ok, %d bad, %d read errors): peak resident +%ld kB "
+              "(bound %ld kB)\n",
+              report->total, report->ok, report->bad, report->readError, growthKb, kBoundKb);
+#ifdef KESTO_UNDER_ASAN
+  GTEST_SKIP() << "under AddressSanitizer the peak holds its quarantine and shadow memory, not the program's";
+#else
+  EXPECT_LT(growthKb, kBoundKb);
+#endif
+}
+
+}  // namespace
+}  // namespace kesto::robustness

@@ -1,0 +1,78 @@
+// robustness_memory_probe FOLDER TEMPDIR: opens the recording in FOLDER with
+// a player whose window loads and draws every picture with JpegPicture into
+// a 352 x 288 picture area, as the main window does, and shows every frame
+// forwards and then backwards. Prints the frame total, the count of each
+// display status in the forward pass after frame 0, and the process's peak
+// resident memory (kB) after frame 0 and at the end, so a test can bound
+// what the frames cost.
+#include <cstdio>
+#include <fstream>
+#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fake_window.h"
+#include "platform/jpeg_picture.h"
+
+namespace {
+
+using kesto::player::FrameStatus;
+
+long StatusKb(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field + ":", 0) == 0) {
+      std::istringstream value(line.substr(field.size() + 1));
+      long kb = -1;
+      value >> kb;
+      return kb;
+    }
+  }
+  return -1;
+}
+
+// The fake window's controls with the real picture, loaded and drawn as the
+// main window does: from the bytes just written to the temporary file,
+// stretched into the picture area.
+class JpegWindow : public kesto::player::testing::FakeWindow {
+ public:
+  bool LoadPicture(const std::string& path) override { return picture_.Load(path); }
+  bool LoadWrittenPicture(const std::string& /*path*/, std::span<const std::uint8_t> bytes) override {
+    return picture_.LoadBytes(bytes.data(), bytes.size());
+  }
+  bool DrawPicture() override {
+    return picture_.Draw({area_.data(), kesto::player::PictureWidth, kesto::player::PictureHeight,
+                          kesto::player::PictureWidth * 3})
+        .ok;
+  }
+
+ private:
+  kesto::platform::JpegPicture picture_;
+  std::vector<std::uint8_t> area_ =
+      std::vector<std::uint8_t>(kesto::player::PictureWidth * kesto::player::PictureHeight * 3, 0xFF);
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) return 64;
+  JpegWindow window;
+  kesto::player::Player player(window);
+  window.player = &player;
+  player.Context().TempPicturePath = std::string(argv[2]) + "/tmp.jpg";
+  player.Context().CaptureDir = std::string(argv[2]) + "/capture/";
+
+  player.OpenPath(std::string(argv[1]) + "/record_0.tag");  // shows frame 0
+  const long hwmAfterFirst = StatusKb("VmHWM");
+  const std::int32_t total = player.Recording().TotalFrames();
+  int counts[4] = {};
+  for (std::int32_t frame = 1; frame < total; ++frame) ++counts[player.ShowFrame(frame)];
+  // Once more backwards: memory that one frame kept would add up.
+  for (std::int32_t frame = total - 2; frame >= 0; --frame) player.ShowFrame(frame);
+
+  std::printf("%d %d %d %d %ld %ld\n", total, counts[kesto::player::FrameOk], counts[kesto::player::FrameBad],
+              counts[kesto::player::FrameReadError], hwmAfterFirst, StatusKb("VmHWM"));
+  return 0;
+}

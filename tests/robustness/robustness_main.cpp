@@ -1,0 +1,12 @@
+// The window tests need the program's application object, made after
+// GoogleTest has taken its own arguments.
+#include <gtest/gtest.h>
+
+#include "platform/application.h"
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  ::testing::InitGoogleTest(&argc, argv);
+  kesto::platform::KestoApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}
