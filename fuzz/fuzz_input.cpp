@@ -65,16 +65,16 @@ bool WriteIndexFile(const std::string& path, const std::vector<std::uint8_t>& by
 
 // Sets the length first (a hole), then writes the pieces into it, so a file
 // of thousands of slots costs only the bytes the input gave.
-bool WriteDataFile(const std::string& path, const DataFileSpec& spec) {
+bool WriteDataFile(const std::string& path, const DataFileSpec& layout) {
   {
     std::ofstream create(path, std::ios::binary | std::ios::trunc);
     if (!create) return false;
   }
   std::error_code error;
-  fs::resize_file(path, recording::SlotOffset(spec.LengthSlots) + spec.ExtraBytes, error);
+  fs::resize_file(path, recording::SlotOffset(layout.LengthSlots) + layout.ExtraBytes, error);
   if (error) return false;
   std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
-  for (const FilePiece& piece : spec.Pieces) {
+  for (const FilePiece& piece : layout.Pieces) {
     out.seekp(static_cast<std::streamoff>(recording::SlotOffset(piece.Slot)));
     out.write(reinterpret_cast<const char*>(piece.Bytes.data()), static_cast<std::streamsize>(piece.Bytes.size()));
   }

@@ -123,7 +123,7 @@ SlotSpec GoodSlot(int n) {
 DataFileSpec DataFile(std::uint16_t slotCount, const std::vector<std::pair<std::uint16_t, SlotSpec>>& slots) {
   DataFileSpec file;
   file.LengthSlots = slotCount;
-  for (const auto& [slot, spec] : slots) file.Pieces.push_back({slot, writer::EncodeSlot(spec)});
+  for (const auto& [slot, content] : slots) file.Pieces.push_back({slot, writer::EncodeSlot(content)});
   return file;
 }
 

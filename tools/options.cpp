@@ -9,15 +9,15 @@ Options::Options(Arguments arguments, std::initializer_list<OptionSpec> known) {
       positional_.push_back(word);
       continue;
     }
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* match = nullptr;
     for (const OptionSpec& option : known) {
-      if (option.Name == word) spec = &option;
+      if (option.Name == word) match = &option;
     }
-    if (spec == nullptr) {
+    if (match == nullptr) {
       problem_ = "unknown option \"" + word + "\"";
     } else if (given_.contains(word)) {
       problem_ = word + " is given twice";
-    } else if (!spec->TakesValue) {
+    } else if (!match->TakesValue) {
       given_.emplace(word, "");
     } else if (i + 1 == arguments.size()) {
       problem_ = word + " needs a value";
