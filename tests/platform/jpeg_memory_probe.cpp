@@ -8,23 +8,11 @@
 #include <vector>
 
 #include "platform/jpeg_picture.h"
+#include "tests/support/process_status.h"
 
 namespace {
 
-// A "Vm...:   1234 kB" field of /proc/self/status, in kB; -1 when missing.
-long StatusKb(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field + ":", 0) == 0) {
-      std::istringstream value(line.substr(field.size() + 1));
-      long kb = -1;
-      value >> kb;
-      return kb;
-    }
-  }
-  return -1;
-}
+using kesto::testing::StatusKb;
 
 }  // namespace
 

@@ -14,24 +14,13 @@
 
 #include "fake_window.h"
 #include "platform/jpeg_picture.h"
+#include "tests/support/process_status.h"
 
 namespace {
 
 using kesto::player::FrameStatus;
 
-long StatusKb(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field + ":", 0) == 0) {
-      std::istringstream value(line.substr(field.size() + 1));
-      long kb = -1;
-      value >> kb;
-      return kb;
-    }
-  }
-  return -1;
-}
+using kesto::testing::StatusKb;
 
 // The fake window's controls with the real picture, loaded and drawn as the
 // main window does: from the bytes just written to the temporary file,

@@ -14,12 +14,15 @@
 #include <filesystem>
 #include <random>
 
+#include "tests/support/shell_output.h"
 #include "recording/slot.h"
 #include "tests/tools/tag_runner.h"
 #include "tools/writer/test_picture.h"
 
 namespace kesto::tag {
 namespace {
+
+using kesto::testing::ShellOutput;
 
 using namespace std::chrono;
 using testing::Member;
@@ -49,20 +52,11 @@ std::string Text(sys_seconds when) {
   return text;
 }
 
-std::string Run(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return output;
-}
 
 // "key=value" lines of ffprobe about the first video stream and the file.
 std::map<std::string, std::string> Probe(const std::string& video) {
   const std::string text =
-      Run("ffprobe -v error -select_streams v:0 -count_packets -show_entries "
+      ShellOutput("ffprobe -v error -select_streams v:0 -count_packets -show_entries "
           "stream=codec_name,width,height,avg_frame_rate,nb_read_packets:format=duration:format_tags "
           "-of default=noprint_wrappers=1 '" + video + "'");
   std::map<std::string, std::string> values;
@@ -79,7 +73,7 @@ std::vector<std::vector<std::uint8_t>> Packets(const std::string& video, const T
   const std::string folder = scratch / "packets";
   std::filesystem::remove_all(folder);
   std::filesystem::create_directory(folder);
-  Run("ffmpeg -nostdin -v error -i '" + video + "' -c copy -f image2 '" + folder + "/%05d.jpg' 2>&1");
+  ShellOutput("ffmpeg -nostdin -v error -i '" + video + "' -c copy -f image2 '" + folder + "/%05d.jpg' 2>&1");
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path());
   std::sort(names.begin(), names.end());

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/shell_output.h"
 #include "tests/recording/test_support.h"
 #include "tools/video_writer.h"
 #include "tools/writer/test_picture.h"
@@ -16,17 +17,10 @@
 namespace kesto::tag {
 namespace {
 
+using kesto::testing::ShellOutput;
+
 using kesto::testing::TempFolder;
 
-std::string Shell(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return output;
-}
 
 // A JPEG of about a mebibyte that differs from frame to frame: comment
 // segments holding the frame number and filler come right after its start.
@@ -71,7 +65,7 @@ TEST(VideoWriter, FilesPastFourGibibytesStayWhole) {
     ASSERT_EQ(::close(fd), 0);
     ASSERT_GT(std::filesystem::file_size(video), std::uint64_t{4} << 30);
 
-    const std::string probe = Shell("ffprobe -v error -select_streams v:0 -count_packets -show_entries "
+    const std::string probe = ShellOutput("ffprobe -v error -select_streams v:0 -count_packets -show_entries "
                                   "stream=codec_name,nb_read_packets:format=duration -of default=noprint_wrappers=1 '" +
                                   video + "'");
     EXPECT_NE(probe.find("codec_name=mjpeg\n"), std::string::npos) << probe;
@@ -80,7 +74,7 @@ TEST(VideoWriter, FilesPastFourGibibytesStayWhole) {
 
     // The last frame, found through the file's index, comes back whole.
     const std::string last = folder / "last.jpg";
-    Shell("ffmpeg -nostdin -v error -ss " + std::to_string(frames - 1) + " -i '" + video +
+    ShellOutput("ffmpeg -nostdin -v error -ss " + std::to_string(frames - 1) + " -i '" + video +
         "' -c copy -frames:v 1 -f image2 '" + last + "' 2>&1");
     EXPECT_EQ(kesto::testing::ReadWholeFile(last), BigJpeg(picture, frames - 1));
   }
