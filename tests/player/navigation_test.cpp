@@ -10,11 +10,7 @@ class NavigationTest : public PlayerTest {
   std::string WriteLongRecording(int frames, int goodSlots, const std::string& name = "long") {
     const std::string folder = root_ + name + "/";
     fs::create_directories(folder);
-    writer::IndexSpec index;
-    index.FileCount = 1;
-    index.WritePosition = static_cast<std::uint32_t>(frames);
-    index.SlotCount = {static_cast<std::uint32_t>(frames), 0, 0, 0};
-    EXPECT_TRUE(writer::WriteIndex(folder, index));
+    EXPECT_TRUE(writer::WriteIndex(folder, writer::SingleFileIndex(static_cast<std::uint32_t>(frames))));
     std::vector<writer::SlotSpec> slots;
     for (int n = 0; n < goodSlots; ++n) slots.push_back(GoodSlot(n));
     EXPECT_TRUE(writer::WriteDataFile(writer::DataFilePath(folder, 0), slots));

@@ -62,12 +62,7 @@ class PlayerTest : public ::testing::Test {
   std::string WriteRecording(const std::vector<writer::SlotSpec>& slots, const std::string& name = "rec") {
     const std::string folder = root_ + name + "/";
     fs::create_directories(folder);
-    writer::IndexSpec index;
-    index.FileCount = 1;
-    index.CurrentFile = 0;
-    index.WritePosition = static_cast<std::uint32_t>(slots.size());
-    index.SlotCount = {static_cast<std::uint32_t>(slots.size()), 0, 0, 0};
-    EXPECT_TRUE(writer::WriteIndex(folder, index));
+    EXPECT_TRUE(writer::WriteIndex(folder, writer::SingleFileIndex(static_cast<std::uint32_t>(slots.size()))));
     EXPECT_TRUE(writer::WriteDataFile(writer::DataFilePath(folder, 0), slots));
     return folder;
   }

@@ -59,11 +59,7 @@ class WindowTest : public ::testing::Test {
                              int badSlot = -1) {
     const std::string folder = root_ + name + "/";
     fs::create_directories(folder);
-    writer::IndexSpec index;
-    index.FileCount = 1;
-    index.WritePosition = static_cast<std::uint32_t>(frames);
-    index.SlotCount = {static_cast<std::uint32_t>(frames), 0, 0, 0};
-    EXPECT_TRUE(writer::WriteIndex(folder, index));
+    EXPECT_TRUE(writer::WriteIndex(folder, writer::SingleFileIndex(static_cast<std::uint32_t>(frames))));
     std::vector<writer::SlotSpec> written;
     for (int n = 0; n < pictures; ++n) {
       writer::SlotSpec slot;

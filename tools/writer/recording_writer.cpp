@@ -23,6 +23,15 @@ bool WriteAt(std::ofstream& out, std::uint64_t offset, std::span<const std::uint
 
 }  // namespace
 
+IndexSpec SingleFileIndex(std::uint32_t frames) {
+  IndexSpec index;
+  index.FileCount = 1;
+  index.CurrentFile = 0;
+  index.WritePosition = frames;
+  index.SlotCount = {frames, 0, 0, 0};
+  return index;
+}
+
 std::vector<std::uint8_t> EncodeIndex(const IndexSpec& index) {
   std::vector<std::uint8_t> bytes(recording::RecordingIndexBytes, 0);
   PutLe16(&bytes[28], index.CurrentFile);

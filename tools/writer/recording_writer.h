@@ -55,6 +55,10 @@ struct SlotSpec {
   std::optional<std::vector<std::uint8_t>> Raw;
 };
 
+// The index of a recording held in data file 0 alone, not wrapped, that
+// offers the given number of frames.
+IndexSpec SingleFileIndex(std::uint32_t frames);
+
 // The 64 bytes of "index.cfg", little-endian at the recorder's offsets.
 std::vector<std::uint8_t> EncodeIndex(const IndexSpec& index);
 
