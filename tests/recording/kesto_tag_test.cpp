@@ -2,10 +2,6 @@
 // its output file and its exit status against recordings made by the writer.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -14,66 +10,22 @@
 
 #include "recording/slot.h"
 #include "tests/recording/test_support.h"
+#include "tests/tools/tag_runner.h"
 #include "tools/json_object.h"
 #include "tools/writer/recording_writer.h"
 #include "tools/writer/sample_recording.h"
 #include "tools/writer/test_picture.h"
 
-extern char** environ;
-
 namespace kesto::tag {
 namespace {
 
-using testing::ReadWholeFile;
-using testing::TempFolder;
+using kesto::testing::ReadWholeFile;
+using kesto::testing::TempFolder;
+using tag::testing::Member;
+using tag::testing::Outcome;
+using tag::testing::Quoted;
+using tag::testing::RunTag;
 using writer::SlotSpec;
-
-struct Outcome {
-  int Exit = -1;
-  std::string Out;
-  std::string Err;
-};
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Runs kesto-tag with arguments, its output going to files in scratch.
-Outcome RunTag(const TempFolder& scratch, std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), KESTO_TAG_PROGRAM);
-  std::vector<char*> argv;
-  for (auto& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string out = scratch / "stdout.txt";
-  const std::string err = scratch / "stderr.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, KESTO_TAG_PROGRAM, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  Outcome run;
-  if (spawned != 0) return run;
-  int status = 0;
-  if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.Exit = WEXITSTATUS(status);
-  run.Out = ReadText(out);
-  run.Err = ReadText(err);
-  return run;
-}
-
-// The value text of member key in the one-line JSON object, if present.
-std::optional<std::string> Member(const std::string& json, const std::string& key) {
-  const std::regex member("\"" + key + "\":(\"[^\"]*\"|\\[[^\\]]*\\]|[-0-9a-z]+)");
-  std::smatch match;
-  if (!std::regex_search(json, match, member)) return std::nullopt;
-  return match[1].str();
-}
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // A recording that has not wrapped: file 0 holds frames 0 to 4, file 1
 // frames 5 to 8. Frame 3 has a wrong magic, frame 8 claims more JPEG bytes
@@ -260,7 +212,7 @@ TEST(KestoTagSample, MakeSampleWritesTheDemoRecording) {
     const auto jpeg = ReadWholeFile(out);
     EXPECT_EQ(Member(run.Out, "jpeg_length"), std::to_string(jpeg.size()));
     const std::uint64_t at = std::stoul(f.Slot) * 32768 + 512;
-    EXPECT_EQ(testing::ReadFilePart(dir + "/record_" + f.File + ".tag", at, jpeg.size()), jpeg);
+    EXPECT_EQ(kesto::testing::ReadFilePart(dir + "/record_" + f.File + ".tag", at, jpeg.size()), jpeg);
     EXPECT_EQ(jpeg, writer::EncodeJpeg(writer::DrawScene(352, 288, std::stoi(f.Frame))));
   }
 
@@ -269,7 +221,7 @@ TEST(KestoTagSample, MakeSampleWritesTheDemoRecording) {
     const std::string path = writer::DataFilePath(dir + "/", file);
     ASSERT_EQ(std::filesystem::file_size(path), 512u * 32768);
     for (std::uint64_t slot = 0; slot < 512; ++slot) {
-      const auto bytes = testing::ReadFilePart(path, slot * 32768, 514);
+      const auto bytes = kesto::testing::ReadFilePart(path, slot * 32768, 514);
       ASSERT_EQ(bytes.size(), 514u);
       const std::uint8_t* header = bytes.data();
       const std::uint32_t length = header[8] | header[9] << 8 | header[10] << 16 | static_cast<std::uint32_t>(header[11]) << 24;

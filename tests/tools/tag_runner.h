@@ -75,9 +75,10 @@ inline Outcome RunTag(const TempFolder& scratch, std::vector<std::string> argume
 }
 
 // The value text of member key in a one-line JSON object: a string with
-// its quotes, a number, true, false or null. The first such member wins.
+// its quotes, an array of plain values, a number, true, false or null. The
+// first such member wins.
 inline std::optional<std::string> Member(const std::string& json, const std::string& key) {
-  const std::regex member("\"" + key + "\":(\"[^\"]*\"|[-0-9.a-z]+)");
+  const std::regex member("\"" + key + "\":(\"[^\"]*\"|\\[[^\\]]*\\]|[-0-9.a-z]+)");
   std::smatch match;
   if (!std::regex_search(json, match, member)) return std::nullopt;
   return match[1].str();
