@@ -12,7 +12,7 @@
 #include "tools/frame_bounds.h"
 #include "tools/frame_ranges.h"
 #include "tools/interrupt.h"
-#include "tools/jpeg_size.h"
+#include "recording/jpeg_header.h"
 #include "tools/json_object.h"
 #include "tools/options.h"
 #include "tools/output_file.h"
@@ -206,7 +206,7 @@ int ExportCommand(Arguments arguments, Streams streams) {
     if (!begun) {
       VideoSettings settings;
       settings.Container = result.Format->Name;
-      const auto size = JpegPictureSize(read.Jpeg);
+      const auto size = recording::JpegPictureSize(read.Jpeg);
       if (!size) return fail(reader.Where(read), "its JPEG data gives no picture size; cannot start the video");
       settings.Width = size->Width;
       settings.Height = size->Height;

@@ -12,7 +12,7 @@
 #include "tests/recording/test_support.h"
 #include "tools/frame_ranges.h"
 #include "tools/frame_search.h"
-#include "tools/jpeg_size.h"
+#include "recording/jpeg_header.h"
 #include "tools/output_file.h"
 #include "tools/stamp_time.h"
 #include "tools/timeline.h"
@@ -23,6 +23,7 @@ namespace {
 
 using namespace std::chrono;
 using kesto::testing::TempFolder;
+using recording::JpegPictureSize;
 
 recording::SlotHeader Header(int year, int month, int day, int hour, int minute, int second) {
   recording::SlotHeader h;
