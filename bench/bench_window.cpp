@@ -24,17 +24,12 @@ std::string MakeCaptureRoot() {
 
 BenchWindow::BenchWindow() : captureRoot_(MakeCaptureRoot()) {
   if (tempDir_.Path().empty()) throw std::runtime_error("cannot create the private temporary folder");
-  form1_ = std::make_unique<ui::TForm1>(captureRoot_ + "/capture/", tempDir_.Path() + "tmp.jpg");
-  form2_ = std::make_unique<ui::TForm2>();
-  form3_ = std::make_unique<ui::TForm3>();
-  form1_->SetCompanions(form2_.get(), form3_.get());
-  form1_->show();
+  windows_ = std::make_unique<ui::ProgramWindows>(player::PlayerPaths{captureRoot_ + "/capture/", tempDir_.Path() + "tmp.jpg"});
+  windows_->Main.show();
 }
 
 BenchWindow::~BenchWindow() {
-  form3_.reset();
-  form2_.reset();
-  form1_.reset();
+  windows_.reset();
   std::error_code ignored;
   fs::remove_all(captureRoot_, ignored);
 }
@@ -49,8 +44,8 @@ void BenchWindow::Open(const std::string& folder) {
 
 void BenchWindow::JumpTo(int frame) {
   // Emptied first, so that the number the box already holds counts again.
-  form1_->MaskEdit1->SetText(QString());
-  form1_->SetJumpText(std::to_string(frame));
+  Main().MaskEdit1->SetText(QString());
+  Main().SetJumpText(std::to_string(frame));
   if (Player().Context().CurrentFrame != frame || !boxes_.Records().empty()) {
     throw std::runtime_error("the jump to frame " + std::to_string(frame) + " did not happen");
   }
@@ -58,7 +53,7 @@ void BenchWindow::JumpTo(int frame) {
 }
 
 void BenchWindow::SetSpeedStep(int step) {
-  form1_->TrackBar2->SetPosition(form1_->TrackBar2->Maximum() - step);
+  Main().TrackBar2->SetPosition(Main().TrackBar2->Maximum() - step);
   if (Player().Context().SpeedStep != step) throw std::runtime_error("the speed bar did not move");
 }
 

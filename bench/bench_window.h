@@ -8,9 +8,7 @@
 
 #include "platform/message_box.h"
 #include "platform/private_temp_dir.h"
-#include "ui/Unit1.h"
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
+#include "ui/program_windows.h"
 
 namespace kesto::bench {
 
@@ -29,8 +27,8 @@ class BenchWindow {
   // window had something to tell the user.
   void Open(const std::string& folder);
 
-  ui::TForm1& Main() { return *form1_; }
-  player::Player& Player() { return form1_->GetPlayer(); }
+  ui::TForm1& Main() { return windows_->Main; }
+  player::Player& Player() { return windows_->Main.GetPlayer(); }
 
   // Moves to frame through the jump box, as when the user types it there.
   void JumpTo(int frame);
@@ -43,9 +41,7 @@ class BenchWindow {
   platform::MessageBoxCapture boxes_;
   std::string captureRoot_;
   platform::PrivateTempDir tempDir_;
-  std::unique_ptr<ui::TForm1> form1_;
-  std::unique_ptr<ui::TForm2> form2_;
-  std::unique_ptr<ui::TForm3> form3_;
+  std::unique_ptr<ui::ProgramWindows> windows_;
 };
 
 // Sets the offscreen platform unless one was chosen.

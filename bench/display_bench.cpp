@@ -42,8 +42,9 @@ DisplayCost MeasureDisplay(BenchWindow& window, const Ring& ring, const std::vec
   std::vector<double> theirs;
   std::vector<double> oursWall;
   for (int rep = 0; rep < repetitions; ++rep) {
-    // A frame equal to the one shown last would be skipped.
-    player.Recording().LastShownFrame = -1;
+    // A frame equal to the one shown last would be skipped: another one
+    // goes first, untimed.
+    player.ShowFrame(frames.front() == 0 ? 1 : 0);
     double oursSpent = 0;
     double oursWaited = 0;
     double theirsSpent = 0;

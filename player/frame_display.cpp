@@ -1,7 +1,7 @@
 // ShowFrame: the one way a frame reaches the screen.
 #include "player/player.h"
 #include "recording/frame_locator.h"
-#include "ui/texts.h"
+#include "player/texts.h"
 
 namespace kesto::player {
 
@@ -46,12 +46,12 @@ FrameStatus Player::ShowFrame(std::int32_t frame) {
   }
 
   if (status != FrameOk) {
-    window_.SetDateText(ui::NoDateText);
-    window_.SetTimeText(ui::NoTimeText);
+    window_.SetDateText(texts::NoDateText);
+    window_.SetTimeText(texts::NoTimeText);
     return status;
   }
   const std::span<const std::uint8_t> picture(buffer_.data(), pictureBytes);
-  if (!window_.LoadWrittenPicture(context_.TempPicturePath, picture)) status = FrameBad;
+  if (!window_.LoadPicture(picture)) status = FrameBad;
   if (!window_.DrawPicture()) status = FrameBad;
   return status;
 }

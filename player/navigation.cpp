@@ -1,15 +1,20 @@
 // Moving through a recording: open, step, jump, the position bar and speed.
 #include <cmath>
+#include <utility>
 
+#include "player/flag_scope.h"
 #include "player/player.h"
-#include "ui/texts.h"
+#include "player/texts.h"
 
 namespace kesto::player {
 
-using ui::MainText;
-using ui::TextKey;
+using texts::MainText;
+using texts::TextKey;
 
-Player::Player(PlayerWindow& window) : window_(window) {}
+Player::Player(PlayerWindow& window, PlayerPaths paths) : window_(window) {
+  context_.CaptureDir = std::move(paths.CaptureDir);
+  context_.TempPicturePath = std::move(paths.TempPicturePath);
+}
 
 bool Player::GuardLoaded(bool userAction) {
   if (context_.State != StateIdle) return true;
@@ -34,18 +39,18 @@ void Player::OpenPath(const std::string& path) {
   const std::int32_t total = recording_.TotalFrames();
   if (total <= 0) {
     window_.SetLastFrameText("0");
-    settingBar_ = true;
+    const FlagScope setting(settingBar_);
     window_.SetBarMaximum(1);
-    settingBar_ = false;
   } else {
     window_.SetLastFrameText(std::to_string(total - 1));
     SetFrameRange(total - 1);
   }
   context_.State = StateLoaded;
   context_.CurrentFrame = 0;
-  settingBar_ = true;
-  window_.SetBarPosition(0);
-  settingBar_ = false;
+  {
+    const FlagScope setting(settingBar_);
+    window_.SetBarPosition(0);
+  }
   ShowFrame(0);
 }
 
@@ -57,22 +62,22 @@ void Player::OpenPath(const std::string& path) {
 void Player::SetFrameRange(std::int32_t lastFrame) {
   const int width = window_.BarWidth();
   context_.BarScale = static_cast<float>(static_cast<double>(lastFrame) / width);
-  settingBar_ = true;
-  if (context_.BarScale > 1.0f) {
-    window_.SetBarMaximum(width);
-  } else {
-    context_.BarScale = 1.0f;
-    window_.SetBarMaximum(lastFrame);
+  {
+    const FlagScope setting(settingBar_);
+    if (context_.BarScale > 1.0f) {
+      window_.SetBarMaximum(width);
+    } else {
+      context_.BarScale = 1.0f;
+      window_.SetBarMaximum(lastFrame);
+    }
   }
-  settingBar_ = false;
   context_.SuppressBarChange = false;
 }
 
 void Player::SetBarPosition(std::int32_t frame) {
   context_.SuppressBarChange = true;
-  settingBar_ = true;
+  const FlagScope setting(settingBar_);
   window_.SetBarPosition(static_cast<int>(std::trunc(frame / static_cast<double>(context_.BarScale))));
-  settingBar_ = false;
 }
 
 std::int32_t Player::FrameFromBar() const {
@@ -119,7 +124,7 @@ void Player::Jump() {
     SetBarPosition(n);
   } else {
     // Runs Jump again, nested, through the box's change notification.
-    window_.SetJumpText(ui::JumpResetText);
+    window_.SetJumpText(texts::JumpResetText);
   }
 }
 

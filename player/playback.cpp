@@ -1,12 +1,12 @@
 // The play button: plays frame after frame on the window's own thread,
 // dispatching the window's events while it waits between frames.
 #include "player/player.h"
-#include "ui/texts.h"
+#include "player/texts.h"
 
 namespace kesto::player {
 
-using ui::MainText;
-using ui::TextKey;
+using texts::MainText;
+using texts::TextKey;
 
 void Player::PlayButtonPress() {
   if (!GuardLoaded()) return;

@@ -20,13 +20,18 @@ inline constexpr int PlaybackStartPauseMs = 100;
 // Snapshots of one stamp are numbered 1 to this.
 inline constexpr int MaxSnapshotsPerStamp = 999;
 
+// The files the player works with, fixed when it is made.
+struct PlayerPaths {
+  std::string CaptureDir;       // the snapshot folder, ending in '/'
+  std::string TempPicturePath;  // receives the JPEG data of every frame read
+};
+
 class Player {
  public:
-  explicit Player(PlayerWindow& window);
+  Player(PlayerWindow& window, PlayerPaths paths);
 
-  PlayerContext& Context() { return context_; }
+  // Read-only views: the player's operations are the only way to change them.
   const PlayerContext& Context() const { return context_; }
-  recording::RecordingSet& Recording() { return recording_; }
   const recording::RecordingSet& Recording() const { return recording_; }
   // The JPEG bytes of the frame shown last (valid after a successful read).
   const recording::FrameBuffer& Buffer() const { return buffer_; }

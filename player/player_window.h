@@ -21,16 +21,11 @@ class PlayerWindow {
   virtual void SetDateText(const std::string& text) = 0;
   virtual void SetTimeText(const std::string& text) = 0;
 
-  // Loads a JPEG file into the off-screen picture (header only); false keeps
-  // the former picture.
-  virtual bool LoadPicture(const std::string& path) = 0;
-  // The same for the file the frame display has just written at path, whose
-  // bytes it still holds: a window that loads them from memory spares
-  // reading the file back for every frame. Must answer as LoadPicture(path)
-  // would; by default it is LoadPicture(path).
-  virtual bool LoadWrittenPicture(const std::string& path, std::span<const std::uint8_t> /*bytes*/) {
-    return LoadPicture(path);
-  }
+  // Loads the JPEG the frame display has just written to the temporary
+  // picture into the off-screen picture (header only), from the bytes it
+  // still holds, which spares reading the file back for every frame; false
+  // keeps the former picture.
+  virtual bool LoadPicture(std::span<const std::uint8_t> jpeg) = 0;
   // Decodes the off-screen picture and draws it stretched into the 352 x 288
   // picture area; false keeps what the area showed.
   virtual bool DrawPicture() = 0;

@@ -1,36 +1,26 @@
 // Keeping the current frame: snapshots into the snapshot folder, the folder
 // in the file browser, and the zoom view.
 #include "platform/posix_file.h"
+#include "player/flag_scope.h"
 #include "player/player.h"
-#include "ui/texts.h"
+#include "player/texts.h"
 
 namespace kesto::player {
 
-using ui::MainText;
-using ui::TextKey;
+using texts::MainText;
+using texts::TextKey;
 
 namespace {
 
 // The temporary picture is one slot's JPEG; anything larger is not ours.
 constexpr std::size_t MaxPictureBytes = 1 << 20;
 
-// Holds ShowFrame off while the temporary picture is being copied.
-class CapturingScope {
- public:
-  explicit CapturingScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~CapturingScope() { flag_ = false; }
-  CapturingScope(const CapturingScope&) = delete;
-  CapturingScope& operator=(const CapturingScope&) = delete;
-
- private:
-  bool& flag_;
-};
-
 }  // namespace
 
 void Player::TakeSnapshot() {
   if (!GuardLoaded()) return;
-  CapturingScope capturing(context_.Capturing);
+  // Holds ShowFrame off while the temporary picture is being copied.
+  const FlagScope capturing(context_.Capturing);
 
   bool saved = false;
   // The folder may have been removed since start-up.

@@ -12,9 +12,11 @@
 #include "platform/pump_wait.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
-#include "ui/texts.h"
+#include "player/texts.h"
 
 namespace kesto::ui {
+
+using namespace texts;
 namespace {
 
 const QColor Navy(0, 0, 128);
@@ -82,13 +84,11 @@ QFrame* MakeInfoPanel(QWidget* parent, QRect place) {
 
 }  // namespace
 
-TForm1::TForm1(const std::string& captureDir, const std::string& tempPicturePath, QWidget* parent)
+TForm1::TForm1(player::PlayerPaths paths, QWidget* parent)
     : QMainWindow(parent,
                   Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                       Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      player_(*this),
-      captureDir_(captureDir),
-      tempPicturePath_(tempPicturePath) {
+      player_(*this, std::move(paths)) {
   setObjectName("Form1");
   setFont(PixelFont(11, false));
   BuildControls();
@@ -191,8 +191,7 @@ void TForm1::BindEvents() {
 
 void TForm1::FormCreate() {
   // The picture area starts as a white 352 x 288 surface (the canvas's own).
-  platform::EnsureDirectory(captureDir_);  // an existing folder is fine
-  player_.Context().CaptureDir = captureDir_;
+  platform::EnsureDirectory(player_.Context().CaptureDir);  // an existing folder is fine
   player_.SpeedChange();
   setWindowTitle(Q(MainText(TextKey::TitleText)));
   N2->setTitle(Q(MainText(TextKey::FileMenuText)));
@@ -207,7 +206,6 @@ void TForm1::FormCreate() {
   Label7->setText(Q(MainText(TextKey::TotalFramesText)));
   Label9->setText(Q(MainText(TextKey::GoToText)));
   MaskEdit1->SetText(JumpStartText);  // already its text: notifies nothing
-  player_.Context().TempPicturePath = tempPicturePath_;
 
   setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
   move(549, 237);
@@ -219,13 +217,7 @@ void TForm1::SetFrameNumberText(const std::string& text) { Label1->setText(Q(tex
 void TForm1::SetDateText(const std::string& text) { Label2->setText(Q(text)); }
 void TForm1::SetTimeText(const std::string& text) { Label3->setText(Q(text)); }
 
-bool TForm1::LoadPicture(const std::string& path) { return Image2.Load(path); }
-
-// The file holds exactly these bytes; parsing them where they are spares
-// opening and reading it again for every frame.
-bool TForm1::LoadWrittenPicture(const std::string& /*path*/, std::span<const std::uint8_t> bytes) {
-  return Image2.LoadBytes(bytes.data(), bytes.size());
-}
+bool TForm1::LoadPicture(std::span<const std::uint8_t> jpeg) { return Image2.LoadBytes(jpeg.data(), jpeg.size()); }
 
 bool TForm1::DrawPicture() {
   return Image1->DrawStretched(Image2, QRect(0, 0, player::PictureWidth, player::PictureHeight)).ok;

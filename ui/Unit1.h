@@ -24,9 +24,7 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   Q_OBJECT
 
  public:
-  // captureDir: the snapshot folder, ending in '/'; tempPicturePath: the
-  // file every frame read is written to.
-  TForm1(const std::string& captureDir, const std::string& tempPicturePath, QWidget* parent = nullptr);
+  explicit TForm1(player::PlayerPaths paths, QWidget* parent = nullptr);
 
   // The clock-sync and zoom windows, created after this one.
   void SetCompanions(TForm2* clockSync, TForm3* zoom);
@@ -65,8 +63,7 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   void SetFrameNumberText(const std::string& text) override;
   void SetDateText(const std::string& text) override;
   void SetTimeText(const std::string& text) override;
-  bool LoadPicture(const std::string& path) override;
-  bool LoadWrittenPicture(const std::string& path, std::span<const std::uint8_t> bytes) override;
+  bool LoadPicture(std::span<const std::uint8_t> jpeg) override;
   bool DrawPicture() override;
   int BarWidth() const override;
   void SetBarMaximum(int maximum) override;
@@ -109,8 +106,6 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   void Form1OnClose();
 
   player::Player player_;
-  std::string captureDir_;
-  std::string tempPicturePath_;
   QString lastChosenPath_;  // the open dialog starts on it
   TForm2* form2_ = nullptr;
   TForm3* form3_ = nullptr;

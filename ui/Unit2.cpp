@@ -6,9 +6,11 @@
 
 #include "clocksync/clock_sync_record.h"
 #include "platform/message_box.h"
-#include "ui/texts.h"
+#include "player/texts.h"
 
 namespace kesto::ui {
+
+using namespace texts;
 namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }

@@ -3,9 +3,11 @@
 #include <QTimer>
 
 #include "platform/application.h"
-#include "ui/texts.h"
+#include "player/texts.h"
 
 namespace kesto::ui {
+
+using namespace texts;
 
 TForm3::TForm3(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName("Form3");

@@ -5,10 +5,7 @@
 
 #include "platform/application.h"
 #include "platform/private_temp_dir.h"
-#include "ui/Unit1.h"
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
-#include "ui/texts.h"
+#include "ui/program_windows.h"
 
 int main(int argc, char** argv) {
   using namespace kesto;
@@ -19,19 +16,15 @@ int main(int argc, char** argv) {
 
   platform::KestoApplication app(argc, argv);
   try {
-    QApplication::setApplicationName(ui::ApplicationTitle);
     // Without a private folder frames cannot be shown; every frame then
     // reports itself as bad rather than using a shared, guessable file.
     const std::string tempPicture = tempDir.Path().empty() ? std::string() : tempDir.Path() + "tmp.jpg";
 
-    ui::TForm1 form1(captureDir, tempPicture);
-    ui::TForm2 form2;
-    ui::TForm3 form3;
-    form1.SetCompanions(&form2, &form3);
-    form1.show();
+    ui::ProgramWindows windows({captureDir, tempPicture});
+    windows.Main.show();
 
     const QStringList args = QApplication::arguments();
-    if (args.size() > 1) form1.GetPlayer().OpenPath(args.at(1).toStdString());
+    if (args.size() > 1) windows.Main.GetPlayer().OpenPath(args.at(1).toStdString());
     return QApplication::exec();
   } catch (const std::exception& e) {
     platform::ShowExceptionMessage(QString::fromLocal8Bit(e.what()));

@@ -10,11 +10,12 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "player/player.h"
-#include "ui/texts.h"
+#include "player/texts.h"
 
 namespace kesto::player::testing {
 
@@ -27,9 +28,9 @@ class FakeWindow : public PlayerWindow {
  public:
   Player* player = nullptr;  // receives the controls' notifications
 
-  std::string frameNumberText = ui::NoFrameText;
-  std::string dateText = ui::NoDateText;
-  std::string timeText = ui::NoTimeText;
+  std::string frameNumberText = texts::NoFrameText;
+  std::string dateText = texts::NoDateText;
+  std::string timeText = texts::NoTimeText;
   std::string lastFrameText = "0";
   std::string loadedPicture;  // the off-screen picture
   std::string shownPicture;   // what the picture area shows
@@ -42,8 +43,8 @@ class FakeWindow : public PlayerWindow {
   int barNotifications = 0;
   int speedMaximum = 10;
   int speedPosition = 5;
-  std::string jumpText = ui::JumpStartText;
-  std::string playCaption = ui::MainText(ui::TextKey::PlayText);
+  std::string jumpText = texts::JumpStartText;
+  std::string playCaption = texts::MainText(texts::TextKey::PlayText);
   CaptionColour playColour = CaptionColour::Navy;
 
   std::vector<Message> messages;
@@ -62,10 +63,9 @@ class FakeWindow : public PlayerWindow {
   void SetDateText(const std::string& text) override { dateText = text; }
   void SetTimeText(const std::string& text) override { timeText = text; }
 
-  bool LoadPicture(const std::string& path) override {
+  bool LoadPicture(std::span<const std::uint8_t> jpeg) override {
     ++loads;
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string bytes(jpeg.begin(), jpeg.end());
     // Like a JPEG header parse: the data must at least start like a JPEG.
     if (bytes.size() < 2 || bytes.compare(0, 2, "\xFF\xD8") != 0) return false;
     loadedPicture = bytes;

@@ -70,7 +70,7 @@ TEST_F(NavigationTest, StepThatKeepsTheBarStillSwallowsTheNextBarNotification) {
   window_.UserBarStep(10);  // the release takes effect
   EXPECT_EQ(player_.Context().CurrentFrame, 27);
   EXPECT_EQ(window_.frameNumberText, "1");  // frame 27 has no picture: dashes, number kept
-  EXPECT_EQ(window_.dateText, ui::NoDateText);
+  EXPECT_EQ(window_.dateText, texts::NoDateText);
 }
 
 TEST_F(NavigationTest, StepsStopAtBothEndsAndMoveTheBar) {
@@ -196,7 +196,7 @@ TEST_F(NavigationTest, UnknownFileKeepsThePlaceButClosesTheOldRecording) {
   player_.StepBack();
   EXPECT_EQ(player_.Context().CurrentFrame, 49);
   EXPECT_EQ(window_.barPosition, 49);
-  EXPECT_EQ(window_.dateText, ui::NoDateText);
+  EXPECT_EQ(window_.dateText, texts::NoDateText);
   EXPECT_EQ(window_.frameNumberText, "50");
 }
 

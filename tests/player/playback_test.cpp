@@ -5,8 +5,8 @@ namespace {
 
 class PlaybackTest : public PlayerTest {
  protected:
-  const std::string play = ui::MainText(ui::TextKey::PlayText);
-  const std::string pause = ui::MainText(ui::TextKey::PauseText);
+  const std::string play = texts::MainText(texts::TextKey::PlayText);
+  const std::string pause = texts::MainText(texts::TextKey::PauseText);
 
   // Frame numbers drawn, recorded as the pictures reach the picture area.
   std::vector<std::string> Drawn() const { return drawn_; }
@@ -75,7 +75,7 @@ TEST_F(PlaybackTest, StopsOnABadFrameWithTheBarOnTheFrameBefore) {
   player_.PlayButtonPress();
   EXPECT_EQ(player_.Context().CurrentFrame, 4);
   EXPECT_EQ(window_.barPosition, 3);
-  EXPECT_EQ(window_.dateText, ui::NoDateText);
+  EXPECT_EQ(window_.dateText, texts::NoDateText);
   EXPECT_EQ(window_.playCaption, play);
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -43,16 +44,17 @@ inline std::string ReadText(const std::string& path) {
 
 inline std::string AsText(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
+inline std::string MakeTestRoot() {
+  std::string pattern = (fs::temp_directory_path() / "kesto-player-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  return pattern + "/";
+}
+
 class PlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "kesto-player-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern + "/";
     fs::create_directories(root_ + "rec");
     fs::create_directories(root_ + "tmp");
-    player_.Context().TempPicturePath = root_ + "tmp/tmp.jpg";
-    player_.Context().CaptureDir = root_ + "capture/";
     window_.player = &player_;
     player_.SpeedChange();  // as the main window does when it is created
   }
@@ -79,9 +81,9 @@ class PlayerTest : public ::testing::Test {
     player_.OpenCommand();
   }
 
-  std::string root_;
+  std::string root_ = MakeTestRoot();
   FakeWindow window_;
-  Player player_{window_};
+  Player player_{window_, {root_ + "capture/", root_ + "tmp/tmp.jpg"}};
 };
 
 }  // namespace kesto::player::testing

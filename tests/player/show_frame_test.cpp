@@ -9,7 +9,7 @@ TEST_F(ShowFrameTest, BeforeAnyRecordingEveryFrameIsAReadError) {
   WriteGoodRecording(3);
   for (int frame : {0, 1, -1}) EXPECT_EQ(player_.ShowFrame(frame), FrameReadError);
   EXPECT_EQ(window_.loads, 0);
-  EXPECT_EQ(window_.dateText, ui::NoDateText);
+  EXPECT_EQ(window_.dateText, texts::NoDateText);
   EXPECT_FALSE(fs::exists(player_.Context().TempPicturePath));
 }
 
@@ -46,11 +46,20 @@ TEST_F(ShowFrameTest, FailedFrameIsRetriedOnlyAfterAnotherFrame) {
 
 TEST_F(ShowFrameTest, WhileCapturingNothingChanges) {
   Open(WriteGoodRecording(5));
-  player_.Context().Capturing = true;
-  EXPECT_EQ(player_.ShowFrame(4), FrameOk);
-  EXPECT_EQ(window_.frameNumberText, "0");
-  EXPECT_EQ(ReadText(player_.Context().TempPicturePath), AsText(FramePicture(0)));
-  player_.Context().Capturing = false;
+  // A snapshot's confirmation box is open: playback beneath it must leave
+  // the picture being copied alone.
+  bool asked = false;
+  window_.onMessage = [&] {
+    ASSERT_TRUE(player_.Context().Capturing);
+    asked = true;
+    EXPECT_EQ(player_.ShowFrame(4), FrameOk);
+    EXPECT_EQ(window_.frameNumberText, "0");
+    EXPECT_EQ(ReadText(player_.Context().TempPicturePath), AsText(FramePicture(0)));
+  };
+  player_.TakeSnapshot();
+  ASSERT_TRUE(asked);
+  window_.onMessage = nullptr;
+  ASSERT_FALSE(player_.Context().Capturing);
   EXPECT_EQ(player_.ShowFrame(4), FrameOk);
   EXPECT_EQ(window_.frameNumberText, "4");
 }
@@ -88,8 +97,8 @@ TEST_F(ShowFrameTest, FailuresLeaveTextsNameAndPictureConsistent) {
 
     EXPECT_EQ(player_.ShowFrame(2), c.status);
     EXPECT_EQ(window_.frameNumberText, c.stampShown ? "2" : "1");
-    EXPECT_EQ(window_.dateText, c.datesDashed ? ui::NoDateText : "2010/04/01");
-    EXPECT_EQ(window_.timeText, c.datesDashed ? ui::NoTimeText : "09:00:02");
+    EXPECT_EQ(window_.dateText, c.datesDashed ? texts::NoDateText : "2010/04/01");
+    EXPECT_EQ(window_.timeText, c.datesDashed ? texts::NoTimeText : "09:00:02");
     EXPECT_EQ(player_.Context().CaptureBaseName, c.pictureNamed ? "100401_090002_" : "100401_090001_");
     const std::string temp = ReadText(player_.Context().TempPicturePath);
     EXPECT_EQ(temp, c.pictureNamed ? AsText(slots[2].Jpeg) : AsText(FramePicture(1)));
@@ -101,15 +110,15 @@ TEST_F(ShowFrameTest, FrameBeyondTheRecordingIsAReadError) {
   Open(WriteGoodRecording(3));
   EXPECT_EQ(player_.ShowFrame(3), FrameReadError);
   EXPECT_EQ(player_.ShowFrame(-5), FrameReadError);
-  EXPECT_EQ(window_.dateText, ui::NoDateText);
+  EXPECT_EQ(window_.dateText, texts::NoDateText);
 }
 
 TEST_F(ShowFrameTest, UnwritableTemporaryPictureIsABadFrameNotAStalePicture) {
   Open(WriteGoodRecording(3));
   const std::string shown = window_.shownPicture;
-  player_.Context().TempPicturePath = root_ + "missing-folder/tmp.jpg";
+  fs::remove_all(root_ + "tmp");  // the temporary picture's folder is gone
   EXPECT_EQ(player_.ShowFrame(1), FrameBad);
-  EXPECT_EQ(window_.dateText, ui::NoDateText);
+  EXPECT_EQ(window_.dateText, texts::NoDateText);
   EXPECT_EQ(window_.shownPicture, shown);
   EXPECT_EQ(player_.Context().CaptureBaseName, "100401_090000_");
 }

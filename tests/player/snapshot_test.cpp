@@ -6,7 +6,7 @@ namespace {
 class SnapshotTest : public PlayerTest {
  protected:
   std::string Capture(const std::string& name) const { return player_.Context().CaptureDir + name; }
-  const std::string savedPrefix = ui::MainText(ui::TextKey::SavedToText);
+  const std::string savedPrefix = texts::MainText(texts::TextKey::SavedToText);
 };
 
 TEST_F(SnapshotTest, ClicksOnOneFrameAreNumberedAndHoldTheSlotBytes) {

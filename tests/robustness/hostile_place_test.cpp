@@ -154,7 +154,7 @@ TEST_P(HostilePlaceTest, ClockSyncVolume) {
   QTest::mouseClick(form2_->Button1, Qt::LeftButton);
   ASSERT_EQ(boxes_.Records().size(), 1u);
   EXPECT_EQ(boxes_.Records()[0].caption, "Tavik Player");
-  EXPECT_EQ(boxes_.Records()[0].owner, form2_.get());
+  EXPECT_EQ(boxes_.Records()[0].owner, form2_);
   const std::string answer = Boxes();
   std::printf("[ answer   ] clock-sync volume %s: %s\n", GetParam().name, answer.c_str());
   EXPECT_EQ(answer, "[Can't create the file, please check your disc! (error)]");

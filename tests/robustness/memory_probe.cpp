@@ -27,10 +27,7 @@ using kesto::testing::StatusKb;
 // stretched into the picture area.
 class JpegWindow : public kesto::player::testing::FakeWindow {
  public:
-  bool LoadPicture(const std::string& path) override { return picture_.Load(path); }
-  bool LoadWrittenPicture(const std::string& /*path*/, std::span<const std::uint8_t> bytes) override {
-    return picture_.LoadBytes(bytes.data(), bytes.size());
-  }
+  bool LoadPicture(std::span<const std::uint8_t> jpeg) override { return picture_.LoadBytes(jpeg.data(), jpeg.size()); }
   bool DrawPicture() override {
     return picture_.Draw({area_.data(), kesto::player::PictureWidth, kesto::player::PictureHeight,
                           kesto::player::PictureWidth * 3})
@@ -48,10 +45,8 @@ class JpegWindow : public kesto::player::testing::FakeWindow {
 int main(int argc, char** argv) {
   if (argc != 3) return 64;
   JpegWindow window;
-  kesto::player::Player player(window);
+  kesto::player::Player player(window, {std::string(argv[2]) + "/capture/", std::string(argv[2]) + "/tmp.jpg"});
   window.player = &player;
-  player.Context().TempPicturePath = std::string(argv[2]) + "/tmp.jpg";
-  player.Context().CaptureDir = std::string(argv[2]) + "/capture/";
 
   player.OpenPath(std::string(argv[1]) + "/record_0.tag");  // shows frame 0
   const long hwmAfterFirst = StatusKb("VmHWM");

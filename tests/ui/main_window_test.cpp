@@ -115,7 +115,7 @@ TEST_F(MainWindowTest, GuardedControlsWithoutARecordingSayNotLoaded) {
       EXPECT_EQ(box.text, "你还没加载文件呢！");
       EXPECT_EQ(box.caption, "Kesto播放器");
       EXPECT_EQ(box.icon, MessageIcon::Error);
-      EXPECT_EQ(box.owner, form1_.get());
+      EXPECT_EQ(box.owner, form1_);
     }
   }
   EXPECT_FALSE(form3_->isVisible());
@@ -235,7 +235,7 @@ TEST_F(MainWindowTest, ClickOnThePictureKeepsTheFrameAsASnapshot) {
   ASSERT_EQ(boxes_.Records().size(), 1u);
   EXPECT_EQ(boxes_.Records()[0].text, Q("图片存储于：" + root_ + "capture/"));
   EXPECT_EQ(boxes_.Records()[0].icon, MessageIcon::None);
-  EXPECT_EQ(boxes_.Records()[0].owner, form1_.get());
+  EXPECT_EQ(boxes_.Records()[0].owner, form1_);
 }
 
 TEST_F(MainWindowTest, ZoomShowsTheFrameAt640By480) {
@@ -274,7 +274,7 @@ TEST_F(MainWindowTest, ClockSyncWritesTheFileToTheChosenVolume) {
             Q("Time sync to: " + root_ + "card/timesync.bin, Insert the SD Card into the Tavik for time sync up!"));
   EXPECT_EQ(boxes_.Records()[0].caption, "Tavik Player");
   EXPECT_EQ(boxes_.Records()[0].icon, MessageIcon::None);
-  EXPECT_EQ(boxes_.Records()[0].owner, form2_.get());
+  EXPECT_EQ(boxes_.Records()[0].owner, form2_);
 }
 
 TEST_F(MainWindowTest, ClockSyncToAVanishedVolumeSaysSo) {

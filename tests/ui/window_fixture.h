@@ -15,10 +15,7 @@
 #include "platform/message_box.h"
 #include "tools/writer/recording_writer.h"
 #include "tools/writer/test_picture.h"
-#include "ui/Unit1.h"
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
-#include "ui/texts.h"
+#include "ui/program_windows.h"
 
 namespace kesto::ui::testing {
 
@@ -38,18 +35,17 @@ class WindowTest : public ::testing::Test {
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root_ = pattern + "/";
     fs::create_directories(root_ + "tmp");
-    form1_ = std::make_unique<TForm1>(root_ + "capture/", root_ + "tmp/tmp.jpg");
-    form2_ = std::make_unique<TForm2>(nullptr, [this] { return volumes_; });
-    form3_ = std::make_unique<TForm3>();
-    form1_->SetCompanions(form2_.get(), form3_.get());
+    windows_ = std::make_unique<ProgramWindows>(player::PlayerPaths{root_ + "capture/", root_ + "tmp/tmp.jpg"},
+                                                [this] { return volumes_; });
+    form1_ = &windows_->Main;
+    form2_ = &windows_->ClockSync;
+    form3_ = &windows_->Zoom;
     form1_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form1_.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form1_));
   }
 
   void TearDown() override {
-    form3_.reset();
-    form2_.reset();
-    form1_.reset();
+    windows_.reset();
     fs::remove_all(root_);
   }
 
@@ -82,9 +78,10 @@ class WindowTest : public ::testing::Test {
   std::vector<platform::Volume> volumes_;
   std::vector<writer::SlotSpec> jpegs_;
   platform::MessageBoxCapture boxes_;
-  std::unique_ptr<TForm1> form1_;
-  std::unique_ptr<TForm2> form2_;
-  std::unique_ptr<TForm3> form3_;
+  std::unique_ptr<ProgramWindows> windows_;
+  TForm1* form1_ = nullptr;
+  TForm2* form2_ = nullptr;
+  TForm3* form3_ = nullptr;
 };
 
 }  // namespace kesto::ui::testing

@@ -1,11 +1,12 @@
 // Every fixed caption and message of the program, in the two languages the
 // recorder's owners use. The main window shows the Chinese member, the clock
-// window the English one; nothing switches them.
+// window the English one; nothing switches them. Plain strings, kept below
+// the player so that it names its messages without knowing any window.
 #pragma once
 
 #include <string>
 
-namespace kesto::ui {
+namespace kesto::texts {
 
 // A Chinese member (element 0) and an English member (element 1), UTF-8.
 struct UiTextPair {
@@ -55,7 +56,6 @@ inline const std::string& MainText(TextKey key) { return Text(key, MainElement);
 inline const std::string& ClockText(TextKey key) { return Text(key, ClockElement); }
 
 // Texts outside the tables.
-inline constexpr const char* ApplicationTitle = "Kesto-Player";
 inline constexpr const char* NoDateText = "----/--/--";
 inline constexpr const char* NoTimeText = "--:--:--";
 inline constexpr const char* NoFrameText = "-------";
@@ -65,6 +65,5 @@ inline constexpr const char* SpeedLabelText = "Speed:";
 inline constexpr const char* StepBackText = "-1";
 inline constexpr const char* StepForwardText = "+1";
 inline constexpr const char* ZoomCaptionText = "Zoom In";
-inline constexpr const char* InvalidMaskText = "Invalid input value.  Use escape key to abandon changes";
 
-}  // namespace kesto::ui
+}  // namespace kesto::texts

@@ -1,8 +1,8 @@
-#include "ui/texts.h"
+#include "player/texts.h"
 
 #include <map>
 
-namespace kesto::ui {
+namespace kesto::texts {
 namespace {
 
 const std::map<TextKey, UiTextPair>& Tables() {
@@ -43,4 +43,4 @@ const UiTextPair& TextPair(TextKey key) { return Tables().at(key); }
 
 const std::string& Text(TextKey key, int element) { return TextPair(key)[element]; }
 
-}  // namespace kesto::ui
+}  // namespace kesto::texts
