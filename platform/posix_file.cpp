@@ -102,19 +102,33 @@ bool WriteWholeFile(const std::string& path, const void* data, std::size_t size)
 
 
 bool OverwriteStartDurably(const std::string& path, const void* data, std::size_t size) {
-  FileHandle file(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644));
+  // O_NOFOLLOW refuses a link, O_NONBLOCK keeps a FIFO from holding the open.
+  FileHandle file(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0644));
   if (!file.IsOpen()) return false;
+  struct stat st {};
+  if (::fstat(file.Descriptor(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   if (!WriteAllAt(file.Descriptor(), data, size, 0)) return false;
   if (::fsync(file.Descriptor()) != 0) return false;
   return file.CloseChecked();
 }
 
-CreateResult CreateNewFile(const std::string& path, const void* data, std::size_t size) {
-  FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644));
+FileHandle OpenFolderNoFollow(const std::string& path) {
+  std::string folder = path;
+  // A trailing '/' would make the open follow a link in the last component.
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return FileHandle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+CreateResult CreateNewFileIn(const FileHandle& folder, const std::string& name, const void* data,
+                             std::size_t size) {
+  if (!folder.IsOpen()) return CreateResult::Failed;
+  // O_EXCL with O_CREAT also refuses a link under that name, dangling or not.
+  FileHandle file(::openat(folder.Descriptor(), name.c_str(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0644));
   if (!file.IsOpen()) return errno == EEXIST ? CreateResult::Exists : CreateResult::Failed;
   if (WriteAllAt(file.Descriptor(), data, size, 0) && file.CloseChecked()) return CreateResult::Created;
   file.Close();
-  ::unlink(path.c_str());
+  ::unlinkat(folder.Descriptor(), name.c_str(), 0);
   return CreateResult::Failed;
 }
 

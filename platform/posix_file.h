@@ -52,13 +52,24 @@ bool WriteWholeFile(const std::string& path, const void* data, std::size_t size)
 // exists (its further bytes stay) or creating it (mode 0644), and flushes it
 // to the device before closing. False when any step fails, the flush and the
 // close included: the caller may tell the user the data is safe only on true.
+// Only a regular file is ever written: a symbolic link under that name (to a
+// file or dangling), a FIFO, a device or a folder is refused untouched, and
+// so is whatever a link points to.
 bool OverwriteStartDurably(const std::string& path, const void* data, std::size_t size);
+
+// Opens the folder at path (a trailing '/' is ignored) for creating files in
+// it. An empty handle when it cannot be opened, is no folder, or its last
+// component is a symbolic link: a link there could send the files anywhere.
+FileHandle OpenFolderNoFollow(const std::string& path);
 
 enum class CreateResult { Created, Exists, Failed };
 
-// Creates a new file at path holding exactly the given bytes; never replaces
-// an existing file. A file that could not be written in full is removed.
-CreateResult CreateNewFile(const std::string& path, const void* data, std::size_t size);
+// Creates a new file named name in the open folder holding exactly the given
+// bytes; never replaces an existing file and never follows a link under that
+// name (Exists then). Failed for a closed folder handle; a file that could
+// not be written in full is removed.
+CreateResult CreateNewFileIn(const FileHandle& folder, const std::string& name, const void* data,
+                             std::size_t size);
 
 // Reads a whole regular file of at most maxBytes; nothing when it cannot.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes);

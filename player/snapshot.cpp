@@ -23,12 +23,18 @@ void Player::TakeSnapshot() {
   const FlagScope capturing(context_.Capturing);
 
   bool saved = false;
-  // The folder may have been removed since start-up.
+  // The folder may have been removed since start-up. It is opened once and
+  // the snapshot created in it by name, so a link put in its place cannot
+  // send the picture elsewhere.
   platform::EnsureDirectory(context_.CaptureDir);
-  if (const auto picture = platform::ReadWholeFile(context_.TempPicturePath, MaxPictureBytes)) {
+  const platform::FileHandle folder = platform::OpenFolderNoFollow(context_.CaptureDir);
+  const auto picture = platform::ReadWholeFile(context_.TempPicturePath, MaxPictureBytes);
+  // An empty picture (a slot without JPEG data) is no picture to keep.
+  if (folder.IsOpen() && picture && !picture->empty()) {
     for (int n = 1; n <= MaxSnapshotsPerStamp && !saved; ++n) {
-      const std::string name = context_.CaptureDir + context_.CaptureBaseName + std::to_string(n) + ".jpg";
-      saved = platform::CreateNewFile(name, picture->data(), picture->size()) == platform::CreateResult::Created;
+      const std::string name = context_.CaptureBaseName + std::to_string(n) + ".jpg";
+      saved = platform::CreateNewFileIn(folder, name, picture->data(), picture->size()) ==
+              platform::CreateResult::Created;
     }
   }
   if (saved) {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -88,6 +89,35 @@ TEST_F(ClockFileTest, UnwritableOrMissingVolumeIsReportedAsFailure) {
     fs::permissions(dir_, fs::perms::owner_write, fs::perm_options::remove);
     EXPECT_FALSE(WriteClockFile((dir_ / ClockFileName).string(), record));
     EXPECT_FALSE(fs::exists(dir_ / ClockFileName));
+  }
+}
+
+TEST_F(ClockFileTest, OnlyARegularFileIsEverWritten) {
+  // A card can hold anything under the clock file's name; whatever is not a
+  // plain file is refused, and a link's target keeps its bytes.
+  const fs::path target = dir_ / "someone-elses-file";
+  const std::vector<std::uint8_t> precious(32, 0xAB);
+  { std::ofstream(target, std::ios::binary).write(reinterpret_cast<const char*>(precious.data()), 32); }
+  const fs::path gone = dir_ / "gone";
+  struct Kind {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+  };
+  const Kind kinds[] = {
+      {"link to a file", [&](const fs::path& p) { fs::create_symlink(target, p); }},
+      {"dangling link", [&](const fs::path& p) { fs::create_symlink(gone, p); }},
+      {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"folder", [](const fs::path& p) { fs::create_directory(p); }},
+  };
+  const auto record = ClockSyncRecord::From({2011, 1, 5, 14, 7, 59});
+  for (const Kind& kind : kinds) {
+    const fs::path card = dir_ / kind.name;
+    fs::create_directory(card);
+    const fs::path path = card / ClockFileName;
+    kind.make(path);
+    EXPECT_FALSE(WriteClockFile(path.string(), record)) << kind.name;
+    EXPECT_EQ(ReadBytes(target), precious) << kind.name;
+    EXPECT_FALSE(fs::exists(gone)) << kind.name;
   }
 }
 

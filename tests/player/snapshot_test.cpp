@@ -59,6 +59,32 @@ TEST_F(SnapshotTest, NameAlwaysMatchesThePictureAfterAnUnreadableFrame) {
   EXPECT_FALSE(fs::exists(Capture("100401_090002_1.jpg")));
 }
 
+TEST_F(SnapshotTest, AFrameWithoutJpegDataSavesNothing) {
+  std::vector<writer::SlotSpec> slots{GoodSlot(0), GoodSlot(1)};
+  slots[1].Jpeg.clear();  // the slot says its JPEG is 0 bytes long
+  Open(WriteRecording(slots));
+  player_.StepForward();
+  ASSERT_EQ(window_.frameNumberText, "1");
+  player_.TakeSnapshot();
+  EXPECT_TRUE(fs::is_empty(player_.Context().CaptureDir));
+  ASSERT_EQ(window_.messages.size(), 1u);
+  EXPECT_EQ(window_.messages[0].Text, "图片保存失败！");
+  EXPECT_EQ(window_.messages[0].Icon, MessageIcon::Error);
+}
+
+TEST_F(SnapshotTest, ALinkInPlaceOfTheFolderIsNotFollowed) {
+  Open(WriteGoodRecording(1));
+  const std::string elsewhere = root_ + "elsewhere";
+  fs::create_directories(elsewhere);
+  std::string folder = player_.Context().CaptureDir;
+  folder.pop_back();  // the link's own name, without the '/'
+  fs::create_directory_symlink(elsewhere, folder);
+  player_.TakeSnapshot();
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+  ASSERT_EQ(window_.messages.size(), 1u);
+  EXPECT_EQ(window_.messages[0].Text, "图片保存失败！");
+}
+
 TEST_F(SnapshotTest, NothingToCopyIsAnErrorNotAConfirmation) {
   // A recording whose first frame is bad: no temporary picture exists yet.
   std::vector<writer::SlotSpec> slots{GoodSlot(0)};
