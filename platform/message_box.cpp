@@ -32,6 +32,8 @@ void ShowMessageBox(QWidget* owner, const QString& text, const QString& caption,
     return;
   }
   QMessageBox box(ToQtIcon(icon), caption, text, QMessageBox::Ok, owner);
+  // Texts carry paths and volume labels from outside: never read as markup.
+  box.setTextFormat(Qt::PlainText);
   // exec() makes the box modal to the whole application.
   box.exec();
 }

@@ -23,26 +23,31 @@ bool LooksRemovable(const QString& root) {
 
 }  // namespace
 
-std::vector<Volume> WritableVolumes() {
+std::vector<Volume> MountedVolumes() {
   std::vector<Volume> volumes;
   for (const QStorageInfo& storage : QStorageInfo::mountedVolumes()) {
-    if (!storage.isValid() || !storage.isReady() || storage.isReadOnly()) continue;
+    if (!storage.isValid() || !storage.isReady()) continue;
     if (IsPseudoFileSystem(storage.fileSystemType())) continue;
-    volumes.push_back({storage.rootPath(), LooksRemovable(storage.rootPath())});
+    volumes.push_back({storage.rootPath(), LooksRemovable(storage.rootPath()), storage.isReadOnly()});
   }
   return volumes;
 }
 
 int PreferredVolume(const std::vector<Volume>& volumes, const QString& workingDir) {
-  if (volumes.empty()) return -1;
-  for (std::size_t i = 0; i < volumes.size(); ++i) {
-    if (volumes[i].Removable) return static_cast<int>(i);
-  }
   const QString home = QStorageInfo(workingDir).rootPath();
+  // 0: removable, 1: holds the working folder, 2: any other; the first of
+  // the best rank wins.
+  int best = -1;
+  int bestRank = 3;
   for (std::size_t i = 0; i < volumes.size(); ++i) {
-    if (volumes[i].RootPath == home) return static_cast<int>(i);
+    if (volumes[i].ReadOnly) continue;
+    const int rank = volumes[i].Removable ? 0 : volumes[i].RootPath == home ? 1 : 2;
+    if (rank < bestRank) {
+      best = static_cast<int>(i);
+      bestRank = rank;
+    }
   }
-  return 0;
+  return best;
 }
 
 }  // namespace kesto::platform

@@ -10,13 +10,17 @@ namespace kesto::platform {
 struct Volume {
   QString RootPath;  // e.g. "/media/user/CARD"
   bool Removable = false;
+  bool ReadOnly = false;  // a card with its write-protect switch on, say
 };
 
-// Mounted, ready, writable volumes on real file systems, in mount order.
-std::vector<Volume> WritableVolumes();
+// Mounted, ready volumes on real file systems, in mount order; read-only ones
+// are listed too, so that a write-protected card shows up and choosing it
+// says why nothing was written.
+std::vector<Volume> MountedVolumes();
 
-// The volume to offer first: a removable one when there is one, else the one
-// holding workingDir, else the first; -1 for an empty list.
+// The volume to offer first, never a read-only one: a removable one when
+// there is one, else the one holding workingDir, else the first writable;
+// -1 when none is writable.
 int PreferredVolume(const std::vector<Volume>& volumes, const QString& workingDir);
 
 }  // namespace kesto::platform

@@ -21,6 +21,24 @@ QFont PixelFont(int pixels) {
   return font;
 }
 
+// The locale's short time format with seconds: where it has none, ":ss" is
+// added after the minutes with the separator the locale puts between hours
+// and minutes ("." in Finnish, say).
+QString TimeFormatWithSeconds(const QLocale& locale) {
+  QString format = locale.timeFormat(QLocale::ShortFormat);
+  if (format.contains('s')) return format;
+  const qsizetype minutes = format.indexOf('m');
+  if (minutes < 0) return format;
+  qsizetype hoursEnd = minutes;
+  while (hoursEnd > 0 && format[hoursEnd - 1] != 'h' && format[hoursEnd - 1] != 'H') --hoursEnd;
+  QString separator = hoursEnd > 0 ? format.mid(hoursEnd, minutes - hoursEnd) : QString();
+  // Quoted words ("HH 'h' mm") are no separator for seconds.
+  if (separator.isEmpty() || separator.contains('\'')) separator = ":";
+  const qsizetype minutesEnd = format.indexOf("mm", minutes) == minutes ? minutes + 2 : minutes + 1;
+  format.insert(minutesEnd, separator + "ss");
+  return format;
+}
+
 }  // namespace
 
 TForm2::TForm2(QWidget* parent, VolumeSource volumes, Clock clock)
@@ -57,26 +75,26 @@ void TForm2::FormOnCreate() {
 }
 
 void TForm2::showEvent(QShowEvent* event) {
-  // Cards come and go: list the volumes as they are when the window opens.
+  // Cards come and go: list the volumes as they are when the window opens,
+  // keeping the user's choice while it is still there.
   FillDriverList();
   QWidget::showEvent(event);
 }
 
 void TForm2::FillDriverList() {
+  const QString chosen = DriverList->currentText();
   const auto volumes = volumes_();
   DriverList->clear();
   for (const auto& volume : volumes) DriverList->addItem(volume.RootPath);
-  DriverList->setCurrentIndex(platform::PreferredVolume(volumes, QDir::currentPath()));
+  const int kept = chosen.isEmpty() ? -1 : DriverList->findText(chosen);
+  DriverList->setCurrentIndex(kept >= 0 ? kept : platform::PreferredVolume(volumes, QDir::currentPath()));
 }
 
-QString TForm2::ClockLabelText(const QDateTime& when) {
-  const QLocale locale = QLocale::system();
+QString TForm2::ClockLabelText(const QDateTime& when, const QLocale& locale) {
   QString text = locale.toString(when.date(), QLocale::ShortFormat);
   const QTime time = when.time();
   if (time.hour() != 0 || time.minute() != 0 || time.second() != 0) {
-    QString format = locale.timeFormat(QLocale::ShortFormat);
-    if (!format.contains('s')) format.replace("mm", "mm:ss");
-    text += ' ' + locale.toString(time, format);
+    text += ' ' + locale.toString(time, TimeFormatWithSeconds(locale));
   }
   return text;
 }

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -24,12 +25,13 @@ class TForm2 : public QWidget {
 
   // The volume list and the clock are the system's unless a caller (a test)
   // gives others.
-  explicit TForm2(QWidget* parent = nullptr, VolumeSource volumes = platform::WritableVolumes,
+  explicit TForm2(QWidget* parent = nullptr, VolumeSource volumes = platform::MountedVolumes,
                   Clock clock = &QDateTime::currentDateTime);
 
-  // The label's text for a moment, in the system locale's short date and
-  // time, with seconds; the time is left out at midnight exactly.
-  static QString ClockLabelText(const QDateTime& when);
+  // The label's text for a moment, in the locale's short date and time,
+  // with seconds after the locale's own time separator; the time is left
+  // out at midnight exactly.
+  static QString ClockLabelText(const QDateTime& when, const QLocale& locale = QLocale::system());
 
   QLabel* Label1 = nullptr;
   QPushButton* Button1 = nullptr;

@@ -88,6 +88,23 @@ TEST(MessageBoxReal, ModalBoxWithOneOkButton) {
   EXPECT_EQ(buttons.size(), 1);
 }
 
+TEST(MessageBoxReal, MarkupInATextIsShownAsItIs) {
+  // A volume label or a path can read like markup; it must not be rendered.
+  Qt::TextFormat format = Qt::AutoText;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    poll.stop();
+    format = box->textFormat();
+    box->button(QMessageBox::Ok)->click();
+  });
+  poll.start(10);
+  ShowMessageBox(nullptr, QStringLiteral("Time sync to: /media/<b>CARD</b>/timesync.bin"), QStringLiteral("T"),
+                 MessageIcon::None);
+  EXPECT_EQ(format, Qt::PlainText);
+}
+
 // Throws from its event handler, as a command may.
 class Thrower : public QObject {
  public:

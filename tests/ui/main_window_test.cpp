@@ -301,5 +301,65 @@ TEST_F(MainWindowTest, ClockLabelTicksEverySecond) {
   EXPECT_EQ(TForm2::ClockLabelText(midnight), QLocale::system().toString(QDate(2011, 1, 5), QLocale::ShortFormat));
 }
 
+TEST_F(MainWindowTest, ClockLabelUsesTheLocalesOwnTimeSeparatorForSeconds) {
+  const QDateTime afternoon(QDate(2011, 1, 5), QTime(14, 7, 59));
+  struct Case {
+    QLocale locale;
+    const char* time;
+  };
+  const Case cases[] = {
+      {QLocale(QLocale::English, QLocale::UnitedKingdom), "14:07:59"},
+      {QLocale(QLocale::Finnish, QLocale::Finland), "14.07.59"},
+      {QLocale(QLocale::German, QLocale::Germany), "14:07:59"},
+  };
+  for (const Case& c : cases) {
+    const QString text = TForm2::ClockLabelText(afternoon, c.locale);
+    EXPECT_TRUE(text.endsWith(QString(" ") + c.time)) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(c.locale.toString(QDate(2011, 1, 5), QLocale::ShortFormat))) << text.toStdString();
+  }
+}
+
+TEST_F(MainWindowTest, ClockSyncListsReadOnlyCardsWithoutChoosingThem) {
+  fs::create_directories(root_ + "disk");
+  volumes_ = {{Q(root_ + "locked-card"), true, true}, {Q(root_ + "disk"), false}};
+  form1_->N4->trigger();
+  ASSERT_EQ(form2_->DriverList->count(), 2);
+  EXPECT_EQ(form2_->DriverList->itemText(0), Q(root_ + "locked-card"));
+  EXPECT_EQ(form2_->DriverList->currentText(), Q(root_ + "disk"));
+
+  // Chosen all the same, the card takes the failure path.
+  form2_->DriverList->setCurrentIndex(0);
+  QTest::mouseClick(form2_->Button1, Qt::LeftButton);
+  ASSERT_EQ(boxes_.Records().size(), 1u);
+  EXPECT_EQ(boxes_.Records()[0].text, "Can't create the file, please check your disc!");
+  EXPECT_EQ(boxes_.Records()[0].icon, MessageIcon::Error);
+
+  // Nothing writable at all: nothing is chosen for the user.
+  form2_->hide();
+  form2_->DriverList->setCurrentIndex(-1);
+  volumes_ = {{Q(root_ + "locked-card"), true, true}};
+  form1_->N4->trigger();
+  EXPECT_EQ(form2_->DriverList->count(), 1);
+  EXPECT_EQ(form2_->DriverList->currentIndex(), -1);
+}
+
+TEST_F(MainWindowTest, ShowingTheClockWindowAgainKeepsTheUsersChoice) {
+  volumes_ = {{Q(root_ + "a"), false}, {Q(root_ + "card"), true}, {Q(root_ + "b"), false}};
+  form1_->N4->trigger();
+  ASSERT_EQ(form2_->DriverList->currentText(), Q(root_ + "card"));
+  form2_->DriverList->setCurrentIndex(2);
+  form2_->hide();
+  volumes_.insert(volumes_.begin(), {Q(root_ + "new-card"), true});
+  form1_->N4->trigger();
+  EXPECT_EQ(form2_->DriverList->count(), 4);  // the list is refreshed
+  EXPECT_EQ(form2_->DriverList->currentText(), Q(root_ + "b"));
+
+  // A choice that went away gives way to the preferred volume.
+  form2_->hide();
+  volumes_.pop_back();
+  form1_->N4->trigger();
+  EXPECT_EQ(form2_->DriverList->currentText(), Q(root_ + "new-card"));
+}
+
 }  // namespace
 }  // namespace kesto::ui::testing
