@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMenuBar>
 #include <QMouseEvent>
 
 #include <array>
@@ -201,7 +202,29 @@ void JumpBox::keyPressEvent(QKeyEvent* event) {
   event->ignore();
 }
 
+void JumpBox::focusInEvent(QFocusEvent* event) {
+  QLineEdit::focusInEvent(event);
+  // A click on a control that takes no focus (a button) leaves the box all
+  // the same, so clicks are watched while the box has the focus.
+  qApp->installEventFilter(this);
+}
+
+bool JumpBox::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && RefusesToEnd()) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    const bool elsewhereInWindow = widget != nullptr && widget != this && !isAncestorOf(widget) &&
+                                   widget->window() == window() && qobject_cast<QMenuBar*>(widget) == nullptr;
+    if (elsewhereInWindow) {
+      QMetaObject::invokeMethod(this, &JumpBox::RefuseLeaving, Qt::QueuedConnection);
+      return true;  // the click's own action is not carried out
+    }
+  }
+  return QLineEdit::eventFilter(watched, event);
+}
+
 void JumpBox::focusOutEvent(QFocusEvent* event) {
+  qApp->removeEventFilter(this);
   QLineEdit::focusOutEvent(event);
   // Switching to another window or opening a menu does not leave the box.
   const Qt::FocusReason reason = event->reason();

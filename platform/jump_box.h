@@ -17,8 +17,9 @@ std::optional<int> JumpBoxNumber(const QString& places);
 // changed() fires for every change of content: each keystroke of the user that
 // changes it, and each SetText that sets a different text. Leaving the box or
 // pressing Enter after a user edit while a place is unfilled beeps, keeps the
-// focus in the box and shows the invalid-input message; Escape brings back the
-// text the box had before the user's edit.
+// focus in the box and shows the invalid-input message; so does a click on
+// any other control of its window (the menu bar aside), which is then not
+// carried out. Escape brings back the text the box had before the user's edit.
 class JumpBox : public QLineEdit {
   Q_OBJECT
 
@@ -43,7 +44,10 @@ class JumpBox : public QLineEdit {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  // While the box has the focus: clicks elsewhere in its window.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:

@@ -176,6 +176,36 @@ TEST_F(MainWindowTest, TypingInTheJumpBoxJumpsAndResetsOutOfRange) {
   EXPECT_TRUE(boxes_.Records().empty());
 }
 
+TEST_F(MainWindowTest, AClickElsewhereWhileAPlaceIsUnfilledStaysInTheBox) {
+  Open(WriteRecording(10, 10));
+  form1_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form1_));
+  form1_->MaskEdit1->setFocus();
+  ASSERT_TRUE(form1_->MaskEdit1->hasFocus());
+  QTest::keyClick(form1_->MaskEdit1, Qt::Key_Home);
+  QTest::keyClick(form1_->MaskEdit1, Qt::Key_Delete);  // "_000000": a place left unfilled
+  ASSERT_EQ(form1_->MaskEdit1->Text(), "_000000");
+
+  const QString invalid = "Invalid input value.  Use escape key to abandon changes.";
+  for (QPushButton* button : {form1_->BitBtn5, form1_->BitBtn2, form1_->BitBtn4}) {
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes_.Records().size(), 1u) << button->objectName().toStdString();
+    EXPECT_EQ(boxes_.Records()[0].text, invalid);
+    boxes_.Clear();
+    EXPECT_TRUE(form1_->MaskEdit1->hasFocus());
+    EXPECT_EQ(Player().Context().CurrentFrame, 0);
+    EXPECT_EQ(form1_->BitBtn2->text(), "播放");
+  }
+
+  // Once the edit is abandoned, the click does its own work.
+  QTest::keyClick(form1_->MaskEdit1, Qt::Key_Escape);
+  QTest::mouseClick(form1_->BitBtn5, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(boxes_.Records().empty());
+  EXPECT_EQ(Player().Context().CurrentFrame, 1);
+}
+
 TEST_F(MainWindowTest, PlaybackRunsToTheEndWithItsCaptionSwitch) {
   Open(WriteRecording(10, 10));
   form1_->TrackBar2->SetPosition(10);  // fastest
