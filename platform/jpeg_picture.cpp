@@ -10,6 +10,7 @@
 #include <utility>
 
 #include <jpeglib.h>
+#include <jerror.h>
 #ifndef JCS_ALPHA_EXTENSIONS
 #error "libjpeg-turbo's extended colour spaces are needed to decode into 32-bit pixels"
 #endif
@@ -36,6 +37,15 @@ void CountWarning(j_common_ptr cinfo, int msgLevel) {
 }
 
 void PrintNothing(j_common_ptr) {}
+
+// Called by libjpeg as it reads the scans of a multi-scan picture.
+void StopAfterTooManyScans(j_common_ptr cinfo) {
+  if (!cinfo->is_decompressor) return;
+  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > JpegPicture::kMaxScans) {
+    cinfo->err->msg_code = JERR_BAD_SCAN_SCRIPT;
+    cinfo->err->error_exit(cinfo);
+  }
+}
 
 // Where the colours of one pixel go in a target's layout.
 struct PixelPlaces {
@@ -229,6 +239,7 @@ void CmykToRgb(std::uint8_t* row, int width) {
 struct JpegPicture::Decoder {
   jpeg_decompress_struct cinfo{};
   ErrorManager errors{};
+  jpeg_progress_mgr progress{};
   // Rows asked of the decoder at once when they go through our own lines;
   // it hands out at most one group of rows per call anyway.
   static constexpr int kLinesPerRead = 16;
@@ -248,6 +259,8 @@ struct JpegPicture::Decoder {
     if (setjmp(errors.jump) != 0) throw std::bad_alloc();
     jpeg_create_decompress(&cinfo);
     cinfo.mem->max_memory_to_use = kDecoderMemoryLimit;
+    progress.progress_monitor = StopAfterTooManyScans;
+    cinfo.progress = &progress;
   }
   ~Decoder() { jpeg_destroy_decompress(&cinfo); }
   Decoder(const Decoder&) = delete;

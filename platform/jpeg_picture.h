@@ -53,6 +53,10 @@ class JpegPicture {
   // Cap on libjpeg's own working memory (full-image coefficient buffers of
   // progressive and multi-scan pictures); beyond it the draw fails.
   static constexpr long kDecoderMemoryLimit = 64L << 20;
+  // Scans beyond this many fail the draw: a real picture has a dozen or so,
+  // while thousands of empty ones fit in one slot and would each cost a
+  // pass over the whole picture, freezing the window for seconds.
+  static constexpr int kMaxScans = 100;
 
   JpegPicture();
   ~JpegPicture();

@@ -450,3 +450,41 @@ TEST_F(JpegPictureTest, HostileHeadersKeepMemorySmall) {
 }
 
 }  // namespace
+
+namespace {
+
+// A progressive picture followed by extra copies of its first scan, each a
+// bare scan header without data: libjpeg passes over them with warnings, but
+// each one costs a pass over the whole picture.
+std::vector<std::uint8_t> WithEmptyScans(const std::vector<std::uint8_t>& progressive, int extra) {
+  const std::size_t sos = *kesto::test::FindSegment(progressive, 0xDA);
+  const std::size_t length = static_cast<std::size_t>(progressive[sos + 2] << 8 | progressive[sos + 3]);
+  const std::vector<std::uint8_t> header(progressive.begin() + static_cast<std::ptrdiff_t>(sos),
+                                         progressive.begin() + static_cast<std::ptrdiff_t>(sos + 2 + length));
+  std::vector<std::uint8_t> bytes(progressive.begin(), progressive.end() - 2);  // without EOI
+  for (int i = 0; i < extra; ++i) bytes.insert(bytes.end(), header.begin(), header.end());
+  bytes.insert(bytes.end(), {0xFF, 0xD9});
+  return bytes;
+}
+
+TEST_F(JpegPictureTest, APictureOfEndlessEmptyScansFailsToDraw) {
+  const std::vector<std::uint8_t> progressive = Encode(64, 48, JpegKind::Progressive420);
+  struct Case {
+    int extra;
+    bool draws;
+  };
+  for (const Case c : {Case{20, true}, Case{JpegPicture::kMaxScans + 1, false}, Case{3000, false}}) {
+    SCOPED_TRACE(c.extra);
+    const std::vector<std::uint8_t> bytes = WithEmptyScans(progressive, c.extra);
+    JpegPicture picture;
+    ASSERT_TRUE(picture.LoadBytes(bytes.data(), bytes.size()));
+    Target target(64, 48);
+    const DrawResult result = picture.Draw(target.View());
+    EXPECT_EQ(result.ok, c.draws) << "error " << result.errorCode;
+    if (!c.draws) {
+      EXPECT_EQ(result.errorCode, JERR_BAD_SCAN_SCRIPT);
+    }
+  }
+}
+
+}  // namespace
