@@ -1,6 +1,6 @@
 # Qt controls and services the player and the windows rely on: the position
 # and speed bars, the jump box, message boxes, the application object, the
-# millisecond clock and the event-dispatching wait.
+# millisecond clock, the event-dispatching wait and the quit signals.
 add_library(kesto_qtplatform STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/track_bar.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/track_bar.h
@@ -13,6 +13,8 @@ add_library(kesto_qtplatform STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/tick_count.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tick_count.h
   ${CMAKE_CURRENT_SOURCE_DIR}/pump_wait.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/pump_wait.h)
+  ${CMAKE_CURRENT_SOURCE_DIR}/pump_wait.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/quit_signals.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/quit_signals.h)
 target_include_directories(kesto_qtplatform PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(kesto_qtplatform PUBLIC Qt6::Widgets)

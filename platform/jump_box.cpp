@@ -70,6 +70,28 @@ bool IsEditingKey(QKeyEvent* event) {
   return !text.isEmpty() && text.front().isPrint();
 }
 
+// The keys the box handles itself, whatever shortcut the window has on them.
+bool IsOwnKey(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return true;
+    default:
+      break;
+  }
+  const QString text = event->text();
+  const bool plainDigit = text.size() == 1 && IsDigit(text.front()) &&
+                          !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+  return plainDigit || IsNavigationKey(event);
+}
+
 }  // namespace
 
 std::optional<int> JumpBoxNumber(const QString& places) {
@@ -156,6 +178,16 @@ void JumpBox::RefuseLeaving() {
   if (!RefusesToEnd()) return;
   setFocus(Qt::OtherFocusReason);
   ReportInvalidInput();
+}
+
+bool JumpBox::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    // Accepting claims the key for keyPressEvent; ignoring lets a shortcut
+    // of the window have it.
+    event->setAccepted(IsOwnKey(static_cast<QKeyEvent*>(event)));
+    return true;
+  }
+  return QLineEdit::event(event);
 }
 
 void JumpBox::keyPressEvent(QKeyEvent* event) {

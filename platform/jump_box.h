@@ -43,6 +43,10 @@ class JumpBox : public QLineEdit {
   void changed();
 
  protected:
+  // The window's keyboard shortcuts reach the box's own keys only when the
+  // box lets them: it keeps digits, the cursor keys, Backspace, Delete,
+  // Escape and Enter; every other key may serve the window.
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;

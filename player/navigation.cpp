@@ -33,6 +33,7 @@ void Player::OpenPath(const std::string& path) {
     window_.ShowMessage(MainText(TextKey::UnknownFileText), MessageIcon::Error);
     return;
   }
+  window_.RecordingOpened(path);
   if (result == recording::OpenSingleFile) {
     window_.ShowMessage(MainText(TextKey::IncompleteText), MessageIcon::Error);
   }
@@ -126,6 +127,19 @@ void Player::Jump() {
     // Runs Jump again, nested, through the box's change notification.
     window_.SetJumpText(texts::JumpResetText);
   }
+}
+
+void Player::GoToFrame(std::int32_t frame) {
+  if (!GuardLoaded()) return;
+  if (frame < 0 || frame >= recording_.TotalFrames()) return;
+  ShowFrame(frame);
+  context_.CurrentFrame = frame;
+  SetBarPosition(frame);
+}
+
+void Player::GoToLastFrame() {
+  if (!GuardLoaded()) return;
+  GoToFrame(recording_.TotalFrames() - 1);
 }
 
 void Player::SpeedChange() { context_.SpeedStep = window_.SpeedBarMaximum() - window_.SpeedBarPosition(); }

@@ -27,4 +27,11 @@ void Player::PlayButtonPress() {
   window_.SetPlayCaption(MainText(TextKey::PlayText), CaptionColour::Navy);
 }
 
+bool Player::Playing() const { return window_.PlayCaption() == MainText(TextKey::PauseText); }
+
+void Player::StopPlayback() {
+  // The running loop sees the caption after its current frame and ends.
+  if (Playing()) window_.SetPlayCaption(MainText(TextKey::PlayText), CaptionColour::Navy);
+}
+
 }  // namespace kesto::player

@@ -52,8 +52,17 @@ class Player {
   void SetBarPosition(std::int32_t frame);
   std::int32_t FrameFromBar() const;
 
+  // Going straight to a frame, as the keyboard does: the frame is shown and
+  // the bar follows; a frame outside the recording does nothing. Both are
+  // guarded like the buttons.
+  void GoToFrame(std::int32_t frame);
+  void GoToLastFrame();
+
   // Playback.
   void PlayButtonPress();
+  bool Playing() const;
+  // Ends playback as a press of the play button would; nothing when stopped.
+  void StopPlayback();
   // Snapshots and views of the current frame.
   void TakeSnapshot();
   void OpenSnapshotFolder();

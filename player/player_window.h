@@ -61,6 +61,10 @@ class PlayerWindow {
 
   // Shows a folder in the system's file browser; failures are not reported.
   virtual void OpenFolderInBrowser(const std::string& folder) = 0;
+  // A recording opened from path (whole or as a single file); the window
+  // may remember where recordings come from.
+  virtual void RecordingOpened(const std::string& /*path*/) {}
+
   // Brings up the zoom window showing the JPEG file at path, enlarged;
   // a picture that does not load leaves it as it was.
   virtual void ShowZoom(const std::string& path) = 0;

@@ -3,13 +3,20 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QSettings>
+#include <QShortcut>
 #include <QUrl>
 
 #include "platform/message_box.h"
 #include "platform/posix_file.h"
 #include "platform/pump_wait.h"
+#include "recording/recording_set.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
 #include "player/texts.h"
@@ -32,6 +39,9 @@ constexpr int ClientWidth = 571;
 constexpr int ClientHeight = 343;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// The folder a recording was last opened from, kept between runs.
+const QString LastFolderKey = QStringLiteral("open/lastFolder");
 
 QFont PixelFont(int pixels, bool bold) {
   QFont font = QApplication::font();
@@ -94,6 +104,8 @@ TForm1::TForm1(player::PlayerPaths paths, QWidget* parent)
   BuildControls();
   BuildMenu();
   BindEvents();
+  BindKeys();
+  setAcceptDrops(true);
   FormCreate();
 }
 
@@ -250,13 +262,25 @@ std::optional<std::string> TForm1::AskRecordingPath() {
   QFileDialog dialog(this);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::AnyFile);  // the file need not exist
-  // One entry captioned "*.tag" that lists ".tag" files in any letter case.
-  dialog.setNameFilter("*.tag (*.[tT][aA][gG])");
+  // Name filters match in any letter case: "RECORD_0.TAG" is listed too.
+  dialog.setNameFilter("*.tag");
   dialog.setDefaultSuffix("tag");
-  if (!lastChosenPath_.isEmpty()) dialog.selectFile(lastChosenPath_);
+  dialog.setDirectory(DialogFolder());
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  lastChosenPath_ = dialog.selectedFiles().first();
-  return lastChosenPath_.toStdString();
+  return dialog.selectedFiles().first().toStdString();
+}
+
+QString TForm1::DialogFolder() const {
+  if (!openedPath_.isEmpty()) return QFileInfo(openedPath_).isDir() ? openedPath_ : QFileInfo(openedPath_).path();
+  const QString last = QSettings().value(LastFolderKey).toString();
+  if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+  return QDir::homePath();
+}
+
+void TForm1::RecordingOpened(const std::string& path) {
+  openedPath_ = Q(path);
+  const QFileInfo picked(openedPath_);
+  QSettings().setValue(LastFolderKey, picked.isDir() ? picked.absoluteFilePath() : picked.absolutePath());
 }
 
 void TForm1::PumpWait(int ms) { platform::PumpWait(ms); }
@@ -295,6 +319,58 @@ void TForm1::Form1OnClose() {
   // The program ends with this window, even while playback waits inside an
   // event or other windows are open.
   QCoreApplication::exit(0);
+}
+
+// --- Keys and drops -----------------------------------------------------------
+
+void TForm1::BindKeys() {
+  // Window shortcuts: they work whatever control has the focus, but the
+  // jump box keeps its own editing keys.
+  const auto bind = [this](QKeySequence key, auto handler) {
+    connect(new QShortcut(key, this), &QShortcut::activated, this, handler);
+  };
+  bind(Qt::Key_Space, [this] { player_.PlayButtonPress(); });
+  for (const auto key : {Qt::Key_Right, Qt::Key_Period}) bind(key, [this] { Move([this] { player_.StepForward(); }); });
+  for (const auto key : {Qt::Key_Left, Qt::Key_Comma}) bind(key, [this] { Move([this] { player_.StepBack(); }); });
+  bind(Qt::Key_Home, [this] { Move([this] { player_.GoToFrame(0); }); });
+  bind(Qt::Key_End, [this] { Move([this] { player_.GoToLastFrame(); }); });
+  bind(Qt::Key_S, [this] { Image1Click(); });
+  bind(Qt::Key_Z, [this] { N10Click(); });
+  bind(QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
+  N8->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+}
+
+void TForm1::Move(const std::function<void()>& move) {
+  player_.StopPlayback();
+  move();
+}
+
+namespace {
+
+// The path a drop would open: one local folder, ".tag" file or "index.cfg".
+std::optional<QString> DroppedRecording(const QMimeData* mime) {
+  if (mime == nullptr || !mime->hasUrls() || mime->urls().size() != 1) return std::nullopt;
+  const QUrl url = mime->urls().first();
+  if (!url.isLocalFile()) return std::nullopt;
+  const QFileInfo file(url.toLocalFile());
+  const bool recording = file.isDir() || file.suffix().compare("tag", Qt::CaseInsensitive) == 0 ||
+                         file.fileName().compare(recording::IndexFileName, Qt::CaseInsensitive) == 0;
+  if (!recording) return std::nullopt;
+  return file.filePath();
+}
+
+}  // namespace
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (DroppedRecording(event->mimeData())) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const auto path = DroppedRecording(event->mimeData());
+  if (!path) return;
+  event->acceptProposedAction();
+  player_.StopPlayback();
+  player_.OpenPath(path->toStdString());
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <functional>
 
 #include "platform/jpeg_picture.h"
 #include "platform/jump_box.h"
@@ -81,6 +82,7 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   void PumpWait(int ms) override;
   void OpenFolderInBrowser(const std::string& folder) override;
   void ShowZoom(const std::string& path) override;
+  void RecordingOpened(const std::string& path) override;
 
  public slots:
   void N8Click();
@@ -97,16 +99,26 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // A recording folder, a ".tag" file or "index.cfg" dropped on the window
+  // opens as the Open command would open it.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildControls();
   void BuildMenu();
   void BindEvents();
+  void BindKeys();
+  // Runs a move of the keyboard: playback, when running, stops first.
+  void Move(const std::function<void()>& move);
+  // Where the open dialog starts: the open recording's folder, else the one
+  // a recording was last opened from, else the home folder.
+  QString DialogFolder() const;
   void FormCreate();
   void Form1OnClose();
 
   player::Player player_;
-  QString lastChosenPath_;  // the open dialog starts on it
+  QString openedPath_;  // the recording open now, as it was given
   TForm2* form2_ = nullptr;
   TForm3* form3_ = nullptr;
 };

@@ -91,10 +91,13 @@ void TForm2::FillDriverList() {
 }
 
 QString TForm2::ClockLabelText(const QDateTime& when, const QLocale& locale) {
-  QString text = locale.toString(when.date(), QLocale::ShortFormat);
+  // The C locale's own short date ("15 Dec 2026") leaves the time no room
+  // in the window; the ISO date does.
+  const bool plain = locale.language() == QLocale::C;
+  QString text = plain ? when.date().toString(Qt::ISODate) : locale.toString(when.date(), QLocale::ShortFormat);
   const QTime time = when.time();
   if (time.hour() != 0 || time.minute() != 0 || time.second() != 0) {
-    text += ' ' + locale.toString(time, TimeFormatWithSeconds(locale));
+    text += ' ' + locale.toString(time, plain ? QStringLiteral("HH:mm:ss") : TimeFormatWithSeconds(locale));
   }
   return text;
 }

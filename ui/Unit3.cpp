@@ -1,5 +1,6 @@
 #include "ui/Unit3.h"
 
+#include <QShortcut>
 #include <QTimer>
 
 #include "platform/application.h"
@@ -9,8 +10,12 @@ namespace kesto::ui {
 
 using namespace texts;
 
-TForm3::TForm3(QWidget* parent) : QWidget(parent, Qt::Window) {
+TForm3::TForm3(QWidget* parent)
+    // A fixed size: no maximise button that would do nothing.
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
   setObjectName("Form3");
+  connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, this, &QWidget::close);
   Image1 = new platform::PictureCanvas(QSize(PictureWidth, PictureHeight), this);
   Image1->setObjectName("Image1");
   Image1->move(0, 0);

@@ -5,6 +5,7 @@
 
 #include "platform/application.h"
 #include "platform/private_temp_dir.h"
+#include "platform/quit_signals.h"
 #include "ui/program_windows.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
     const std::string tempPicture = tempDir.Path().empty() ? std::string() : tempDir.Path() + "tmp.jpg";
 
     ui::ProgramWindows windows({captureDir, tempPicture});
+    // Ended from outside, the program leaves as when its window is closed.
+    const platform::QuitSignals quitSignals([&windows] { windows.Main.close(); });
     windows.Main.show();
 
     const QStringList args = QApplication::arguments();

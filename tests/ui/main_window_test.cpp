@@ -152,8 +152,9 @@ TEST_F(MainWindowTest, RealBarSwallowsTheNotificationAfterAStepThatKeptItStill) 
   QTest::mouseClick(form1_->BitBtn5, Qt::LeftButton);  // frame 1 is still bar step 0
   ASSERT_EQ(form1_->TrackBar1->Position(), 0);
   form1_->TrackBar1->setFocus();
-  // One key stroke: its step notification is swallowed, its release one moves.
-  QTest::keyClick(form1_->TrackBar1, Qt::Key_Right);
+  // One key stroke of the bar's own (Right belongs to the window's +1):
+  // its step notification is swallowed, its release one moves.
+  QTest::keyClick(form1_->TrackBar1, Qt::Key_Up);
   EXPECT_EQ(form1_->TrackBar1->Position(), 1);
   EXPECT_EQ(Player().Context().CurrentFrame, 2);
 }
@@ -328,7 +329,8 @@ TEST_F(MainWindowTest, ClockLabelTicksEverySecond) {
   EXPECT_TRUE(clock.Label1->text().contains("07:59")) << clock.Label1->text().toStdString();
   // At midnight exactly the time is left out.
   const QDateTime midnight(QDate(2011, 1, 5), QTime(0, 0, 0));
-  EXPECT_EQ(TForm2::ClockLabelText(midnight), QLocale::system().toString(QDate(2011, 1, 5), QLocale::ShortFormat));
+  const QLocale british(QLocale::English, QLocale::UnitedKingdom);
+  EXPECT_EQ(TForm2::ClockLabelText(midnight, british), british.toString(QDate(2011, 1, 5), QLocale::ShortFormat));
 }
 
 TEST_F(MainWindowTest, ClockLabelUsesTheLocalesOwnTimeSeparatorForSeconds) {

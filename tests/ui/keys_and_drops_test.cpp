@@ -1,0 +1,202 @@
+// What the main window adds around its controls: keys that work whatever
+// control has the focus, drops, where the open dialog starts, and the
+// windows' frames and clock label on plain systems.
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QSettings>
+#include <QTimer>
+#include <QUrl>
+
+#include "window_fixture.h"
+
+namespace kesto::ui::testing {
+namespace {
+
+class KeysTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    QSettings().clear();
+    form1_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form1_));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form1_));
+  }
+
+  // A key as the user presses it: to whatever control has the focus.
+  void Press(QKeySequence key) {
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : form1_;
+    QTest::keySequence(target, key);
+  }
+
+  int Frame() { return Player().Context().CurrentFrame; }
+};
+
+TEST_F(KeysTest, MoveKeysWorkWhereverTheFocusIs) {
+  Open(WriteRecording(1000, 3));  // frames past the pictures are bad, but they count
+  for (QWidget* focus : {static_cast<QWidget*>(form1_->TrackBar1), static_cast<QWidget*>(form1_->BitBtn5),
+                         static_cast<QWidget*>(form1_->TrackBar2)}) {
+    SCOPED_TRACE(focus->objectName().toStdString());
+    focus->setFocus();
+    Player().GoToFrame(0);
+    const struct {
+      QKeySequence key;
+      int frame;
+    } steps[] = {{Qt::Key_Right, 1}, {Qt::Key_Period, 2}, {Qt::Key_Left, 1}, {Qt::Key_Comma, 0},
+                 {Qt::Key_End, 999},  {Qt::Key_Left, 998},  {Qt::Key_Home, 0}};
+    for (const auto& step : steps) {
+      Press(step.key);
+      EXPECT_EQ(Frame(), step.frame) << step.key.toString().toStdString();
+    }
+  }
+  // End reached the recording's own last frame, where the bar alone
+  // would round to an earlier one.
+  Press(Qt::Key_End);
+  EXPECT_EQ(Frame(), 999);
+  EXPECT_LT(Player().FrameFromBar(), 999);
+  EXPECT_TRUE(boxes_.Records().empty());
+}
+
+TEST_F(KeysTest, TheJumpBoxKeepsItsOwnKeysAndLetsTheOthersThrough) {
+  Open(WriteRecording(10, 10));
+  form1_->MaskEdit1->setFocus();
+  ASSERT_TRUE(form1_->MaskEdit1->hasFocus());
+  form1_->MaskEdit1->setCursorPosition(3);
+  Press(Qt::Key_Right);  // the box's cursor moves, the frame stays
+  EXPECT_EQ(form1_->MaskEdit1->cursorPosition(), 4);
+  Press(Qt::Key_Home);
+  EXPECT_EQ(form1_->MaskEdit1->cursorPosition(), 0);
+  EXPECT_EQ(Frame(), 0);
+  Press(Qt::Key_Period);  // not the box's: the window steps
+  EXPECT_EQ(Frame(), 1);
+  EXPECT_EQ(form1_->MaskEdit1->Text(), "0000000");
+  Press(Qt::Key_S);  // a snapshot, not a letter in the box
+  EXPECT_TRUE(form1_->MaskEdit1->hasFocus());
+  ASSERT_EQ(boxes_.Records().size(), 1u);
+  EXPECT_TRUE(fs::exists(root_ + "capture/100401_090001_1.jpg"));
+}
+
+TEST_F(KeysTest, SpacePlaysAndAMoveKeyStopsPlaybackFirst) {
+  Open(WriteRecording(8, 8));
+  form1_->TrackBar2->SetPosition(form1_->TrackBar2->Maximum());  // fastest
+  Press(Qt::Key_Space);  // plays to the end inside the key's handler
+  EXPECT_EQ(Frame(), 7);
+  EXPECT_EQ(form1_->BitBtn2->text(), "播放");
+
+  Player().GoToFrame(0);
+  form1_->TrackBar2->SetPosition(0);  // slowest, so the key comes mid-way
+  QTimer::singleShot(700, form1_, [this] { Press(Qt::Key_Home); });
+  Press(Qt::Key_Space);
+  EXPECT_EQ(Frame(), 0);
+  EXPECT_EQ(FrameText(), "0");
+  EXPECT_EQ(form1_->BitBtn2->text(), "播放");
+}
+
+TEST_F(KeysTest, ZoomSnapshotOpenAndQuitKeys) {
+  Open(WriteRecording(3, 3));
+  Press(Qt::Key_Z);
+  ASSERT_TRUE(form3_->isVisible());
+  form3_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form3_));
+  QTest::keyClick(form3_, Qt::Key_Escape);
+  EXPECT_FALSE(form3_->isVisible());
+
+  form1_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form1_));
+  EXPECT_EQ(form1_->N8->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+  Press(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  EXPECT_FALSE(form1_->isVisible());
+  // Closing asked the application to quit, which would end every event loop
+  // of the later tests at once; running the main loop briefly takes it back.
+  QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+  QCoreApplication::exec();
+}
+
+QMimeData* Urls(const QStringList& paths) {
+  auto* mime = new QMimeData;
+  QList<QUrl> urls;
+  for (const QString& path : paths) urls.push_back(QUrl::fromLocalFile(path));
+  mime->setUrls(urls);
+  return mime;
+}
+
+TEST_F(KeysTest, DroppedRecordingsOpenAndOtherDropsAreRefused) {
+  const std::string folder = WriteRecording(4, 4);
+  { std::ofstream(root_ + "notes.txt") << "x"; }
+  const struct {
+    QStringList paths;
+    bool accepted;
+  } cases[] = {
+      {{Q(folder)}, true},
+      {{Q(folder + "record_0.tag")}, true},
+      {{Q(folder + "index.cfg")}, true},
+      {{Q(root_ + "notes.txt")}, false},
+      {{Q(folder + "record_0.tag"), Q(folder + "index.cfg")}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.paths.join(' ').toStdString());
+    std::unique_ptr<QMimeData> mime(Urls(c.paths));
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form1_, &enter);
+    EXPECT_EQ(enter.isAccepted(), c.accepted);
+  }
+
+  std::unique_ptr<QMimeData> mime(Urls({Q(folder + "index.cfg")}));
+  QDropEvent drop(QPointF(100, 100), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form1_, &drop);
+  EXPECT_EQ(Player().Context().State, player::StateLoaded);
+  EXPECT_EQ(form1_->Label5->text(), "3");
+  EXPECT_EQ(FrameText(), "0");
+}
+
+// Answers the open dialog from a timer: notes where it starts and what it
+// filters, then cancels it.
+struct DialogSeen {
+  QString folder;
+  QStringList filters;
+};
+
+DialogSeen CancelOpenDialog(TForm1* form) {
+  DialogSeen seen;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QFileDialog* dialog = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (auto* found = qobject_cast<QFileDialog*>(widget); found != nullptr && found->isVisible()) dialog = found;
+    }
+    if (dialog == nullptr) return;
+    poll.stop();
+    seen = {dialog->directory().absolutePath(), dialog->nameFilters()};
+    dialog->reject();
+  });
+  poll.start(10);
+  form->N8->trigger();
+  return seen;
+}
+
+TEST_F(KeysTest, TheOpenDialogStartsWhereRecordingsAre) {
+  const DialogSeen fresh = CancelOpenDialog(form1_);
+  EXPECT_EQ(fresh.folder, QDir::homePath());
+  EXPECT_EQ(fresh.filters, QStringList{"*.tag"});
+
+  const std::string folder = WriteRecording(2, 2);
+  Open(folder);
+  EXPECT_EQ(CancelOpenDialog(form1_).folder, QDir(Q(folder)).absolutePath());
+
+  // A new window remembers the folder from the settings.
+  ProgramWindows later({root_ + "capture/", root_ + "tmp/tmp2.jpg"}, [] { return std::vector<platform::Volume>{}; });
+  EXPECT_EQ(CancelOpenDialog(&later.Main).folder, QDir(Q(folder)).absolutePath());
+}
+
+TEST_F(KeysTest, FixedSizeWindowsOfferNoMaximiseAndThePlainClockIsIso) {
+  for (QWidget* window : {static_cast<QWidget*>(form1_), static_cast<QWidget*>(form3_)}) {
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint) << window->objectName().toStdString();
+  }
+  const QDateTime afternoon(QDate(2026, 12, 15), QTime(11, 22, 5));
+  EXPECT_EQ(TForm2::ClockLabelText(afternoon, QLocale::c()), "2026-12-15 11:22:05");
+}
+
+}  // namespace
+}  // namespace kesto::ui::testing
