@@ -43,7 +43,7 @@ DisplayCost MeasureDisplay(BenchWindow& window, const Ring& ring, const std::vec
   std::vector<double> oursWall;
   for (int rep = 0; rep < repetitions; ++rep) {
     // A frame equal to the one shown last would be skipped.
-    player.Recording().LastShownFrame = -1;
+    player.Context().LastShownFrame = -1;
     double oursSpent = 0;
     double oursWaited = 0;
     double theirsSpent = 0;

@@ -11,10 +11,12 @@
 
 #include "tests/support/shell_output.h"
 #include "tests/recording/test_support.h"
-#include "tools/video_writer.h"
+#include "jobs/video_writer.h"
 #include "tools/writer/test_picture.h"
 
 namespace kesto::tag {
+using jobs::CreateLibavVideoWriter;
+using jobs::VideoSettings;
 namespace {
 
 using kesto::testing::ShellOutput;

@@ -14,9 +14,9 @@ extern "C" {
 #include <cerrno>
 #include <cstdarg>
 
-#include "tools/video_writer.h"
+#include "jobs/video_writer.h"
 
-namespace kesto::tag {
+namespace kesto::jobs {
 namespace {
 
 // libavformat 61 made the write callback's buffer const.
@@ -187,8 +187,8 @@ class LibavVideoWriter final : public VideoWriter {
 
 std::unique_ptr<VideoWriter> CreateLibavVideoWriter() { return std::make_unique<LibavVideoWriter>(); }
 
-}  // namespace kesto::tag
+}  // namespace kesto::jobs
 
-extern "C" __attribute__((visibility("default"))) kesto::tag::VideoWriter* kesto_tag_create_video_writer() {
-  return kesto::tag::CreateLibavVideoWriter().release();
+extern "C" __attribute__((visibility("default"))) kesto::jobs::VideoWriter* kesto_tag_create_video_writer() {
+  return kesto::jobs::CreateLibavVideoWriter().release();
 }
