@@ -5,6 +5,7 @@
 #include <numeric>
 #include <strings.h>
 
+#include "jobs/good_frames.h"
 #include "jobs/video_writer.h"
 #include "platform/output_file.h"
 #include "recording/jpeg_header.h"
@@ -106,37 +107,37 @@ platform::Result<ExportReport> Export(recording::ReadableRecording& recording, c
   const std::string& out = request.Out;
   platform::OutputFile file;
   bool begun = false;
-  const std::int64_t count = static_cast<std::int64_t>(span->Last) - span->First + 1;
-  for (std::int32_t frame = span->First; frame <= span->Last; ++frame) {
-    if (control.Cancelled()) {
-      report.Cancelled = true;
-      return report;
-    }
-    const recording::FrameRead read = reader.ReadFrame(frame);
-    if (read.State != recording::FrameState::Good) {
-      report.Skipped.Add(reader, read);
-      continue;
-    }
+  // The container starts with the first good frame: its size is the video's.
+  const auto addFrame = [&](const recording::FrameRead& read) -> platform::Status {
     if (!begun) {
       const auto size = recording::JpegPictureSize(read.Jpeg);
-      if (!size) return Failure{reader.Where(read) + ": its JPEG data gives no picture size; cannot start the video"};
+      if (!size) {
+        return Failure{reader.Where(read) + ": its JPEG data gives no picture size; cannot start the video"};
+      }
       const platform::Status created = file.Create(out);
       if (!created.Ok()) return Failure{out + ": " + created.Error()};
-      if (!(*writer)->Begin(file.Descriptor(), SettingsFor(request, report, *size))) {
-        return Failure{out + ": cannot start the video: " + (*writer)->Error()};
-      }
+      const platform::Status started = (*writer)->Begin(file.Descriptor(), SettingsFor(request, report, *size));
+      if (!started.Ok()) return Failure{out + ": cannot start the video: " + started.Error()};
       begun = true;
     }
-    if (!(*writer)->AddFrame(read.Jpeg)) {
-      return Failure{out + ": cannot write frame " + std::to_string(frame) + ": " + (*writer)->Error()};
+    const platform::Status added = (*writer)->AddFrame(read.Jpeg);
+    if (!added.Ok()) {
+      return Failure{out + ": cannot write frame " + std::to_string(read.Frame) + ": " + added.Error()};
     }
     ++report.Written;
-    control.Report(static_cast<std::int64_t>(frame) - span->First + 1, count);
+    return {};
+  };
+  const WalkEnd end = ForEachGoodFrame(reader, *span, control, report.Skipped, addFrame);
+  if (!end.Stopped.Ok()) return Failure{end.Stopped.Error()};
+  if (end.Cancelled) {
+    report.Cancelled = true;
+    return report;
   }
   if (!begun) {
     return Failure{path + ": no good frame from " + std::to_string(span->First) + " to " + std::to_string(span->Last)};
   }
-  if (!(*writer)->Finish()) return Failure{out + ": cannot finish the video: " + (*writer)->Error()};
+  const platform::Status finished = (*writer)->Finish();
+  if (!finished.Ok()) return Failure{out + ": cannot finish the video: " + finished.Error()};
   if (control.Cancelled()) {
     report.Cancelled = true;
     return report;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "jobs/good_frames.h"
 #include "platform/output_file.h"
 
 namespace kesto::jobs {
@@ -42,26 +43,16 @@ platform::Result<ExtractReport> Extract(recording::ReadableRecording& recording,
 
   ExtractReport report;
   report.Span = *span;
-  const std::int64_t count = static_cast<std::int64_t>(span->Last) - span->First + 1;
-  for (std::int32_t frame = span->First; frame <= span->Last; ++frame) {
-    if (control.Cancelled()) {
-      report.Cancelled = true;
-      return report;
-    }
-    const recording::FrameRead read = reader.ReadFrame(frame);
-    if (read.State != recording::FrameState::Good) {
-      report.Skipped.Add(reader, read);
-    } else {
-      const std::string name = prefix + ExtractedFileName(read.Stamp, frame);
-      const platform::Status written = WriteNewFile(name, read.Jpeg);
-      if (!written.Ok()) {
-        report.Stopped = Failure{name + ": " + written.Error()};
-        return report;
-      }
-      report.Written.Add(frame);
-    }
-    control.Report(static_cast<std::int64_t>(frame) - span->First + 1, count);
-  }
+  const auto writeFrame = [&](const recording::FrameRead& read) -> platform::Status {
+    const std::string name = prefix + ExtractedFileName(read.Stamp, read.Frame);
+    const platform::Status written = WriteNewFile(name, read.Jpeg);
+    if (!written.Ok()) return Failure{name + ": " + written.Error()};
+    report.Written.Add(read.Frame);
+    return {};
+  };
+  const WalkEnd end = ForEachGoodFrame(reader, *span, control, report.Skipped, writeFrame);
+  report.Cancelled = end.Cancelled;
+  report.Stopped = end.Stopped;
   return report;
 }
 

@@ -31,15 +31,15 @@ class VideoWriter {
  public:
   virtual ~VideoWriter() = default;
 
+  // Each fails in the library's words.
+
   // Starts the container in fd, an empty seekable file open for writing.
   // The writer never closes fd.
-  virtual bool Begin(int fd, const VideoSettings& settings) = 0;
+  virtual platform::Status Begin(int fd, const VideoSettings& settings) = 0;
   // Adds the next frame, one frame period after the one before.
-  virtual bool AddFrame(std::span<const std::uint8_t> jpeg) = 0;
+  virtual platform::Status AddFrame(std::span<const std::uint8_t> jpeg) = 0;
   // Ends the container and flushes everything to fd.
-  virtual bool Finish() = 0;
-  // What went wrong last, in the library's words.
-  virtual std::string Error() const = 0;
+  virtual platform::Status Finish() = 0;
 };
 
 // The libav writer, in the module built from video_writer_libav.cpp.

@@ -13,7 +13,8 @@ void PrintProblemLines(std::ostream& out, const std::vector<jobs::FrameProblem>&
 std::vector<JsonObject> ProblemObjects(const std::vector<jobs::FrameProblem>& problems) {
   std::vector<JsonObject> objects;
   for (const jobs::FrameProblem& p : problems) {
-    objects.push_back(JsonObject().AddNumber("frame", p.Frame).AddString("where", p.Where).AddString("problem", p.What));
+    objects.push_back(
+        JsonObject().AddNumber("frame", p.Frame).AddString("where", p.Where).AddString("problem", p.What));
   }
   return objects;
 }
