@@ -1,5 +1,5 @@
 // Frame stamps as calendar date-times, so that frames can be compared, and
-// the "YYYY-MM-DD HH:MM:SS" texts kesto-tag reads and prints.
+// the "YYYY-MM-DD HH:MM:SS" texts that times are given and shown in.
 #pragma once
 
 #include <chrono>
