@@ -17,9 +17,8 @@ class InterruptScope {
   InterruptScope(const InterruptScope&) = delete;
   InterruptScope& operator=(const InterruptScope&) = delete;
 
-  // True once SIGINT arrived.
-  bool Requested() const { return Flag().load(); }
-  // The flag SIGINT raises, for a job's JobControl::Cancel.
+  // The flag SIGINT raises, for a job's JobControl::Cancel: true once
+  // SIGINT arrived.
   const std::atomic<bool>& Flag() const;
 
  private:
