@@ -72,9 +72,7 @@ OpenResult RecordingSet::Open(const std::string& path) {
   path_ = path;
 
   const std::string folder = FolderOf(path);
-  for (int i = 0; i < MaxDataFiles; ++i) {
-    dataPaths_[static_cast<std::size_t>(i)] = FindInFolder(folder, DataFileNames[static_cast<std::size_t>(i)]);
-  }
+  for (int i = 0; i < MaxDataFiles; ++i) dataPaths_[static_cast<std::size_t>(i)] = recording::DataFilePath(folder, i);
   indexFile_ = FileHandle::OpenRegularReadOnly(FindInFolder(folder, IndexFileName));
   if (indexFile_.IsOpen()) {
     std::uint8_t bytes[RecordingIndexBytes];
@@ -85,8 +83,10 @@ OpenResult RecordingSet::Open(const std::string& path) {
       totalFrames_ = static_cast<std::int32_t>(index_.FrameTotal());
       bool complete = true;
       for (int i = 0; i < index_.FileCount; ++i) {
-        dataFiles_[static_cast<std::size_t>(i)] = FileHandle::OpenRegularReadOnly(DataFilePath(i));
-        if (!dataFiles_[static_cast<std::size_t>(i)].IsOpen()) {
+        const auto n = static_cast<std::size_t>(i);
+        dataPaths_[n] = FindInFolder(folder, DataFileNames[n]);
+        dataFiles_[n] = FileHandle::OpenRegularReadOnly(dataPaths_[n]);
+        if (!dataFiles_[n].IsOpen()) {
           complete = false;
           break;
         }

@@ -60,8 +60,7 @@ class RecordingSet {
   // The path Open was given.
   const std::string& Path() const { return path_; }
   // The path data file i was opened from (the picked file of a single-file
-  // recording), or the recorder's name for it in the folder when it is not
-  // open; for messages.
+  // recording), else the recorder's name for it in the folder; for messages.
   const std::string& DataFilePath(int i) const { return dataPaths_[static_cast<std::size_t>(i)]; }
 
  private:
