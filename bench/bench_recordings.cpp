@@ -1,9 +1,10 @@
 #include "bench/bench_recordings.h"
 
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 
-#include "recording/frame_locator.h"
+#include "recording/frame_reader.h"
 #include "recording/recording_set.h"
 #include "recording/slot.h"
 #include "tools/writer/recording_writer.h"
@@ -76,20 +77,16 @@ std::vector<JpegBytes> ReadPictures(const Ring& ring, const std::vector<std::int
   if (set.Open(ring.Folder + recording::IndexFileName) != recording::OpenIndexed) {
     throw std::runtime_error(ring.Folder + ": the ring does not open");
   }
-  recording::FrameBuffer buffer{};
+  auto buffer = std::make_unique<recording::FrameBuffer>();
+  recording::FrameReader reader(set, *buffer);
   std::vector<JpegBytes> pictures;
   pictures.reserve(frames.size());
   for (const std::int32_t frame : frames) {
-    const auto location = recording::LocateFrame(set.Index(), frame);
-    if (!location) throw std::runtime_error("frame " + std::to_string(frame) + " is not in the ring");
-    const auto& file = set.DataFile(location->File);
-    const auto slot = recording::ReadSlotHeader(file, location->Slot, buffer);
-    if (slot.Status != recording::SlotStatus::Valid ||
-        !file.ReadExactly(buffer.data(), slot.Header.JpegLength,
-                          recording::SlotOffset(location->Slot) + recording::SlotHeaderBlockBytes)) {
-      throw std::runtime_error("frame " + std::to_string(frame) + " cannot be read");
+    const recording::FrameRead read = reader.ReadFrame(frame);
+    if (read.State != recording::FrameState::Good) {
+      throw std::runtime_error("frame " + std::to_string(frame) + " cannot be read: " + read.Problem);
     }
-    pictures.emplace_back(buffer.begin(), buffer.begin() + slot.Header.JpegLength);
+    pictures.emplace_back(read.Jpeg.begin(), read.Jpeg.end());
   }
   return pictures;
 }

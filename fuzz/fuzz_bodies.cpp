@@ -12,7 +12,7 @@
 #include "fuzz/fuzz_input.h"
 #include "platform/jpeg_picture.h"
 #include "platform/posix_file.h"
-#include "recording/frame_locator.h"
+#include "recording/frame_reader.h"
 #include "recording/recording_set.h"
 #include "recording/slot.h"
 #include "tools/writer/test_picture.h"
@@ -46,24 +46,23 @@ const ScratchFolder& Scratch() {
 // extracted is exactly the slot's JPEG bytes.
 void ReadFrame(const RecordingSet& set, std::int32_t frame, const std::string& tempPath,
                recording::FrameBuffer& buffer) {
-  const auto location = recording::LocateFrame(set.Index(), frame);
-  if (!location) return;
-  FUZZ_CHECK(location->File >= 0 && location->File < set.Index().FileCount);
-  FUZZ_CHECK(location->File < recording::MaxDataFiles);
-  const platform::FileHandle& file = set.DataFile(location->File);
-  FUZZ_CHECK(file.IsOpen());
+  recording::FrameReader reader(set, buffer);
+  const recording::FrameHeaderRead read = reader.ReadHeader(frame);
+  if (!read.Location) return;
+  FUZZ_CHECK(read.Location->File >= 0 && read.Location->File < set.Index().FileCount);
+  FUZZ_CHECK(read.Location->File < recording::MaxDataFiles);
+  FUZZ_CHECK(set.DataFile(read.Location->File).IsOpen());
 
-  const recording::SlotRead slot = recording::ReadSlotHeader(file, location->Slot, buffer);
-  if (slot.Status != recording::SlotStatus::Valid) return;
-  FUZZ_CHECK(slot.Header.Magic == recording::SlotMagic);
-  FUZZ_CHECK(slot.Header.JpegLength < recording::FrameBufferBytes);
-  FUZZ_CHECK(!slot.Stamp.Date.empty() && !slot.Stamp.BaseName.empty());
+  if (!read.HeaderValid) return;
+  FUZZ_CHECK(read.Header.Magic == recording::SlotMagic);
+  FUZZ_CHECK(read.Header.JpegLength < recording::FrameBufferBytes);
+  FUZZ_CHECK(!read.Stamp.Date.empty() && !read.Stamp.BaseName.empty());
 
-  const auto extracted = recording::ExtractPicture(file, location->Slot, slot.Header, tempPath, buffer);
+  const auto extracted = reader.ExtractPicture(read, tempPath);
   if (extracted != recording::ExtractStatus::Ok) return;
   const auto written = platform::ReadWholeFile(tempPath, recording::FrameBufferBytes);
   FUZZ_CHECK(written.has_value());
-  FUZZ_CHECK(written->size() == slot.Header.JpegLength);
+  FUZZ_CHECK(written->size() == read.Header.JpegLength);
   FUZZ_CHECK(std::memcmp(written->data(), buffer.data(), written->size()) == 0);
 }
 
@@ -145,7 +144,6 @@ void RunRecording(const std::uint8_t* data, std::size_t size) {
     FUZZ_CHECK(set.Index().Usable());
     FUZZ_CHECK(set.TotalFrames() == set.Index().FrameTotal());
   }
-  FUZZ_CHECK(set.LastShownFrame == -1);
   ReadFrames(set, scratch.TempPicturePath());
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <strings.h>
 #include <utility>
 
@@ -59,6 +60,36 @@ FileHandle FileHandle::OpenRegularReadOnly(const std::string& path) {
   const int flags = ::fcntl(file.fd_, F_GETFL);
   if (flags < 0 || ::fcntl(file.fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) return {};
   return file;
+}
+
+Result<FileHandle> FileHandle::CreateNew(const std::string& path, unsigned mode) {
+  FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, static_cast<mode_t>(mode)));
+  if (!file.IsOpen()) return Failure{ErrorText(errno)};
+  return file;
+}
+
+Result<FileHandle> FileHandle::CreateOrTruncate(const std::string& path, unsigned mode) {
+  FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, static_cast<mode_t>(mode)));
+  if (!file.IsOpen()) return Failure{ErrorText(errno)};
+  return file;
+}
+
+Status FileHandle::CloseWritten() {
+  if (fd_ < 0) return Failure{"cannot write: " + ErrorText(EBADF)};
+  if (::close(std::exchange(fd_, -1)) != 0) return Failure{"cannot write: " + ErrorText(errno)};
+  return {};
+}
+
+Status FileHandle::Append(std::span<const std::uint8_t> bytes) const {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Failure{"cannot write: " + ErrorText(errno)};
+    if (n == 0) return Failure{"cannot write: no room"};
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
 }
 
 bool FileHandle::ReadExactly(void* buffer, std::size_t size, std::uint64_t offset) const {
@@ -140,6 +171,13 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t ma
   if (!file.ReadExactly(bytes.data(), bytes.size(), 0)) return std::nullopt;
   return bytes;
 }
+
+bool PathTaken(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string ErrorText(int code) { return std::strerror(code); }
 
 bool EnsureDirectory(const std::string& path) {
   if (::mkdir(path.c_str(), 0755) == 0) return true;

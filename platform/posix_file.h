@@ -5,7 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+
+#include "platform/result.h"
 
 namespace kesto::platform {
 
@@ -25,12 +28,30 @@ class FileHandle {
   // name cannot hang the program.
   static FileHandle OpenRegularReadOnly(const std::string& path);
 
+  // Creates the file at path for writing with mode (less the umask). Fails,
+  // in the system's words, when anything is at path already (a link too),
+  // or the folder refuses.
+  static Result<FileHandle> CreateNew(const std::string& path, unsigned mode);
+
+  // Opens the file at path for writing, creating it with mode (less the
+  // umask) or cutting it to nothing, as a shell's "> FILE" does. Fails, in
+  // the system's words, when it cannot be opened so.
+  static Result<FileHandle> CreateOrTruncate(const std::string& path, unsigned mode);
+
   bool IsOpen() const { return fd_ >= 0; }
   int Descriptor() const { return fd_; }
   void Close();
   // Closes and reports whether the close succeeded (a write can surface its
   // error only here).
   bool CloseChecked();
+  // The same, saying why a close failed ("cannot write: ..."): a closed
+  // handle fails too.
+  Status CloseWritten();
+
+  // Writes bytes at the file position. Fails with "cannot write: " and the
+  // system's words, or "no room" when the device takes nothing more; then
+  // an unknown part of the bytes is written.
+  Status Append(std::span<const std::uint8_t> bytes) const;
 
   // Reads exactly size bytes at offset. False on an error, on a read through
   // a closed handle, and on a short read (the file ends too early).
@@ -73,6 +94,12 @@ CreateResult CreateNewFileIn(const FileHandle& folder, const std::string& name, 
 
 // Reads a whole regular file of at most maxBytes; nothing when it cannot.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes);
+
+// True when anything, a dangling link too, is at path.
+bool PathTaken(const std::string& path);
+
+// The system's text for errno value code, e.g. "No such file or directory".
+std::string ErrorText(int code);
 
 // Creates the folder (mode 0755); true when it exists afterwards.
 bool EnsureDirectory(const std::string& path);

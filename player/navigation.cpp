@@ -33,6 +33,7 @@ void Player::OpenPath(const std::string& path) {
     window_.ShowMessage(MainText(TextKey::UnknownFileText), MessageIcon::Error);
     return;
   }
+  context_.LastShownFrame = -1;
   window_.RecordingOpened(path);
   if (result == recording::OpenSingleFile) {
     window_.ShowMessage(MainText(TextKey::IncompleteText), MessageIcon::Error);

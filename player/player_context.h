@@ -15,6 +15,8 @@ enum FrameStatus { FrameOk = 0, FrameBad = 1, FrameReadError = 3 };
 struct PlayerContext {
   PlayerState State = StateIdle;
   std::int32_t CurrentFrame = 0;
+  // Frame last handed to the frame display; -1 for none since the last open.
+  std::int32_t LastShownFrame = -1;
   std::int32_t SpeedStep = 0;  // 0 fastest .. 10 slowest
   float BarScale = 0.0f;       // frames per position-bar step
   bool SuppressBarChange = false;

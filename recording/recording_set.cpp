@@ -18,9 +18,9 @@ bool HasTagExtension(const std::string& path) {
   return ::strcasecmp(path.c_str() + dot, ".tag") == 0;
 }
 
-FileHandle OpenInFolder(const std::string& folder, const char* name) {
-  const auto path = platform::FindEntryIgnoringCase(folder, name);
-  return path ? FileHandle::OpenRegularReadOnly(*path) : FileHandle{};
+// The entry of folder named name in any letter case, or that name.
+std::string FindInFolder(const std::string& folder, const std::string& name) {
+  return platform::FindEntryIgnoringCase(folder, name).value_or(folder + name);
 }
 
 }  // namespace
@@ -55,6 +55,10 @@ bool RecordingIndex::Usable() const {
   return FrameTotal() <= MaxFrames;
 }
 
+std::string DataFilePath(const std::string& folder, int n) {
+  return folder + DataFileNames[static_cast<std::size_t>(n)];
+}
+
 std::string FolderOf(const std::string& path) {
   if (!path.empty() && path.back() != '/' && platform::IsDirectory(path)) return path + "/";
   const auto slash = path.find_last_of('/');
@@ -65,9 +69,11 @@ OpenResult RecordingSet::Open(const std::string& path) {
   indexFile_.Close();
   for (auto& file : dataFiles_) file.Close();
   totalFrames_ = 0;
+  path_ = path;
 
   const std::string folder = FolderOf(path);
-  indexFile_ = OpenInFolder(folder, IndexFileName);
+  for (int i = 0; i < MaxDataFiles; ++i) dataPaths_[static_cast<std::size_t>(i)] = recording::DataFilePath(folder, i);
+  indexFile_ = FileHandle::OpenRegularReadOnly(FindInFolder(folder, IndexFileName));
   if (indexFile_.IsOpen()) {
     std::uint8_t bytes[RecordingIndexBytes];
     const bool read = indexFile_.ReadExactly(bytes, sizeof bytes, 0);
@@ -77,16 +83,15 @@ OpenResult RecordingSet::Open(const std::string& path) {
       totalFrames_ = static_cast<std::int32_t>(index_.FrameTotal());
       bool complete = true;
       for (int i = 0; i < index_.FileCount; ++i) {
-        dataFiles_[static_cast<std::size_t>(i)] = OpenInFolder(folder, DataFileNames[static_cast<std::size_t>(i)]);
-        if (!dataFiles_[static_cast<std::size_t>(i)].IsOpen()) {
+        const auto n = static_cast<std::size_t>(i);
+        dataPaths_[n] = FindInFolder(folder, DataFileNames[n]);
+        dataFiles_[n] = FileHandle::OpenRegularReadOnly(dataPaths_[n]);
+        if (!dataFiles_[n].IsOpen()) {
           complete = false;
           break;
         }
       }
-      if (complete) {
-        LastShownFrame = -1;
-        return OpenIndexed;
-      }
+      if (complete) return OpenIndexed;
     } else {
       // An index outside the format is no index at all.
       indexFile_.Close();
@@ -101,6 +106,7 @@ OpenResult RecordingSet::OpenAlone(const std::string& path) {
   index_.FilledCount = 0;
   index_.FileCount = 1;
   index_.CurrentFile = 0;
+  dataPaths_[0] = path;
   FileHandle& file = dataFiles_[0];
   file = FileHandle::OpenRegularReadOnly(path);
   const auto length = file.Length();
@@ -113,7 +119,6 @@ OpenResult RecordingSet::OpenAlone(const std::string& path) {
   index_.SlotCount[0] = static_cast<std::uint32_t>(slots);
   totalFrames_ = static_cast<std::int32_t>(slots);
   index_.WritePosition = 1;
-  LastShownFrame = -1;
   return OpenSingleFile;
 }
 

@@ -22,6 +22,9 @@ inline constexpr const char* IndexFileName = "index.cfg";
 inline constexpr std::array<const char*, MaxDataFiles> DataFileNames = {
     "record_0.tag", "record_1.tag", "record_2.tag", "record_3.tag"};
 
+// folder + "record_N.tag" for data file n (0 to 3), as the recorder names it.
+std::string DataFilePath(const std::string& folder, int n);
+
 // The interpreted fields of the first 64 bytes of "index.cfg".
 struct RecordingIndex {
   std::uint16_t CurrentFile = 0;    // data file the recorder is writing
@@ -54,13 +57,17 @@ class RecordingSet {
   const RecordingIndex& Index() const { return index_; }
   const FileHandle& DataFile(int i) const { return dataFiles_[static_cast<std::size_t>(i)]; }
   std::int32_t TotalFrames() const { return totalFrames_; }
-
-  // Frame last handed to the frame display; -1 for none since the last open.
-  std::int32_t LastShownFrame = -1;
+  // The path Open was given.
+  const std::string& Path() const { return path_; }
+  // The path data file i was opened from (the picked file of a single-file
+  // recording), else the recorder's name for it in the folder; for messages.
+  const std::string& DataFilePath(int i) const { return dataPaths_[static_cast<std::size_t>(i)]; }
 
  private:
   OpenResult OpenAlone(const std::string& path);
 
+  std::string path_;
+  std::array<std::string, MaxDataFiles> dataPaths_;
   FileHandle indexFile_;
   std::array<FileHandle, MaxDataFiles> dataFiles_;
   RecordingIndex index_;

@@ -3,15 +3,8 @@
 #include "recording/little_endian.h"
 
 namespace kesto::recording {
-namespace {
 
-// The value with at least two digits: the recorder's bytes are shown as they
-// come, so 255 stays "255".
-std::string TwoDigits(std::uint8_t v) {
-  return std::to_string(v / 10) + static_cast<char>('0' + v % 10);
-}
-
-}  // namespace
+std::string TwoDigits(unsigned value) { return std::to_string(value / 10) + static_cast<char>('0' + value % 10); }
 
 SlotHeader SlotHeader::Parse(const std::uint8_t* bytes) {
   SlotHeader h;
@@ -52,15 +45,21 @@ SlotRead ReadSlotHeader(const FileHandle& file, std::uint32_t slot, FrameBuffer&
   return result;
 }
 
+platform::Result<std::span<const std::uint8_t>> ReadSlotJpeg(const FileHandle& file, std::uint32_t slot,
+                                                             const SlotHeader& header, FrameBuffer& buffer) {
+  const std::uint32_t length = header.JpegLength;
+  if (length >= FrameBufferBytes ||
+      !file.ReadExactly(buffer.data(), length, SlotOffset(slot) + SlotHeaderBlockBytes)) {
+    return platform::Failure{"cannot read its " + std::to_string(length) + " JPEG bytes"};
+  }
+  return std::span<const std::uint8_t>(buffer.data(), length);
+}
+
 ExtractStatus ExtractPicture(const FileHandle& file, std::uint32_t slot, const SlotHeader& header,
                              const std::string& tempPath, FrameBuffer& buffer) {
-  if (header.JpegLength >= FrameBufferBytes) return ExtractStatus::ReadError;
-  if (!file.ReadExactly(buffer.data(), header.JpegLength, SlotOffset(slot) + SlotHeaderBlockBytes)) {
-    return ExtractStatus::ReadError;
-  }
-  if (!platform::WriteWholeFile(tempPath, buffer.data(), header.JpegLength)) {
-    return ExtractStatus::TempWriteFailed;
-  }
+  const auto jpeg = ReadSlotJpeg(file, slot, header, buffer);
+  if (!jpeg.Ok()) return ExtractStatus::ReadError;
+  if (!platform::WriteWholeFile(tempPath, jpeg->data(), jpeg->size())) return ExtractStatus::TempWriteFailed;
   return ExtractStatus::Ok;
 }
 

@@ -5,9 +5,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/posix_file.h"
+#include "platform/result.h"
 
 namespace kesto::recording {
 
@@ -35,6 +37,10 @@ struct SlotHeader {
 
   static SlotHeader Parse(const std::uint8_t* bytes);  // SlotHeaderBytes long
 };
+
+// The value with at least two digits, as stamp bytes are shown: they come
+// as the recorder wrote them, so 255 stays "255".
+std::string TwoDigits(unsigned value);
 
 // The texts derived from a valid header.
 struct FrameStamp {
@@ -66,6 +72,11 @@ struct SlotRead {
 // Reads and checks the header block of a slot. A failed or short read is a
 // read error; a wrong magic or a JPEG too long for the frame buffer is bad.
 SlotRead ReadSlotHeader(const FileHandle& file, std::uint32_t slot, FrameBuffer& buffer);
+
+// Reads the JPEG data of a slot whose header is valid into the start of the
+// frame buffer; the bytes read, or why they could not be read in full.
+platform::Result<std::span<const std::uint8_t>> ReadSlotJpeg(const FileHandle& file, std::uint32_t slot,
+                                                             const SlotHeader& header, FrameBuffer& buffer);
 
 enum class ExtractStatus {
   Ok,

@@ -65,6 +65,11 @@ int Fail(Streams streams, std::string_view where, std::string_view what) {
   return ExitFailed;
 }
 
+int Fail(Streams streams, const platform::Status& failure) {
+  streams.Err << "kesto-tag: " << failure.Error() << "\n";
+  return ExitFailed;
+}
+
 int UsageError(Streams streams, std::string_view complaint) {
   streams.Err << "kesto-tag: " << complaint << "\n";
   PrintUsage(streams.Err);

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/result.h"
+
 namespace kesto::tag {
 
 enum ExitCode : int {
@@ -35,6 +37,8 @@ int RunCommandLine(Arguments arguments, Streams streams);
 
 // Reports a failure as "kesto-tag: where: what" on the error stream.
 int Fail(Streams streams, std::string_view where, std::string_view what);
+// The same for a failure that names its place itself ("where: what").
+int Fail(Streams streams, const platform::Status& failure);
 
 // Reports a wrong command line: the complaint, then the usage text.
 int UsageError(Streams streams, std::string_view complaint);

@@ -2,33 +2,38 @@
 // after TIME.
 #include <string>
 
+#include "recording/frame_reader.h"
+#include "recording/frame_search.h"
 #include "tools/command_line.h"
-#include "tools/frame_search.h"
 #include "tools/json_object.h"
 #include "tools/options.h"
-#include "tools/recording_reader.h"
 
 namespace kesto::tag {
 
+using recording::DurationText;
+using recording::TimeText;
+
 int FindCommand(Arguments arguments, Streams streams) {
   const Options options(arguments, {{"--json", false}, {"--sorted", false}});
-  if (!options.Problem().empty()) return UsageError(streams, options.Problem());
+  if (!options.Parsed().Ok()) return UsageError(streams, options.Parsed().Error());
   if (options.Positional().size() != 2) return UsageError(streams, "find takes a path and a time");
   const std::string& path = options.Positional()[0];
-  const auto moment = ParseTimeText(options.Positional()[1]);
+  const auto moment = recording::ParseTimeText(options.Positional()[1]);
   if (!moment) {
     return UsageError(streams, "time \"" + options.Positional()[1] + "\" is not a date and time YYYY-MM-DD HH:MM:SS");
   }
 
-  RecordingReader reader;
-  if (reader.Open(path) == recording::OpenUnknown) return Fail(streams, path, "not a recording");
-  const StampReader stampOf = [&](std::int32_t frame) { return reader.ReadHeader(frame).When; };
-  const SearchResult found = options.Has("--sorted") ? FindInOrder(reader.TotalFrames(), *moment, stampOf)
-                                                     : FindByWalk(reader.TotalFrames(), *moment, stampOf);
+  recording::ReadableRecording recording;
+  if (recording.Open(path) == recording::OpenUnknown) return Fail(streams, path, "not a recording");
+  recording::FrameReader& reader = recording.Reader();
+  const recording::StampReader stampOf = [&](std::int32_t frame) { return reader.ReadHeader(frame).When; };
+  const recording::SearchResult found = options.Has("--sorted")
+                                            ? recording::FindInOrder(recording.TotalFrames(), *moment, stampOf)
+                                            : recording::FindByWalk(recording.TotalFrames(), *moment, stampOf);
   if (!found.Frame) return Fail(streams, path, "no frame is stamped at or after " + TimeText(*moment));
 
   const std::int64_t headersRead = reader.HeaderReads();
-  const FrameHeaderRead frame = reader.ReadHeader(*found.Frame);
+  const recording::FrameHeaderRead frame = reader.ReadHeader(*found.Frame);
   const std::int64_t after = (*frame.When - *moment).count();
   const char* search = !options.Has("--sorted") ? "walk" : found.FellBack ? "binary, fell back to walk" : "binary";
   if (options.Has("--json")) {

@@ -3,14 +3,16 @@
 namespace kesto::tag {
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;
+// Lock-free, so the handler may set it.
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void OnInterrupt(int) { interrupted = 1; }
+extern "C" void OnInterrupt(int) { interrupted.store(true); }
 
 }  // namespace
 
 InterruptScope::InterruptScope() {
-  interrupted = 0;
+  interrupted.store(false);
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
@@ -20,6 +22,6 @@ InterruptScope::InterruptScope() {
 
 InterruptScope::~InterruptScope() { sigaction(SIGINT, &previous_, nullptr); }
 
-bool InterruptScope::Requested() const { return interrupted != 0; }
+const std::atomic<bool>& InterruptScope::Flag() const { return interrupted; }
 
 }  // namespace kesto::tag

@@ -3,7 +3,8 @@
 namespace kesto::tag {
 
 Options::Options(Arguments arguments, std::initializer_list<OptionSpec> known) {
-  for (std::size_t i = 0; i < arguments.size() && problem_.empty(); ++i) {
+  std::string problem;
+  for (std::size_t i = 0; i < arguments.size() && problem.empty(); ++i) {
     const std::string& word = arguments[i];
     if (!word.starts_with("--")) {
       positional_.push_back(word);
@@ -14,17 +15,18 @@ Options::Options(Arguments arguments, std::initializer_list<OptionSpec> known) {
       if (option.Name == word) match = &option;
     }
     if (match == nullptr) {
-      problem_ = "unknown option \"" + word + "\"";
+      problem = "unknown option \"" + word + "\"";
     } else if (given_.contains(word)) {
-      problem_ = word + " is given twice";
+      problem = word + " is given twice";
     } else if (!match->TakesValue) {
       given_.emplace(word, "");
     } else if (i + 1 == arguments.size()) {
-      problem_ = word + " needs a value";
+      problem = word + " needs " + std::string(match->ValueName);
     } else {
       given_.emplace(word, arguments[++i]);
     }
   }
+  if (!problem.empty()) parsed_ = platform::Failure{problem};
 }
 
 bool Options::Has(std::string_view name) const { return given_.find(name) != given_.end(); }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/result.h"
 #include "tools/command_line.h"
 
 namespace kesto::tag {
@@ -16,14 +17,15 @@ namespace kesto::tag {
 struct OptionSpec {
   std::string_view Name;  // with the leading "--"
   bool TakesValue = false;
+  std::string_view ValueName = "a value";  // for "--out needs a file"
 };
 
 class Options {
  public:
   Options(Arguments arguments, std::initializer_list<OptionSpec> known);
 
-  // "" when the arguments fit the specs, else the complaint.
-  const std::string& Problem() const { return problem_; }
+  // Whether the arguments fit the specs, or the complaint.
+  const platform::Status& Parsed() const { return parsed_; }
   const std::vector<std::string>& Positional() const { return positional_; }
   bool Has(std::string_view name) const;
   std::optional<std::string> Value(std::string_view name) const;
@@ -31,7 +33,7 @@ class Options {
  private:
   std::vector<std::string> positional_;
   std::map<std::string, std::string, std::less<>> given_;
-  std::string problem_;
+  platform::Status parsed_;
 };
 
 }  // namespace kesto::tag

@@ -4,28 +4,28 @@
 
 #include <cstdio>
 
-#include "tools/stamp_time.h"
+#include "recording/stamp_time.h"
 
 namespace kesto::tag {
 
 bool ErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
-Progress::Progress(std::ostream& out, bool shown, std::string what, std::int64_t total)
-    : out_(out), shown_(shown), what_(std::move(what)), total_(total), start_(Clock::now()), next_(start_) {}
+Progress::Progress(std::ostream& out, bool shown, std::string what)
+    : out_(out), shown_(shown), what_(std::move(what)), start_(Clock::now()), next_(start_) {}
 
 Progress::~Progress() { Finish(); }
 
-void Progress::Update(std::int64_t done) {
+void Progress::Update(std::int64_t done, std::int64_t total) {
   if (!shown_) return;
   const Clock::time_point now = Clock::now();
-  if (now < next_ && done < total_) return;
+  if (now < next_ && done < total) return;
   next_ = now + std::chrono::milliseconds(100);
   const double seconds = std::chrono::duration<double>(now - start_).count();
   const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
-  std::string line = what_ + " " + std::to_string(done) + "/" + std::to_string(total_) + " frames";
-  if (total_ > 0) {
+  std::string line = what_ + " " + std::to_string(done) + "/" + std::to_string(total) + " frames";
+  if (total > 0) {
     const int width = 24;
-    const auto filled = static_cast<int>(width * done / total_);
+    const auto filled = static_cast<int>(width * done / total);
     line += " [" + std::string(static_cast<std::size_t>(filled), '#') +
             std::string(static_cast<std::size_t>(width - filled), '.') + "]";
   }
@@ -33,8 +33,8 @@ void Progress::Update(std::int64_t done) {
     char text[32];
     std::snprintf(text, sizeof text, " %.0f frames/s", rate);
     line += text;
-    const auto left = static_cast<std::int64_t>(static_cast<double>(total_ - done) / rate + 0.5);
-    line += ", " + DurationText(left) + " left";
+    const auto left = static_cast<std::int64_t>(static_cast<double>(total - done) / rate + 0.5);
+    line += ", " + recording::DurationText(left) + " left";
   }
   const std::size_t width = line.size();
   if (line.size() < width_) line.resize(width_, ' ');

@@ -13,13 +13,13 @@ namespace kesto::tag {
 class Progress {
  public:
   // Shows progress on out only when shown is true (see ErrorIsTerminal).
-  Progress(std::ostream& out, bool shown, std::string what, std::int64_t total);
+  Progress(std::ostream& out, bool shown, std::string what);
   ~Progress();
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
 
-  // done frames of the total are through; redraws a few times a second.
-  void Update(std::int64_t done);
+  // done frames of total are through; redraws a few times a second.
+  void Update(std::int64_t done, std::int64_t total);
   // Clears the line.
   void Finish();
 
@@ -29,7 +29,6 @@ class Progress {
   std::ostream& out_;
   bool shown_;
   std::string what_;
-  std::int64_t total_;
   Clock::time_point start_;
   Clock::time_point next_;
   std::size_t width_ = 0;

@@ -4,38 +4,28 @@
 #include <string>
 #include <vector>
 
+#include "jobs/verify_job.h"
+#include "recording/frame_bounds.h"
 #include "tools/command_line.h"
-#include "tools/frame_ranges.h"
-#include "tools/interrupt.h"
+#include "tools/job_line.h"
 #include "tools/json_object.h"
 #include "tools/options.h"
-#include "tools/progress.h"
-#include "tools/recording_reader.h"
-#include "tools/timeline.h"
+#include "tools/problem_lines.h"
 
 namespace kesto::tag {
 namespace {
 
+using jobs::StampedFrame;
+using jobs::VerifyFindings;
+using recording::DurationText;
+using recording::FrameRanges;
+using recording::ReadableRecording;
+using recording::TimeText;
+using recording::TimelineBreak;
+
 constexpr std::int64_t DefaultGapSeconds = 10;
 // Lines of problems and breaks the text report shows; --json lists all.
 constexpr std::size_t TextListLimit = 20;
-
-struct StampedFrame {
-  std::int32_t Frame = 0;
-  StampTime When;
-};
-
-struct Problem {
-  std::int32_t Frame = 0;
-  std::string Where;
-  std::string What;
-};
-
-struct Findings {
-  FrameRanges Good, Bad, Unreadable, Impossible;
-  std::optional<StampedFrame> First, Last;
-  std::vector<Problem> Problems;
-};
 
 std::string Frames(std::int64_t count) { return std::to_string(count) + (count == 1 ? " frame" : " frames"); }
 
@@ -47,11 +37,11 @@ JsonObject StampedJson(const std::optional<StampedFrame>& frame) {
 
 const char* BreakKind(const TimelineBreak& b) { return b.What == TimelineBreak::Backwards ? "backwards" : "gap"; }
 
-void PrintJson(std::ostream& out, const RecordingReader& reader, recording::OpenResult result,
-               const Findings& found, const Timeline& timeline, std::int64_t gap) {
+void PrintJson(std::ostream& out, const ReadableRecording& recording, const VerifyFindings& found,
+               std::int64_t gap) {
   JsonObject json;
-  json.AddString("path", reader.Path()).AddString("result", OpenResultName(result));
-  json.AddNumber("total_frames", reader.TotalFrames());
+  json.AddString("path", recording.Path()).AddString("result", recording::OpenResultName(recording.Result()));
+  json.AddNumber("total_frames", recording.TotalFrames());
   auto addStamped = [&](const char* key, const std::optional<StampedFrame>& frame) {
     if (frame) {
       json.AddObject(key, StampedJson(frame));
@@ -72,7 +62,7 @@ void PrintJson(std::ostream& out, const RecordingReader& reader, recording::Open
   for (const auto& set : sets) json.AddNumber(set.Count, set.Ranges->Count()).AddString(set.List, set.Ranges->Text());
   json.AddNumber("gap_seconds", gap);
   std::vector<JsonObject> breaks;
-  for (const TimelineBreak& b : timeline.Breaks()) {
+  for (const TimelineBreak& b : found.Timeline.Breaks()) {
     breaks.push_back(JsonObject()
                          .AddString("kind", BreakKind(b))
                          .AddNumber("from_frame", b.FromFrame)
@@ -82,17 +72,14 @@ void PrintJson(std::ostream& out, const RecordingReader& reader, recording::Open
                          .AddNumber("seconds", b.Seconds()));
   }
   json.AddObjects("breaks", breaks);
-  std::vector<JsonObject> problems;
-  for (const Problem& p : found.Problems) {
-    problems.push_back(JsonObject().AddNumber("frame", p.Frame).AddString("where", p.Where).AddString("problem", p.What));
-  }
-  json.AddObjects("problems", problems);
+  json.AddObjects("problems", ProblemObjects(found.NotGood.Problems));
   out << json.Text() << "\n";
 }
 
-void PrintText(std::ostream& out, const RecordingReader& reader, recording::OpenResult result,
-               const Findings& found, const Timeline& timeline, std::int64_t gap) {
-  out << reader.Path() << ": " << OpenResultName(result) << " recording, " << Frames(reader.TotalFrames()) << "\n";
+void PrintText(std::ostream& out, const ReadableRecording& recording, const VerifyFindings& found,
+               std::int64_t gap) {
+  out << recording.Path() << ": " << recording::OpenResultName(recording.Result()) << " recording, "
+      << Frames(recording.TotalFrames()) << "\n";
   auto stamped = [&](const char* label, const std::optional<StampedFrame>& frame) {
     out << label;
     if (frame) {
@@ -111,14 +98,8 @@ void PrintText(std::ostream& out, const RecordingReader& reader, recording::Open
     if (!ranges->Empty()) out << " (" << ranges->Text() << ")";
     out << "\n";
   }
-  for (std::size_t i = 0; i < found.Problems.size() && i < TextListLimit; ++i) {
-    const Problem& p = found.Problems[i];
-    out << "  frame " << p.Frame << ": " << p.Where << ": " << p.What << "\n";
-  }
-  if (found.Problems.size() > TextListLimit) {
-    out << "  ... and " << found.Problems.size() - TextListLimit << " more (--json lists all)\n";
-  }
-  const auto& breaks = timeline.Breaks();
+  PrintProblemLines(out, found.NotGood.Problems, TextListLimit);
+  const auto& breaks = found.Timeline.Breaks();
   out << "timeline breaks (backwards, or gaps over " << DurationText(gap) << "): " << breaks.size() << "\n";
   for (std::size_t i = 0; i < breaks.size() && i < TextListLimit; ++i) {
     const TimelineBreak& b = breaks[i];
@@ -136,62 +117,33 @@ void PrintText(std::ostream& out, const RecordingReader& reader, recording::Open
 
 int VerifyCommand(Arguments arguments, Streams streams) {
   const Options options(arguments, {{"--gap", true}, {"--json", false}});
-  if (!options.Problem().empty()) return UsageError(streams, options.Problem());
+  if (!options.Parsed().Ok()) return UsageError(streams, options.Parsed().Error());
   if (options.Positional().size() != 1) return UsageError(streams, "verify takes one path");
   std::int64_t gap = DefaultGapSeconds;
   if (const auto text = options.Value("--gap")) {
-    const auto seconds = ParseWholeNumber(*text);
+    const auto seconds = recording::ParseWholeNumber(*text);
     if (!seconds || *seconds < 0) return UsageError(streams, "--gap \"" + *text + "\" is not a number of seconds");
     gap = *seconds;
   }
   const bool json = options.Has("--json");
   const std::string& path = options.Positional()[0];
 
-  RecordingReader reader;
-  const recording::OpenResult result = reader.Open(path);
-  if (result == recording::OpenUnknown) {
+  ReadableRecording recording;
+  if (recording.Open(path) == recording::OpenUnknown) {
     if (json) streams.Out << JsonObject().AddString("path", path).AddString("result", "unknown").Text() << "\n";
     return Fail(streams, path, "not a recording");
   }
 
-  const InterruptScope interrupt;
-  Findings found;
-  Timeline timeline(gap);
-  const std::int32_t total = reader.TotalFrames();
-  Progress progress(streams.Err, ErrorIsTerminal(), "verify", total);
-  for (std::int32_t frame = 0; frame < total; ++frame) {
-    if (interrupt.Requested()) {
-      progress.Finish();
-      return Interrupted(streams, path);
-    }
-    const FrameRead read = reader.ReadFrame(frame);
-    switch (read.State) {
-      case FrameState::Good: found.Good.Add(frame); break;
-      case FrameState::Bad: found.Bad.Add(frame); break;
-      case FrameState::Unreadable: found.Unreadable.Add(frame); break;
-    }
-    if (read.State != FrameState::Good) found.Problems.push_back({frame, reader.Where(read), read.Problem});
-    // A stamp counts when the header is valid, whatever became of the data.
-    if (read.HeaderValid) {
-      if (read.When) {
-        const StampedFrame stamped{frame, *read.When};
-        if (!found.First) found.First = stamped;
-        found.Last = stamped;
-        timeline.Add(frame, *read.When);
-      } else {
-        found.Impossible.Add(frame);
-      }
-    }
-    progress.Update(frame + 1);
-  }
-  progress.Finish();
-
+  JobLine line(streams.Err, "verify");
+  const VerifyFindings found = jobs::Verify(recording, gap, line.Control());
+  line.Finish();
+  if (found.Cancelled) return Interrupted(streams, path);
   if (json) {
-    PrintJson(streams.Out, reader, result, found, timeline, gap);
+    PrintJson(streams.Out, recording, found, gap);
   } else {
-    PrintText(streams.Out, reader, result, found, timeline, gap);
+    PrintText(streams.Out, recording, found, gap);
   }
-  return found.Good.Count() == total ? ExitOk : ExitFailed;
+  return found.Good.Count() == recording.TotalFrames() ? ExitOk : ExitFailed;
 }
 
 }  // namespace kesto::tag

@@ -178,6 +178,32 @@ TEST_F(NavigationTest, OpenMovesTheBarToZeroAndShowsFrameZeroOnce) {
   EXPECT_EQ(player_.Context().CurrentFrame, 0);
 }
 
+// The frame last shown belongs to the recording it came from: an open that
+// succeeds forgets it, one that finds nothing keeps it.
+TEST_F(NavigationTest, OnlyASuccessfulOpenForgetsTheFrameShownLast) {
+  Open(WriteGoodRecording(5, "first"));
+  ASSERT_EQ(player_.Context().LastShownFrame, 0);
+  const int draws = window_.draws;
+  Open(WriteGoodRecording(3, "second"));  // its frame 0 is drawn, not taken for the old one
+  EXPECT_EQ(window_.draws, draws + 1);
+  EXPECT_EQ(player_.Context().LastShownFrame, 0);
+
+  const std::string alone = root_ + "single/";
+  fs::create_directories(alone);
+  ASSERT_TRUE(writer::WriteDataFile(alone + "CLIP.TAG", std::vector<writer::SlotSpec>{GoodSlot(0), GoodSlot(1)}));
+  window_.nextDialogPath = alone + "CLIP.TAG";
+  player_.OpenCommand();
+  EXPECT_EQ(window_.draws, draws + 2);
+
+  player_.StepForward();
+  ASSERT_EQ(player_.Context().LastShownFrame, 1);
+  fs::create_directories(root_ + "other");
+  { std::ofstream(root_ + "other/movie.avi") << "not a recording"; }
+  window_.nextDialogPath = root_ + "other/movie.avi";
+  player_.OpenCommand();
+  EXPECT_EQ(player_.Context().LastShownFrame, 1);
+}
+
 TEST_F(NavigationTest, UnknownFileKeepsThePlaceButClosesTheOldRecording) {
   Open(WriteGoodRecording(60));
   window_.UserTypesJump("0000050");

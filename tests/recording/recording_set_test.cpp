@@ -157,10 +157,8 @@ TEST_F(RecordingSetTest, ALoneTagFileOpensByItsFirstSlotSize) {
   first.SlotSize = 32768;
   ASSERT_TRUE(writer::WriteDataFile(folder_ / "RECORD.TAG", 32, [&](std::uint32_t) { return first; }));
   ASSERT_EQ(fs::file_size(folder_ / "RECORD.TAG"), 1048576u);
-  set_.LastShownFrame = 12;
   ASSERT_EQ(set_.Open(folder_ / "RECORD.TAG"), OpenSingleFile);
   EXPECT_EQ(set_.TotalFrames(), 32);
-  EXPECT_EQ(set_.LastShownFrame, -1);
   const RecordingIndex& index = set_.Index();
   EXPECT_EQ(index.FileCount, 1);
   EXPECT_EQ(index.FilledCount, 0);
@@ -215,20 +213,16 @@ TEST_F(RecordingSetTest, AnOpenThatFindsNothingClosesThePreviousRecording) {
   TempFolder other;
   ASSERT_TRUE(writer::WriteFile(other / "movie.avi", std::vector<std::uint8_t>(10, 1)));
   ASSERT_EQ(set_.Open(folder_.Path()), OpenIndexed);
-  set_.LastShownFrame = 12;
   EXPECT_EQ(set_.Open(other / "movie.avi"), OpenUnknown);
   EXPECT_EQ(set_.TotalFrames(), 0);
-  EXPECT_EQ(set_.LastShownFrame, 12);
   for (int i = 0; i < MaxDataFiles; ++i) EXPECT_FALSE(set_.DataFile(i).IsOpen()) << i;
 }
 
 TEST_F(RecordingSetTest, AMissingDataFileKeepsTheIndexTotal) {
   WriteSet(Index(4, 0, 2, 17, {100, 100, 50, 0}), 1);
   ASSERT_TRUE(writer::WriteFile(folder_ / "movie.avi", std::vector<std::uint8_t>(10, 1)));
-  set_.LastShownFrame = 12;
   EXPECT_EQ(set_.Open(folder_ / "movie.avi"), OpenUnknown);
   EXPECT_EQ(set_.TotalFrames(), 217);
-  EXPECT_EQ(set_.LastShownFrame, 12);
   EXPECT_TRUE(set_.DataFile(0).IsOpen());
   EXPECT_FALSE(set_.DataFile(1).IsOpen());
 }

@@ -10,12 +10,12 @@
 #include <random>
 
 #include "tests/recording/test_support.h"
-#include "tools/frame_ranges.h"
-#include "tools/frame_search.h"
+#include "platform/output_file.h"
+#include "recording/frame_ranges.h"
+#include "recording/frame_search.h"
 #include "recording/jpeg_header.h"
-#include "tools/output_file.h"
-#include "tools/stamp_time.h"
-#include "tools/timeline.h"
+#include "recording/stamp_time.h"
+#include "recording/timeline.h"
 #include "tools/writer/test_picture.h"
 
 namespace kesto::tag {
@@ -23,7 +23,9 @@ namespace {
 
 using namespace std::chrono;
 using kesto::testing::TempFolder;
-using recording::JpegPictureSize;
+using namespace recording;
+using platform::OutputFile;
+using platform::WriteWholeOutput;
 
 recording::SlotHeader Header(int year, int month, int day, int hour, int minute, int second) {
   recording::SlotHeader h;
@@ -239,12 +241,12 @@ TEST(OutputFile, AppearsOnlyWhenCompleteWithTheUsualMode) {
   const std::vector<std::uint8_t> bytes = kesto::testing::Pattern(1000, 1);
   {
     OutputFile out;
-    ASSERT_EQ(out.Create(path), "");
-    ASSERT_EQ(out.Write(bytes), "");
+    ASSERT_TRUE(out.Create(path).Ok());
+    ASSERT_TRUE(out.Write(bytes).Ok());
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(Entries(folder.Path()).size(), 1u);
-    std::string problem;
-    EXPECT_EQ(out.Publish(problem), OutputFile::Outcome::Published) << problem;
+    const platform::Status published = out.Publish();
+    EXPECT_TRUE(published.Ok()) << published.Error();
   }
   EXPECT_EQ(kesto::testing::ReadWholeFile(path), bytes);
   EXPECT_EQ(ModeOf(path), 0644u);
@@ -252,11 +254,10 @@ TEST(OutputFile, AppearsOnlyWhenCompleteWithTheUsualMode) {
   // An existing file is never replaced, and no temporary file stays.
   {
     OutputFile out;
-    ASSERT_EQ(out.Create(path), "");
-    ASSERT_EQ(out.Write(kesto::testing::Pattern(10, 2)), "");
-    std::string problem;
-    EXPECT_EQ(out.Publish(problem), OutputFile::Outcome::Exists);
-    EXPECT_NE(problem.find("already exists"), std::string::npos);
+    ASSERT_TRUE(out.Create(path).Ok());
+    ASSERT_TRUE(out.Write(kesto::testing::Pattern(10, 2)).Ok());
+    // Refused for the name alone: not a failure to write or rename.
+    EXPECT_EQ(out.Publish().Error(), "already exists; not replaced");
   }
   EXPECT_EQ(kesto::testing::ReadWholeFile(path), bytes);
   EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{"picture.jpg"});
@@ -264,18 +265,18 @@ TEST(OutputFile, AppearsOnlyWhenCompleteWithTheUsualMode) {
   // Left unpublished, it leaves nothing behind.
   {
     OutputFile out;
-    ASSERT_EQ(out.Create(folder / "other.jpg"), "");
-    ASSERT_EQ(out.Write(bytes), "");
+    ASSERT_TRUE(out.Create(folder / "other.jpg").Ok());
+    ASSERT_TRUE(out.Write(bytes).Ok());
   }
   EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{"picture.jpg"});
 
   ::umask(002);
-  ASSERT_EQ(WriteWholeOutput(folder / "plain.jpg", bytes), "");
+  ASSERT_TRUE(WriteWholeOutput(folder / "plain.jpg", bytes).Ok());
   EXPECT_EQ(ModeOf(folder / "plain.jpg"), 0664u);
   ::umask(old);
 
   OutputFile nowhere;
-  EXPECT_NE(nowhere.Create(folder / "missing/x.jpg").find("cannot create"), std::string::npos);
+  EXPECT_NE(nowhere.Create(folder / "missing/x.jpg").Error().find("cannot create"), std::string::npos);
 }
 
 }  // namespace

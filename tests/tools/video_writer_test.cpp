@@ -11,10 +11,12 @@
 
 #include "tests/support/shell_output.h"
 #include "tests/recording/test_support.h"
-#include "tools/video_writer.h"
+#include "jobs/video_writer.h"
 #include "tools/writer/test_picture.h"
 
 namespace kesto::tag {
+using jobs::CreateLibavVideoWriter;
+using jobs::VideoSettings;
 namespace {
 
 using kesto::testing::ShellOutput;
@@ -57,11 +59,14 @@ TEST(VideoWriter, FilesPastFourGibibytesStayWhole) {
     settings.Container = container;
     settings.Width = 352;
     settings.Height = 288;
-    ASSERT_TRUE(writer->Begin(fd, settings)) << writer->Error();
+    const platform::Status begun = writer->Begin(fd, settings);
+    ASSERT_TRUE(begun.Ok()) << begun.Error();
     for (std::uint32_t frame = 0; frame < frames; ++frame) {
-      ASSERT_TRUE(writer->AddFrame(BigJpeg(picture, frame))) << writer->Error();
+      const platform::Status added = writer->AddFrame(BigJpeg(picture, frame));
+      ASSERT_TRUE(added.Ok()) << added.Error();
     }
-    ASSERT_TRUE(writer->Finish()) << writer->Error();
+    const platform::Status finished = writer->Finish();
+    ASSERT_TRUE(finished.Ok()) << finished.Error();
     ASSERT_EQ(::close(fd), 0);
     ASSERT_GT(std::filesystem::file_size(video), std::uint64_t{4} << 30);
 

@@ -102,8 +102,4 @@ bool WriteDataFile(const std::string& path, const std::vector<SlotSpec>& slots) 
                        [&](std::uint32_t k) { return slots[k]; });
 }
 
-std::string DataFilePath(const std::string& folder, int n) {
-  return folder + recording::DataFileNames[static_cast<std::size_t>(n)];
-}
-
 }  // namespace kesto::writer

@@ -86,6 +86,6 @@ bool WriteDataFile(const std::string& path, std::uint32_t slotCount,
 bool WriteDataFile(const std::string& path, const std::vector<SlotSpec>& slots);
 
 // folder + "record_N.tag" for data file n (0 to 3).
-std::string DataFilePath(const std::string& folder, int n);
+using recording::DataFilePath;
 
 }  // namespace kesto::writer

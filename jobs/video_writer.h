@@ -1,7 +1,7 @@
 // Writes JPEG frames as MJPEG video packets into a container, copied as they
 // are, never decoded or encoded again. The libav libraries behind it are
 // large (loading them takes longer than verifying a whole recording), so
-// they sit in a module of their own that kesto-tag loads only for export.
+// they sit in a module of their own, loaded only for export.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,9 @@
 #include <span>
 #include <string>
 
-namespace kesto::tag {
+#include "platform/result.h"
+
+namespace kesto::jobs {
 
 struct VideoSettings {
   std::string Container;  // libavformat's name: "matroska", "avi" or "mp4"
@@ -29,15 +31,15 @@ class VideoWriter {
  public:
   virtual ~VideoWriter() = default;
 
+  // Each fails in the library's words.
+
   // Starts the container in fd, an empty seekable file open for writing.
   // The writer never closes fd.
-  virtual bool Begin(int fd, const VideoSettings& settings) = 0;
+  virtual platform::Status Begin(int fd, const VideoSettings& settings) = 0;
   // Adds the next frame, one frame period after the one before.
-  virtual bool AddFrame(std::span<const std::uint8_t> jpeg) = 0;
+  virtual platform::Status AddFrame(std::span<const std::uint8_t> jpeg) = 0;
   // Ends the container and flushes everything to fd.
-  virtual bool Finish() = 0;
-  // What went wrong last, in the library's words.
-  virtual std::string Error() const = 0;
+  virtual platform::Status Finish() = 0;
 };
 
 // The libav writer, in the module built from video_writer_libav.cpp.
@@ -50,7 +52,7 @@ using CreateVideoWriterEntry = VideoWriter* (*)();
 // Where the module is looked for: beside the running program.
 std::string VideoModulePath();
 
-// Loads the module. On failure, nothing, with problem saying why.
-std::unique_ptr<VideoWriter> LoadVideoWriter(std::string& problem);
+// Loads the module, or says why it cannot.
+platform::Result<std::unique_ptr<VideoWriter>> LoadVideoWriter();
 
-}  // namespace kesto::tag
+}  // namespace kesto::jobs

@@ -1,5 +1,5 @@
 // Frame stamps as calendar date-times, so that frames can be compared, and
-// the "YYYY-MM-DD HH:MM:SS" texts kesto-tag reads and prints.
+// the "YYYY-MM-DD HH:MM:SS" texts that times are given and shown in.
 #pragma once
 
 #include <chrono>
@@ -10,17 +10,17 @@
 
 #include "recording/slot.h"
 
-namespace kesto::tag {
+namespace kesto::recording {
 
 using StampTime = std::chrono::sys_seconds;
 
 // The moment a header's stamp names (year 2000 + Year), or nothing when the
 // bytes name no real date-time: month 13, 31 April, hour 24, second 60 ...
-std::optional<StampTime> CalendarTime(const recording::SlotHeader& header);
+std::optional<StampTime> CalendarTime(const SlotHeader& header);
 
 // The stamp as "YYYY-MM-DD HH:MM:SS", every byte written as it comes, so an
 // impossible stamp shows what the recorder wrote ("2010-13-01 09:05:30").
-std::string StampText(const recording::SlotHeader& header);
+std::string StampText(const SlotHeader& header);
 
 // A moment as "YYYY-MM-DD HH:MM:SS".
 std::string TimeText(StampTime time);
@@ -32,4 +32,4 @@ std::optional<StampTime> ParseTimeText(std::string_view text);
 // "3 d 01 h 00 min 00 s"; negative lengths get a leading "-".
 std::string DurationText(std::int64_t seconds);
 
-}  // namespace kesto::tag
+}  // namespace kesto::recording

@@ -14,9 +14,9 @@ extern "C" {
 #include <cerrno>
 #include <cstdarg>
 
-#include "tools/video_writer.h"
+#include "jobs/video_writer.h"
 
-namespace kesto::tag {
+namespace kesto::jobs {
 namespace {
 
 // libavformat 61 made the write callback's buffer const.
@@ -73,7 +73,7 @@ class LibavVideoWriter final : public VideoWriter {
  public:
   ~LibavVideoWriter() override { Release(); }
 
-  bool Begin(int fd, const VideoSettings& settings) override {
+  platform::Status Begin(int fd, const VideoSettings& settings) override {
     av_log_set_callback(KeepComplaint);
     fd_ = fd;
     const AVOutputFormat* format = av_guess_format(settings.Container.c_str(), nullptr, nullptr);
@@ -114,10 +114,10 @@ class LibavVideoWriter final : public VideoWriter {
     if (status < 0) return Failed(status);
     packet_ = av_packet_alloc();
     if (packet_ == nullptr) return Failed(AVERROR(ENOMEM));
-    return true;
+    return {};
   }
 
-  bool AddFrame(std::span<const std::uint8_t> jpeg) override {
+  platform::Status AddFrame(std::span<const std::uint8_t> jpeg) override {
     av_packet_unref(packet_);
     // The packet borrows the caller's bytes: av_write_frame passes them
     // straight to the muxer, which copies them out before returning.
@@ -133,33 +133,29 @@ class LibavVideoWriter final : public VideoWriter {
     packet_->size = 0;
     if (status < 0) return Failed(status);
     ++frames_;
-    return true;
+    return {};
   }
 
-  bool Finish() override {
+  platform::Status Finish() override {
     int status = av_write_trailer(context_);
     if (status < 0) return Failed(status);
     avio_flush(context_->pb);
     if (context_->pb->error < 0) return Failed(context_->pb->error);
-    return true;
+    return {};
   }
 
-  std::string Error() const override { return error_; }
-
  private:
-  bool Failed(int status) {
+  // The library's words for status, after what it complained of last.
+  static platform::Failure Failed(int status) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(status, text, sizeof text);
     std::string error = text;
     if (!lastComplaint.empty()) error = lastComplaint + " (" + error + ")";
     lastComplaint.clear();
-    return Failed(error);
+    return {error};
   }
 
-  bool Failed(std::string text) {
-    error_ = std::move(text);
-    return false;
-  }
+  static platform::Failure Failed(std::string text) { return {std::move(text)}; }
 
   void Release() {
     av_packet_free(&packet_);
@@ -180,15 +176,14 @@ class LibavVideoWriter final : public VideoWriter {
   AVRational frameRate_{1, 1};
   AVRational framePeriod_{1, 1};
   std::int64_t frames_ = 0;
-  std::string error_;
 };
 
 }  // namespace
 
 std::unique_ptr<VideoWriter> CreateLibavVideoWriter() { return std::make_unique<LibavVideoWriter>(); }
 
-}  // namespace kesto::tag
+}  // namespace kesto::jobs
 
-extern "C" __attribute__((visibility("default"))) kesto::tag::VideoWriter* kesto_tag_create_video_writer() {
-  return kesto::tag::CreateLibavVideoWriter().release();
+extern "C" __attribute__((visibility("default"))) kesto::jobs::VideoWriter* kesto_tag_create_video_writer() {
+  return kesto::jobs::CreateLibavVideoWriter().release();
 }

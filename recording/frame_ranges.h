@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace kesto::tag {
+namespace kesto::recording {
 
 class FrameRanges {
  public:
@@ -24,4 +24,4 @@ class FrameRanges {
   std::int64_t count_ = 0;
 };
 
-}  // namespace kesto::tag
+}  // namespace kesto::recording

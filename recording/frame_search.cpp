@@ -1,8 +1,8 @@
-#include "tools/frame_search.h"
+#include "recording/frame_search.h"
 
 #include <map>
 
-namespace kesto::tag {
+namespace kesto::recording {
 
 SearchResult FindByWalk(std::int32_t total, StampTime moment, const StampReader& stampOf) {
   for (std::int32_t frame = 0; frame < total; ++frame) {
@@ -47,4 +47,4 @@ SearchResult FindInOrder(std::int32_t total, StampTime moment, const StampReader
   return {best, false};
 }
 
-}  // namespace kesto::tag
+}  // namespace kesto::recording

@@ -1,6 +1,6 @@
-#include "tools/frame_ranges.h"
+#include "recording/frame_ranges.h"
 
-namespace kesto::tag {
+namespace kesto::recording {
 
 void FrameRanges::Add(std::int32_t frame) {
   ++count_;
@@ -24,4 +24,4 @@ std::string FrameRanges::Text() const {
   return text;
 }
 
-}  // namespace kesto::tag
+}  // namespace kesto::recording

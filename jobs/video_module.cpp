@@ -4,9 +4,9 @@
 
 #include <climits>
 
-#include "tools/video_writer.h"
+#include "jobs/video_writer.h"
 
-namespace kesto::tag {
+namespace kesto::jobs {
 namespace {
 
 constexpr const char* ModuleName = "kesto-tag-video.so";
@@ -23,22 +23,20 @@ std::string ProgramFolder() {
 
 std::string VideoModulePath() { return ProgramFolder() + ModuleName; }
 
-std::unique_ptr<VideoWriter> LoadVideoWriter(std::string& problem) {
+platform::Result<std::unique_ptr<VideoWriter>> LoadVideoWriter() {
   const std::string path = VideoModulePath();
   // Kept loaded for the rest of the process: writers made by it may live
   // until its end.
   void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {
     const char* why = ::dlerror();
-    problem = std::string("cannot load the video writer: ") + (why ? why : "unknown error");
-    return nullptr;
+    return platform::Failure{std::string("cannot load the video writer: ") + (why ? why : "unknown error")};
   }
   auto entry = reinterpret_cast<CreateVideoWriterEntry>(::dlsym(module, KESTO_TAG_VIDEO_ENTRY));
   if (entry == nullptr) {
-    problem = "not kesto-tag's video writer";
-    return nullptr;
+    return platform::Failure{"not kesto-tag's video writer"};
   }
   return std::unique_ptr<VideoWriter>(entry());
 }
 
-}  // namespace kesto::tag
+}  // namespace kesto::jobs

@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "tools/stamp_time.h"
+#include "recording/stamp_time.h"
 
-namespace kesto::tag {
+namespace kesto::recording {
 
 struct TimelineBreak {
   enum Kind { Backwards, Gap };
@@ -45,4 +45,4 @@ class Timeline {
   std::int64_t seconds_ = 0;
 };
 
-}  // namespace kesto::tag
+}  // namespace kesto::recording

@@ -13,9 +13,9 @@
 #include <functional>
 #include <optional>
 
-#include "tools/stamp_time.h"
+#include "recording/stamp_time.h"
 
-namespace kesto::tag {
+namespace kesto::recording {
 
 // The stamp of a frame, or nothing when it has no usable one.
 using StampReader = std::function<std::optional<StampTime>(std::int32_t frame)>;
@@ -31,4 +31,4 @@ SearchResult FindByWalk(std::int32_t total, StampTime moment, const StampReader&
 // The same, trusting that the usable stamps never go backwards.
 SearchResult FindInOrder(std::int32_t total, StampTime moment, const StampReader& stampOf);
 
-}  // namespace kesto::tag
+}  // namespace kesto::recording

@@ -1,16 +1,9 @@
-#include "tools/stamp_time.h"
+#include "recording/stamp_time.h"
 
 #include <cstdio>
 
-namespace kesto::tag {
+namespace kesto::recording {
 namespace {
-
-// At least two digits, as the player writes stamp bytes.
-std::string TwoDigits(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02u", value);
-  return text;
-}
 
 bool ReadDigits(std::string_view text, std::size_t at, std::size_t count, int& value) {
   value = 0;
@@ -31,11 +24,11 @@ std::optional<StampTime> MakeTime(int year, unsigned month, unsigned day, unsign
 
 }  // namespace
 
-std::optional<StampTime> CalendarTime(const recording::SlotHeader& h) {
+std::optional<StampTime> CalendarTime(const SlotHeader& h) {
   return MakeTime(2000 + h.Year, h.Month, h.Day, h.Hour, h.Minute, h.Second);
 }
 
-std::string StampText(const recording::SlotHeader& h) {
+std::string StampText(const SlotHeader& h) {
   return std::to_string(2000 + h.Year) + "-" + TwoDigits(h.Month) + "-" + TwoDigits(h.Day) + " " +
          TwoDigits(h.Hour) + ":" + TwoDigits(h.Minute) + ":" + TwoDigits(h.Second);
 }
@@ -81,4 +74,4 @@ std::string DurationText(std::int64_t seconds) {
   return std::to_string(s) + " s";
 }
 
-}  // namespace kesto::tag
+}  // namespace kesto::recording

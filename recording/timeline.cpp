@@ -1,6 +1,6 @@
-#include "tools/timeline.h"
+#include "recording/timeline.h"
 
-namespace kesto::tag {
+namespace kesto::recording {
 
 void Timeline::Add(std::int32_t frame, StampTime when) {
   ++frames_;
@@ -19,4 +19,4 @@ void Timeline::Add(std::int32_t frame, StampTime when) {
   last_ = {frame, when};
 }
 
-}  // namespace kesto::tag
+}  // namespace kesto::recording

@@ -1,0 +1,38 @@
+// Extract: every good frame of a stretch written into a folder as a JPEG
+// file, byte for byte the slot's data, named after its stamp and frame
+// number (YYMMDD_HHMMSS_frameN.jpg); an existing file is never replaced.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "jobs/frame_problems.h"
+#include "jobs/job_control.h"
+#include "platform/result.h"
+#include "recording/frame_bounds.h"
+#include "recording/frame_ranges.h"
+#include "recording/frame_reader.h"
+
+namespace kesto::jobs {
+
+struct ExtractRequest {
+  std::optional<recording::FrameBound> From, To;  // the recording's ends when missing
+  std::string Folder;                             // created when missing
+};
+
+struct ExtractReport {
+  recording::FrameSpan Span;
+  recording::FrameRanges Written;
+  SkippedFrames Skipped;  // not good, so not written
+  bool Cancelled = false;
+  // Why writing stopped before the end ("FILE: what"); the report tells
+  // what was done until then.
+  platform::Status Stopped;
+};
+
+// The report, or why nothing could start ("WHERE: what": no frames in the
+// bounds, a folder that cannot be made).
+platform::Result<ExtractReport> Extract(recording::ReadableRecording& recording, const ExtractRequest& request,
+                                        const JobControl& control);
+
+}  // namespace kesto::jobs

@@ -1,0 +1,55 @@
+// Files written for the user (extracted pictures, videos, a frame's JPEG).
+// They get the usual mode (0666 less the umask). A new file is written
+// under a temporary name beside its final one and renamed only when
+// complete, never over an existing file, so an interrupted or failed run
+// leaves nothing half-written under the final name.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/posix_file.h"
+#include "platform/result.h"
+
+namespace kesto::platform {
+
+class OutputFile {
+ public:
+  OutputFile() = default;
+  // Removes the temporary file unless it was published.
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Creates an empty temporary file in the folder of finalPath, named
+  // "." + final name + ".part" + a number. Fails with "cannot create a file
+  // in its folder: ..." when the folder takes none.
+  Status Create(const std::string& finalPath);
+
+  int Descriptor() const { return file_.Descriptor(); }
+  const std::string& TempPath() const { return tempPath_; }
+
+  // Appends bytes; fails with "cannot write: ...".
+  Status Write(std::span<const std::uint8_t> bytes) { return file_.Append(bytes); }
+
+  // Closes the file and gives it its final name unless a file already has
+  // that name. Anything but success removes the temporary file and fails
+  // with the reason: "already exists; not replaced" when the name is taken,
+  // else "cannot write: ..." or "cannot rename ...".
+  Status Publish();
+
+  // Removes the temporary file now.
+  void Discard();
+
+ private:
+  FileHandle file_;
+  std::string tempPath_;
+  std::string finalPath_;
+};
+
+// Writes bytes as the whole content of path, creating the file or cutting
+// an existing one (as a plain "> FILE" would). Fails with "cannot write: ...".
+Status WriteWholeOutput(const std::string& path, std::span<const std::uint8_t> bytes);
+
+}  // namespace kesto::platform

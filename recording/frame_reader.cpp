@@ -1,0 +1,98 @@
+#include "recording/frame_reader.h"
+
+#include <cstdio>
+
+namespace kesto::recording {
+
+const char* OpenResultName(OpenResult result) {
+  switch (result) {
+    case OpenIndexed: return "indexed";
+    case OpenSingleFile: return "single-file";
+    case OpenUnknown: break;
+  }
+  return "unknown";
+}
+
+std::string FrameReader::Where(const FrameHeaderRead& frame) const {
+  if (!frame.Location) return set_->Path() + ": frame " + std::to_string(frame.Frame);
+  return set_->DataFilePath(frame.Location->File) + ": slot " + std::to_string(frame.Location->Slot);
+}
+
+FrameHeaderRead FrameReader::ReadHeader(std::int32_t frame) {
+  FrameHeaderRead read;
+  read.Frame = frame;
+  read.Location = LocateFrame(set_->Index(), frame);
+  if (!read.Location) {
+    read.Problem = "frame " + std::to_string(frame) + " lies in no data file";
+    return read;
+  }
+  ++headerReads_;
+  const SlotRead slot = ReadSlotHeader(set_->DataFile(read.Location->File), read.Location->Slot, *buffer_);
+  read.Header = slot.Header;
+  switch (slot.Status) {
+    case SlotStatus::ReadError:
+      read.Problem = "cannot read the slot header";
+      return read;
+    case SlotStatus::Bad: {
+      read.State = FrameState::Bad;
+      char text[80];
+      if (slot.Header.Magic != SlotMagic) {
+        std::snprintf(text, sizeof text, "not a frame slot (magic 0x%04X)", static_cast<unsigned>(slot.Header.Magic));
+      } else {
+        std::snprintf(text, sizeof text, "JPEG length %u is too long for a frame",
+                      static_cast<unsigned>(slot.Header.JpegLength));
+      }
+      read.Problem = text;
+      return read;
+    }
+    case SlotStatus::Valid: break;
+  }
+  read.HeaderValid = true;
+  read.Stamp = slot.Stamp;
+  read.When = CalendarTime(slot.Header);
+  if (slot.Header.JpegLength == 0) {
+    // The player shows such a slot as bad: the empty picture it writes
+    // cannot be loaded.
+    read.State = FrameState::Bad;
+    read.Problem = "holds no JPEG data";
+    return read;
+  }
+  read.State = FrameState::Good;
+  return read;
+}
+
+FrameRead FrameReader::ReadFrame(std::int32_t frame) {
+  FrameRead read;
+  static_cast<FrameHeaderRead&>(read) = ReadHeader(frame);
+  if (read.State != FrameState::Good) return read;
+  const auto jpeg = ReadJpeg(read);
+  if (!jpeg.Ok()) {
+    read.State = FrameState::Unreadable;
+    read.Problem = jpeg.Error();
+    return read;
+  }
+  read.Jpeg = *jpeg;
+  return read;
+}
+
+platform::Result<std::span<const std::uint8_t>> FrameReader::ReadJpeg(const FrameHeaderRead& frame) {
+  if (!frame.HeaderValid) return platform::Failure{"its slot header is not valid"};
+  return ReadSlotJpeg(set_->DataFile(frame.Location->File), frame.Location->Slot, frame.Header, *buffer_);
+}
+
+ExtractStatus FrameReader::ExtractPicture(const FrameHeaderRead& frame, const std::string& tempPath) {
+  if (!frame.HeaderValid) return ExtractStatus::ReadError;
+  return recording::ExtractPicture(set_->DataFile(frame.Location->File), frame.Location->Slot, frame.Header,
+                                   tempPath, *buffer_);
+}
+
+ReadableRecording::ReadableRecording()
+    : buffer_(std::make_unique<FrameBuffer>()), reader_(set_, *buffer_) {}
+
+OpenResult ReadableRecording::Open(const std::string& path) {
+  result_ = set_.Open(path);
+  reader_ = FrameReader(set_, *buffer_);
+  return result_;
+}
+
+}  // namespace kesto::recording

@@ -1,0 +1,103 @@
+// Frames by number, each read the way the player reads it and judged good,
+// bad or unreadable, with the file and slot named in every complaint. The
+// player's frame display, kesto-tag's commands and the jobs all read
+// through it, so they always agree on what a frame is.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "recording/frame_locator.h"
+#include "recording/recording_set.h"
+#include "recording/slot.h"
+#include "recording/stamp_time.h"
+
+namespace kesto::recording {
+
+enum class FrameState {
+  Good,        // valid header and JPEG data read in full
+  Bad,         // the slot holds no frame: wrong magic, impossible or zero length
+  Unreadable,  // the frame lies in no file, or its header or data cannot be read
+};
+
+struct FrameHeaderRead {
+  std::int32_t Frame = 0;
+  // Good here means the header is valid and names some JPEG data; the data
+  // is not read yet.
+  FrameState State = FrameState::Unreadable;
+  std::string Problem;  // why the frame is not good: a verdict, for reports
+  std::optional<FrameLocation> Location;
+  bool HeaderValid = false;       // the slot header passed the player's check
+  SlotHeader Header;              // meaningful when the header is valid
+  FrameStamp Stamp;               // meaningful when the header is valid
+  std::optional<StampTime> When;  // valid header naming a real date-time
+};
+
+struct FrameRead : FrameHeaderRead {
+  // The JPEG bytes of a good frame, in the frame buffer; valid until the
+  // next read.
+  std::span<const std::uint8_t> Jpeg;
+};
+
+// Reads frames of an open set through one frame buffer. It borrows both;
+// they must outlive it.
+class FrameReader {
+ public:
+  FrameReader(const RecordingSet& set, FrameBuffer& buffer) : set_(&set), buffer_(&buffer) {}
+
+  // Reads the header block of a frame only. A frame the index places in no
+  // file is unreadable; the set's frame total is not consulted, as the
+  // player does not.
+  FrameHeaderRead ReadHeader(std::int32_t frame);
+  // Reads the header block and the JPEG data of a frame.
+  FrameRead ReadFrame(std::int32_t frame);
+  // Reads the JPEG data of a frame whose header is valid, a zero-length one
+  // too, into the frame buffer; valid until the next read.
+  platform::Result<std::span<const std::uint8_t>> ReadJpeg(const FrameHeaderRead& frame);
+  // The same, written as the whole temporary picture at tempPath.
+  ExtractStatus ExtractPicture(const FrameHeaderRead& frame, const std::string& tempPath);
+
+  // Header reads done so far, JPEG reads not counted.
+  std::int64_t HeaderReads() const { return headerReads_; }
+
+  // "…/record_1.tag: slot 3" for a located frame, else "PATH: frame N".
+  std::string Where(const FrameHeaderRead& frame) const;
+
+ private:
+  const RecordingSet* set_;
+  FrameBuffer* buffer_;
+  std::int64_t headerReads_ = 0;
+};
+
+// A recording opened on its own for reading frame after frame, as
+// kesto-tag's commands and the jobs read it: the set, a frame buffer and
+// the reader over both.
+class ReadableRecording {
+ public:
+  ReadableRecording();
+  ReadableRecording(const ReadableRecording&) = delete;
+  ReadableRecording& operator=(const ReadableRecording&) = delete;
+
+  // Opens the recording that path belongs to.
+  OpenResult Open(const std::string& path);
+
+  OpenResult Result() const { return result_; }
+  const std::string& Path() const { return set_.Path(); }
+  std::int32_t TotalFrames() const { return set_.TotalFrames(); }
+  const RecordingSet& Set() const { return set_; }
+  FrameReader& Reader() { return reader_; }
+
+ private:
+  RecordingSet set_;
+  std::unique_ptr<FrameBuffer> buffer_;
+  FrameReader reader_;
+  OpenResult result_ = OpenUnknown;
+};
+
+// "indexed", "single-file" or "unknown".
+const char* OpenResultName(OpenResult result);
+
+}  // namespace kesto::recording

@@ -1,0 +1,24 @@
+#include "tools/bound_options.h"
+
+#include <string>
+
+namespace kesto::tag {
+
+platform::Result<BoundOptions> ParseBoundOptions(const Options& options) {
+  BoundOptions bounds;
+  for (const auto& [name, into] : {std::pair{"--from", &bounds.From}, std::pair{"--to", &bounds.To}}) {
+    const auto text = options.Value(name);
+    if (!text) continue;
+    *into = recording::ParseFrameBound(*text);
+    if (!*into) {
+      return platform::Failure{std::string(name) + " \"" + *text +
+                               "\" is neither a frame number nor a time YYYY-MM-DD HH:MM:SS"};
+    }
+  }
+  const auto* from = bounds.From ? std::get_if<std::int64_t>(&*bounds.From) : nullptr;
+  const auto* to = bounds.To ? std::get_if<std::int64_t>(&*bounds.To) : nullptr;
+  if (from && to && *from > *to) return platform::Failure{"--from comes after --to"};
+  return bounds;
+}
+
+}  // namespace kesto::tag

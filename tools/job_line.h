@@ -1,0 +1,31 @@
+// A job run from the command line: Ctrl-C becomes its stop request and its
+// progress the status line on the error stream (see tools/progress.h).
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "jobs/job_control.h"
+#include "tools/interrupt.h"
+#include "tools/progress.h"
+
+namespace kesto::tag {
+
+class JobLine {
+ public:
+  // Catches SIGINT from now until the end of the object.
+  JobLine(std::ostream& err, std::string what) : progress_(err, ErrorIsTerminal(), std::move(what)) {}
+
+  // Valid while the object lives.
+  jobs::JobControl Control() {
+    return {[this](std::int64_t done, std::int64_t total) { progress_.Update(done, total); }, &interrupt_.Flag()};
+  }
+  // Clears the status line, before anything else is printed.
+  void Finish() { progress_.Finish(); }
+
+ private:
+  InterruptScope interrupt_;
+  Progress progress_;
+};
+
+}  // namespace kesto::tag
