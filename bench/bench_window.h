@@ -8,6 +8,7 @@
 
 #include "platform/message_box.h"
 #include "platform/private_temp_dir.h"
+#include "tests/support/temp_folder.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -41,7 +42,7 @@ class BenchWindow {
   // A message box would wait for a person; it is recorded instead, and any
   // box makes the benchmark fail.
   platform::MessageBoxCapture boxes_;
-  std::string captureRoot_;
+  testing::TempFolder captureRoot_;
   platform::PrivateTempDir tempDir_;
   std::unique_ptr<ui::TForm1> form1_;
   std::unique_ptr<ui::TForm2> form2_;

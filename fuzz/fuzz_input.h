@@ -20,8 +20,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/temp_folder.h"
 
 namespace kesto::fuzz {
 
@@ -51,12 +54,11 @@ struct RecordingInput {
 
 // A private folder under the system temporary directory for one process,
 // emptied before every input and removed when the object goes.
+// A temporary folder of the fixture library with the recording folder in
+// it; it goes with the object.
 class ScratchFolder {
  public:
   ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
 
   // Ends in '/'; empty when the folder could not be made.
   const std::string& Path() const { return path_; }
@@ -67,6 +69,7 @@ class ScratchFolder {
   std::string TempPicturePath() const { return path_ + "tmp.jpg"; }
 
  private:
+  std::optional<testing::TempFolder> folder_;
   std::string path_;
 };
 

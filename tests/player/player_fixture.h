@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "fake_window.h"
+#include "tests/support/temp_folder.h"
 #include "tools/writer/recording_writer.h"
 
 namespace kesto::player::testing {
@@ -46,9 +46,6 @@ inline std::string AsText(const std::vector<std::uint8_t>& bytes) { return {byte
 class PlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "kesto-player-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern + "/";
     fs::create_directories(root_ + "rec");
     fs::create_directories(root_ + "tmp");
     player_.Context().TempPicturePath = root_ + "tmp/tmp.jpg";
@@ -56,7 +53,6 @@ class PlayerTest : public ::testing::Test {
     window_.player = &player_;
     player_.SpeedChange();  // as the main window does when it is created
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   // A one-file recording, not wrapped, of the given slots; returns its folder.
   std::string WriteRecording(const std::vector<writer::SlotSpec>& slots, const std::string& name = "rec") {
@@ -79,7 +75,8 @@ class PlayerTest : public ::testing::Test {
     player_.OpenCommand();
   }
 
-  std::string root_;
+  kesto::testing::TempFolder folder_;
+  const std::string root_ = folder_.Path();
   FakeWindow window_;
   Player player_{window_};
 };

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <QTest>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "platform/message_box.h"
+#include "tests/support/temp_folder.h"
 #include "tools/writer/recording_writer.h"
 #include "tools/writer/test_picture.h"
 #include "ui/Unit1.h"
@@ -34,9 +34,6 @@ inline QString Q(const std::string& text) { return QString::fromStdString(text);
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "kesto-ui-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern + "/";
     fs::create_directories(root_ + "tmp");
     form1_ = std::make_unique<TForm1>(root_ + "capture/", root_ + "tmp/tmp.jpg");
     form2_ = std::make_unique<TForm2>(nullptr, [this] { return volumes_; });
@@ -50,7 +47,6 @@ class WindowTest : public ::testing::Test {
     form3_.reset();
     form2_.reset();
     form1_.reset();
-    fs::remove_all(root_);
   }
 
   // A one-file recording whose first `pictures` slots hold real 352 x 288
@@ -78,7 +74,8 @@ class WindowTest : public ::testing::Test {
   player::Player& Player() { return form1_->GetPlayer(); }
   std::string FrameText() const { return form1_->Label1->text().toStdString(); }
 
-  std::string root_;
+  kesto::testing::TempFolder folder_;
+  const std::string root_ = folder_.Path();
   std::vector<platform::Volume> volumes_;
   std::vector<writer::SlotSpec> jpegs_;
   platform::MessageBoxCapture boxes_;
