@@ -52,10 +52,9 @@ struct RecordingInput {
   std::vector<std::uint8_t> Encode() const;
 };
 
-// A private folder under the system temporary directory for one process,
-// emptied before every input and removed when the object goes.
-// A temporary folder of the fixture library with the recording folder in
-// it; it goes with the object.
+// A private folder for one process, the fixture library's temporary folder
+// with the recording folder in it: emptied before every input and removed
+// when the object goes.
 class ScratchFolder {
  public:
   ScratchFolder();

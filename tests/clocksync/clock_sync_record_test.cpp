@@ -6,21 +6,16 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/support/file_contents.h"
 #include "tests/support/temp_folder.h"
 
 namespace kesto::clocksync {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A fresh folder, writable again and removed when the test ends.
 class ClockFileTest : public ::testing::Test {
@@ -50,7 +45,7 @@ TEST_F(ClockFileTest, NewFileHoldsExactlyTheRecord) {
   const auto record = ClockSyncRecord::From({2011, 1, 5, 14, 7, 59});
   const fs::path path = dir_ / ClockFileName;
   ASSERT_TRUE(WriteClockFile(path.string(), record));
-  EXPECT_EQ(ReadBytes(path), std::vector<std::uint8_t>(record.Bytes.begin(), record.Bytes.end()));
+  EXPECT_EQ(kesto::testing::ReadWholeFile(path), std::vector<std::uint8_t>(record.Bytes.begin(), record.Bytes.end()));
 }
 
 TEST_F(ClockFileTest, ExistingFileIsOverwrittenInPlaceNotRecreated) {
@@ -68,7 +63,7 @@ TEST_F(ClockFileTest, ExistingFileIsOverwrittenInPlaceNotRecreated) {
   EXPECT_EQ(before.st_ino, after.st_ino);
   auto expected = old;
   std::copy(record.Bytes.begin(), record.Bytes.end(), expected.begin());
-  EXPECT_EQ(ReadBytes(path), expected);
+  EXPECT_EQ(kesto::testing::ReadWholeFile(path), expected);
 }
 
 TEST_F(ClockFileTest, UnwritableOrMissingVolumeIsReportedAsFailure) {

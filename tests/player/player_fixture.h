@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fake_window.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/temp_folder.h"
 #include "tools/writer/recording_writer.h"
 
@@ -36,10 +37,7 @@ inline writer::SlotSpec GoodSlot(int n) {
   return slot;
 }
 
-inline std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using kesto::testing::ReadText;
 
 inline std::string AsText(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 

@@ -10,14 +10,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <utility>
 
 #include "recording/jpeg_header.h"
 #include "recording/recording_set.h"
 #include "tests/support/child_process.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/ring_index.h"
 #include "tests/support/temp_folder.h"
@@ -30,11 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using recording::FindJpegSegment;
 using writer::JpegKind;
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // --- JPEG pictures -----------------------------------------------------------
 

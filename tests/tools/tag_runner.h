@@ -2,10 +2,8 @@
 // writes small recordings for it.
 #pragma once
 
-#include <fstream>
 #include <optional>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 
 namespace kesto::tag::testing {
 
+using kesto::testing::ReadText;
 using kesto::testing::TempFolder;
 
 struct Outcome {
@@ -23,13 +22,6 @@ struct Outcome {
   std::string Out;
   std::string Err;
 };
-
-inline std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Starts kesto-tag with arguments; stdout goes to scratch/stdout.txt, and
 // stderr to scratch/stderr.txt or, when errFd is given, to that descriptor.

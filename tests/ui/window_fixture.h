@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/message_box.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/temp_folder.h"
 #include "tools/writer/recording_writer.h"
 #include "tools/writer/test_picture.h"
@@ -24,10 +25,7 @@ namespace kesto::ui::testing {
 
 namespace fs = std::filesystem;
 
-inline std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using kesto::testing::ReadText;
 
 inline QString Q(const std::string& text) { return QString::fromStdString(text); }
 
