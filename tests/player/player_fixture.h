@@ -12,6 +12,7 @@
 
 #include "fake_window.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/frame_slots.h"
 #include "tests/support/temp_folder.h"
 #include "tools/writer/recording_writer.h"
 
@@ -25,14 +26,9 @@ inline std::vector<std::uint8_t> FramePicture(int n, const std::string& extra = 
   return {text.begin(), text.end()};
 }
 
-// Stamp of frame n: 2010/04/01 09:00:00 plus n seconds (n below 3600).
-inline writer::SlotStamp FrameStampOf(int n) {
-  return {10, 4, 1, 9, static_cast<std::uint8_t>(n / 60), static_cast<std::uint8_t>(n % 60)};
-}
-
 inline writer::SlotSpec GoodSlot(int n) {
   writer::SlotSpec slot;
-  slot.Stamp = FrameStampOf(n);
+  slot.Stamp = kesto::testing::FrameStamp(n);
   slot.Jpeg = FramePicture(n);
   return slot;
 }

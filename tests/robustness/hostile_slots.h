@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/frame_slots.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tools/writer/recording_writer.h"
 #include "tools/writer/test_picture.h"
@@ -14,15 +15,12 @@ namespace kesto::robustness {
 
 // Frame n of a test recording: 2010/04/01 09:00:00 plus n seconds (n < 3600).
 inline writer::SlotSpec GoodSlot(int n, int width = 352, int height = 288) {
-  writer::SlotSpec slot;
-  slot.Stamp = {10, 4, 1, 9, static_cast<std::uint8_t>(n / 60), static_cast<std::uint8_t>(n % 60)};
-  slot.Jpeg = writer::EncodeJpeg(writer::DrawScene(width, height, n));
-  return slot;
+  return testing::SceneSlot(n, width, height);
 }
 
 inline std::vector<writer::SlotSpec> GoodSlots(int count) {
   std::vector<writer::SlotSpec> frames;
-  for (int n = 0; n < count; ++n) frames.push_back(GoodSlot(n));
+  for (int n = 0; n < count; ++n) frames.push_back(testing::SceneSlot(n));
   return frames;
 }
 

@@ -17,6 +17,7 @@
 #include "recording/recording_set.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/frame_slots.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/ring_index.h"
 #include "tests/support/temp_folder.h"
@@ -110,6 +111,16 @@ TEST(JpegFixture, FrameSizeRewrittenInTheHeaderOnly) {
   std::vector<std::uint8_t> notJpeg(100, 0x5A);
   EXPECT_FALSE(SetFrameSize(notJpeg, 8, 8));
   EXPECT_EQ(notJpeg, std::vector<std::uint8_t>(100, 0x5A));
+}
+
+TEST(FrameSlotFixture, StampAndPictureNameTheFrame) {
+  const writer::SlotSpec slot = SceneSlot(61, 160, 120);
+  EXPECT_EQ(slot.Stamp.Minute, 1);
+  EXPECT_EQ(slot.Stamp.Second, 1);
+  EXPECT_EQ(slot.Jpeg, writer::EncodeJpeg(writer::DrawScene(160, 120, 61)));
+  EXPECT_NE(slot.Jpeg, SceneSlot(62, 160, 120).Jpeg);
+  EXPECT_THROW(FrameStamp(3600), std::invalid_argument);
+  EXPECT_THROW(FrameStamp(-1), std::invalid_argument);
 }
 
 // --- ring indexes ------------------------------------------------------------

@@ -13,6 +13,7 @@
 
 #include "platform/message_box.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/frame_slots.h"
 #include "tests/support/temp_folder.h"
 #include "tools/writer/recording_writer.h"
 #include "tools/writer/test_picture.h"
@@ -56,9 +57,7 @@ class WindowTest : public ::testing::Test {
     EXPECT_TRUE(writer::WriteIndex(folder, writer::SingleFileIndex(static_cast<std::uint32_t>(frames))));
     std::vector<writer::SlotSpec> written;
     for (int n = 0; n < pictures; ++n) {
-      writer::SlotSpec slot;
-      slot.Stamp = {10, 4, 1, 9, static_cast<std::uint8_t>(n / 60), static_cast<std::uint8_t>(n % 60)};
-      slot.Jpeg = writer::EncodeJpeg(writer::DrawScene(352, 288, n));
+      writer::SlotSpec slot = kesto::testing::SceneSlot(n);
       if (n == badSlot) slot.Magic = 0;
       written.push_back(slot);
     }
