@@ -7,6 +7,7 @@
 #include "recording/frame_reader.h"
 #include "recording/recording_set.h"
 #include "recording/slot.h"
+#include "tests/support/ring_index.h"
 #include "tools/writer/recording_writer.h"
 #include "tools/writer/sample_recording.h"
 #include "tools/writer/test_picture.h"
@@ -24,16 +25,6 @@ constexpr std::uint32_t WritePosition = 300;
 // Written last, so a run that was interrupted while writing starts over.
 constexpr const char* CompleteMark = "complete";
 
-writer::IndexSpec RingIndex() {
-  writer::IndexSpec index;
-  index.CurrentFile = CurrentFile;
-  index.WritePosition = WritePosition;
-  index.SlotCount = {SlotsPerFile, SlotsPerFile, SlotsPerFile, SlotsPerFile};
-  index.FileCount = FileCount;
-  index.FilledCount = FileCount;
-  return index;
-}
-
 void WriteRing(const std::string& folder, int width, int height) {
   fs::create_directories(folder);
   for (int file = 0; file < FileCount; ++file) {
@@ -50,7 +41,8 @@ void WriteRing(const std::string& folder, int width, int height) {
     });
     if (!written) throw std::runtime_error(path + ": cannot write");
   }
-  if (!writer::WriteIndex(folder, RingIndex()) || !writer::WriteFile(folder + CompleteMark, {})) {
+  const writer::IndexSpec index = testing::WrappedRing(CurrentFile, WritePosition, SlotsPerFile, FileCount);
+  if (!writer::WriteIndex(folder, index) || !writer::WriteFile(folder + CompleteMark, {})) {
     throw std::runtime_error(folder + ": cannot write the index");
   }
 }

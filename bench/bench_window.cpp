@@ -1,37 +1,22 @@
 #include "bench/bench_window.h"
 
-#include <stdlib.h>
-
 #include <QCoreApplication>
-#include <filesystem>
 #include <stdexcept>
 
 #include "platform/pump_wait.h"
 #include "recording/recording_set.h"
 
 namespace kesto::bench {
-namespace {
 
-namespace fs = std::filesystem;
-
-std::string MakeCaptureRoot() {
-  std::string pattern = (fs::temp_directory_path() / "kesto-bench-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
-  return pattern;
-}
-
-}  // namespace
-
-BenchWindow::BenchWindow() : captureRoot_(MakeCaptureRoot()) {
+BenchWindow::BenchWindow() {
   if (tempDir_.Path().empty()) throw std::runtime_error("cannot create the private temporary folder");
-  windows_ = std::make_unique<ui::ProgramWindows>(player::PlayerPaths{captureRoot_ + "/capture/", tempDir_.Path() + "tmp.jpg"});
+  windows_ = std::make_unique<ui::ProgramWindows>(
+      player::PlayerPaths{captureRoot_ / "capture/", tempDir_.Path() + "tmp.jpg"});
   windows_->Main.show();
 }
 
 BenchWindow::~BenchWindow() {
   windows_.reset();
-  std::error_code ignored;
-  fs::remove_all(captureRoot_, ignored);
 }
 
 void BenchWindow::Open(const std::string& folder) {

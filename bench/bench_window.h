@@ -8,6 +8,7 @@
 
 #include "platform/message_box.h"
 #include "platform/private_temp_dir.h"
+#include "tests/support/temp_folder.h"
 #include "ui/program_windows.h"
 
 namespace kesto::bench {
@@ -39,7 +40,7 @@ class BenchWindow {
   // A message box would wait for a person; it is recorded instead, and any
   // box makes the benchmark fail.
   platform::MessageBoxCapture boxes_;
-  std::string captureRoot_;
+  testing::TempFolder captureRoot_;
   platform::PrivateTempDir tempDir_;
   std::unique_ptr<ui::ProgramWindows> windows_;
 };

@@ -1,10 +1,6 @@
 #include "bench/measure.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,8 +8,6 @@
 #include <ctime>
 #include <fstream>
 #include <stdexcept>
-
-extern char** environ;
 
 namespace kesto::bench {
 namespace {
@@ -64,46 +58,6 @@ MemoryStatus ReadMemoryStatus() {
     }
   }
   return status;
-}
-
-ChildRun RunChild(const std::vector<std::string>& argv) {
-  ChildRun run;
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return run;
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-
-  const double start = WallSeconds();
-  pid_t pid = 0;
-  const int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipeFds[1]);
-  if (spawned != 0) {
-    ::close(pipeFds[0]);
-    return run;
-  }
-  char chunk[4096];
-  for (ssize_t n; (n = ::read(pipeFds[0], chunk, sizeof chunk)) != 0;) {
-    if (n > 0) run.Output.append(chunk, static_cast<std::size_t>(n));
-    else if (errno != EINTR) break;
-  }
-  ::close(pipeFds[0]);
-
-  int status = 0;
-  rusage usage{};
-  while (::wait4(pid, &status, 0, &usage) < 0) {
-    if (errno != EINTR) return run;
-  }
-  run.WallSeconds = WallSeconds() - start;
-  run.CpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-  run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
 }
 
 std::string SelfPath() {

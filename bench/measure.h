@@ -24,15 +24,6 @@ struct MemoryStatus {
 };
 MemoryStatus ReadMemoryStatus();
 
-// A program run to its end without a shell.
-struct ChildRun {
-  int ExitCode = -1;  // -1 when it did not start or did not exit normally
-  double WallSeconds = 0;
-  double CpuSeconds = 0;  // user and system time of the child and its threads
-  std::string Output;     // its standard output; standard error is discarded
-};
-ChildRun RunChild(const std::vector<std::string>& argv);
-
 // The path of this program, for running one benchmark in a fresh process.
 std::string SelfPath();
 

@@ -6,11 +6,13 @@
 
 #include "bench/bench_window.h"
 #include "bench/measure.h"
+#include "tests/support/child_process.h"
 
 namespace kesto::bench {
 
 MemoryGrowth MeasureMemoryGrowth(const std::string& folder, int frames) {
-  const ChildRun run = RunChild({SelfPath(), "memory", folder, std::to_string(frames)});
+  const testing::ChildResult run =
+      testing::RunCapturingOutput({SelfPath(), "memory", folder, std::to_string(frames)});
   MemoryGrowth growth;
   std::istringstream report(run.Output);
   if (run.ExitCode != 0 || !(report >> growth.StartPeakMiB >> growth.EndPeakMiB >> growth.EndResidentMiB)) {

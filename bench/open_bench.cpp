@@ -10,6 +10,7 @@
 #include "bench/measure.h"
 #include "recording/recording_set.h"
 #include "recording/slot.h"
+#include "tests/support/ring_index.h"
 #include "tools/writer/recording_writer.h"
 
 namespace kesto::bench {
@@ -24,13 +25,7 @@ constexpr int OpensPerBatch = 200;
 // only cut to its length; otherwise it is written out in zeros.
 std::string WriteSet(const std::string& folder, std::uint32_t slotsPerFile, bool sparse) {
   fs::create_directories(folder);
-  writer::IndexSpec index;
-  index.CurrentFile = 1;
-  index.WritePosition = slotsPerFile / 2;
-  index.SlotCount = {slotsPerFile, slotsPerFile, slotsPerFile, slotsPerFile};
-  index.FileCount = FileCount;
-  index.FilledCount = FileCount;
-  if (!writer::WriteIndex(folder, index)) throw std::runtime_error(folder + ": cannot write the index");
+  if (!writer::WriteIndex(folder, testing::WrappedRing(1, slotsPerFile / 2, slotsPerFile, FileCount))) throw std::runtime_error(folder + ": cannot write the index");
   const auto length = static_cast<off_t>(recording::SlotOffset(slotsPerFile));
   const std::vector<std::uint8_t> zeros(sparse ? 0 : static_cast<std::size_t>(length), 0);
   for (int file = 0; file < FileCount; ++file) {

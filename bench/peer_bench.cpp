@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "bench/measure.h"
+#include "tests/support/child_process.h"
 #include "tools/writer/recording_writer.h"
 
 namespace kesto::bench {
@@ -22,8 +23,9 @@ long FramesDecoded(const std::string& progress) {
 }
 
 double DecodeSeconds(const std::string& stream, std::size_t expectedFrames) {
-  const ChildRun run = RunChild({"ffmpeg", "-nostdin", "-hide_banner", "-nostats", "-progress", "pipe:1",
-                                 "-threads", "1", "-f", "mjpeg", "-i", stream, "-f", "null", "-"});
+  const testing::ChildResult run =
+      testing::RunCapturingOutput({"ffmpeg", "-nostdin", "-hide_banner", "-nostats", "-progress", "pipe:1", "-threads",
+                                   "1", "-f", "mjpeg", "-i", stream, "-f", "null", "-"});
   if (run.ExitCode != 0) throw std::runtime_error("ffmpeg did not run (is it installed?)");
   if (FramesDecoded(run.Output) != static_cast<long>(expectedFrames)) {
     throw std::runtime_error("ffmpeg did not decode every picture of " + stream);

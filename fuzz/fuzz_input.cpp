@@ -1,10 +1,9 @@
 #include "fuzz/fuzz_input.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <system_error>
 
 #include "recording/recording_set.h"
@@ -136,18 +135,14 @@ std::vector<std::uint8_t> RecordingInput::Encode() const {
 }
 
 ScratchFolder::ScratchFolder() {
-  std::string pattern = (fs::temp_directory_path() / "kesto-fuzz-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) return;
-  path_ = pattern + "/";
+  try {
+    folder_.emplace();
+  } catch (const std::runtime_error&) {
+    return;  // Path() stays empty
+  }
   std::error_code error;
-  fs::create_directory(RecordingFolder(), error);
-  if (error) path_.clear();
-}
-
-ScratchFolder::~ScratchFolder() {
-  if (path_.empty()) return;
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
+  fs::create_directory(folder_->Path() + "rec/", error);
+  if (!error) path_ = folder_->Path();
 }
 
 void ScratchFolder::Clear() const {

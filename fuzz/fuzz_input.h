@@ -20,8 +20,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/temp_folder.h"
 
 namespace kesto::fuzz {
 
@@ -49,14 +52,12 @@ struct RecordingInput {
   std::vector<std::uint8_t> Encode() const;
 };
 
-// A private folder under the system temporary directory for one process,
-// emptied before every input and removed when the object goes.
+// A private folder for one process, the fixture library's temporary folder
+// with the recording folder in it: emptied before every input and removed
+// when the object goes.
 class ScratchFolder {
  public:
   ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
 
   // Ends in '/'; empty when the folder could not be made.
   const std::string& Path() const { return path_; }
@@ -67,6 +68,7 @@ class ScratchFolder {
   std::string TempPicturePath() const { return path_ + "tmp.jpg"; }
 
  private:
+  std::optional<testing::TempFolder> folder_;
   std::string path_;
 };
 

@@ -4,36 +4,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_folder.h"
 
 namespace kesto::clocksync {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
+// A fresh folder, writable again and removed when the test ends.
 class ClockFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "kesto-clock-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir_);
-  }
-  fs::path dir_;
+  kesto::testing::TempFolder folder_;
+  const fs::path dir_ = folder_.Path();
 };
 
 TEST(ClockSyncRecordTest, BytesCarryDateAndTimeToTheMinute) {
@@ -57,7 +46,7 @@ TEST_F(ClockFileTest, NewFileHoldsExactlyTheRecord) {
   const auto record = ClockSyncRecord::From({2011, 1, 5, 14, 7, 59});
   const fs::path path = dir_ / ClockFileName;
   ASSERT_TRUE(WriteClockFile(path.string(), record));
-  EXPECT_EQ(ReadBytes(path), std::vector<std::uint8_t>(record.Bytes.begin(), record.Bytes.end()));
+  EXPECT_EQ(kesto::testing::ReadWholeFile(path), std::vector<std::uint8_t>(record.Bytes.begin(), record.Bytes.end()));
 }
 
 TEST_F(ClockFileTest, ExistingFileIsOverwrittenInPlaceNotRecreated) {
@@ -75,7 +64,7 @@ TEST_F(ClockFileTest, ExistingFileIsOverwrittenInPlaceNotRecreated) {
   EXPECT_EQ(before.st_ino, after.st_ino);
   auto expected = old;
   std::copy(record.Bytes.begin(), record.Bytes.end(), expected.begin());
-  EXPECT_EQ(ReadBytes(path), expected);
+  EXPECT_EQ(kesto::testing::ReadWholeFile(path), expected);
 }
 
 TEST_F(ClockFileTest, UnwritableOrMissingVolumeIsReportedAsFailure) {
@@ -116,7 +105,7 @@ TEST_F(ClockFileTest, OnlyARegularFileIsEverWritten) {
     const fs::path path = card / ClockFileName;
     kind.make(path);
     EXPECT_FALSE(WriteClockFile(path.string(), record)) << kind.name;
-    EXPECT_EQ(ReadBytes(target), precious) << kind.name;
+    EXPECT_EQ(kesto::testing::ReadWholeFile(target.string()), precious) << kind.name;
     EXPECT_FALSE(fs::exists(gone)) << kind.name;
   }
 }

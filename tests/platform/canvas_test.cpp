@@ -11,6 +11,8 @@
 #include <jerror.h>
 
 #include "jpeg_test_support.h"
+#include "recording/jpeg_header.h"
+#include "tests/support/temp_folder.h"
 #include "platform/picture_canvas.h"
 
 namespace {
@@ -59,19 +61,19 @@ class CanvasTest : public ::testing::Test {
   }
 
   std::string WritePicture(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    const std::string path = dir_.File(name);
+    const std::string path = dir_ / name;
     kesto::test::WriteBytes(path, bytes);
     return path;
   }
 
   static std::vector<std::uint8_t> Encode(int width, int height) {
-    return kesto::test::EncodeJpeg(kesto::test::TestPattern(width, height), {});
+    return kesto::test::EncodeJpeg(kesto::test::TestPattern(width, height));
   }
 
   // The picture with a second frame header after its scan: every row decodes,
   // then the decoder stops with a fatal error.
   static std::vector<std::uint8_t> FailingAfterLastRow(const std::vector<std::uint8_t>& valid) {
-    const std::size_t frame = *kesto::test::FindSegment(valid, 0xC0);
+    const std::size_t frame = *kesto::recording::FindJpegSegment(valid, 0xC0);
     const std::size_t length = 2 + static_cast<std::size_t>((valid[frame + 2] << 8) | valid[frame + 3]);
     std::vector<std::uint8_t> bytes(valid.begin(), valid.end() - 2);
     bytes.insert(bytes.end(), valid.begin() + static_cast<std::ptrdiff_t>(frame),
@@ -80,7 +82,7 @@ class CanvasTest : public ::testing::Test {
     return bytes;
   }
 
-  kesto::test::TempDir dir_;
+  kesto::testing::TempFolder dir_;
 };
 
 TEST_F(CanvasTest, StartsWhiteAtItsFixedSize) {
@@ -135,11 +137,11 @@ TEST_F(CanvasTest, StretchesIntoARectangleAndLeavesTheRestAlone) {
 // zoom view shows the rows decoded before the error and white below them.
 TEST_F(CanvasTest, FailedDecodeKeepsTheSurfaceOrShowsThePartialPicture) {
   const std::vector<std::uint8_t> first = Encode(352, 288);
-  const std::vector<std::uint8_t> second = kesto::test::EncodeJpeg(kesto::test::TestPattern(200, 100), {});
+  const std::vector<std::uint8_t> second = kesto::test::EncodeJpeg(kesto::test::TestPattern(200, 100));
   const auto secondDecoded = kesto::test::DjpegDecode(WritePicture("second.jpg", second));
   ASSERT_TRUE(secondDecoded);
   std::vector<std::uint8_t> failsAtStart = second;
-  failsAtStart[*kesto::test::FindSegment(failsAtStart, 0xC0) + 12] = 3;  // undefined quantisation table
+  failsAtStart[*kesto::recording::FindJpegSegment(failsAtStart, 0xC0) + 12] = 3;  // undefined quantisation table
   const std::vector<std::uint8_t> failsAfterLastRow = FailingAfterLastRow(second);
 
   const QRect rect(0, 0, 200, 100);

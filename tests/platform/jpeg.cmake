@@ -8,7 +8,7 @@ endif()
 
 add_library(jpeg_test_support STATIC ${CMAKE_CURRENT_SOURCE_DIR}/jpeg_test_support.cpp)
 target_include_directories(jpeg_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(jpeg_test_support PUBLIC JPEG::JPEG)
+target_link_libraries(jpeg_test_support PUBLIC kesto_test_support)
 target_compile_definitions(jpeg_test_support PRIVATE KESTO_DJPEG_PATH="${KESTO_DJPEG}")
 
 # Measures one load and draw in a fresh process.

@@ -12,6 +12,10 @@
 
 #include "jpeg_test_support.h"
 #include "platform/jpeg_picture.h"
+#include "recording/jpeg_header.h"
+#include "tests/support/child_process.h"
+#include "tests/support/jpeg_fixtures.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -19,7 +23,7 @@ using kesto::platform::DrawResult;
 using kesto::platform::JpegPicture;
 using kesto::platform::RgbView;
 using kesto::test::Image;
-using kesto::test::JpegKind;
+using kesto::writer::JpegKind;
 
 constexpr std::uint8_t kSentinel = 0x5A;
 constexpr int kPadding = 7;  // bytes after each target row, to catch stride mistakes
@@ -63,7 +67,7 @@ class JpegPictureTest : public ::testing::Test {
   }
 
   std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    const std::string path = dir_.File(name);
+    const std::string path = dir_ / name;
     kesto::test::WriteBytes(path, bytes);
     return path;
   }
@@ -71,7 +75,7 @@ class JpegPictureTest : public ::testing::Test {
   static std::vector<std::uint8_t> Encode(int width, int height, JpegKind kind = JpegKind::Baseline420,
                                           int quality = 85) {
     const int channels = kind == JpegKind::CmykAdobe ? 4 : 3;
-    return kesto::test::EncodeJpeg(kesto::test::TestPattern(width, height, channels), {kind, quality});
+    return kesto::test::EncodeJpeg(kesto::test::TestPattern(width, height, channels), kind, quality);
   }
 
   // Loads path, draws it at its own size and expects exactly djpeg's pixels.
@@ -85,7 +89,7 @@ class JpegPictureTest : public ::testing::Test {
     EXPECT_EQ(kesto::test::MaxDifference(target.Pixels(), *reference), 0);
   }
 
-  kesto::test::TempDir dir_;
+  kesto::testing::TempFolder dir_;
 };
 
 // --- decoding at the picture's own size ------------------------------------
@@ -102,12 +106,18 @@ TEST_P(JpegKindTest, DecodesExactlyLikeDjpegAtFullSize) {
 }
 
 std::string KindName(const ::testing::TestParamInfo<JpegKind>& info) {
-  static const char* const kNames[] = {"Baseline420", "Baseline444", "Progressive420", "Grayscale", "CmykAdobe"};
-  return kNames[static_cast<int>(info.param)];
+  switch (info.param) {
+    case JpegKind::Baseline420: return "Baseline420";
+    case JpegKind::Baseline444: return "Baseline444";
+    case JpegKind::Progressive: return "Progressive420";
+    case JpegKind::Grayscale: return "Grayscale";
+    case JpegKind::CmykAdobe: return "CmykAdobe";
+    default: return "Other" + std::to_string(static_cast<int>(info.param));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, JpegKindTest,
-                         ::testing::Values(JpegKind::Baseline420, JpegKind::Baseline444, JpegKind::Progressive420,
+                         ::testing::Values(JpegKind::Baseline420, JpegKind::Baseline444, JpegKind::Progressive,
                                            JpegKind::Grayscale, JpegKind::CmykAdobe),
                          KindName);
 
@@ -153,9 +163,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, JpegScaleTest,
 // progressive picture cut short is where block smoothing shows.
 TEST_F(JpegPictureTest, DamagedDataIsDrawnAsDecoded) {
   const std::vector<std::uint8_t> intact = Encode(352, 288);
-  const std::size_t scan = *kesto::test::FindSegment(intact, 0xDA);
+  const std::size_t scan = *kesto::recording::FindJpegSegment(intact, 0xDA);
   const std::size_t middle = scan + (intact.size() - scan) / 2;
-  const std::vector<std::uint8_t> progressive = Encode(352, 288, JpegKind::Progressive420);
+  const std::vector<std::uint8_t> progressive = Encode(352, 288, JpegKind::Progressive);
 
   const auto cut = [](const std::vector<std::uint8_t>& bytes, std::size_t size) {
     return std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
@@ -195,7 +205,7 @@ struct BadLoad {
 };
 
 std::vector<std::uint8_t> WithFrameSize(std::vector<std::uint8_t> jpeg, int width, int height) {
-  kesto::test::SetFrameSize(jpeg, width, height);
+  EXPECT_TRUE(kesto::testing::SetFrameSize(jpeg, width, height));
   return jpeg;
 }
 
@@ -205,12 +215,12 @@ const BadLoad kBadLoads[] = {
     {"start marker only", [](const auto&) { return std::vector<std::uint8_t>{0xFF, 0xD8}; }},
     {"header cut before the first scan",
      [](const auto& valid) {
-       const std::size_t scan = *kesto::test::FindSegment(valid, 0xDA);
+       const std::size_t scan = *kesto::recording::FindJpegSegment(valid, 0xDA);
        return std::vector<std::uint8_t>(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(scan));
      }},
     {"tables only, no frame",
      [](const auto& valid) {
-       const std::size_t frame = *kesto::test::FindSegment(valid, 0xC0);
+       const std::size_t frame = *kesto::recording::FindJpegSegment(valid, 0xC0);
        std::vector<std::uint8_t> bytes(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(frame));
        bytes.insert(bytes.end(), {0xFF, 0xD9});
        return bytes;
@@ -240,7 +250,7 @@ TEST_F(JpegPictureTest, FailedLoadKeepsTheFormerPicture) {
     EXPECT_EQ(picture.Height(), 288);
     ExpectDrawsLikeDjpeg(picture, formerPath);
   }
-  for (const std::string& path : {dir_.File("missing.jpg"), dir_.File("")}) {
+  for (const std::string& path : {dir_ / "missing.jpg", dir_ / ""}) {
     SCOPED_TRACE(path);
     JpegPicture picture;
     ASSERT_TRUE(picture.Load(formerPath));
@@ -265,7 +275,7 @@ TEST_F(JpegPictureTest, AcceptsPicturesAtTheLimits) {
 }
 
 TEST_F(JpegPictureTest, LoadBytesDrawsThePictureInMemory) {
-  const std::vector<std::uint8_t> bytes = Encode(352, 288, JpegKind::Progressive420);
+  const std::vector<std::uint8_t> bytes = Encode(352, 288, JpegKind::Progressive);
   JpegPicture picture;
   ASSERT_TRUE(picture.LoadBytes(bytes.data(), bytes.size()));
   ExpectDrawsLikeDjpeg(picture, Write("same.jpg", bytes));
@@ -303,14 +313,14 @@ const FatalCase kFatalCases[] = {
     {"quantisation table never defined",
      [](const auto& valid) {
        std::vector<std::uint8_t> bytes = valid;
-       bytes[*kesto::test::FindSegment(bytes, 0xC0) + 12] = 3;  // first component's table number
+       bytes[*kesto::recording::FindJpegSegment(bytes, 0xC0) + 12] = 3;  // first component's table number
        return bytes;
      },
      JERR_NO_QUANT_TABLE, false},
     {"Huffman table with more codes than lengths allow",
      [](const auto& valid) {
        std::vector<std::uint8_t> bytes = valid;
-       std::uint8_t* counts = &bytes[*kesto::test::FindSegment(bytes, 0xC4) + 5];  // codes per length 1..16
+       std::uint8_t* counts = &bytes[*kesto::recording::FindJpegSegment(bytes, 0xC4) + 5];  // codes per length 1..16
        for (int length = 15; length >= 1; --length) {
          if (counts[length] >= 3) {  // move three codes to length 1, keeping the total
            counts[length] = static_cast<std::uint8_t>(counts[length] - 3);
@@ -323,7 +333,7 @@ const FatalCase kFatalCases[] = {
      JERR_BAD_HUFF_TABLE, false},
     {"second frame header after the scan",
      [](const auto& valid) {
-       const std::size_t frame = *kesto::test::FindSegment(valid, 0xC0);
+       const std::size_t frame = *kesto::recording::FindJpegSegment(valid, 0xC0);
        const std::size_t length = 2 + static_cast<std::size_t>((valid[frame + 2] << 8) | valid[frame + 3]);
        std::vector<std::uint8_t> bytes(valid.begin(), valid.end() - 2);  // without the end marker
        bytes.insert(bytes.end(), valid.begin() + static_cast<std::ptrdiff_t>(frame),
@@ -358,14 +368,14 @@ TEST_F(JpegPictureTest, FatalErrorReportsTheCodeAndWritesOnlyDecodedRows) {
     const DrawResult again = picture.Draw(target.View());
     EXPECT_EQ(again.errorCode, fatal.errorCode);
     ASSERT_TRUE(picture.LoadBytes(valid.data(), valid.size()));
-    ExpectDrawsLikeDjpeg(picture, dir_.File("intact.jpg"));
+    ExpectDrawsLikeDjpeg(picture, dir_ / "intact.jpg");
   }
 }
 
 // A progressive picture needs all its coefficients in memory; one claiming
 // 8000 x 8000 pixels would need hundreds of MB, beyond the decoder's cap.
 TEST_F(JpegPictureTest, HugeProgressivePictureFailsCleanly) {
-  const std::vector<std::uint8_t> bytes = WithFrameSize(Encode(320, 240, JpegKind::Progressive420), 8000, 8000);
+  const std::vector<std::uint8_t> bytes = WithFrameSize(Encode(320, 240, JpegKind::Progressive), 8000, 8000);
   JpegPicture picture;
   ASSERT_TRUE(picture.LoadBytes(bytes.data(), bytes.size()));
   Target target(352, 288);
@@ -399,9 +409,11 @@ struct ProbeReport {
 
 // Loads and draws the file in a fresh process, so peak figures (resident and
 // virtual) belong to this one picture alone.
-std::optional<ProbeReport> Probe(const kesto::test::TempDir& dir, const std::string& jpegPath) {
-  const std::string out = dir.File("probe.txt");
-  if (kesto::test::RunProgram({KESTO_MEMORY_PROBE_PATH, jpegPath}, out) != 0) return std::nullopt;
+std::optional<ProbeReport> Probe(const kesto::testing::TempFolder& dir, const std::string& jpegPath) {
+  const std::string out = dir / "probe.txt";
+  const kesto::testing::ChildCommand probe{{KESTO_MEMORY_PROBE_PATH, jpegPath}, kesto::testing::Stream::Null(),
+                                           kesto::testing::Stream::File(out)};
+  if (kesto::testing::RunChild(probe).ExitCode != 0) return std::nullopt;
   std::ifstream in(out);
   ProbeReport r;
   if (!(in >> r.loaded >> r.ok >> r.errorCode >> r.rowsWritten >> r.warnings >> r.hwmBeforeKb >> r.hwmAfterKb >>
@@ -417,9 +429,9 @@ TEST_F(JpegPictureTest, HostileHeadersKeepMemorySmall) {
   std::vector<std::uint8_t> baseline = Encode(280, 216, JpegKind::Baseline444, 98);
   ASSERT_GT(baseline.size(), 40000u);
   ASSERT_LT(baseline.size(), 65536u);
-  kesto::test::SetFrameSize(baseline, 8000, 8000);
+  ASSERT_TRUE(kesto::testing::SetFrameSize(baseline, 8000, 8000));
   const std::vector<std::uint8_t> progressive =
-      WithFrameSize(Encode(360, 270, JpegKind::Progressive420, 98), 8000, 8000);
+      WithFrameSize(Encode(360, 270, JpegKind::Progressive, 98), 8000, 8000);
   const std::vector<std::uint8_t> enormous = WithFrameSize(Encode(360, 270), 65535, 65535);
 
   struct Case {
@@ -457,7 +469,7 @@ namespace {
 // bare scan header without data: libjpeg passes over them with warnings, but
 // each one costs a pass over the whole picture.
 std::vector<std::uint8_t> WithEmptyScans(const std::vector<std::uint8_t>& progressive, int extra) {
-  const std::size_t sos = *kesto::test::FindSegment(progressive, 0xDA);
+  const std::size_t sos = *kesto::recording::FindJpegSegment(progressive, std::uint8_t{0xDA});
   const std::size_t length = static_cast<std::size_t>(progressive[sos + 2] << 8 | progressive[sos + 3]);
   const std::vector<std::uint8_t> header(progressive.begin() + static_cast<std::ptrdiff_t>(sos),
                                          progressive.begin() + static_cast<std::ptrdiff_t>(sos + 2 + length));
@@ -468,7 +480,7 @@ std::vector<std::uint8_t> WithEmptyScans(const std::vector<std::uint8_t>& progre
 }
 
 TEST_F(JpegPictureTest, APictureOfEndlessEmptyScansFailsToDraw) {
-  const std::vector<std::uint8_t> progressive = Encode(64, 48, JpegKind::Progressive420);
+  const std::vector<std::uint8_t> progressive = Encode(64, 48, JpegKind::Progressive);
   struct Case {
     int extra;
     bool draws;

@@ -1,21 +1,12 @@
 #include "jpeg_test_support.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
-#include <jpeglib.h>
-
-extern char** environ;
+#include "tests/support/child_process.h"
+#include "tools/writer/recording_writer.h"
 
 namespace kesto::test {
 
@@ -42,85 +33,13 @@ Image TestPattern(int width, int height, int channels) {
   return image;
 }
 
-std::vector<std::uint8_t> EncodeJpeg(const Image& image, const EncodeOptions& options) {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr errors{};
-  cinfo.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long outSize = 0;
-  jpeg_mem_dest(&cinfo, &out, &outSize);
-  cinfo.image_width = static_cast<JDIMENSION>(image.width);
-  cinfo.image_height = static_cast<JDIMENSION>(image.height);
-
-  const bool gray = options.kind == JpegKind::Grayscale;
-  const bool cmyk = options.kind == JpegKind::CmykAdobe;
-  if (cmyk && image.channels != 4) throw std::invalid_argument("CMYK needs 4 channels");
-  cinfo.input_components = gray ? 1 : cmyk ? 4 : 3;
-  cinfo.in_color_space = gray ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  if (cmyk) jpeg_set_colorspace(&cinfo, JCS_YCCK);
-  jpeg_set_quality(&cinfo, options.quality, TRUE);
-  if (options.kind == JpegKind::Baseline444) {
-    cinfo.comp_info[0].h_samp_factor = 1;
-    cinfo.comp_info[0].v_samp_factor = 1;
-  }
-  if (options.kind == JpegKind::Progressive420) jpeg_simple_progression(&cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
-
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(image.width) * cinfo.input_components);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    const std::uint8_t* in = image.Row(static_cast<int>(cinfo.next_scanline));
-    for (int x = 0; x < image.width; ++x) {
-      for (int c = 0; c < cinfo.input_components; ++c) {
-        row[static_cast<std::size_t>(x) * cinfo.input_components + c] = in[x * image.channels + c];
-      }
-    }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::vector<std::uint8_t> bytes(out, out + outSize);
-  std::free(out);
-  return bytes;
-}
-
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kesto-jpeg-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+std::vector<std::uint8_t> EncodeJpeg(const Image& image, writer::JpegKind kind, int quality) {
+  return writer::EncodeJpeg(writer::PixelRows{image.width, image.height, image.channels, image.pixels},
+                            {kind, quality});
 }
 
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush()) throw std::runtime_error("cannot write " + path);
-}
-
-int RunProgram(const std::vector<std::string>& argv, const std::string& stdoutPath) {
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (!stdoutPath.empty()) {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-  }
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  if (!writer::WriteFile(path, bytes)) throw std::runtime_error("cannot write " + path);
 }
 
 std::string DjpegPath() { return KESTO_DJPEG_PATH; }
@@ -173,7 +92,7 @@ std::vector<std::vector<Overlap>> Overlaps(int sourceSize, int targetSize) {
 std::optional<Image> DjpegDecode(const std::string& jpegPath) {
   if (DjpegPath().empty()) return std::nullopt;
   const std::string out = jpegPath + ".pnm";
-  const int status = RunProgram({DjpegPath(), "-dct", "float", "-pnm", "-outfile", out, jpegPath});
+  const int status = testing::RunChild({{DjpegPath(), "-dct", "float", "-pnm", "-outfile", out, jpegPath}}).ExitCode;
   if (status != 0 && status != 2) return std::nullopt;  // 2: decoded with warnings
   return ReadPnm(out);
 }
@@ -204,26 +123,6 @@ int MaxDifference(const Image& a, const Image& b) {
   int worst = 0;
   for (std::size_t i = 0; i < a.pixels.size(); ++i) worst = std::max(worst, std::abs(a.pixels[i] - b.pixels[i]));
   return worst;
-}
-
-std::optional<std::size_t> FindSegment(const std::vector<std::uint8_t>& jpeg, std::uint8_t marker) {
-  std::size_t i = 2;  // after SOI
-  while (i + 4 <= jpeg.size() && jpeg[i] == 0xFF) {
-    if (jpeg[i + 1] == marker) return i;
-    if (jpeg[i + 1] == 0xDA) break;  // the first scan ends the header
-    i += 2 + static_cast<std::size_t>((jpeg[i + 2] << 8) | jpeg[i + 3]);
-  }
-  return std::nullopt;
-}
-
-void SetFrameSize(std::vector<std::uint8_t>& jpeg, int width, int height) {
-  auto sof = FindSegment(jpeg, 0xC0);
-  if (!sof) sof = FindSegment(jpeg, 0xC2);
-  if (!sof) throw std::invalid_argument("no start-of-frame segment");
-  jpeg[*sof + 5] = static_cast<std::uint8_t>(height >> 8);
-  jpeg[*sof + 6] = static_cast<std::uint8_t>(height);
-  jpeg[*sof + 7] = static_cast<std::uint8_t>(width >> 8);
-  jpeg[*sof + 8] = static_cast<std::uint8_t>(width);
 }
 
 }  // namespace kesto::test

@@ -3,16 +3,17 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "fake_window.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/frame_slots.h"
+#include "tests/support/temp_folder.h"
 #include "tools/writer/recording_writer.h"
 
 namespace kesto::player::testing {
@@ -25,30 +26,16 @@ inline std::vector<std::uint8_t> FramePicture(int n, const std::string& extra = 
   return {text.begin(), text.end()};
 }
 
-// Stamp of frame n: 2010/04/01 09:00:00 plus n seconds (n below 3600).
-inline writer::SlotStamp FrameStampOf(int n) {
-  return {10, 4, 1, 9, static_cast<std::uint8_t>(n / 60), static_cast<std::uint8_t>(n % 60)};
-}
-
 inline writer::SlotSpec GoodSlot(int n) {
   writer::SlotSpec slot;
-  slot.Stamp = FrameStampOf(n);
+  slot.Stamp = kesto::testing::FrameStamp(n);
   slot.Jpeg = FramePicture(n);
   return slot;
 }
 
-inline std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using kesto::testing::ReadText;
 
 inline std::string AsText(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
-
-inline std::string MakeTestRoot() {
-  std::string pattern = (fs::temp_directory_path() / "kesto-player-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return pattern + "/";
-}
 
 class PlayerTest : public ::testing::Test {
  protected:
@@ -58,7 +45,6 @@ class PlayerTest : public ::testing::Test {
     window_.player = &player_;
     player_.SpeedChange();  // as the main window does when it is created
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   // A one-file recording, not wrapped, of the given slots; returns its folder.
   std::string WriteRecording(const std::vector<writer::SlotSpec>& slots, const std::string& name = "rec") {
@@ -81,7 +67,8 @@ class PlayerTest : public ::testing::Test {
     player_.OpenCommand();
   }
 
-  std::string root_ = MakeTestRoot();
+  kesto::testing::TempFolder folder_;
+  const std::string root_ = folder_.Path();
   FakeWindow window_;
   Player player_{window_, {root_ + "capture/", root_ + "tmp/tmp.jpg"}};
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "recording/frame_bounds.h"
 #include "recording/frame_reader.h"

@@ -33,13 +33,8 @@ using writer::SlotSpec;
 class KestoTagTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    writer::IndexSpec index;
-    index.FileCount = 2;
-    index.FilledCount = 0;
-    index.CurrentFile = 1;
-    index.WritePosition = 4;
-    index.SlotCount = {5, 4, 0, 0};
-    ASSERT_TRUE(writer::WriteIndex(folder_.Path(), index));
+    const std::uint32_t slotsPerFile[] = {5, 4};
+    ASSERT_TRUE(writer::WriteIndex(folder_.Path(), kesto::testing::LinearIndex(slotsPerFile)));
     std::vector<SlotSpec> files[2] = {std::vector<SlotSpec>(5), std::vector<SlotSpec>(4)};
     for (int frame = 0; frame < 9; ++frame) {
       SlotSpec& slot = frame < 5 ? files[0][static_cast<std::size_t>(frame)] : files[1][static_cast<std::size_t>(frame - 5)];

@@ -63,7 +63,7 @@ class HostilePlaceTest : public ui::testing::WindowTest, public ::testing::WithP
   std::string OpenThreeFrames() {
     const std::string folder = root_ + "rec/";
     fs::create_directories(folder);
-    EXPECT_TRUE(writer::WriteIndex(folder, OneFileIndex(3)));
+    EXPECT_TRUE(writer::WriteIndex(folder, writer::SingleFileIndex(3)));
     EXPECT_TRUE(writer::WriteDataFile(writer::DataFilePath(folder, 0), GoodSlots(3)));
     Open(folder);
     return folder;

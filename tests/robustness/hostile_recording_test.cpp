@@ -16,8 +16,9 @@
 namespace kesto::robustness {
 namespace {
 
-using fuzz::JpegKind;
+using writer::JpegKind;
 using writer::IndexSpec;
+using writer::SingleFileIndex;
 using writer::SlotSpec;
 
 const std::string Incomplete = "[录像文件系统不完整！] ";
@@ -77,58 +78,58 @@ const HostileRow kRows[] = {
     // --- index.cfg -------------------------------------------------------------
     {"IndexEmpty",
      [](const std::string& f) {
-       WriteSet(f, OneFileIndex(5), GoodSlots(5));
+       WriteSet(f, SingleFileIndex(5), GoodSlots(5));
        WriteBytes(f + "index.cfg", {});
      },
      Incomplete + FiveFrames, 4, "frame=4 2010/04/01 09:00:04 picture=new"},
     {"IndexCutTo40Bytes",
      [](const std::string& f) {
-       WriteSet(f, OneFileIndex(5), GoodSlots(5));
-       auto bytes = IndexBytes(OneFileIndex(5));
+       WriteSet(f, SingleFileIndex(5), GoodSlots(5));
+       auto bytes = IndexBytes(SingleFileIndex(5));
        bytes.resize(40);
        WriteBytes(f + "index.cfg", bytes);
      },
      Incomplete + FiveFrames, 4, "frame=4 2010/04/01 09:00:04 picture=new"},
     {"IndexAllZero",
      [](const std::string& f) {
-       WriteSet(f, OneFileIndex(5), GoodSlots(5));
+       WriteSet(f, SingleFileIndex(5), GoodSlots(5));
        WriteBytes(f + "index.cfg", std::vector<std::uint8_t>(64, 0));
      },
      Incomplete + FiveFrames, 4, "frame=4 2010/04/01 09:00:04 picture=new"},
     {"IndexAllFF",
      [](const std::string& f) {
-       WriteSet(f, OneFileIndex(5), GoodSlots(5));
+       WriteSet(f, SingleFileIndex(5), GoodSlots(5));
        WriteBytes(f + "index.cfg", std::vector<std::uint8_t>(64, 0xFF));
      },
      Incomplete + FiveFrames, 4, "frame=4 2010/04/01 09:00:04 picture=new"},
-    {"FileCount0", [](const std::string& f) { WriteSet(f, With(OneFileIndex(5), [](auto& i) { i.FileCount = 0; }), GoodSlots(5)); },
+    {"FileCount0", [](const std::string& f) { WriteSet(f, With(SingleFileIndex(5), [](auto& i) { i.FileCount = 0; }), GoodSlots(5)); },
      Incomplete + FiveFrames, 4, "frame=4 2010/04/01 09:00:04 picture=new"},
-    {"FileCount5", [](const std::string& f) { WriteSet(f, With(OneFileIndex(5), [](auto& i) { i.FileCount = 5; }), GoodSlots(5)); },
+    {"FileCount5", [](const std::string& f) { WriteSet(f, With(SingleFileIndex(5), [](auto& i) { i.FileCount = 5; }), GoodSlots(5)); },
      Incomplete + FiveFrames, 4, "frame=4 2010/04/01 09:00:04 picture=new"},
     {"CurrentFileIsFileCount",
-     [](const std::string& f) { WriteSet(f, With(OneFileIndex(5), [](auto& i) { i.CurrentFile = 1; }), GoodSlots(5)); },
+     [](const std::string& f) { WriteSet(f, With(SingleFileIndex(5), [](auto& i) { i.CurrentFile = 1; }), GoodSlots(5)); },
      Incomplete + FiveFrames, 4, "frame=4 2010/04/01 09:00:04 picture=new"},
     // The largest count the format allows opens; the file holds only five.
-    {"SlotCount131072", [](const std::string& f) { WriteSet(f, OneFileIndex(131072), GoodSlots(5)); },
+    {"SlotCount131072", [](const std::string& f) { WriteSet(f, SingleFileIndex(131072), GoodSlots(5)); },
      "last=131071 frame=0 2010/04/01 09:00:00", 131071, "frame=0 ----/--/-- --:--:-- picture=kept"},
     // No frames by the index: the window says so with its last frame 0, and
     // frame 0 is shown when a slot holds it.
     {"WritePosition0",
-     [](const std::string& f) { WriteSet(f, With(OneFileIndex(5), [](auto& i) { i.WritePosition = 0; }), GoodSlots(5)); },
+     [](const std::string& f) { WriteSet(f, With(SingleFileIndex(5), [](auto& i) { i.WritePosition = 0; }), GoodSlots(5)); },
      "last=0 frame=0 2010/04/01 09:00:00", -1, ""},
-    {"SlotCount0", [](const std::string& f) { WriteSet(f, OneFileIndex(0), GoodSlots(5)); },
+    {"SlotCount0", [](const std::string& f) { WriteSet(f, SingleFileIndex(0), GoodSlots(5)); },
      "last=0 frame=------- ----/--/-- --:--:--", -1, ""},
     {"WrappedRingSmallerThanItsGuard",
-     [](const std::string& f) { WriteSet(f, With(OneFileIndex(5), [](auto& i) { i.FilledCount = 1; i.WritePosition = 0; }), GoodSlots(5)); },
+     [](const std::string& f) { WriteSet(f, With(SingleFileIndex(5), [](auto& i) { i.FilledCount = 1; i.WritePosition = 0; }), GoodSlots(5)); },
      "last=0 frame=0 2010/04/01 09:00:00", -1, ""},
     {"SlotCount131073",
      [](const std::string& f) {
-       WriteSet(f, With(OneFileIndex(5), [](auto& i) { i.SlotCount[0] = 131073; }), GoodSlots(5));
+       WriteSet(f, With(SingleFileIndex(5), [](auto& i) { i.SlotCount[0] = 131073; }), GoodSlots(5));
      },
      Incomplete + FiveFrames, 4, "frame=4 2010/04/01 09:00:04 picture=new"},
     {"WritePositionMax",
      [](const std::string& f) {
-       WriteSet(f, With(OneFileIndex(5), [](auto& i) { i.WritePosition = 0xFFFFFFFF; }), GoodSlots(5));
+       WriteSet(f, With(SingleFileIndex(5), [](auto& i) { i.WritePosition = 0xFFFFFFFF; }), GoodSlots(5));
      },
      Incomplete + FiveFrames, 4, "frame=4 2010/04/01 09:00:04 picture=new"},
     // In a wrapped ring the write position only marks the oldest frame: at
@@ -136,78 +137,78 @@ const HostileRow kRows[] = {
     // first slot of the next file (here the same one, the ring has one file).
     {"WrappedWritePositionMax",
      [](const std::string& f) {
-       WriteSet(f, With(OneFileIndex(10), [](auto& i) { i.FilledCount = 1; i.WritePosition = 0xFFFFFFFF; }),
+       WriteSet(f, With(SingleFileIndex(10), [](auto& i) { i.FilledCount = 1; i.WritePosition = 0xFFFFFFFF; }),
                 GoodSlots(10));
      },
      "last=3 frame=0 2010/04/01 09:00:00", 3, "frame=3 2010/04/01 09:00:03 picture=new"},
     {"FilledCountMax",
      [](const std::string& f) {
-       WriteSet(f, With(OneFileIndex(10), [](auto& i) { i.FilledCount = 0xFFFF; i.WritePosition = 2; }),
+       WriteSet(f, With(SingleFileIndex(10), [](auto& i) { i.FilledCount = 0xFFFF; i.WritePosition = 2; }),
                 GoodSlots(10));
      },
      "last=3 frame=0 2010/04/01 09:00:07", 3, "frame=3 2010/04/01 09:00:00 picture=new"},
     {"IndexIsAFifo",
      [](const std::string& f) {
-       WriteSet(f, OneFileIndex(5), GoodSlots(5));
+       WriteSet(f, SingleFileIndex(5), GoodSlots(5));
        ReplaceWithFifo(f + "index.cfg");
      },
      Incomplete + FiveFrames, 4, "frame=4 2010/04/01 09:00:04 picture=new"},
     {"IndexIsDevZero",
      [](const std::string& f) {
-       WriteSet(f, OneFileIndex(5), GoodSlots(5));
+       WriteSet(f, SingleFileIndex(5), GoodSlots(5));
        ReplaceWithSymlink(f + "index.cfg", "/dev/zero");
      },
      Incomplete + FiveFrames, 4, "frame=4 2010/04/01 09:00:04 picture=new"},
 
     // --- data files ----------------------------------------------------------------
-    {"DataFileShorterThanCount", [](const std::string& f) { WriteSet(f, OneFileIndex(10), GoodSlots(5)); },
+    {"DataFileShorterThanCount", [](const std::string& f) { WriteSet(f, SingleFileIndex(10), GoodSlots(5)); },
      "last=9 frame=0 2010/04/01 09:00:00", 7, "frame=0 ----/--/-- --:--:-- picture=kept"},
     {"DataFileEmpty",
      [](const std::string& f) {
-       WriteSet(f, OneFileIndex(5), {});
+       WriteSet(f, SingleFileIndex(5), {});
      },
      "last=4 frame=------- ----/--/-- --:--:--", 4, "frame=------- ----/--/-- --:--:-- picture=kept"},
     {"SecondDataFileMissing",
      [](const std::string& f) {
-       WriteSet(f, With(OneFileIndex(5), [](auto& i) { i.FileCount = 2; i.CurrentFile = 1; i.SlotCount[1] = 5; i.WritePosition = 5; }),
+       WriteSet(f, With(SingleFileIndex(5), [](auto& i) { i.FileCount = 2; i.CurrentFile = 1; i.SlotCount[1] = 5; i.WritePosition = 5; }),
                 GoodSlots(5));
      },
      Incomplete + FiveFrames, 4, "frame=4 2010/04/01 09:00:04 picture=new"},
     {"SecondDataFileIsAFifo",
      [](const std::string& f) {
-       WriteSet(f, With(OneFileIndex(5), [](auto& i) { i.FileCount = 2; i.CurrentFile = 1; i.SlotCount[1] = 5; i.WritePosition = 5; }),
+       WriteSet(f, With(SingleFileIndex(5), [](auto& i) { i.FileCount = 2; i.CurrentFile = 1; i.SlotCount[1] = 5; i.WritePosition = 5; }),
                 GoodSlots(5));
        ASSERT_EQ(::mkfifo(writer::DataFilePath(f, 1).c_str(), 0600), 0);
      },
      Incomplete + FiveFrames, 4, "frame=4 2010/04/01 09:00:04 picture=new"},
     {"PickedDataFileIsAFifo",
      [](const std::string& f) {
-       WriteSet(f, OneFileIndex(5), {});
+       WriteSet(f, SingleFileIndex(5), {});
        ReplaceWithFifo(writer::DataFilePath(f, 0));
      },
      Unknown + NothingShown, -1, ""},
     {"PickedDataFileIsAFolder",
      [](const std::string& f) {
-       WriteSet(f, OneFileIndex(5), {});
+       WriteSet(f, SingleFileIndex(5), {});
        std::filesystem::remove(writer::DataFilePath(f, 0));
        std::filesystem::create_directory(writer::DataFilePath(f, 0));
      },
      Unknown + NothingShown, -1, ""},
     {"PickedDataFileIsDevZero",
      [](const std::string& f) {
-       WriteSet(f, OneFileIndex(5), {});
+       WriteSet(f, SingleFileIndex(5), {});
        ReplaceWithSymlink(writer::DataFilePath(f, 0), "/dev/zero");
      },
      Unknown + NothingShown, -1, ""},
     {"PickedDataFileIsADanglingLink",
      [](const std::string& f) {
-       WriteSet(f, OneFileIndex(5), {});
+       WriteSet(f, SingleFileIndex(5), {});
        ReplaceWithSymlink(writer::DataFilePath(f, 0), f + "gone.tag");
      },
      Unknown + NothingShown, -1, ""},
     {"PickedDataFileUnreadable",
      [](const std::string& f) {
-       WriteSet(f, OneFileIndex(5), GoodSlots(5));
+       WriteSet(f, SingleFileIndex(5), GoodSlots(5));
        ::chmod(writer::DataFilePath(f, 0).c_str(), 0);
      },
      Unknown + NothingShown, -1, "", true},
@@ -217,28 +218,28 @@ const HostileRow kRows[] = {
      [](const std::string& f) {
        SlotSpec slot = GoodSlot(2);
        slot.Magic = 0x1234;
-       WriteSet(f, OneFileIndex(5), FiveWithSlot2(slot));
+       WriteSet(f, SingleFileIndex(5), FiveWithSlot2(slot));
      },
      FiveFrames, 2, "frame=0 ----/--/-- --:--:-- picture=kept"},
     {"SlotAllZero",
      [](const std::string& f) {
        SlotSpec slot;
        slot.Raw = std::vector<std::uint8_t>(recording::SlotBytes, 0);
-       WriteSet(f, OneFileIndex(5), FiveWithSlot2(slot));
+       WriteSet(f, SingleFileIndex(5), FiveWithSlot2(slot));
      },
      FiveFrames, 2, "frame=0 ----/--/-- --:--:-- picture=kept"},
     {"SlotIsABareJpeg",
      [](const std::string& f) {
        SlotSpec slot;
        slot.Raw = GoodSlot(2).Jpeg;
-       WriteSet(f, OneFileIndex(5), FiveWithSlot2(slot));
+       WriteSet(f, SingleFileIndex(5), FiveWithSlot2(slot));
      },
      FiveFrames, 2, "frame=0 ----/--/-- --:--:-- picture=kept"},
     {"SlotJpegLength65536",
      [](const std::string& f) {
        SlotSpec slot = GoodSlot(2);
        slot.JpegLength = 65536;
-       WriteSet(f, OneFileIndex(5), FiveWithSlot2(slot));
+       WriteSet(f, SingleFileIndex(5), FiveWithSlot2(slot));
      },
      FiveFrames, 2, "frame=0 ----/--/-- --:--:-- picture=kept"},
     // The header is good, so the new frame number shows; its data cannot be
@@ -247,7 +248,7 @@ const HostileRow kRows[] = {
      [](const std::string& f) {
        std::vector<SlotSpec> frames = GoodSlots(5);
        frames[4].JpegLength = 65535;
-       WriteSet(f, OneFileIndex(5), frames);
+       WriteSet(f, SingleFileIndex(5), frames);
      },
      FiveFrames, 4, "frame=4 ----/--/-- --:--:-- picture=kept"},
     // Inside the file the same length reads on into the next slots; libjpeg
@@ -256,7 +257,7 @@ const HostileRow kRows[] = {
      [](const std::string& f) {
        SlotSpec slot = GoodSlot(2);
        slot.JpegLength = 65535;
-       WriteSet(f, OneFileIndex(5), FiveWithSlot2(slot));
+       WriteSet(f, SingleFileIndex(5), FiveWithSlot2(slot));
      },
      FiveFrames, 2, "frame=2 2010/04/01 09:00:02 picture=new"},
     // An empty picture loads but cannot be drawn: the stamp is the new
@@ -265,34 +266,34 @@ const HostileRow kRows[] = {
      [](const std::string& f) {
        SlotSpec slot = GoodSlot(2);
        slot.Jpeg.clear();
-       WriteSet(f, OneFileIndex(5), FiveWithSlot2(slot));
+       WriteSet(f, SingleFileIndex(5), FiveWithSlot2(slot));
      },
      FiveFrames, 2, "frame=2 2010/04/01 09:00:02 picture=kept"},
     {"SlotDataIsNotAJpeg",
-     [](const std::string& f) { WriteSet(f, OneFileIndex(5), FiveWithSlot2(SlotWithJpeg(2, std::vector<std::uint8_t>(5000, 0x5A)))); },
+     [](const std::string& f) { WriteSet(f, SingleFileIndex(5), FiveWithSlot2(SlotWithJpeg(2, std::vector<std::uint8_t>(5000, 0x5A)))); },
      FiveFrames, 2, "frame=2 2010/04/01 09:00:02 picture=kept"},
     {"JpegClaims65535x65535",
      [](const std::string& f) {
-       WriteSet(f, OneFileIndex(5), FiveWithSlot2(SlotWithJpeg(2, ClaimingJpeg(JpegKind::Baseline420, 65535, 65535))));
+       WriteSet(f, SingleFileIndex(5), FiveWithSlot2(SlotWithJpeg(2, ClaimingJpeg(JpegKind::Baseline420, 65535, 65535))));
      },
      FiveFrames, 2, "frame=2 2010/04/01 09:00:02 picture=kept"},
     {"JpegClaims8000x8000Baseline",
      [](const std::string& f) {
-       WriteSet(f, OneFileIndex(5), FiveWithSlot2(SlotWithJpeg(2, ClaimingJpeg(JpegKind::Baseline420, 8000, 8000))));
+       WriteSet(f, SingleFileIndex(5), FiveWithSlot2(SlotWithJpeg(2, ClaimingJpeg(JpegKind::Baseline420, 8000, 8000))));
      },
      FiveFrames, 2, "frame=2 2010/04/01 09:00:02 picture=new"},
     // All coefficients of a progressive picture are kept while it decodes;
     // for 8000 x 8000 that is beyond the decoder's memory cap.
     {"JpegClaims8000x8000Progressive",
      [](const std::string& f) {
-       WriteSet(f, OneFileIndex(5), FiveWithSlot2(SlotWithJpeg(2, ClaimingJpeg(JpegKind::Progressive, 8000, 8000))));
+       WriteSet(f, SingleFileIndex(5), FiveWithSlot2(SlotWithJpeg(2, ClaimingJpeg(JpegKind::Progressive, 8000, 8000))));
      },
      FiveFrames, 2, "frame=2 2010/04/01 09:00:02 picture=kept"},
     {"JpegCutInHalf",
      [](const std::string& f) {
        std::vector<std::uint8_t> jpeg = GoodSlot(2).Jpeg;
        jpeg.resize(jpeg.size() / 2);
-       WriteSet(f, OneFileIndex(5), FiveWithSlot2(SlotWithJpeg(2, jpeg)));
+       WriteSet(f, SingleFileIndex(5), FiveWithSlot2(SlotWithJpeg(2, jpeg)));
      },
      FiveFrames, 2, "frame=2 2010/04/01 09:00:02 picture=new"},
 };

@@ -10,7 +10,8 @@
 #include <optional>
 
 #include "hostile_slots.h"
-#include "jpeg_test_support.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 #include "platform/jpeg_picture.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -24,7 +25,7 @@
 namespace kesto::robustness {
 namespace {
 
-using fuzz::JpegKind;
+using writer::JpegKind;
 using writer::SlotSpec;
 
 // What libjpeg may use for one picture, plus room for the picture's bytes,
@@ -62,7 +63,7 @@ std::vector<SlotSpec> HostileSlots() {
       // Just under the decoder's cap: all its coefficients are kept.
       Claiming(7, JpegKind::GrayscaleProgressive, 4000, 8000),
       Unwritten(),
-      Claiming(9, JpegKind::Cmyk, 8192, 8192),
+      Claiming(9, JpegKind::CmykAdobe, 8192, 8192),
       Unwritten(),
       Claiming(11, JpegKind::Baseline420, 65535, 65535),
       notJpeg,
@@ -78,9 +79,11 @@ struct ProbeReport {
   long hwmAfterFirstKb = 0, hwmEndKb = 0;
 };
 
-std::optional<ProbeReport> RunProbe(const test::TempDir& dir, const std::string& folder) {
-  const std::string out = dir.File("probe.txt");
-  if (test::RunProgram({KESTO_ROBUSTNESS_PROBE_PATH, folder, dir.File("")}, out) != 0) return std::nullopt;
+std::optional<ProbeReport> RunProbe(const testing::TempFolder& dir, const std::string& folder) {
+  const std::string out = dir / "probe.txt";
+  const testing::ChildCommand probe{{KESTO_ROBUSTNESS_PROBE_PATH, folder, dir.Path()}, testing::Stream::Null(),
+                                    testing::Stream::File(out)};
+  if (testing::RunChild(probe).ExitCode != 0) return std::nullopt;
   std::ifstream in(out);
   ProbeReport r;
   if (!(in >> r.total >> r.ok >> r.bad >> r.readError >> r.hwmAfterFirstKb >> r.hwmEndKb)) return std::nullopt;
@@ -88,11 +91,11 @@ std::optional<ProbeReport> RunProbe(const test::TempDir& dir, const std::string&
 }
 
 TEST(MemoryBoundTest, HostileFramesStayWithinTheDecoderCap) {
-  test::TempDir dir;
-  const std::string folder = dir.File("rec");
+  testing::TempFolder dir;
+  const std::string folder = dir / "rec";
   std::filesystem::create_directories(folder);
   const std::vector<SlotSpec> frames = HostileSlots();
-  ASSERT_TRUE(writer::WriteIndex(folder + "/", OneFileIndex(static_cast<std::uint32_t>(frames.size()))));
+  ASSERT_TRUE(writer::WriteIndex(folder + "/", writer::SingleFileIndex(static_cast<std::uint32_t>(frames.size()))));
   ASSERT_TRUE(writer::WriteDataFile(writer::DataFilePath(folder + "/", 0), frames));
 
   const auto report = RunProbe(dir, folder);

@@ -9,6 +9,7 @@
 
 #include "folder_state.h"
 #include "hostile_slots.h"
+#include "tests/support/ring_index.h"
 #include "window_fixture.h"
 
 namespace kesto::robustness {
@@ -20,13 +21,7 @@ namespace fs = std::filesystem;
 // slot 5: its frames run through all four files.
 std::string WriteRing(const std::string& folder) {
   fs::create_directories(folder);
-  writer::IndexSpec index;
-  index.FileCount = 4;
-  index.FilledCount = 4;
-  index.CurrentFile = 1;
-  index.WritePosition = 5;
-  index.SlotCount = {16, 16, 16, 16};
-  EXPECT_TRUE(writer::WriteIndex(folder, index));
+  EXPECT_TRUE(writer::WriteIndex(folder, testing::WrappedRing(1, 5, 16)));
   for (int file = 0; file < 4; ++file) {
     EXPECT_TRUE(writer::WriteDataFile(writer::DataFilePath(folder, file), 16,
                                       [&](std::uint32_t slot) { return GoodSlot(file * 16 + static_cast<int>(slot)); }));

@@ -3,9 +3,13 @@
 // frames, videos checked with ffprobe and taken apart again with ffmpeg.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -554,10 +558,7 @@ class LongRecording : public ::testing::Test {
       slot.Jpeg = jpeg;
       return slot;
     }));
-    writer::IndexSpec index;
-    index.SlotCount = {Frames, 0, 0, 0};
-    index.WritePosition = Frames;
-    ASSERT_TRUE(writer::WriteIndex(folder_.Path(), index));
+    ASSERT_TRUE(writer::WriteIndex(folder_.Path(), writer::SingleFileIndex(Frames)));
   }
 
   static constexpr std::uint32_t Frames = 6000;
@@ -571,8 +572,8 @@ TEST_F(LongRecording, CtrlCDuringExportLeavesNoFile) {
   const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   ASSERT_GE(watch, 0);
   ASSERT_GE(::inotify_add_watch(watch, out.Path().c_str(), IN_MODIFY), 0);
-  const pid_t pid = testing::StartTag(scratch_, {"export", folder_.Path(), video});
-  ASSERT_GT(pid, 0);
+  kesto::testing::ChildProcess tag = testing::StartTag(scratch_, {"export", folder_.Path(), video});
+  ASSERT_GT(tag.Pid(), 0);
 
   // Wait until the tool has written into its temporary file, then interrupt.
   bool writing = false;
@@ -590,8 +591,8 @@ TEST_F(LongRecording, CtrlCDuringExportLeavesNoFile) {
   }
   ::close(watch);
   ASSERT_TRUE(writing);
-  ASSERT_EQ(::kill(pid, SIGINT), 0);
-  const Outcome run = testing::WaitTag(scratch_, pid);
+  ASSERT_EQ(::kill(tag.Pid(), SIGINT), 0);
+  const Outcome run = testing::WaitTag(scratch_, tag);
   EXPECT_EQ(run.Exit, 130) << run.Err;
   EXPECT_EQ(run.Err, "kesto-tag: " + video + ": interrupted\n");
   EXPECT_EQ(run.Out, "");
@@ -606,7 +607,8 @@ TEST_F(LongRecording, ProgressShowsOnATerminalOnly) {
   ASSERT_EQ(::unlockpt(master), 0);
   const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
   ASSERT_GE(terminal, 0);
-  const pid_t pid = testing::StartTag(scratch_, {"verify", folder_.Path()}, terminal);
+  kesto::testing::ChildProcess tag = testing::StartTag(scratch_, {"verify", folder_.Path()}, terminal);
+  const pid_t pid = tag.Pid();
   std::string shown;
   char buffer[4096];
   int status = 0;

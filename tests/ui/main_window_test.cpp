@@ -262,7 +262,7 @@ TEST_F(MainWindowTest, ClickOnThePictureKeepsTheFrameAsASnapshot) {
   QTest::mouseClick(form1_->Image1, Qt::LeftButton);
   const std::string saved = root_ + "capture/100401_090001_1.jpg";
   ASSERT_TRUE(fs::exists(saved));
-  EXPECT_EQ(ReadBytes(saved), std::string(jpegs_[1].Jpeg.begin(), jpegs_[1].Jpeg.end()));
+  EXPECT_EQ(ReadText(saved), std::string(jpegs_[1].Jpeg.begin(), jpegs_[1].Jpeg.end()));
   ASSERT_EQ(boxes_.Records().size(), 1u);
   EXPECT_EQ(boxes_.Records()[0].text, Q("图片存储于：" + root_ + "capture/"));
   EXPECT_EQ(boxes_.Records()[0].icon, MessageIcon::None);
@@ -293,7 +293,7 @@ TEST_F(MainWindowTest, ClockSyncWritesTheFileToTheChosenVolume) {
   ASSERT_EQ(form2_->DriverList->currentText(), Q(root_ + "card"));
   const QDateTime before = QDateTime::currentDateTime();
   QTest::mouseClick(form2_->Button1, Qt::LeftButton);
-  const std::string bytes = ReadBytes(root_ + "card/timesync.bin");
+  const std::string bytes = ReadText(root_ + "card/timesync.bin");
   ASSERT_EQ(bytes.size(), 11u);
   EXPECT_EQ(bytes.substr(0, 2), "T:");
   EXPECT_EQ(bytes.substr(7, 3), ":T;");

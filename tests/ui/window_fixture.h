@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <QTest>
 #include <filesystem>
@@ -13,6 +12,9 @@
 #include <string>
 
 #include "platform/message_box.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/frame_slots.h"
+#include "tests/support/temp_folder.h"
 #include "tools/writer/recording_writer.h"
 #include "tools/writer/test_picture.h"
 #include "ui/program_windows.h"
@@ -21,19 +23,13 @@ namespace kesto::ui::testing {
 
 namespace fs = std::filesystem;
 
-inline std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using kesto::testing::ReadText;
 
 inline QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "kesto-ui-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern + "/";
     fs::create_directories(root_ + "tmp");
     windows_ = std::make_unique<ProgramWindows>(player::PlayerPaths{root_ + "capture/", root_ + "tmp/tmp.jpg"},
                                                 [this] { return volumes_; });
@@ -46,7 +42,6 @@ class WindowTest : public ::testing::Test {
 
   void TearDown() override {
     windows_.reset();
-    fs::remove_all(root_);
   }
 
   // A one-file recording whose first `pictures` slots hold real 352 x 288
@@ -58,9 +53,7 @@ class WindowTest : public ::testing::Test {
     EXPECT_TRUE(writer::WriteIndex(folder, writer::SingleFileIndex(static_cast<std::uint32_t>(frames))));
     std::vector<writer::SlotSpec> written;
     for (int n = 0; n < pictures; ++n) {
-      writer::SlotSpec slot;
-      slot.Stamp = {10, 4, 1, 9, static_cast<std::uint8_t>(n / 60), static_cast<std::uint8_t>(n % 60)};
-      slot.Jpeg = writer::EncodeJpeg(writer::DrawScene(352, 288, n));
+      writer::SlotSpec slot = kesto::testing::SceneSlot(n);
       if (n == badSlot) slot.Magic = 0;
       written.push_back(slot);
     }
@@ -74,7 +67,8 @@ class WindowTest : public ::testing::Test {
   player::Player& Player() { return form1_->GetPlayer(); }
   std::string FrameText() const { return form1_->Label1->text().toStdString(); }
 
-  std::string root_;
+  kesto::testing::TempFolder folder_;
+  const std::string root_ = folder_.Path();
   std::vector<platform::Volume> volumes_;
   std::vector<writer::SlotSpec> jpegs_;
   platform::MessageBoxCapture boxes_;

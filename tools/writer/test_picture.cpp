@@ -1,5 +1,6 @@
 #include "tools/writer/test_picture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <csetjmp>
 #include <cstdlib>
@@ -79,10 +80,39 @@ void LeaveByJump(j_common_ptr info) {
   std::longjmp(error->Jump, 1);
 }
 
+bool IsGray(JpegKind kind) { return kind == JpegKind::Grayscale || kind == JpegKind::GrayscaleProgressive; }
+
+// Components of the file libjpeg is handed for the kind.
+int ComponentsOf(JpegKind kind) { return IsGray(kind) ? 1 : kind == JpegKind::CmykAdobe ? 4 : 3; }
+
+// One row of samples as the kind's components: RGB taken as it is, reduced
+// to its luminance for gray, or made inverted CMYK with K from the
+// brightest channel; samples given as CMYK are taken as they are.
+void ConvertRow(const PixelRows& pixels, JpegKind kind, int y, std::uint8_t* out) {
+  const std::uint8_t* in = &pixels.Samples[static_cast<std::size_t>(y) * static_cast<std::size_t>(pixels.Width) *
+                                           static_cast<std::size_t>(pixels.Channels)];
+  const std::size_t width = static_cast<std::size_t>(pixels.Width);
+  if (pixels.Channels == ComponentsOf(kind)) {
+    std::memcpy(out, in, width * static_cast<std::size_t>(pixels.Channels));
+    return;
+  }
+  for (std::size_t x = 0; x < width; ++x) {
+    const std::uint8_t* p = in + 3 * x;
+    if (IsGray(kind)) {
+      out[x] = static_cast<std::uint8_t>((p[0] * 77 + p[1] * 150 + p[2] * 29) >> 8);
+    } else {
+      out[4 * x] = p[0];
+      out[4 * x + 1] = p[1];
+      out[4 * x + 2] = p[2];
+      out[4 * x + 3] = std::max({p[0], p[1], p[2]});
+    }
+  }
+}
+
 // The libjpeg calls alone, with nothing that needs a destructor between the
-// setjmp and the longjmp that an error takes.
-bool Compress(const RgbPicture& picture, int quality, unsigned char** out, unsigned long* size,
-              char* message) {
+// setjmp and the longjmp that an error takes; row is sized by the caller.
+bool Compress(const PixelRows& pixels, const JpegEncoding& encoding, std::uint8_t* row, unsigned char** out,
+              unsigned long* size, char* message) {
   jpeg_compress_struct info{};
   JpegErrorExit error{};
   info.err = jpeg_std_error(&error.Manager);
@@ -92,19 +122,28 @@ bool Compress(const RgbPicture& picture, int quality, unsigned char** out, unsig
     jpeg_destroy_compress(&info);
     return false;
   }
+  const JpegKind kind = encoding.Kind;
   jpeg_create_compress(&info);
   jpeg_mem_dest(&info, out, size);
-  info.image_width = static_cast<JDIMENSION>(picture.Width);
-  info.image_height = static_cast<JDIMENSION>(picture.Height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
+  info.image_width = static_cast<JDIMENSION>(pixels.Width);
+  info.image_height = static_cast<JDIMENSION>(pixels.Height);
+  info.input_components = ComponentsOf(kind);
+  info.in_color_space = IsGray(kind) ? JCS_GRAYSCALE : kind == JpegKind::CmykAdobe ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, quality, TRUE);
+  if (kind == JpegKind::CmykAdobe) jpeg_set_colorspace(&info, JCS_YCCK);
+  jpeg_set_quality(&info, encoding.Quality, TRUE);
+  if (kind == JpegKind::Baseline444) {
+    info.comp_info[0].h_samp_factor = 1;
+    info.comp_info[0].v_samp_factor = 1;
+  }
+  if (kind == JpegKind::Progressive || kind == JpegKind::GrayscaleProgressive) jpeg_simple_progression(&info);
+  if (kind == JpegKind::Restarts) info.restart_in_rows = 1;
+  if (kind == JpegKind::Arithmetic) info.arith_code = TRUE;
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(&picture.Rgb[static_cast<std::size_t>(info.next_scanline) *
-                                                     static_cast<std::size_t>(picture.Width) * 3]);
-    jpeg_write_scanlines(&info, &row, 1);
+    ConvertRow(pixels, kind, static_cast<int>(info.next_scanline), row);
+    JSAMPROW line = row;
+    jpeg_write_scanlines(&info, &line, 1);
   }
   jpeg_finish_compress(&info);
   jpeg_destroy_compress(&info);
@@ -191,20 +230,32 @@ RgbPicture DrawScene(int width, int height, std::int64_t frameNumber) {
   return p;
 }
 
-std::vector<std::uint8_t> EncodeJpeg(const RgbPicture& picture, int quality) {
-  if (picture.Width <= 0 || picture.Height <= 0 ||
-      picture.Rgb.size() != static_cast<std::size_t>(picture.Width) * static_cast<std::size_t>(picture.Height) * 3) {
+PixelRows RowsOf(const RgbPicture& picture) { return {picture.Width, picture.Height, 3, picture.Rgb}; }
+
+std::vector<std::uint8_t> EncodeJpeg(const PixelRows& pixels, const JpegEncoding& encoding) {
+  if (pixels.Width <= 0 || pixels.Height <= 0 ||
+      pixels.Samples.size() != static_cast<std::size_t>(pixels.Width) * static_cast<std::size_t>(pixels.Height) *
+                                   static_cast<std::size_t>(pixels.Channels)) {
     throw std::invalid_argument("picture size does not match its pixels");
   }
+  const int components = ComponentsOf(encoding.Kind);
+  if (pixels.Channels != 3 && pixels.Channels != components) {
+    throw std::invalid_argument("samples of " + std::to_string(pixels.Channels) + " channels do not suit this kind");
+  }
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(pixels.Width) * static_cast<std::size_t>(components));
   unsigned char* out = nullptr;
   unsigned long size = 0;
   char message[JMSG_LENGTH_MAX] = {};
-  const bool ok = Compress(picture, quality, &out, &size, message);
+  const bool ok = Compress(pixels, encoding, row.data(), &out, &size, message);
   std::vector<std::uint8_t> bytes;
   if (ok) bytes.assign(out, out + size);
   std::free(out);
   if (!ok) throw std::runtime_error(std::string("JPEG encoding failed: ") + message);
   return bytes;
+}
+
+std::vector<std::uint8_t> EncodeJpeg(const RgbPicture& picture, int quality) {
+  return EncodeJpeg(RowsOf(picture), {JpegKind::Baseline420, quality});
 }
 
 }  // namespace kesto::writer

@@ -1,0 +1,16 @@
+// The slots of the small test recordings: frame n stamped n seconds after
+// 2010/04/01 09:00:00, holding the writer's scene of frame n, so both the
+// stamp and the picture tell which frame a test is looking at.
+#pragma once
+
+#include "tools/writer/recording_writer.h"
+
+namespace kesto::testing {
+
+// The stamp of frame n (0 <= n < 3600).
+writer::SlotStamp FrameStamp(int n);
+
+// A valid slot of frame n: its stamp and a baseline picture of the scene.
+writer::SlotSpec SceneSlot(int n, int width = 352, int height = 288);
+
+}  // namespace kesto::testing

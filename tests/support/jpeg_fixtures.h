@@ -1,0 +1,22 @@
+// JPEG pictures for fixtures: the writer's test scene at any size in any
+// kind of encoding, and headers that lie about the picture's size. The
+// header is walked with the recording core's own reader.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tools/writer/test_picture.h"
+
+namespace kesto::testing {
+
+// The writer's scene of frame 3 at width x height, any size from 1 x 1 up
+// (pictures smaller than the scene's 64 x 48 are cut from it, repeated
+// where one side is larger), encoded as asked.
+std::vector<std::uint8_t> SceneJpeg(int width, int height, const writer::JpegEncoding& encoding);
+
+// Rewrites the picture size in the frame header, leaving the data as it is;
+// false when the header holds no frame header before the first scan.
+bool SetFrameSize(std::vector<std::uint8_t>& jpeg, std::uint16_t width, std::uint16_t height);
+
+}  // namespace kesto::testing
