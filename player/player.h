@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "player/player_context.h"
 #include "player/player_window.h"
 #include "recording/recording_set.h"
 #include "recording/slot.h"
+#include "recording/stamp_time.h"
 
 namespace kesto::player {
 
@@ -33,8 +35,6 @@ class Player {
   // Read-only views: the player's operations are the only way to change them.
   const PlayerContext& Context() const { return context_; }
   const recording::RecordingSet& Recording() const { return recording_; }
-  // The JPEG bytes of the frame shown last (valid after a successful read).
-  const recording::FrameBuffer& Buffer() const { return buffer_; }
 
   // Frame display.
   FrameStatus ShowFrame(std::int32_t frame);
@@ -58,6 +58,16 @@ class Player {
   void GoToFrame(std::int32_t frame);
   void GoToLastFrame();
 
+  // Going to a time: the first frame, in the recording's order, stamped at
+  // or after moment, found by the exact walk; false when there is none (the
+  // shown frame then stays) or no recording is open.
+  bool GoToTime(recording::StampTime moment);
+  // The stamp of the current frame, when its header names a real time.
+  std::optional<recording::StampTime> CurrentStamp();
+  // A minute of recording time forward (+1) or back (-1) from the current
+  // frame's stamp; stays where there is no such frame.
+  void StepMinute(int direction);
+
   // Playback.
   void PlayButtonPress();
   bool Playing() const;
@@ -71,14 +81,17 @@ class Player {
   // Pause between two frames at the current speed.
   int FramePauseMs() const { return context_.SpeedStep * context_.SpeedStep * 5 + 1; }
 
- private:
   // True when a recording is open; otherwise tells the user, unless the
   // program itself caused the event.
   bool GuardLoaded(bool userAction = true);
 
+ private:
+
   PlayerWindow& window_;
   PlayerContext context_;
   recording::RecordingSet recording_;
+  // Every slot read of the player goes through it: the frame shown, and
+  // the headers a search reads.
   recording::FrameBuffer buffer_{};
   // Set while the program moves the position bar itself, so that the
   // notification it causes is not taken for the user's move.

@@ -65,5 +65,9 @@ inline constexpr const char* SpeedLabelText = "Speed:";
 inline constexpr const char* StepBackText = "-1";
 inline constexpr const char* StepForwardText = "+1";
 inline constexpr const char* ZoomCaptionText = "Zoom In";
+// Going to a date and time from the main window.
+inline constexpr const char* GoToTimeItemText = "转到时间…";
+inline constexpr const char* GoToTimeTitleText = "转到时间";
+inline constexpr const char* NoFrameAtTimeText = "录像中没有这个时间或之后的画面。";
 
 }  // namespace kesto::texts

@@ -19,6 +19,7 @@
 #include "recording/recording_set.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
+#include "ui/go_to_time_dialog.h"
 #include "player/texts.h"
 
 namespace kesto::ui {
@@ -177,6 +178,7 @@ void TForm1::BuildMenu() {
   N2 = bar->addMenu(QString());
   N8 = N2->addAction(QString());
   N9 = N2->addAction(QString());
+  GoToTimeItem = N2->addAction(QString::fromUtf8(GoToTimeItemText));
   N3 = bar->addMenu(QString());
   N4 = N3->addAction(QString());
   N10 = N3->addAction(QString());
@@ -190,6 +192,7 @@ void TForm1::BuildMenu() {
 void TForm1::BindEvents() {
   connect(N8, &QAction::triggered, this, &TForm1::N8Click);
   connect(N9, &QAction::triggered, this, &TForm1::N9Click);
+  connect(GoToTimeItem, &QAction::triggered, this, &TForm1::GoToTimeClick);
   connect(N4, &QAction::triggered, this, &TForm1::N4Click);
   connect(N10, &QAction::triggered, this, &TForm1::N10Click);
   connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
@@ -314,6 +317,15 @@ void TForm1::SpdOnChange() { player_.SpeedChange(); }
 void TForm1::MaskEditOnChange() { player_.Jump(); }
 void TForm1::Image1Click() { player_.TakeSnapshot(); }
 
+void TForm1::GoToTimeClick() {
+  if (!player_.GuardLoaded()) return;
+  player_.StopPlayback();
+  const auto shown = player_.CurrentStamp();
+  GoToTimeDialog dialog(shown ? *shown : ToStamp(QDateTime::currentDateTime()), this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  if (!player_.GoToTime(dialog.Chosen())) ShowMessage(NoFrameAtTimeText, player::MessageIcon::None);
+}
+
 void TForm1::Form1OnClose() {
   player_.WindowClose();
   // The program ends with this window, even while playback waits inside an
@@ -337,7 +349,10 @@ void TForm1::BindKeys() {
   bind(Qt::Key_S, [this] { Image1Click(); });
   bind(Qt::Key_Z, [this] { N10Click(); });
   bind(QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
+  bind(Qt::Key_PageDown, [this] { Move([this] { player_.StepMinute(+1); }); });
+  bind(Qt::Key_PageUp, [this] { Move([this] { player_.StepMinute(-1); }); });
   N8->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  GoToTimeItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
 }
 
 void TForm1::Move(const std::function<void()>& move) {

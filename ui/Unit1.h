@@ -54,6 +54,7 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   QMenu* N2 = nullptr;
   QAction* N8 = nullptr;
   QAction* N9 = nullptr;
+  QAction* GoToTimeItem = nullptr;  // "转到时间…", after the original items
   QMenu* N3 = nullptr;
   QAction* N4 = nullptr;
   QAction* N10 = nullptr;
@@ -96,6 +97,7 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   void SpdOnChange();
   void MaskEditOnChange();
   void Image1Click();
+  void GoToTimeClick();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "ui/go_to_time_dialog.h"
 #include "window_fixture.h"
 
 namespace kesto::ui::testing {
@@ -188,6 +189,62 @@ TEST_F(KeysTest, TheOpenDialogStartsWhereRecordingsAre) {
   // A new window remembers the folder from the settings.
   ProgramWindows later({root_ + "capture/", root_ + "tmp/tmp2.jpg"}, [] { return std::vector<platform::Volume>{}; });
   EXPECT_EQ(CancelOpenDialog(&later.Main).folder, QDir(Q(folder)).absolutePath());
+}
+
+// Answers the go-to dialog from a timer by typing into it as a user would.
+struct GoToSeen {
+  QString title, preset;
+};
+
+GoToSeen AnswerGoTo(TForm1* form, const QString& typed) {
+  GoToSeen seen;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    GoToTimeDialog* dialog = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (auto* found = qobject_cast<GoToTimeDialog*>(widget); found != nullptr && found->isVisible()) dialog = found;
+    }
+    if (dialog == nullptr) return;
+    poll.stop();
+    seen = {dialog->windowTitle(), dialog->Editor->text()};
+    QTest::keyClicks(dialog->Editor, typed);
+    QTest::keyClick(dialog->Editor, Qt::Key_Return);
+  });
+  poll.start(10);
+  form->activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+  QTest::keySequence(form, QKeySequence(Qt::CTRL | Qt::Key_G));
+  return seen;
+}
+
+TEST_F(KeysTest, GoToADateAndTimeTypedInOneGo) {
+  Open(WriteRecording(10, 10));
+  EXPECT_EQ(form1_->N2->actions().at(2), form1_->GoToTimeItem);
+  EXPECT_EQ(form1_->GoToTimeItem->text(), "转到时间…");
+  Player().GoToFrame(2);
+
+  const GoToSeen seen = AnswerGoTo(form1_, "20100401090007");
+  EXPECT_EQ(seen.title, "转到时间");
+  EXPECT_EQ(seen.preset, "2010-04-01 09:00:02");
+  EXPECT_EQ(Frame(), 7);
+  EXPECT_EQ(FrameText(), "7");
+  EXPECT_TRUE(boxes_.Records().empty());
+
+  ASSERT_FALSE(AnswerGoTo(form1_, "20100401100000").title.isEmpty());  // after the last frame
+  EXPECT_EQ(Frame(), 7);
+  ASSERT_EQ(boxes_.Records().size(), 1u);
+  EXPECT_EQ(boxes_.Records()[0].text, "录像中没有这个时间或之后的画面。");
+  EXPECT_EQ(boxes_.Records()[0].caption, "Kesto播放器");
+}
+
+TEST_F(KeysTest, PageKeysMoveAMinuteOfRecordingTime) {
+  Open(WriteRecording(200, 200));  // one frame a second
+  Press(Qt::Key_PageDown);
+  EXPECT_EQ(Frame(), 60);
+  Press(Qt::Key_PageDown);
+  EXPECT_EQ(Frame(), 120);
+  Press(Qt::Key_PageUp);
+  EXPECT_EQ(Frame(), 60);
 }
 
 TEST_F(KeysTest, FixedSizeWindowsOfferNoMaximiseAndThePlainClockIsIso) {

@@ -1,0 +1,68 @@
+// Moving by recording time: the search is exact over the recording's order,
+// whatever the stamps do, and a miss leaves the shown frame alone.
+#include "player_fixture.h"
+
+namespace kesto::player::testing {
+namespace {
+
+using namespace std::chrono;
+
+// Frame n stamped at the given seconds after 2010/04/01 09:00:00.
+std::vector<writer::SlotSpec> StampedAt(const std::vector<int>& seconds) {
+  std::vector<writer::SlotSpec> slots;
+  for (std::size_t n = 0; n < seconds.size(); ++n) {
+    writer::SlotSpec slot = GoodSlot(static_cast<int>(n));
+    const int s = seconds[n];
+    slot.Stamp = {10, 4, 1, static_cast<std::uint8_t>(9 + s / 3600), static_cast<std::uint8_t>(s / 60 % 60),
+                  static_cast<std::uint8_t>(s % 60)};
+    slots.push_back(slot);
+  }
+  return slots;
+}
+
+recording::StampTime At(int seconds) {
+  return sys_days(year(2010) / 4 / 1) + hours(9) + std::chrono::seconds(seconds);
+}
+
+class TimeSearchTest : public PlayerTest {};
+
+TEST_F(TimeSearchTest, GoesToTheFirstFrameAtOrAfterATimeInTheRecordingsOrder) {
+  // A break backwards after frame 3: the walk still finds frame 1 first.
+  Open(WriteRecording(StampedAt({0, 30, 90, 150, 10, 40, 200})));
+  const struct {
+    int seconds;
+    std::optional<int> frame;
+  } cases[] = {{0, 0}, {20, 1}, {30, 1}, {100, 3}, {160, 6}, {200, 6}, {201, std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    player_.GoToFrame(2);
+    const bool found = player_.GoToTime(At(c.seconds));
+    EXPECT_EQ(found, c.frame.has_value());
+    EXPECT_EQ(player_.Context().CurrentFrame, c.frame.value_or(2));
+    EXPECT_EQ(window_.frameNumberText, std::to_string(c.frame.value_or(2)));
+  }
+}
+
+TEST_F(TimeSearchTest, AMinuteEitherWayFromTheShownFrame) {
+  Open(WriteRecording(StampedAt({0, 30, 90, 150, 155, 400})));
+  player_.StepMinute(+1);  // at or after 60 s
+  EXPECT_EQ(player_.Context().CurrentFrame, 2);
+  player_.StepMinute(+1);  // 150 s
+  EXPECT_EQ(player_.Context().CurrentFrame, 3);
+  player_.StepMinute(-1);  // 90 s
+  EXPECT_EQ(player_.Context().CurrentFrame, 2);
+  player_.GoToFrame(5);
+  player_.StepMinute(+1);  // nothing at or after 460 s: stays
+  EXPECT_EQ(player_.Context().CurrentFrame, 5);
+  EXPECT_EQ(window_.frameNumberText, "5");
+}
+
+TEST_F(TimeSearchTest, WithoutARecordingItSaysNotLoaded) {
+  EXPECT_FALSE(player_.GoToTime(At(0)));
+  player_.StepMinute(+1);
+  ASSERT_EQ(window_.messages.size(), 2u);
+  EXPECT_EQ(window_.messages[0].Text, texts::MainText(texts::TextKey::NotLoadedText));
+}
+
+}  // namespace
+}  // namespace kesto::player::testing
