@@ -30,6 +30,8 @@ readonly picture_w=352 picture_h=288
 readonly step_back_x=400 step_back_y=58     # centre of "-1" (376,42 49x33)
 readonly play_x=468 play_y=58               # centre of the play button (440,35 57x46)
 readonly step_fwd_x=532 step_fwd_y=58       # centre of "+1" (512,42 41x33)
+readonly jump_x=512 jump_y=150              # centre of the jump box (96,16 81x28 in Panel3 at 376,120)
+readonly exception_title='Kesto-Player'     # the box of errors no command caught
 readonly title='Kesto播放器'
 # A rounding difference between two IDCT builds is tolerated, nothing more.
 readonly tolerance=1
@@ -591,6 +593,66 @@ else
   fi
 fi
 
+# --- 8b. Leaving the jump box with a place unfilled ----------------------------
+step "A click on +1 while the jump box holds an unfilled place"
+focus "$main"
+click_client "$jump_x" "$jump_y"
+# Home, then Delete empties the first place: the box jumps to the number
+# its filled places still make (frame 0).
+xdotool key Home Delete
+expect_frame 0 jump-box-edited
+click_client "$step_fwd_x" "$step_fwd_y"
+poll 5 find_box || fail "a click on +1 while the jump box held an unfilled place showed no message box"
+box_name=$(xdotool getwindowname "$box")
+import -window "$box" "$out/jump-box-refused.png"
+[ "$box_name" = "$exception_title" ] ||
+  fail "the invalid-input message box is titled \"$box_name\", not \"$exception_title\""
+focus "$box"
+xdotool key Return
+poll 5 box_gone || fail "the invalid-input box stays open after Enter; see $out/jump-box-refused.png"
+expect_frame 0 plus-1-refused
+say "the click raised the invalid-input message and did not step"
+focus "$main"
+xdotool key Escape  # the edit is abandoned; the focus stayed in the box
+expect_frame 0 jump-box-abandoned
+
+# --- 8c. A frame without JPEG data ----------------------------------------------
+step "No snapshot of a frame whose slot holds no JPEG data"
+empty_rec="$root/empty-rec"
+cp -r "$root/rec" "$empty_rec"
+where=$("$tag_bin" frame "$empty_rec/record_0.tag" 1)
+empty_file=$(sed -n 's/.*"file":\([0-9]*\).*/\1/p' <<<"$where")
+empty_slot=$(sed -n 's/.*"slot":\([0-9]*\).*/\1/p' <<<"$where")
+[ -n "$empty_file" ] && [ -n "$empty_slot" ] || fail "kesto-tag does not say where frame 1 lies: $where"
+# The slot's JPEG length (bytes 8 to 11 of its header) becomes 0.
+printf '\0\0\0\0' | dd of="$empty_rec/record_$empty_file.tag" bs=1 seek=$((empty_slot * 32768 + 8)) \
+  conv=notrunc status=none
+focus "$main"
+xdotool key ctrl+o
+poll 10 find_dialog || fail "Ctrl+O opened no window named Open"
+focus "$dialog"
+xdotool type --delay 20 "$empty_rec/record_0.tag"
+xdotool key Return
+poll 10 dialog_gone || fail "the file dialog is still open after Enter"
+expect_frame 0 empty-opened 10
+click_client "$step_fwd_x" "$step_fwd_y"
+sleep 0.5
+captured_before=$(ls -A "$root/work/capture" | wc -l)
+click_client $((picture_x + picture_w / 2)) $((picture_y + picture_h / 2))
+poll 5 find_box || fail "a click on the picture of the empty frame showed no message box"
+box_name=$(xdotool getwindowname "$box")
+import -window "$box" "$out/empty-snapshot-box.png"
+[ "$box_name" = "$title" ] || fail "the snapshot message box is titled \"$box_name\", not \"$title\""
+focus "$box"
+xdotool key Return
+poll 5 box_gone || fail "the message box stays open after Enter; see $out/empty-snapshot-box.png"
+captured_after=$(ls -A "$root/work/capture" | wc -l)
+[ "$captured_after" -eq "$captured_before" ] ||
+  fail "a snapshot of a frame without JPEG data wrote a file: $(ls -A "$root/work/capture")"
+say "no file written for the empty frame; the box said so (see $out/empty-snapshot-box.png)"
+# Its picture area still shows the frame before it.
+shown=0
+
 # --- 9. Closing the window during playback -------------------------------------
 step "Closing the main window during playback"
 click_client "$play_x" "$play_y"
@@ -608,6 +670,31 @@ say "kesto-player ended by itself with status 0"
 leftovers=$(ls -A "$root/tmp")
 [ -z "$leftovers" ] || fail "kesto-player left its temporary files behind: $leftovers"
 say "its temporary folder was removed"
+
+# --- 10. Ended from outside ------------------------------------------------------
+step "SIGTERM ends the player as closing its window does"
+(
+  cd "$root/work"
+  unset QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS \
+    QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING QT_FONT_DPI XDG_CURRENT_DESKTOP \
+    DESKTOP_SESSION KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
+  export QT_QPA_PLATFORM=xcb TMPDIR="$root/tmp" HOME="$root/home" XDG_CONFIG_HOME="$root/config" \
+    XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$root/runtime"
+  exec "$player_bin" "$recording"
+) >"$out/player-term.log" 2>&1 &
+player_pid=$!
+poll 20 find_main || fail "the player started again showed no window; see $out/player-term.log"
+expect_frame 0 reopened 10
+[ -n "$(ls -A "$root/tmp")" ] || fail "the player shows a frame but holds no temporary folder"
+kill -TERM "$player_pid"
+poll 5 exited || fail "kesto-player still runs 5 s after SIGTERM"
+status=0
+wait "$player_pid" || status=$?
+player_pid=""
+[ "$status" -eq 0 ] || fail "kesto-player ended with status $status on SIGTERM; see $out/player-term.log"
+leftovers=$(ls -A "$root/tmp")
+[ -z "$leftovers" ] || fail "after SIGTERM kesto-player left its temporary files behind: $leftovers"
+say "SIGTERM: status 0, temporary folder removed"
 
 elapsed_ms=$((($(date +%s%N) - started) / 1000000))
 elapsed=$((elapsed_ms / 1000)).$(printf "%03d" $((elapsed_ms % 1000)))
