@@ -346,14 +346,18 @@ else
 fi
 
 step "Starting kesto-player in $root/work"
-(
+# For the player about to start in this subshell: only our display, our
+# private folders and Qt's own widgets and scale.
+player_environment() {
   cd "$root/work"
-  # Only our display, our private folders and Qt's own widgets and scale.
   unset QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS \
     QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING QT_FONT_DPI XDG_CURRENT_DESKTOP \
     DESKTOP_SESSION KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
   export QT_QPA_PLATFORM=xcb TMPDIR="$root/tmp" HOME="$root/home" XDG_CONFIG_HOME="$root/config" \
     XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$root/runtime"
+}
+(
+  player_environment
   if [ -n "$card" ]; then
     # The same process all along: unshare and sh replace themselves.
     exec unshare -m --propagation private -- sh -c "$make_card"' && shift && exec "$@"' sh "$card" "$player_bin"
@@ -674,12 +678,7 @@ say "its temporary folder was removed"
 # --- 10. Ended from outside ------------------------------------------------------
 step "SIGTERM ends the player as closing its window does"
 (
-  cd "$root/work"
-  unset QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS \
-    QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING QT_FONT_DPI XDG_CURRENT_DESKTOP \
-    DESKTOP_SESSION KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
-  export QT_QPA_PLATFORM=xcb TMPDIR="$root/tmp" HOME="$root/home" XDG_CONFIG_HOME="$root/config" \
-    XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$root/runtime"
+  player_environment
   exec "$player_bin" "$recording"
 ) >"$out/player-term.log" 2>&1 &
 player_pid=$!

@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
+#include <functional>
 
 #include "ui/go_to_time_dialog.h"
 #include "window_fixture.h"
@@ -152,8 +153,25 @@ TEST_F(KeysTest, DroppedRecordingsOpenAndOtherDropsAreRefused) {
   EXPECT_EQ(FrameText(), "0");
 }
 
-// Answers the open dialog from a timer: notes where it starts and what it
-// filters, then cancels it.
+// Answers the modal dialog of type T that trigger brings up, from a timer,
+// as a user would once it shows.
+template <typename T>
+void AnswerDialog(const std::function<void()>& trigger, const std::function<void(T*)>& answer) {
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (auto* dialog = qobject_cast<T*>(widget); dialog != nullptr && dialog->isVisible()) {
+        poll.stop();
+        answer(dialog);
+        return;
+      }
+    }
+  });
+  poll.start(10);
+  trigger();
+}
+
+// Where the open dialog starts and what it filters; it is then cancelled.
 struct DialogSeen {
   QString folder;
   QStringList filters;
@@ -161,19 +179,10 @@ struct DialogSeen {
 
 DialogSeen CancelOpenDialog(TForm1* form) {
   DialogSeen seen;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    QFileDialog* dialog = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (auto* found = qobject_cast<QFileDialog*>(widget); found != nullptr && found->isVisible()) dialog = found;
-    }
-    if (dialog == nullptr) return;
-    poll.stop();
+  AnswerDialog<QFileDialog>([form] { form->N8->trigger(); }, [&](QFileDialog* dialog) {
     seen = {dialog->directory().absolutePath(), dialog->nameFilters()};
     dialog->reject();
   });
-  poll.start(10);
-  form->N8->trigger();
   return seen;
 }
 
@@ -191,29 +200,21 @@ TEST_F(KeysTest, TheOpenDialogStartsWhereRecordingsAre) {
   EXPECT_EQ(CancelOpenDialog(&later.Main).folder, QDir(Q(folder)).absolutePath());
 }
 
-// Answers the go-to dialog from a timer by typing into it as a user would.
+// The go-to dialog's title and preset; typed into as a user would.
 struct GoToSeen {
   QString title, preset;
 };
 
 GoToSeen AnswerGoTo(TForm1* form, const QString& typed) {
   GoToSeen seen;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    GoToTimeDialog* dialog = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (auto* found = qobject_cast<GoToTimeDialog*>(widget); found != nullptr && found->isVisible()) dialog = found;
-    }
-    if (dialog == nullptr) return;
-    poll.stop();
-    seen = {dialog->windowTitle(), dialog->Editor->text()};
-    QTest::keyClicks(dialog->Editor, typed);
-    QTest::keyClick(dialog->Editor, Qt::Key_Return);
-  });
-  poll.start(10);
   form->activateWindow();
   EXPECT_TRUE(QTest::qWaitForWindowActive(form));
-  QTest::keySequence(form, QKeySequence(Qt::CTRL | Qt::Key_G));
+  AnswerDialog<GoToTimeDialog>([form] { QTest::keySequence(form, QKeySequence(Qt::CTRL | Qt::Key_G)); },
+                               [&](GoToTimeDialog* dialog) {
+                                 seen = {dialog->windowTitle(), dialog->Editor->text()};
+                                 QTest::keyClicks(dialog->Editor, typed);
+                                 QTest::keyClick(dialog->Editor, Qt::Key_Return);
+                               });
   return seen;
 }
 
