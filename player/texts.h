@@ -69,5 +69,15 @@ inline constexpr const char* ZoomCaptionText = "Zoom In";
 inline constexpr const char* GoToTimeItemText = "转到时间…";
 inline constexpr const char* GoToTimeTitleText = "转到时间";
 inline constexpr const char* NoFrameAtTimeText = "录像中没有这个时间或之后的画面。";
+// Checking the recording from the main window.
+inline constexpr const char* CheckItemText = "检查录像…";
+inline constexpr const char* CheckTitleText = "检查录像";
+inline constexpr const char* CheckCancelText = "取消";
+inline constexpr const char* CheckCancelledText = "已取消";
+// Good, bad and unreadable frames, in that order.
+inline constexpr const char* CheckSummaryText = "正常 %1 帧，损坏 %2 帧，无法读取 %3 帧";
+inline constexpr const char* CheckColumnTexts[] = {"帧", "时间", "类别", "详情"};
+// The kinds of CheckRow: a gap, a step backwards, a bad frame, an unreadable one.
+inline constexpr const char* CheckKindTexts[] = {"间隔", "倒退", "损坏", "无法读取"};
 
 }  // namespace kesto::texts

@@ -1,5 +1,7 @@
 #include "recording/frame_ranges.h"
 
+#include <algorithm>
+
 namespace kesto::recording {
 
 void FrameRanges::Add(std::int32_t frame) {
@@ -22,6 +24,13 @@ std::string FrameRanges::Text() const {
     }
   }
   return text;
+}
+
+bool FrameRanges::Contains(std::int32_t frame) const {
+  // The first range that ends at or after frame.
+  const auto range = std::lower_bound(ranges_.begin(), ranges_.end(), frame,
+                                      [](const auto& r, std::int32_t f) { return r.second < f; });
+  return range != ranges_.end() && range->first <= frame;
 }
 
 }  // namespace kesto::recording

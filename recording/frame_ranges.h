@@ -18,6 +18,9 @@ class FrameRanges {
   bool Empty() const { return count_ == 0; }
   // "3-7, 12"; "" when empty.
   std::string Text() const;
+  // The ranges, first and last frame of each, in increasing order.
+  const std::vector<std::pair<std::int32_t, std::int32_t>>& Ranges() const { return ranges_; }
+  bool Contains(std::int32_t frame) const;
 
  private:
   std::vector<std::pair<std::int32_t, std::int32_t>> ranges_;

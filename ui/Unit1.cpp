@@ -19,6 +19,7 @@
 #include "recording/recording_set.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
+#include "ui/check_window.h"
 #include "ui/go_to_time_dialog.h"
 #include "player/texts.h"
 
@@ -110,6 +111,8 @@ TForm1::TForm1(player::PlayerPaths paths, QWidget* parent)
   FormCreate();
 }
 
+TForm1::~TForm1() = default;
+
 void TForm1::SetCompanions(TForm2* clockSync, TForm3* zoom) {
   form2_ = clockSync;
   form3_ = zoom;
@@ -182,6 +185,7 @@ void TForm1::BuildMenu() {
   N3 = bar->addMenu(QString());
   N4 = N3->addAction(QString());
   N10 = N3->addAction(QString());
+  CheckItem = N3->addAction(QString::fromUtf8(CheckItemText));
   N1 = bar->addMenu(QString());
   N5 = N1->addAction(QString());  // the version; choosing it does nothing
   N2->setObjectName("N2");
@@ -193,6 +197,7 @@ void TForm1::BindEvents() {
   connect(N8, &QAction::triggered, this, &TForm1::N8Click);
   connect(N9, &QAction::triggered, this, &TForm1::N9Click);
   connect(GoToTimeItem, &QAction::triggered, this, &TForm1::GoToTimeClick);
+  connect(CheckItem, &QAction::triggered, this, &TForm1::CheckClick);
   connect(N4, &QAction::triggered, this, &TForm1::N4Click);
   connect(N10, &QAction::triggered, this, &TForm1::N10Click);
   connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
@@ -316,6 +321,18 @@ void TForm1::TrackBar1OnChange() { player_.BarChange(); }
 void TForm1::SpdOnChange() { player_.SpeedChange(); }
 void TForm1::MaskEditOnChange() { player_.Jump(); }
 void TForm1::Image1Click() { player_.TakeSnapshot(); }
+
+void TForm1::CheckClick() {
+  if (!player_.GuardLoaded()) return;
+  // A new check each time, of the recording open now; the former one stops.
+  checker_ = std::make_unique<CheckWindow>(openedPath_.toStdString(), [this](std::int32_t frame) {
+    player_.StopPlayback();
+    player_.GoToFrame(frame);
+  });
+  checker_->show();
+  checker_->raise();
+  checker_->activateWindow();
+}
 
 void TForm1::GoToTimeClick() {
   if (!player_.GuardLoaded()) return;

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <functional>
+#include <memory>
 
 #include "platform/jpeg_picture.h"
 #include "platform/jump_box.h"
@@ -20,12 +21,14 @@ namespace kesto::ui {
 
 class TForm2;
 class TForm3;
+class CheckWindow;
 
 class TForm1 : public QMainWindow, public player::PlayerWindow {
   Q_OBJECT
 
  public:
   explicit TForm1(player::PlayerPaths paths, QWidget* parent = nullptr);
+  ~TForm1() override;
 
   // The clock-sync and zoom windows, created after this one.
   void SetCompanions(TForm2* clockSync, TForm3* zoom);
@@ -58,6 +61,7 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   QMenu* N3 = nullptr;
   QAction* N4 = nullptr;
   QAction* N10 = nullptr;
+  QAction* CheckItem = nullptr;  // "检查录像…", after the original items
   QMenu* N1 = nullptr;
   QAction* N5 = nullptr;
 
@@ -98,6 +102,10 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   void MaskEditOnChange();
   void Image1Click();
   void GoToTimeClick();
+  void CheckClick();
+
+  // The check window of the last check, while it is open.
+  CheckWindow* Checker() const { return checker_.get(); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -121,6 +129,7 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
 
   player::Player player_;
   QString openedPath_;  // the recording open now, as it was given
+  std::unique_ptr<CheckWindow> checker_;
   TForm2* form2_ = nullptr;
   TForm3* form3_ = nullptr;
 };

@@ -7,19 +7,6 @@ namespace {
 
 using namespace std::chrono;
 
-// Frame n stamped at the given seconds after 2010/04/01 09:00:00.
-std::vector<writer::SlotSpec> StampedAt(const std::vector<int>& seconds) {
-  std::vector<writer::SlotSpec> slots;
-  for (std::size_t n = 0; n < seconds.size(); ++n) {
-    writer::SlotSpec slot = GoodSlot(static_cast<int>(n));
-    const int s = seconds[n];
-    slot.Stamp = {10, 4, 1, static_cast<std::uint8_t>(9 + s / 3600), static_cast<std::uint8_t>(s / 60 % 60),
-                  static_cast<std::uint8_t>(s % 60)};
-    slots.push_back(slot);
-  }
-  return slots;
-}
-
 recording::StampTime At(int seconds) {
   return sys_days(year(2010) / 4 / 1) + hours(9) + std::chrono::seconds(seconds);
 }
@@ -28,7 +15,7 @@ class TimeSearchTest : public PlayerTest {};
 
 TEST_F(TimeSearchTest, GoesToTheFirstFrameAtOrAfterATimeInTheRecordingsOrder) {
   // A break backwards after frame 3: the walk still finds frame 1 first.
-  Open(WriteRecording(StampedAt({0, 30, 90, 150, 10, 40, 200})));
+  Open(WriteRecording(kesto::testing::SlotsStampedAt({0, 30, 90, 150, 10, 40, 200})));
   const struct {
     int seconds;
     std::optional<int> frame;
@@ -44,7 +31,7 @@ TEST_F(TimeSearchTest, GoesToTheFirstFrameAtOrAfterATimeInTheRecordingsOrder) {
 }
 
 TEST_F(TimeSearchTest, AMinuteEitherWayFromTheShownFrame) {
-  Open(WriteRecording(StampedAt({0, 30, 90, 150, 155, 400})));
+  Open(WriteRecording(kesto::testing::SlotsStampedAt({0, 30, 90, 150, 155, 400})));
   player_.StepMinute(+1);  // at or after 60 s
   EXPECT_EQ(player_.Context().CurrentFrame, 2);
   player_.StepMinute(+1);  // 150 s

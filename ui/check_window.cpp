@@ -1,0 +1,112 @@
+#include "ui/check_window.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QVBoxLayout>
+
+#include "jobs/verify_job.h"
+#include "player/texts.h"
+#include "recording/frame_reader.h"
+
+namespace kesto::ui {
+namespace {
+
+// Breaks are gaps of more than this many seconds, as kesto-tag's default.
+constexpr std::int64_t GapSeconds = 10;
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+QString U(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+CheckWindow::CheckWindow(const std::string& path, ShowFrame showFrame, QWidget* parent)
+    : QWidget(parent, Qt::Window), showFrame_(std::move(showFrame)) {
+  setWindowTitle(U(texts::CheckTitleText));
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  resize(560, 420);
+
+  Progress = new QProgressBar(this);
+  Progress->setRange(0, 1000);
+  CancelButton = new QPushButton(U(texts::CheckCancelText), this);
+  Summary = new QLabel(this);
+  Strip = new TimelineStrip(this);
+  Table = new QTableWidget(0, 4, this);
+  QStringList headers;
+  for (const char* column : texts::CheckColumnTexts) headers << U(column);
+  Table->setHorizontalHeaderLabels(headers);
+  Table->horizontalHeader()->setStretchLastSection(true);
+  Table->verticalHeader()->setVisible(false);
+  Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  Table->setSelectionBehavior(QAbstractItemView::SelectRows);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(Progress);
+  layout->addWidget(CancelButton);
+  layout->addWidget(Summary);
+  layout->addWidget(Strip);
+  layout->addWidget(Table, 1);
+
+  connect(CancelButton, &QPushButton::clicked, this, [this] { cancel_ = true; });
+  connect(Strip, &TimelineStrip::frameChosen, this, [this](std::int32_t frame) { showFrame_(frame); });
+  connect(Table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+    showFrame_(Table->item(row, 0)->data(Qt::UserRole).toInt());
+  });
+
+  // The job reads the recording through its own handles and buffer: the
+  // main window's player goes on reading its own meanwhile.
+  worker_ = QThread::create([this, path] {
+    recording::ReadableRecording recording;
+    recording.Open(path);
+    int shown = -1;
+    jobs::JobControl control;
+    control.Cancel = &cancel_;
+    control.Progress = [this, &shown](std::int64_t done, std::int64_t total) {
+      const int permille = total > 0 ? static_cast<int>(done * 1000 / total) : 1000;
+      if (permille == shown) return;
+      shown = permille;
+      QMetaObject::invokeMethod(Progress, [bar = Progress, permille] { bar->setValue(permille); }, Qt::QueuedConnection);
+    };
+    player::RecordingCheck check = player::MakeRecordingCheck(jobs::Verify(recording, GapSeconds, control));
+    QMetaObject::invokeMethod(this, [this, check = std::move(check)]() mutable { Show(std::move(check)); },
+                              Qt::QueuedConnection);
+  });
+  worker_->setParent(this);
+  worker_->start();
+}
+
+CheckWindow::~CheckWindow() { Stop(); }
+
+void CheckWindow::Stop() {
+  cancel_ = true;
+  worker_->wait();
+}
+
+void CheckWindow::closeEvent(QCloseEvent* event) {
+  Stop();
+  event->accept();
+}
+
+void CheckWindow::Show(player::RecordingCheck check) {
+  check_ = std::move(check);
+  finished_ = true;
+  Progress->setValue(Progress->maximum());
+  CancelButton->setEnabled(false);
+  QString summary = U(texts::CheckSummaryText).arg(check_.Good).arg(check_.Bad).arg(check_.Unreadable);
+  if (check_.Cancelled) summary += QStringLiteral(" (") + U(texts::CheckCancelledText) + ')';
+  Summary->setText(summary);
+  Strip->SetCheck(&check_);
+
+  Table->setRowCount(static_cast<int>(check_.Rows.size()));
+  for (int row = 0; row < Table->rowCount(); ++row) {
+    const player::CheckRow& r = check_.Rows[static_cast<std::size_t>(row)];
+    auto* frame = new QTableWidgetItem(QString::number(r.Frame));
+    frame->setData(Qt::UserRole, r.Frame);
+    Table->setItem(row, 0, frame);
+    Table->setItem(row, 1, new QTableWidgetItem(U(r.When)));
+    Table->setItem(row, 2, new QTableWidgetItem(U(texts::CheckKindTexts[r.What])));
+    Table->setItem(row, 3, new QTableWidgetItem(U(r.Detail)));
+  }
+  Table->resizeColumnsToContents();
+}
+
+}  // namespace kesto::ui
