@@ -17,11 +17,12 @@
 #include "platform/posix_file.h"
 #include "platform/pump_wait.h"
 #include "recording/recording_set.h"
+#include "player/texts.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
 #include "ui/check_window.h"
+#include "ui/fixed_window.h"
 #include "ui/go_to_time_dialog.h"
-#include "player/texts.h"
 
 namespace kesto::ui {
 
@@ -97,9 +98,7 @@ QFrame* MakeInfoPanel(QWidget* parent, QRect place) {
 }  // namespace
 
 TForm1::TForm1(player::PlayerPaths paths, QWidget* parent)
-    : QMainWindow(parent,
-                  Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                      Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : QMainWindow(parent, FixedWindowFlags),
       player_(*this, std::move(paths)) {
   setObjectName("Form1");
   setFont(PixelFont(11, false));

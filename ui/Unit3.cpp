@@ -5,15 +5,14 @@
 
 #include "platform/application.h"
 #include "player/texts.h"
+#include "ui/fixed_window.h"
 
 namespace kesto::ui {
 
 using namespace texts;
 
 TForm3::TForm3(QWidget* parent)
-    // A fixed size: no maximise button that would do nothing.
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+    : QWidget(parent, FixedWindowFlags) {
   setObjectName("Form3");
   connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, this, &QWidget::close);
   Image1 = new platform::PictureCanvas(QSize(PictureWidth, PictureHeight), this);

@@ -2,11 +2,11 @@
 
 #include <QCloseEvent>
 #include <QHeaderView>
-#include <QVBoxLayout>
 
 #include "jobs/verify_job.h"
 #include "player/texts.h"
 #include "recording/frame_reader.h"
+#include "ui/fixed_window.h"
 
 namespace kesto::ui {
 namespace {
@@ -20,10 +20,9 @@ QString U(const std::string& text) { return QString::fromStdString(text); }
 }  // namespace
 
 CheckWindow::CheckWindow(const std::string& path, ShowFrame showFrame, QWidget* parent)
-    : QWidget(parent, Qt::Window), showFrame_(std::move(showFrame)) {
+    : QWidget(parent, FixedWindowFlags), showFrame_(std::move(showFrame)) {
   setWindowTitle(U(texts::CheckTitleText));
-  setAttribute(Qt::WA_DeleteOnClose, false);
-  resize(560, 420);
+  setFixedSize(560, 420);
 
   Progress = new QProgressBar(this);
   Progress->setRange(0, 1000);
@@ -39,12 +38,12 @@ CheckWindow::CheckWindow(const std::string& path, ShowFrame showFrame, QWidget* 
   Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Table->setSelectionBehavior(QAbstractItemView::SelectRows);
 
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(Progress);
-  layout->addWidget(CancelButton);
-  layout->addWidget(Summary);
-  layout->addWidget(Strip);
-  layout->addWidget(Table, 1);
+  // Fixed places, like the program's other windows.
+  Progress->setGeometry(10, 10, 540, 20);
+  CancelButton->setGeometry(10, 38, 100, 28);
+  Summary->setGeometry(120, 38, 430, 28);
+  Strip->setGeometry(10, 74, 540, 28);
+  Table->setGeometry(10, 110, 540, 300);
 
   connect(CancelButton, &QPushButton::clicked, this, [this] { cancel_ = true; });
   connect(Strip, &TimelineStrip::frameChosen, this, [this](std::int32_t frame) { showFrame_(frame); });

@@ -39,7 +39,7 @@ class CheckWindow : public QWidget {
   QPushButton* CancelButton = nullptr;
   QLabel* Summary = nullptr;
   TimelineStrip* Strip = nullptr;
-  QTableWidget* Table = nullptr;
+  QTableWidget* Table = nullptr;  // at 10,110 in the window, rows below its header
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -485,7 +485,7 @@ expect_frame "$shown" after-snapshot
 
 # --- 7. Zoom -------------------------------------------------------------------
 step "Zooming in on frame $shown from the second menu"
-choose_menu_item 2 2 2 zoom
+choose_menu_item 2 2 3 zoom
 find_zoom() {
   zoom=$(xdotool search --onlyvisible --name '^Zoom In$' 2>/dev/null | head -n 1)
   [ -n "$zoom" ]
@@ -530,7 +530,7 @@ clock_record() {
 }
 
 sync_clock() {
-  choose_menu_item 2 1 2 clock-sync
+  choose_menu_item 2 1 3 clock-sync
   find_clock() {
     clock=$(xdotool search --onlyvisible --name "^${clock_title}\$" 2>/dev/null | head -n 1)
     [ -n "$clock" ]
@@ -675,15 +675,121 @@ leftovers=$(ls -A "$root/tmp")
 [ -z "$leftovers" ] || fail "kesto-player left its temporary files behind: $leftovers"
 say "its temporary folder was removed"
 
-# --- 10. Ended from outside ------------------------------------------------------
-step "SIGTERM ends the player as closing its window does"
+# --- 10. A fresh window: keys, a time, the recording check; ended from outside ----
+step "Starting the player again on the recording"
 (
   player_environment
   exec "$player_bin" "$recording"
 ) >"$out/player-term.log" 2>&1 &
 player_pid=$!
 poll 20 find_main || fail "the player started again showed no window; see $out/player-term.log"
+eval "$(xdotool getwindowgeometry --shell "$main")"
+main_x=$X main_y=$Y
 expect_frame 0 reopened 10
+
+# stamp_of N: frame N's stamp as "YYYY-MM-DD HH:MM:SS".
+stamp_of() {
+  decode "$1"
+  local date time
+  date=$(sed -n 's/.*"date":"\([^"]*\)".*/\1/p' "$root/frames/$1.json" | tr / -)
+  time=$(sed -n 's/.*"time":"\([^"]*\)".*/\1/p' "$root/frames/$1.json")
+  echo "$date $time"
+}
+# found_at TIME: the frame kesto-tag find gives for TIME.
+found_at() { "$tag_bin" find "$recording" "$1" --json | sed -n 's/.*"frame":\([0-9]*\).*/\1/p'; }
+# seconds_after STAMP S: the stamp S seconds later (stamps carry no zone).
+seconds_after() { TZ=UTC date -d "$1 UTC $2 seconds" '+%Y-%m-%d %H:%M:%S'; }
+press() {  # KEY FRAME: the key, then the picture shows the frame
+  xdotool key "$1"
+  expect_frame "$2" "key-$1"
+}
+
+step "Keys in a fresh window, whatever control has the focus"
+focus "$main"
+total=$("$tag_bin" info "$recording" | sed -n 's/.*"total_frames":\([0-9]*\).*/\1/p')
+press Right 1
+press period 2
+press Left 1
+press comma 0
+press End $((total - 1))
+press Home 0
+minute_on=$(found_at "$(seconds_after "$(stamp_of 0)" 60)")
+[ -n "$minute_on" ] || fail "kesto-tag finds no frame a minute after frame 0"
+press Next "$minute_on"
+minute_back=$(found_at "$(seconds_after "$(stamp_of "$minute_on")" -60)")
+press Prior "$minute_back"
+press Home 0
+xdotool key space
+sleep 1
+xdotool key space
+sleep 0.5
+screenshot key-space
+shows_frame 0 && fail "Space did not play: the picture still shows frame 0; see $shot"
+say "Space played and stopped"
+press Home 0
+xdotool key z
+poll 5 find_zoom || fail "Z opened no zoom window"
+focus "$zoom"
+xdotool key Escape
+poll 5 zoom_gone || fail "Escape did not close the zoom window"
+focus "$main"
+xdotool key s
+poll 5 find_box || fail "S showed no snapshot message box"
+focus "$box"
+xdotool key Return
+poll 5 box_gone || fail "the snapshot box stays open after Enter"
+say "Z, Escape and S work"
+
+step "Going to a date and time typed in the go-to dialog"
+focus "$main"
+target=$(stamp_of 5)
+xdotool key ctrl+g
+find_goto() {
+  goto=$(xdotool search --onlyvisible --name '^转到时间$' 2>/dev/null | head -n 1)
+  [ -n "$goto" ]
+}
+poll 5 find_goto || fail "Ctrl+G opened no window named 转到时间"
+focus "$goto"
+xdotool type --delay 30 "$(tr -d -- '-: ' <<<"$target")"
+xdotool key Return
+expect_frame "$(found_at "$target")" go-to-time
+say "typed $target: the frame kesto-tag find gives for it"
+
+step "Checking a recording with a break from the window"
+broken_rec="$root/broken-rec"
+cp -r "$root/rec" "$broken_rec"
+where=$("$tag_bin" frame "$broken_rec/record_0.tag" 50)
+broken_file=$(sed -n 's/.*"file":\([0-9]*\).*/\1/p' <<<"$where")
+broken_slot=$(sed -n 's/.*"slot":\([0-9]*\).*/\1/p' <<<"$where")
+# Frame 50 is stamped a day early: a step back before it, a gap after it.
+day=$(od -An -tu1 -j $((broken_slot * 32768 + 15)) -N1 "$broken_rec/record_$broken_file.tag" | tr -d ' ')
+printf "\\$(printf '%03o' $((day - 1)))" |
+  dd of="$broken_rec/record_$broken_file.tag" bs=1 seek=$((broken_slot * 32768 + 15)) conv=notrunc status=none
+focus "$main"
+xdotool key ctrl+o
+poll 10 find_dialog || fail "Ctrl+O opened no window named Open"
+focus "$dialog"
+xdotool type --delay 20 "$broken_rec/record_0.tag"
+xdotool key Return
+poll 10 dialog_gone || fail "the file dialog is still open after Enter"
+expect_frame 0 broken-opened 10
+choose_menu_item 2 3 3 check
+find_check() {
+  check=$(xdotool search --onlyvisible --name '^检查录像$' 2>/dev/null | head -n 1)
+  [ -n "$check" ]
+}
+poll 5 find_check || fail "the third item of the second menu opened no window named 检查录像; see $out/menu-check.png"
+sleep 2  # the check of 2,042 frames takes a fraction of that
+eval "$(xdotool getwindowgeometry --shell "$check")"
+import -window "$check" "$out/check-window.png"
+# The table's first row: the table lies at 10,110; its header is about 25 pixels high.
+pointer_to $((X + 60)) $((Y + 110 + 25 + 10))
+xdotool click --repeat 2 --delay 80 1
+expect_frame 50 check-row
+say "double-clicking the check's first row shows frame 50; see $out/check-window.png"
+"$close_bin" "$check"
+
+step "SIGTERM ends the player as closing its window does"
 [ -n "$(ls -A "$root/tmp")" ] || fail "the player shows a frame but holds no temporary folder"
 kill -TERM "$player_pid"
 poll 5 exited || fail "kesto-player still runs 5 s after SIGTERM"
