@@ -1,6 +1,7 @@
 // What the main window adds around its controls: keys that work whatever
 // control has the focus, drops, where the open dialog starts, and the
 // windows' frames and clock label on plain systems.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -184,6 +185,31 @@ DialogSeen CancelOpenDialog(TForm1* form) {
     dialog->reject();
   });
   return seen;
+}
+
+TEST_F(KeysTest, TheOpenDialogListsTagFilesInAnyLetterCase) {
+  const std::string folder = WriteRecording(2, 2);
+  { std::ofstream(folder + "CLIP.TAG") << "x"; }
+  { std::ofstream(folder + "notes.txt") << "x"; }
+  Open(folder);
+  QStringList listed;
+  AnswerDialog<QFileDialog>([this] { form1_->N8->trigger(); }, [&](QFileDialog* dialog) {
+    auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    ASSERT_NE(view, nullptr);
+    // The dialog lists the folder in the background.
+    const bool filled = QTest::qWaitFor([&] {
+      listed.clear();
+      const QModelIndex root = view->rootIndex();
+      for (int row = 0; row < view->model()->rowCount(root); ++row) {
+        listed << view->model()->index(row, 0, root).data().toString();
+      }
+      return listed.size() >= 2;
+    });
+    EXPECT_TRUE(filled);
+    dialog->reject();
+  });
+  listed.sort();
+  EXPECT_EQ(listed, (QStringList{"CLIP.TAG", "record_0.tag"}));
 }
 
 TEST_F(KeysTest, TheOpenDialogStartsWhereRecordingsAre) {
