@@ -102,7 +102,22 @@ QString TForm2::ClockLabelText(const QDateTime& when, const QLocale& locale) {
   return text;
 }
 
-void TForm2::Timer1Timer() { Label1->setText(ClockLabelText(clock_())); Label1->adjustSize(); }
+void TForm2::Timer1Timer() {
+  Label1->setText(ClockLabelText(clock_()));
+  FitClockLabel();
+}
+
+void TForm2::FitClockLabel() {
+  // A long date (the C locale's ISO one, say) would run past the window's
+  // edge at 32 pixels: the letters close up by up to 2 pixels each first.
+  QFont font = Label1->font();
+  for (int spacing = 0; spacing >= -2; --spacing) {
+    font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+    if (Label1->x() + QFontMetrics(font).horizontalAdvance(Label1->text()) <= width()) break;
+  }
+  Label1->setFont(font);
+  Label1->adjustSize();
+}
 
 void TForm2::Button1Click() {
   const QDateTime now = clock_();

@@ -48,6 +48,7 @@ class TForm2 : public QWidget {
  private:
   void FormOnCreate();
   void FillDriverList();
+  void FitClockLabel();
 
   VolumeSource volumes_;
   Clock clock_;

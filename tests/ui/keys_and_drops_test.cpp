@@ -274,12 +274,18 @@ TEST_F(KeysTest, PageKeysMoveAMinuteOfRecordingTime) {
   EXPECT_EQ(Frame(), 60);
 }
 
-TEST_F(KeysTest, FixedSizeWindowsOfferNoMaximiseAndThePlainClockIsIso) {
+TEST_F(KeysTest, FixedSizeWindowsOfferNoMaximiseAndThePlainClockFits) {
   for (QWidget* window : {static_cast<QWidget*>(form1_), static_cast<QWidget*>(form3_)}) {
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint) << window->objectName().toStdString();
   }
   const QDateTime afternoon(QDate(2026, 12, 15), QTime(11, 22, 5));
   EXPECT_EQ(TForm2::ClockLabelText(afternoon, QLocale::c()), "2026-12-15 11:22:05");
+  // Shown in the clock window, the whole text lies inside it.
+  if (QLocale::system().language() != QLocale::C) GTEST_SKIP() << "the system's locale is not the C locale";
+  TForm2 clock(nullptr, [] { return std::vector<platform::Volume>{}; }, [&] { return afternoon; });
+  clock.Timer1Timer();
+  EXPECT_EQ(clock.Label1->text(), TForm2::ClockLabelText(afternoon));
+  EXPECT_LE(clock.Label1->geometry().right(), clock.width()) << clock.Label1->text().toStdString();
 }
 
 }  // namespace
