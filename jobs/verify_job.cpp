@@ -1,5 +1,8 @@
 #include "jobs/verify_job.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -120,8 +123,12 @@ class ChunkBoard {
   std::map<std::int64_t, std::vector<Verdict>> done_;
 };
 
+// One thread per processor the program may run on (taskset, a container's
+// share), which the machine's total may exceed.
 int ThreadCount(const VerifyRequest& request) {
   if (request.Threads > 0) return request.Threads;
+  cpu_set_t allowed;
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) return std::max(1, CPU_COUNT(&allowed));
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
