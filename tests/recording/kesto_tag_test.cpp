@@ -14,6 +14,7 @@
 #include "tests/recording/test_support.h"
 #include "tests/tools/tag_runner.h"
 #include "tools/json_object.h"
+#include "tools/terminal_text.h"
 #include "tools/writer/recording_writer.h"
 #include "tools/writer/sample_recording.h"
 #include "tools/writer/test_picture.h"
@@ -266,10 +267,31 @@ TEST(JsonQuoted, EscapesWhatJsonRequires) {
       {"line\nfeed\ttab\r", "\"line\\nfeed\\ttab\\r\""},
       {std::string("nul\0x\x1f", 6), "\"nul\\u0000x\\u001f\""},
       {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
+      {"\xf0\x9f\x8e\xa5", "\"\xf0\x9f\x8e\xa5\""},  // four bytes, above the first plane
+      // Not UTF-8, each byte replaced: Latin-1, a stray continuation, a cut
+      // sequence, an overlong slash, a surrogate.
+      {"caf\xe9", "\"caf\xef\xbf\xbd\""},
+      {"\x80x", "\"\xef\xbf\xbdx\""},
+      {"\xe2\x82", "\"\xef\xbf\xbd\xef\xbf\xbd\""},
+      {"\xc0\xaf", "\"\xef\xbf\xbd\xef\xbf\xbd\""},
+      {"\xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},
   };
   for (const auto& [text, quoted] : cases) EXPECT_EQ(JsonQuoted(text), quoted);
   EXPECT_EQ(JsonObject().AddString("k\"", "v").AddNumber("n", -3).AddBool("b", true).Text(),
             "{\"k\\\"\":\"v\",\"n\":-3,\"b\":true}");
+}
+
+TEST(Printable, EscapesWhatATerminalWouldObey) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/media/card/record_0.tag", "/media/card/record_0.tag"},
+      {"caf\xc3\xa9", "caf\xc3\xa9"},
+      {"\x1b]0;title\x07", "\\x1B]0;title\\x07"},
+      {"two\nlines\r", "two\\x0Alines\\x0D"},
+      {"del\x7f", "del\\x7F"},
+      {"caf\xe9", "caf\\xE9"},
+      {"back\\slash", "back\\\\slash"},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(Printable(text), shown) << shown;
 }
 
 }  // namespace

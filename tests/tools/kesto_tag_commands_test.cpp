@@ -19,6 +19,8 @@
 #include <random>
 
 #include "tests/support/shell_output.h"
+#include "recording/jpeg_header.h"
+#include "recording/recording_set.h"
 #include "recording/slot.h"
 #include "tests/tools/tag_runner.h"
 #include "tools/writer/test_picture.h"
@@ -291,6 +293,111 @@ std::optional<int> ScanFor(const std::vector<std::optional<sys_seconds>>& stamps
     if (stamps[i] && *stamps[i] >= moment) return static_cast<int>(i);
   }
   return std::nullopt;
+}
+
+TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
+  TempFolder scratch;
+  const Outcome help = RunTag(scratch, {"--help"});
+  EXPECT_EQ(help.Exit, 0);
+  EXPECT_EQ(help.Err, "");
+  EXPECT_EQ(help.Out.rfind("usage: kesto-tag COMMAND ARGUMENTS\n", 0), 0u) << help.Out;
+  for (const char* command : {"make-sample", "info", "frame", "verify", "find", "extract", "export"}) {
+    EXPECT_NE(help.Out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
+  }
+  for (const std::vector<std::string>& same : std::vector<std::vector<std::string>>{{"-h"}, {"help"}, {"verify", "--help"}}) {
+    const Outcome run = RunTag(scratch, same);
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_EQ(run.Out, help.Out);
+  }
+  const Outcome version = RunTag(scratch, {"--version"});
+  EXPECT_EQ(version.Exit, 0);
+  EXPECT_EQ(version.Out, "kesto-tag " KESTO_VERSION "\n");
+}
+
+// Frames whose slots are fine but whose pictures the window cannot show: a
+// frame header scribbled into SOF6, and a 12-bit picture cut short.
+TEST(Verify, APictureTheWindowCannotShowIsBadUnlessQuick) {
+  TempFolder folder, scratch;
+  std::vector<SlotSpec> frames(4);
+  for (int i = 0; i < 4; ++i) {
+    frames[static_cast<std::size_t>(i)].Stamp = StampAt(Base + seconds{i});
+    frames[static_cast<std::size_t>(i)].Jpeg = writer::EncodeJpeg(writer::DrawScene(352, 288, i));
+  }
+  const auto frameHeader = [&](int i) {
+    return *recording::FindJpegSegment(frames[static_cast<std::size_t>(i)].Jpeg, recording::IsFrameHeaderMarker);
+  };
+  frames[1].Jpeg[frameHeader(1) + 1] = 0xC6;
+  frames[2].Jpeg[frameHeader(2) + 4] = 12;
+  frames[2].Jpeg.resize(frames[2].Jpeg.size() * 2 / 3);
+  ASSERT_TRUE(testing::WriteRecording(folder.Path(), frames, 4));
+
+  const Outcome decoded = RunTag(scratch, {"verify", folder.Path(), "--json"});
+  EXPECT_EQ(decoded.Exit, 1);
+  EXPECT_EQ(Member(decoded.Out, "bad_frames"), Quoted("1-2"));
+  EXPECT_EQ(Member(decoded.Out, "check"), Quoted("picture"));
+  EXPECT_NE(decoded.Out.find("record_0.tag: slot 1\",\"problem\":\"its picture cannot be"), std::string::npos)
+      << decoded.Out;
+  const Outcome quick = RunTag(scratch, {"verify", folder.Path(), "--quick", "--json"});
+  EXPECT_EQ(quick.Exit, 0) << quick.Out;
+  EXPECT_EQ(Member(quick.Out, "good_frames"), Quoted("0-3"));
+}
+
+// Names come from outside: the terminal must not obey them and JSON must
+// stay JSON.
+TEST(Names, AreEscapedOnTheTerminalAndReplacedWhenNotUtf8InJson) {
+  TempFolder scratch;
+  const std::string hostile = scratch / "a\x1b[31m\nb\xff\xfe.tag";
+  const Outcome text = RunTag(scratch, {"verify", hostile});
+  EXPECT_EQ(text.Exit, 1);
+  EXPECT_EQ(text.Err, "kesto-tag: " + (scratch / "a\\x1B[31m\\x0Ab\\xFF\\xFE.tag") +
+                          ": cannot read it: No such file or directory\n");
+  const Outcome json = RunTag(scratch, {"verify", hostile, "--json"});
+  EXPECT_EQ(std::count(json.Out.begin(), json.Out.end(), '\n'), 1) << json.Out;
+  EXPECT_EQ(Member(json.Out, "path"), Quoted(scratch / "a\\u001b[31m\\nb\xef\xbf\xbd\xef\xbf\xbd.tag"));
+}
+
+// A lone data file whose first slot claims a slot size of one byte: its
+// frames are capped as an index caps a file's, and whatever the commands
+// find wrong with them, they keep ranges, counts and the first problems
+// only, so their peak memory stays near that of a one-frame recording.
+TEST(TinySlotSize, FramesAreCappedAndMemoryStaysBounded) {
+  TempFolder folder, small, scratch;
+  std::vector<SlotSpec> first(1);
+  first[0].Stamp = StampAt(Base);
+  first[0].Jpeg = writer::EncodeJpeg(writer::DrawScene(64, 48, 0));
+  ASSERT_TRUE(writer::WriteDataFile(small / "clip.tag", first));
+  first[0].SlotSize = 1;
+  const std::string tiny = folder / "clip.tag";
+  ASSERT_TRUE(writer::WriteDataFile(tiny, first));
+  std::filesystem::resize_file(tiny, 4u << 20);
+
+  const Outcome info = RunTag(scratch, {"info", tiny});
+  EXPECT_EQ(Member(info.Out, "total_frames"), std::to_string(recording::MaxSlotsPerFile));
+
+  const auto peakKb = [&](std::vector<std::string> arguments) {
+    kesto::testing::ChildProcess tag = testing::StartTag(scratch, std::move(arguments));
+    return tag.Wait().PeakKb;
+  };
+  // Each command against itself on the one-frame file: export loads the
+  // video libraries, which cost more than any list.
+  const std::vector<std::vector<std::string>> commands = {
+      {"verify", "--json"}, {"verify", "--quick"}, {"extract", "--dir", "frames", "--json"}, {"export", "clip.mkv"}};
+  for (const auto& command : commands) {
+    SCOPED_TRACE(::testing::PrintToString(command));
+    const auto run = [&](const std::string& path, const std::string& out) {
+      std::vector<std::string> arguments = command;
+      arguments.insert(arguments.begin() + 1, path);
+      for (auto& word : arguments) {
+        if (word == "frames" || word == "clip.mkv") word = scratch / (out + word);
+      }
+      return peakKb(arguments);
+    };
+    EXPECT_LT(run(tiny, "tiny-"), run(small / "clip.tag", "small-") + 16 * 1024);
+  }
+
+  const Outcome verify = RunTag(scratch, {"verify", tiny, "--json"});
+  EXPECT_EQ(Member(verify.Out, "good"), "1");
+  EXPECT_EQ(Member(verify.Out, "more_problems"), std::to_string(recording::MaxSlotsPerFile - 1 - 1000));
 }
 
 TEST(Find, AgreesWithAFullScanOnRandomTimelines) {
