@@ -91,7 +91,10 @@ int ExportCommand(Arguments arguments, Streams streams) {
   const auto report = jobs::Export(recording, request, line.Control());
   line.Finish();
   if (!report.Ok()) return FailAnswering(streams, answer, report.AsStatus());
-  if (report->Cancelled) return Interrupted(streams, request.Out);
+  if (report->Cancelled) {
+    if (json) streams.Out << failed.AddString("error", request.Out + ": interrupted").Text() << "\n";
+    return Interrupted(streams, request.Out);
+  }
   PrintReport(streams, json, request, *report);
   return ExitOk;
 }

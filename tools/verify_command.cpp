@@ -66,6 +66,7 @@ void PrintJson(std::ostream& out, const ReadableRecording& recording, const Veri
   for (const auto& set : sets) json.AddNumber(set.Count, set.Ranges->Count()).AddString(set.List, set.Ranges->Text());
   json.AddNumber("gap_seconds", request.GapSeconds);
   json.AddString("check", request.Check == jobs::FrameCheck::Picture ? "picture" : "slot");
+  json.AddBool("interrupted", found.Cancelled);
   std::vector<JsonObject> breaks;
   for (const TimelineBreak& b : found.Timeline.Breaks()) {
     breaks.push_back(JsonObject()
@@ -141,7 +142,11 @@ int VerifyCommand(Arguments arguments, Streams streams) {
   JobLine line(streams.Err, "verify");
   const VerifyFindings found = jobs::Verify(recording, request, line.Control());
   line.Finish();
-  if (found.Cancelled) return Interrupted(streams, path);
+  if (found.Cancelled) {
+    // A script still gets its answer: what was read until then.
+    if (json) PrintJson(streams.Out, recording, found, request);
+    return Interrupted(streams, path);
+  }
   if (json) {
     PrintJson(streams.Out, recording, found, request);
   } else {
