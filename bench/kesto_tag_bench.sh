@@ -2,8 +2,11 @@
 # kesto-tag against plain tools on the demo ring (four data files, wrapped):
 #   export of every frame to .mkv  vs  ffmpeg -f mjpeg -i FRAMES -c copy OUT.mkv
 #     on the same JPEGs concatenated (target: ratio at most 1.0);
-#   verify of the whole ring       vs  cat of its files to /dev/null
-#     (target: ratio well below 1).
+#   verify --quick of the whole ring  vs  cat of its files to /dev/null
+#     (target: ratio well below 1);
+#   verify, which decodes every frame as the window does, on one processor
+#     (taskset) and on all of them, vs the same cat and vs verify --quick:
+#     what decoding costs per frame.
 # Each figure is the median wall time of several runs after one warm-up run,
 # so both sides read from the page cache.
 #
@@ -54,10 +57,18 @@ export_ours=$(median_ns "$tag" export "$ring" "$work/ours.mkv")
 export_reference=$(median_ns ffmpeg -nostdin -v error -f mjpeg -i "$work/frames.mjpeg" -c copy "$work/reference.mkv")
 
 prepare=true
-verify_ours=$(median_ns "$tag" verify "$ring")
+verify_quick=$(median_ns "$tag" verify "$ring" --quick)
+verify_one=$(median_ns taskset -c 0 "$tag" verify "$ring")
+verify_all=$(median_ns "$tag" verify "$ring")
 verify_reference=$(median_ns sh -c 'cat "$1"/* > /dev/null' sh "$ring")
+processors=$(nproc)
 
 echo "| figure | ours | reference | ratio | target |"
 echo "| --- | --- | --- | --- | --- |"
 row "export of $frames_total frames to .mkv vs ffmpeg -c copy (median of $runs)" "$export_ours" "$export_reference" "at most 1.0"
-row "verify of the whole ring vs cat of its files (median of $runs)" "$verify_ours" "$verify_reference" "well below 1"
+row "verify --quick of the whole ring vs cat of its files (median of $runs)" "$verify_quick" "$verify_reference" "well below 1"
+row "verify (decoding) on 1 processor vs cat of the files (median of $runs)" "$verify_one" "$verify_reference" "none"
+row "verify (decoding) on $processors processors vs cat of the files (median of $runs)" "$verify_all" "$verify_reference" "none"
+row "verify (decoding) on $processors processors vs on 1 (median of $runs)" "$verify_all" "$verify_one" "below 1 with more than 1"
+awk -v n="$frames_total" -v o="$verify_one" -v q="$verify_quick" \
+  'BEGIN { printf "\nper frame on 1 processor: verify %.3f ms, verify --quick %.3f ms\n", o / n / 1e6, q / n / 1e6 }'

@@ -72,7 +72,7 @@ FrameRate RateFromStamps(const recording::Timeline& timeline) {
   // Each stretch counts its first second in full; only time beyond that
   // tells a rate.
   const std::int64_t stretches =
-      timeline.StretchFrames() > 0 ? static_cast<std::int64_t>(timeline.Breaks().size()) + 1 : 0;
+      timeline.StretchFrames() > 0 ? timeline.BreakCount() + 1 : 0;
   if (timeline.StretchSeconds() <= stretches) return {1, 1};
   return Reduced(timeline.StretchFrames(), timeline.StretchSeconds());
 }
@@ -84,7 +84,7 @@ platform::Result<ExportReport> Export(recording::ReadableRecording& recording, c
   const auto span = recording::ResolveFrameBounds(reader, recording.TotalFrames(), request.From, request.To);
   if (!span.Ok()) return Failure{path + ": " + span.Error()};
   auto writer = LoadVideoWriter();
-  if (!writer.Ok()) return Failure{VideoModulePath() + ": " + writer.Error()};
+  if (!writer.Ok()) return Failure{writer.Error()};
 
   ExportReport report;
   report.Span = *span;

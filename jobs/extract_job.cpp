@@ -5,6 +5,7 @@
 
 #include "jobs/good_frames.h"
 #include "platform/output_file.h"
+#include "platform/posix_file.h"
 
 namespace kesto::jobs {
 namespace {
@@ -45,6 +46,11 @@ platform::Result<ExtractReport> Extract(recording::ReadableRecording& recording,
   report.Span = *span;
   const auto writeFrame = [&](const recording::FrameRead& read) -> platform::Status {
     const std::string name = prefix + ExtractedFileName(read.Stamp, read.Frame);
+    if (platform::PathTaken(name)) {
+      report.Skipped.Add(read.Frame, name, "already exists; not replaced");
+      ++report.NotReplaced;
+      return {};
+    }
     const platform::Status written = WriteNewFile(name, read.Jpeg);
     if (!written.Ok()) return Failure{name + ": " + written.Error()};
     report.Written.Add(read.Frame);

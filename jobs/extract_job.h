@@ -1,6 +1,7 @@
 // Extract: every good frame of a stretch written into a folder as a JPEG
 // file, byte for byte the slot's data, named after its stamp and frame
-// number (YYMMDD_HHMMSS_frameN.jpg); an existing file is never replaced.
+// number (YYMMDD_HHMMSS_frameN.jpg). An existing file is never replaced:
+// its frame is skipped and the rest go on.
 #pragma once
 
 #include <optional>
@@ -23,7 +24,8 @@ struct ExtractRequest {
 struct ExtractReport {
   recording::FrameSpan Span;
   recording::FrameRanges Written;
-  SkippedFrames Skipped;  // not good, so not written
+  SkippedFrames Skipped;  // not written: not good, or a file of its name was there
+  std::int64_t NotReplaced = 0;  // of them good, but a file of its name was there
   bool Cancelled = false;
   // Why writing stopped before the end ("FILE: what"); the report tells
   // what was done until then.

@@ -1,7 +1,8 @@
-// The frames a job found not good, each with where it lies and why: the
+// The frames a job did not use, each with where it lies and why: the
 // report verify, extract and export all give.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,18 +15,28 @@ namespace kesto::jobs {
 struct FrameProblem {
   std::int32_t Frame = 0;
   std::string Where;  // "…/record_1.tag: slot 3", or "PATH: frame N"
-  std::string What;   // the reader's verdict
+  std::string What;   // the reader's verdict, or why the frame was not written
 };
 
+// The frames as ranges, and the first ListedProblems of them with their
+// reasons: a damaged recording of half a million frames costs no more
+// memory than one with a thousand bad ones.
 struct SkippedFrames {
+  static constexpr std::size_t ListedProblems = 1000;
+
   recording::FrameRanges Frames;
-  std::vector<FrameProblem> Problems;
+  std::vector<FrameProblem> Problems;  // the first ListedProblems, in frame order
 
   // Adds a frame that was read and is not good.
   void Add(const recording::FrameReader& reader, const recording::FrameHeaderRead& read) {
-    Frames.Add(read.Frame);
-    Problems.push_back({read.Frame, reader.Where(read), read.Problem});
+    Add(read.Frame, reader.Where(read), read.Problem);
   }
+  void Add(std::int32_t frame, std::string where, std::string what) {
+    Frames.Add(frame);
+    if (Problems.size() < ListedProblems) Problems.push_back({frame, std::move(where), std::move(what)});
+  }
+  // Frames beyond the listed ones.
+  std::int64_t Unlisted() const { return Frames.Count() - static_cast<std::int64_t>(Problems.size()); }
 };
 
 }  // namespace kesto::jobs

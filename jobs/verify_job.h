@@ -1,6 +1,6 @@
-// Verify: every frame of a recording read, header and JPEG data, and
-// counted good, bad or unreadable, with the stamps' span and the breaks in
-// its timeline.
+// Verify: every frame of a recording read, header and JPEG data, by default
+// decoded as the window shows it, and counted good, bad or unreadable, with
+// the stamps' span and the breaks in its timeline.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,20 @@
 #include "recording/timeline.h"
 
 namespace kesto::jobs {
+
+// What makes a frame good.
+enum class FrameCheck {
+  Picture,  // the window shows it: valid slot, JPEG data read, picture drawn in full
+  Slot,     // valid slot and JPEG data read, the picture not decoded
+};
+
+struct VerifyRequest {
+  std::int64_t GapSeconds = 10;
+  FrameCheck Check = FrameCheck::Picture;
+  // Threads reading frames, each with its own files and decoder; 0 is one
+  // per processor. The findings are the same whatever the number.
+  int Threads = 0;
+};
 
 struct StampedFrame {
   std::int32_t Frame = 0;
@@ -31,7 +45,9 @@ struct VerifyFindings {
   bool Cancelled = false;                   // stopped early; the findings are partial
 };
 
-// Reads every frame of the open recording in order.
-VerifyFindings Verify(recording::ReadableRecording& recording, std::int64_t gapSeconds, const JobControl& control);
+// Reads every frame of the open recording; the findings come in frame order.
+// Each thread beyond the first opens the recording's path again.
+VerifyFindings Verify(recording::ReadableRecording& recording, const VerifyRequest& request,
+                      const JobControl& control);
 
 }  // namespace kesto::jobs

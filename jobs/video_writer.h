@@ -49,10 +49,12 @@ std::unique_ptr<VideoWriter> CreateLibavVideoWriter();
 #define KESTO_TAG_VIDEO_ENTRY "kesto_tag_create_video_writer"
 using CreateVideoWriterEntry = VideoWriter* (*)();
 
-// Where the module is looked for: beside the running program.
-std::string VideoModulePath();
+// Where the module is looked for: beside the running program's real path,
+// else in ../lib/kesto-player/ from it; fails when that path cannot be read
+// in full.
+platform::Result<std::string> VideoModulePath();
 
-// Loads the module, or says why it cannot.
+// Loads the module, or says why it cannot (dlerror names the module's path).
 platform::Result<std::unique_ptr<VideoWriter>> LoadVideoWriter();
 
 }  // namespace kesto::jobs

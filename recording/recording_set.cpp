@@ -1,7 +1,13 @@
 #include "recording/recording_set.h"
 
-#include <limits>
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <optional>
 
 #include "recording/little_endian.h"
 #include "recording/slot.h"
@@ -114,12 +120,29 @@ OpenResult RecordingSet::OpenAlone(const std::string& path) {
   if (!length || !file.ReadExactly(bytes, sizeof bytes, 0)) return OpenUnknown;
   const SlotHeader first = SlotHeader::Parse(bytes);
   if (first.SlotSize == 0) return OpenUnknown;
-  const std::uint64_t slots = *length / first.SlotSize;
-  if (slots > static_cast<std::uint64_t>(MaxFrames)) return OpenUnknown;
+  // A tiny slot size would count every byte as a frame; a data file holds
+  // no more slots than an index may give it.
+  const std::uint64_t slots = std::min<std::uint64_t>(*length / first.SlotSize, MaxSlotsPerFile);
   index_.SlotCount[0] = static_cast<std::uint32_t>(slots);
   totalFrames_ = static_cast<std::int32_t>(slots);
   index_.WritePosition = 1;
   return OpenSingleFile;
+}
+
+std::string WhyNoRecording(const std::string& path) {
+  const auto unreadable = [](const std::string& file) -> std::optional<std::string> {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return platform::ErrorText(errno);
+    ::close(fd);
+    return std::nullopt;
+  };
+  if (const auto why = unreadable(path)) return "cannot read it: " + *why;
+  // A folder that holds an index the system will not let us read.
+  const std::string index = FindInFolder(FolderOf(path), IndexFileName);
+  if (platform::PathTaken(index)) {
+    if (const auto why = unreadable(index)) return index + ": cannot read it: " + *why;
+  }
+  return "not a recording";
 }
 
 }  // namespace kesto::recording

@@ -74,6 +74,11 @@ class RecordingSet {
   std::int32_t totalFrames_ = 0;
 };
 
+// Why path opened no recording, for messages: the system's reason when it
+// or its folder's index cannot be read ("cannot read it: Permission
+// denied"), else "not a recording".
+std::string WhyNoRecording(const std::string& path);
+
 // The recording's folder for a picked path, ending in '/'.
 std::string FolderOf(const std::string& path);
 

@@ -33,22 +33,32 @@ std::string StampText(const SlotHeader& h) {
          TwoDigits(h.Hour) + ":" + TwoDigits(h.Minute) + ":" + TwoDigits(h.Second);
 }
 
-std::string TimeText(StampTime time) {
+namespace {
+
+std::string FormattedTime(StampTime time, char between) {
   using namespace std::chrono;
   const sys_days day = floor<days>(time);
   const year_month_day date{day};
   const hh_mm_ss clock{time - day};
   char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u%c%02d:%02d:%02d", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), between,
                 static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
                 static_cast<int>(clock.seconds().count()));
   return text;
 }
 
+}  // namespace
+
+std::string TimeText(StampTime time) { return FormattedTime(time, ' '); }
+
+std::string IsoTimeText(StampTime time) { return FormattedTime(time, 'T'); }
+
 std::optional<StampTime> ParseTimeText(std::string_view text) {
-  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
-      text[16] != ':') {
+  if (text.size() != 19) return std::nullopt;
+  const char dateMark = text[4];
+  const bool dateMarks = (dateMark == '-' || dateMark == '/') && text[7] == dateMark;
+  if (!dateMarks || (text[10] != ' ' && text[10] != 'T') || text[13] != ':' || text[16] != ':') {
     return std::nullopt;
   }
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;

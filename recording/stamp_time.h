@@ -22,10 +22,15 @@ std::optional<StampTime> CalendarTime(const SlotHeader& header);
 // impossible stamp shows what the recorder wrote ("2010-13-01 09:05:30").
 std::string StampText(const SlotHeader& header);
 
-// A moment as "YYYY-MM-DD HH:MM:SS".
+// A moment as "YYYY-MM-DD HH:MM:SS", for people.
 std::string TimeText(StampTime time);
 
-// Reads exactly "YYYY-MM-DD HH:MM:SS" naming a real date-time.
+// A moment as ISO 8601 local time without an offset, "YYYY-MM-DDTHH:MM:SS",
+// for programs: the stamps name the recorder's wall clock, no time zone.
+std::string IsoTimeText(StampTime time);
+
+// Reads a real date-time given as "YYYY-MM-DD HH:MM:SS", "YYYY/MM/DD
+// HH:MM:SS" (the window's date form) or "YYYY-MM-DDTHH:MM:SS".
 std::optional<StampTime> ParseTimeText(std::string_view text);
 
 // A length of time for people: "0 s", "42 s", "3 min 05 s", "2 h 00 min 07 s",

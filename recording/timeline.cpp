@@ -9,8 +9,11 @@ void Timeline::Add(std::int32_t frame, StampTime when) {
   } else {
     const std::int64_t step = (when - last_->second).count();
     if (step < 0 || step > gapSeconds_) {
-      breaks_.push_back({step < 0 ? TimelineBreak::Backwards : TimelineBreak::Gap, last_->first, frame,
-                         last_->second, when});
+      ++breakCount_;
+      if (breaks_.size() < ListedBreaks) {
+        breaks_.push_back({step < 0 ? TimelineBreak::Backwards : TimelineBreak::Gap, last_->first, frame,
+                           last_->second, when});
+      }
       seconds_ += 1;  // a new stretch begins with its first second
     } else {
       seconds_ += step;

@@ -29,7 +29,12 @@ class Timeline {
   // Adds the next frame with a usable stamp, in the recording's order.
   void Add(std::int32_t frame, StampTime when);
 
+  // Breaks listed: the first ListedBreaks, so that a recording whose clock
+  // jumps at every frame costs no more memory than a sane one.
+  static constexpr std::size_t ListedBreaks = 1000;
   const std::vector<TimelineBreak>& Breaks() const { return breaks_; }
+  // All breaks, the listed ones and the rest.
+  std::int64_t BreakCount() const { return breakCount_; }
   // The stretches between breaks, added up: frames and the seconds they
   // cover, each stretch counting its last second in full (frames stamped
   // 10:00:00 to 10:00:09 cover ten seconds). Together they give the rate
@@ -41,6 +46,7 @@ class Timeline {
   std::int64_t gapSeconds_;
   std::optional<std::pair<std::int32_t, StampTime>> last_;
   std::vector<TimelineBreak> breaks_;
+  std::int64_t breakCount_ = 0;
   std::int64_t frames_ = 0;
   std::int64_t seconds_ = 0;
 };

@@ -9,6 +9,7 @@ KESTO_PACKAGES=(
   fonts-wqy-microhei
   xvfb xauth xdotool x11-utils imagemagick
   libavformat-dev libavcodec-dev libavutil-dev ffmpeg
+  desktop-file-utils man-db bash-completion
 )
 
 kesto_install_missing() {

@@ -23,8 +23,27 @@ kesto_install_missing clang libclang-rt-14-dev
 seconds="${FUZZ_SECONDS:-20}"
 targets="${FUZZ_TARGETS:-recording tag_file jpeg}"
 
+# The system's own package sources as source-package sources, written into
+# folder $1: each one-line "deb" entry of its source list and each "Types:
+# deb" stanza of its .sources files becomes the same for "deb-src". Where
+# the lists are comes from apt's configuration, so no archive is named here.
+source_sources() {
+  local out=$1 list parts file
+  eval "$(apt-config shell list Dir::Etc::SourceList/f parts Dir::Etc::SourceParts/d)"
+  mkdir -p "$out/parts"
+  : >"$out/sources.list"
+  for file in "$list" "$parts"*.list; do
+    [ -f "$file" ] && sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$file" >>"$out/sources.list"
+  done
+  for file in "$parts"*.sources; do
+    [ -f "$file" ] && sed 's/^Types:.*$/Types: deb-src/' "$file" >"$out/parts/$(basename "$file")"
+  done
+  return 0
+}
+
 # Fetches Debian's libjpeg-turbo source with apt-get (through a private
-# source list, so the system's apt setup stays as it is) and builds it as a
+# source list made from the system's, so the system's apt setup stays as it
+# is) and builds it as a
 # static library with coverage and the sanitizers into $1/lib and $1/include.
 # The portable C code paths are built, not the assembly ones, so that all of
 # the decoder is instrumented.
@@ -33,8 +52,8 @@ instrumented_libjpeg() {
   [ -f "$out/lib/libjpeg.a" ] && return 0
   kesto_install_missing dpkg-dev
   mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$out/lib" "$out/include"
-  echo "deb-src http://deb.debian.org/debian $(. /etc/os-release && echo "$VERSION_CODENAME") main" >"$work/sources.list"
-  local apt=(apt-get -o Dir::Etc::SourceList="$work/sources.list" -o Dir::Etc::SourceParts=/nonexistent
+  source_sources "$work/sources"
+  local apt=(apt-get -o Dir::Etc::SourceList="$work/sources/sources.list" -o Dir::Etc::SourceParts="$work/sources/parts"
              -o Dir::State::Lists="$work/lists" -o Dir::Cache="$work/cache")
   "${apt[@]}" update -qq
   (cd "$work" && "${apt[@]}" source -qq libjpeg-turbo)

@@ -3,25 +3,34 @@
 #include <array>
 #include <exception>
 
+#include "recording/recording_set.h"
+#include "tools/terminal_text.h"
+
 namespace kesto::tag {
 namespace {
 
 constexpr std::array<Command, 7> Commands = {{
     {"make-sample", "DIR", "write a demo recording into DIR", MakeSampleCommand},
     {"info", "PATH", "describe the recording that PATH belongs to", InfoCommand},
-    {"frame", "PATH N [--out FILE]", "read frame N; --out writes its JPEG bytes to FILE", FrameCommand},
-    {"verify", "PATH [--gap SECONDS] [--json]",
-     "read every frame; count good, bad and unreadable ones and list the timeline's breaks\n"
-     "(stamps going backwards, gaps over SECONDS, default 10); status 1 unless every frame is good",
+    {"frame", "PATH N [--out FILE]",
+     "read frame N; --out writes its JPEG bytes to FILE; status 1 when it is bad, unreadable\n"
+     "or out of range",
+     FrameCommand},
+    {"verify", "PATH [--gap SECONDS] [--quick] [--json]",
+     "read and decode every frame as the window shows it, on all processors; count good, bad\n"
+     "and unreadable ones and list the timeline's breaks (stamps going backwards, gaps over\n"
+     "SECONDS, default 10); --quick reads the slots only, not decoding; status 1 unless every frame\n"
+     "is good",
      VerifyCommand},
     {"find", "PATH TIME [--sorted] [--json]",
      "the first frame, in the recording's order, stamped at or after TIME; reads every frame\n"
      "before it; --sorted trusts the stamps to go forward and halves instead, walking after all\n"
-     "where the frames it reads are out of order",
+     "where the frames it reads are out of order; status 1 when none is",
      FindCommand},
     {"extract", "PATH [--from A] [--to B] --dir OUT [--json]",
      "write each good frame of A to B into OUT as STAMP_frameN.jpg, the slot's JPEG bytes as\n"
-     "they are (STAMP is YYMMDD_HHMMSS, e.g. 241231_234005_frame0.jpg); never replaces a file",
+     "they are (STAMP is YYMMDD_HHMMSS, e.g. 241231_234005_frame0.jpg); never replaces a file:\n"
+     "a frame whose file is there is reported and the rest go on, with status 1",
      ExtractCommand},
     {"export", "PATH [--from A] [--to B] [--fps RATE] [--json] OUT",
      "write the good frames of A to B as MJPEG video, not re-encoded, to OUT (.mkv, .avi or\n"
@@ -30,22 +39,32 @@ constexpr std::array<Command, 7> Commands = {{
 }};
 
 constexpr const char* Notes =
+    "  --help, -h, help             this text\n"
+    "  --version                    the program's version\n"
     "A and B are frame numbers or times; they default to the first and the last frame.\n"
-    "TIME is \"YYYY-MM-DD HH:MM:SS\". A time as A is the first frame stamped at or after it, as B\n"
-    "the last frame before the first one stamped after it.\n"
+    "TIME is \"YYYY-MM-DD HH:MM:SS\", \"YYYY/MM/DD HH:MM:SS\" or \"YYYY-MM-DDTHH:MM:SS\". A time\n"
+    "as A is the first frame stamped at or after it, as B the last frame before the first one\n"
+    "stamped after it.\n"
+    "--json: one JSON object on standard output, whatever happens once the command line is\n"
+    "understood, an \"error\" member telling a failure; times in it are \"YYYY-MM-DDTHH:MM:SS\".\n"
+    "info, frame and make-sample always answer so.\n"
     "verify, extract and export show their progress when standard error is a terminal; Ctrl-C\n"
-    "stops them with status 130 and leaves no half-written file.\n";
+    "stops them with status 130 and leaves no half-written file.\n"
+    "Status: 0 done, 1 failed or found fault, 2 wrong command line, 130 interrupted.\n";
+
+bool AsksForHelp(const std::string& word) { return word == "--help" || word == "-h" || word == "help"; }
+
+}  // namespace
 
 void PrintUsage(std::ostream& out) {
   out << "usage: kesto-tag COMMAND ARGUMENTS\n";
   for (const Command& command : Commands) {
     std::string line = "  " + std::string(command.Name) + " " + std::string(command.Synopsis);
-    if (line.size() < 30) line.resize(30, ' ');
-    out << line;
     // Long synopses and summaries go on lines of their own.
     std::string_view summary = command.Summary;
     const bool own = line.size() > 30 || summary.find('\n') != std::string_view::npos;
-    out << (own ? "\n      " : "  ");
+    if (!own) line.resize(30, ' ');
+    out << line << (own ? "\n      " : "  ");
     for (const char c : summary) {
       if (c == '\n') {
         out << "\n      ";
@@ -58,31 +77,48 @@ void PrintUsage(std::ostream& out) {
   out << Notes;
 }
 
-}  // namespace
-
 int Fail(Streams streams, std::string_view where, std::string_view what) {
-  streams.Err << "kesto-tag: " << where << ": " << what << "\n";
+  streams.Err << "kesto-tag: " << Printable(where) << ": " << Printable(what) << "\n";
   return ExitFailed;
 }
 
 int Fail(Streams streams, const platform::Status& failure) {
-  streams.Err << "kesto-tag: " << failure.Error() << "\n";
+  streams.Err << "kesto-tag: " << Printable(failure.Error()) << "\n";
   return ExitFailed;
 }
 
+int FailAnswering(Streams streams, JsonObject* answer, const platform::Status& failure) {
+  if (answer != nullptr) streams.Out << answer->AddString("error", failure.Error()).Text() << "\n";
+  return Fail(streams, failure);
+}
+
+int NoRecording(Streams streams, const std::string& path, bool json) {
+  JsonObject answer;
+  answer.AddString("path", path).AddString("result", "unknown");
+  return FailAnswering(streams, json ? &answer : nullptr,
+                       platform::Failure{path + ": " + recording::WhyNoRecording(path)});
+}
+
 int UsageError(Streams streams, std::string_view complaint) {
-  streams.Err << "kesto-tag: " << complaint << "\n";
-  PrintUsage(streams.Err);
+  streams.Err << "kesto-tag: " << Printable(complaint) << "; try 'kesto-tag --help'\n";
   return ExitUsage;
 }
 
 int Interrupted(Streams streams, std::string_view where) {
-  streams.Err << "kesto-tag: " << where << ": interrupted\n";
+  streams.Err << "kesto-tag: " << Printable(where) << ": interrupted\n";
   return ExitInterrupted;
 }
 
 int RunCommandLine(Arguments arguments, Streams streams) {
   if (arguments.empty()) return UsageError(streams, "no command given");
+  if (AsksForHelp(arguments[0]) || (arguments.size() > 1 && arguments[1] == "--help")) {
+    PrintUsage(streams.Out);
+    return ExitOk;
+  }
+  if (arguments[0] == "--version") {
+    streams.Out << "kesto-tag " << KESTO_VERSION << "\n";
+    return ExitOk;
+  }
   for (const Command& command : Commands) {
     if (arguments[0] != command.Name) continue;
     try {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/result.h"
+#include "tools/json_object.h"
 
 namespace kesto::tag {
 
@@ -35,12 +36,26 @@ struct Command {
 // Runs the command line (program name left out); the exit status.
 int RunCommandLine(Arguments arguments, Streams streams);
 
-// Reports a failure as "kesto-tag: where: what" on the error stream.
+// Reports a failure as "kesto-tag: where: what" on the error stream, bytes
+// a terminal would obey escaped (see tools/terminal_text.h).
 int Fail(Streams streams, std::string_view where, std::string_view what);
 // The same for a failure that names its place itself ("where: what").
 int Fail(Streams streams, const platform::Status& failure);
 
-// Reports a wrong command line: the complaint, then the usage text.
+// The usage text: every command with its arguments, then notes. --help
+// prints it; the manual page is checked against it.
+void PrintUsage(std::ostream& out);
+
+// Fails as above; with --json (answer given) first prints the command's
+// one JSON answer with the failure as its "error" member, so a script
+// always gets an object.
+int FailAnswering(Streams streams, JsonObject* answer, const platform::Status& failure);
+
+// path opened no recording: says why, with the system's reason when it
+// cannot be read; with --json answers {"path", "result": "unknown", "error"}.
+int NoRecording(Streams streams, const std::string& path, bool json);
+
+// Reports a wrong command line: the complaint and where help is, on one line.
 int UsageError(Streams streams, std::string_view complaint);
 
 // Reports work stopped by Ctrl-C.

@@ -12,6 +12,7 @@
 #include "tools/json_object.h"
 #include "tools/options.h"
 #include "tools/problem_lines.h"
+#include "tools/terminal_text.h"
 
 namespace kesto::tag {
 namespace {
@@ -35,22 +36,23 @@ void PrintReport(Streams streams, bool json, const jobs::ExportRequest& request,
         .AddString("fps_from", r.RateGiven ? "option" : "stamps")
         .AddDecimal("duration_seconds", seconds);
     if (r.Start) {
-      object.AddString("creation_time", TimeText(*r.Start));
+      object.AddString("creation_time", recording::IsoTimeText(*r.Start));
     } else {
       object.AddNull("creation_time");
     }
-    streams.Out << object.AddObjects("problems", ProblemObjects(r.Skipped.Problems)).Text() << "\n";
+    AddProblems(object, r.Skipped);
+    streams.Out << object.Text() << "\n";
     return;
   }
   char rate[64];
   std::snprintf(rate, sizeof rate, "%.6g frames/s", r.Rate.Value());
-  streams.Out << "wrote " << request.Out << ": " << r.Written << " frames of " << r.Span.First << " to "
+  streams.Out << "wrote " << Printable(request.Out) << ": " << r.Written << " frames of " << r.Span.First << " to "
               << r.Span.Last << " as MJPEG at " << rate << (r.RateGiven ? "" : " (from the stamps)") << ", "
               << DurationText(std::llround(seconds)) << "\n";
   streams.Out << "recording start: " << (r.Start ? TimeText(*r.Start) : std::string("unknown")) << "\n";
   if (!r.Skipped.Frames.Empty()) {
     streams.Out << "skipped, not good: " << r.Skipped.Frames.Count() << " (" << r.Skipped.Frames.Text() << ")\n";
-    PrintProblemLines(streams.Out, r.Skipped.Problems);
+    PrintProblemLines(streams.Out, r.Skipped);
   }
 }
 
@@ -74,16 +76,26 @@ int ExportCommand(Arguments arguments, Streams streams) {
     if (!request.Rate) return UsageError(streams, "--fps \"" + *text + "\" is not a frame rate above 0 and up to 1000");
   }
 
+  const bool json = options.Has("--json");
+  JsonObject failed;
+  failed.AddString("out", request.Out);
+  JsonObject* answer = json ? &failed : nullptr;
+
   // Told before any work; the job refuses to replace it all the same.
-  if (platform::PathTaken(request.Out)) return Fail(streams, request.Out, "already exists; not replaced");
+  if (platform::PathTaken(request.Out)) {
+    return FailAnswering(streams, answer, platform::Failure{request.Out + ": already exists; not replaced"});
+  }
   recording::ReadableRecording recording;
-  if (recording.Open(path) == recording::OpenUnknown) return Fail(streams, path, "not a recording");
+  if (recording.Open(path) == recording::OpenUnknown) return NoRecording(streams, path, json);
   JobLine line(streams.Err, "export");
   const auto report = jobs::Export(recording, request, line.Control());
   line.Finish();
-  if (!report.Ok()) return Fail(streams, report.AsStatus());
-  if (report->Cancelled) return Interrupted(streams, request.Out);
-  PrintReport(streams, options.Has("--json"), request, *report);
+  if (!report.Ok()) return FailAnswering(streams, answer, report.AsStatus());
+  if (report->Cancelled) {
+    if (json) streams.Out << failed.AddString("error", request.Out + ": interrupted").Text() << "\n";
+    return Interrupted(streams, request.Out);
+  }
+  PrintReport(streams, json, request, *report);
   return ExitOk;
 }
 

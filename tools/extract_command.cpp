@@ -9,34 +9,33 @@
 #include "tools/json_object.h"
 #include "tools/options.h"
 #include "tools/problem_lines.h"
+#include "tools/terminal_text.h"
 
 namespace kesto::tag {
 namespace {
 
-void PrintReport(Streams streams, bool json, const std::string& folder, const jobs::ExtractReport& report) {
+JsonObject ReportJson(const std::string& folder, const jobs::ExtractReport& report) {
+  JsonObject json;
+  json.AddString("dir", folder)
+      .AddNumber("from", report.Span.First)
+      .AddNumber("to", report.Span.Last)
+      .AddNumber("written", report.Written.Count())
+      .AddString("written_frames", report.Written.Text())
+      .AddNumber("skipped", report.Skipped.Frames.Count())
+      .AddString("skipped_frames", report.Skipped.Frames.Text());
+  AddProblems(json, report.Skipped);
+  return json;
+}
+
+void PrintText(std::ostream& out, const std::string& folder, const jobs::ExtractReport& report) {
   const recording::FrameSpan& span = report.Span;
-  if (json) {
-    streams.Out << JsonObject()
-                       .AddString("dir", folder)
-                       .AddNumber("from", span.First)
-                       .AddNumber("to", span.Last)
-                       .AddNumber("written", report.Written.Count())
-                       .AddString("written_frames", report.Written.Text())
-                       .AddNumber("skipped", report.Skipped.Frames.Count())
-                       .AddString("skipped_frames", report.Skipped.Frames.Text())
-                       .AddObjects("problems", ProblemObjects(report.Skipped.Problems))
-                       .Text()
-                << "\n";
-    return;
-  }
-  streams.Out << "wrote " << report.Written.Count() << (report.Written.Count() == 1 ? " frame" : " frames") << " of "
-              << span.First << " to " << span.Last << " into " << folder;
-  if (!report.Written.Empty()) streams.Out << ": " << report.Written.Text();
-  streams.Out << "\n";
+  out << "wrote " << report.Written.Count() << (report.Written.Count() == 1 ? " frame" : " frames") << " of "
+      << span.First << " to " << span.Last << " into " << Printable(folder);
+  if (!report.Written.Empty()) out << ": " << report.Written.Text();
+  out << "\n";
   if (!report.Skipped.Frames.Empty()) {
-    streams.Out << "not written, not good: " << report.Skipped.Frames.Count() << " ("
-                << report.Skipped.Frames.Text() << ")\n";
-    PrintProblemLines(streams.Out, report.Skipped.Problems);
+    out << "not written: " << report.Skipped.Frames.Count() << " (" << report.Skipped.Frames.Text() << ")\n";
+    PrintProblemLines(out, report.Skipped);
   }
 }
 
@@ -52,16 +51,31 @@ int ExtractCommand(Arguments arguments, Streams streams) {
   const std::string& path = options.Positional()[0];
   const jobs::ExtractRequest request{bounds->From, bounds->To, *options.Value("--dir")};
 
+  const bool json = options.Has("--json");
+
   recording::ReadableRecording recording;
-  if (recording.Open(path) == recording::OpenUnknown) return Fail(streams, path, "not a recording");
+  if (recording.Open(path) == recording::OpenUnknown) return NoRecording(streams, path, json);
   JobLine line(streams.Err, "extract");
   const auto report = jobs::Extract(recording, request, line.Control());
   line.Finish();
-  if (!report.Ok()) return Fail(streams, report.AsStatus());
-  PrintReport(streams, options.Has("--json"), request.Folder, *report);
+  if (!report.Ok()) {
+    JsonObject answer;
+    answer.AddString("dir", request.Folder);
+    return FailAnswering(streams, json ? &answer : nullptr, report.AsStatus());
+  }
+  JsonObject answer = ReportJson(request.Folder, *report);
+  if (!report->Stopped.Ok()) return FailAnswering(streams, json ? &answer : nullptr, report->Stopped);
+  if (json) {
+    streams.Out << answer.Text() << "\n";
+  } else {
+    PrintText(streams.Out, request.Folder, *report);
+  }
   if (report->Cancelled) return Interrupted(streams, path);
-  if (!report->Stopped.Ok()) return Fail(streams, report->Stopped);
-  return ExitOk;
+  // A good frame whose file was already there leaves the folder short of
+  // what was asked; bad frames are what verify tells.
+  if (report->NotReplaced == 0) return ExitOk;
+  return Fail(streams, request.Folder,
+              std::to_string(report->NotReplaced) + " good frame(s) not written: their files are already there");
 }
 
 }  // namespace kesto::tag

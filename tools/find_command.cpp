@@ -11,6 +11,7 @@
 namespace kesto::tag {
 
 using recording::DurationText;
+using recording::IsoTimeText;
 using recording::TimeText;
 
 int FindCommand(Arguments arguments, Streams streams) {
@@ -22,24 +23,31 @@ int FindCommand(Arguments arguments, Streams streams) {
   if (!moment) {
     return UsageError(streams, "time \"" + options.Positional()[1] + "\" is not a date and time YYYY-MM-DD HH:MM:SS");
   }
+  const bool json = options.Has("--json");
 
   recording::ReadableRecording recording;
-  if (recording.Open(path) == recording::OpenUnknown) return Fail(streams, path, "not a recording");
+  if (recording.Open(path) == recording::OpenUnknown) return NoRecording(streams, path, json);
   recording::FrameReader& reader = recording.Reader();
   const recording::StampReader stampOf = [&](std::int32_t frame) { return reader.ReadHeader(frame).When; };
   const recording::SearchResult found = options.Has("--sorted")
                                             ? recording::FindInOrder(recording.TotalFrames(), *moment, stampOf)
                                             : recording::FindByWalk(recording.TotalFrames(), *moment, stampOf);
-  if (!found.Frame) return Fail(streams, path, "no frame is stamped at or after " + TimeText(*moment));
-
   const std::int64_t headersRead = reader.HeaderReads();
+  const char* search = !options.Has("--sorted") ? "walk" : found.FellBack ? "binary, fell back to walk" : "binary";
+  JsonObject answer;
+  if (!found.Frame) {
+    answer.AddNull("frame").AddString("time", IsoTimeText(*moment)).AddString("search", search);
+    answer.AddNumber("headers_read", headersRead);
+    return FailAnswering(streams, json ? &answer : nullptr,
+                         platform::Failure{path + ": no frame is stamped at or after " + TimeText(*moment)});
+  }
+
   const recording::FrameHeaderRead frame = reader.ReadHeader(*found.Frame);
   const std::int64_t after = (*frame.When - *moment).count();
-  const char* search = !options.Has("--sorted") ? "walk" : found.FellBack ? "binary, fell back to walk" : "binary";
-  if (options.Has("--json")) {
-    streams.Out << JsonObject()
-                       .AddNumber("frame", frame.Frame)
-                       .AddString("stamp", TimeText(*frame.When))
+  if (json) {
+    streams.Out << answer.AddNumber("frame", frame.Frame)
+                       .AddString("time", IsoTimeText(*moment))
+                       .AddString("stamp", IsoTimeText(*frame.When))
                        .AddNumber("seconds_after", after)
                        .AddString("search", search)
                        .AddNumber("headers_read", headersRead)

@@ -2,11 +2,24 @@
 
 #include <cstdio>
 
+#include "tools/terminal_text.h"
+
 namespace kesto::tag {
 
 std::string JsonQuoted(std::string_view text) {
   std::string out = "\"";
-  for (const char c : text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      const std::size_t length = Utf8CharLength(text, at);
+      if (length == 0) {
+        out += "\xEF\xBF\xBD";  // U+FFFD, the replacement character
+      } else {
+        out.append(text.substr(at, length));
+        at += length - 1;
+      }
+      continue;
+    }
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;

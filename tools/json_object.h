@@ -10,8 +10,9 @@
 namespace kesto::tag {
 
 // text as a JSON string literal, quotes included. Quotes, backslashes and
-// control characters are escaped; other bytes pass unchanged, so UTF-8
-// stays UTF-8.
+// control characters are escaped; UTF-8 stays UTF-8, and each byte that is
+// not part of a well-formed UTF-8 character becomes U+FFFD, so the object
+// always parses.
 std::string JsonQuoted(std::string_view text);
 
 // Members are kept in the order they are added. Each kind of value has its

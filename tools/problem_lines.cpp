@@ -1,22 +1,35 @@
 #include "tools/problem_lines.h"
 
+#include <vector>
+
+#include "tools/terminal_text.h"
+
 namespace kesto::tag {
 
-void PrintProblemLines(std::ostream& out, const std::vector<jobs::FrameProblem>& problems, std::size_t limit) {
+void PrintProblemLines(std::ostream& out, const jobs::SkippedFrames& skipped, std::size_t limit) {
+  const auto& problems = skipped.Problems;
   for (std::size_t i = 0; i < problems.size() && i < limit; ++i) {
     const jobs::FrameProblem& p = problems[i];
-    out << "  frame " << p.Frame << ": " << p.Where << ": " << p.What << "\n";
+    out << "  frame " << p.Frame << ": " << Printable(p.Where) << ": " << Printable(p.What) << "\n";
   }
-  if (problems.size() > limit) out << "  ... and " << problems.size() - limit << " more (--json lists all)\n";
+  const std::int64_t shown = static_cast<std::int64_t>(std::min(problems.size(), limit));
+  const std::int64_t more = skipped.Frames.Count() - shown;
+  if (more > 0) {
+    out << "  ... and " << more << " more"
+        << (static_cast<std::size_t>(shown) < problems.size() ? " (--json lists the first " +
+                                                                    std::to_string(problems.size()) + ")"
+                                                              : std::string())
+        << "\n";
+  }
 }
 
-std::vector<JsonObject> ProblemObjects(const std::vector<jobs::FrameProblem>& problems) {
+void AddProblems(JsonObject& json, const jobs::SkippedFrames& skipped) {
   std::vector<JsonObject> objects;
-  for (const jobs::FrameProblem& p : problems) {
+  for (const jobs::FrameProblem& p : skipped.Problems) {
     objects.push_back(
         JsonObject().AddNumber("frame", p.Frame).AddString("where", p.Where).AddString("problem", p.What));
   }
-  return objects;
+  json.AddObjects("problems", objects).AddNumber("more_problems", skipped.Unlisted());
 }
 
 }  // namespace kesto::tag

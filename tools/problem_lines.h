@@ -1,21 +1,22 @@
-// The frames a job found not good, as kesto-tag prints them: one line
-// "  frame N: WHERE: WHAT" each, or JSON objects {frame, where, problem}.
+// The frames a job did not use, as kesto-tag prints them: one line
+// "  frame N: WHERE: WHAT" each, or JSON members listing {frame, where,
+// problem} objects and counting the frames beyond the list.
 #pragma once
 
 #include <cstddef>
 #include <limits>
 #include <ostream>
-#include <vector>
 
 #include "jobs/frame_problems.h"
 #include "tools/json_object.h"
 
 namespace kesto::tag {
 
-// At most limit lines, then a line telling how many more --json lists.
-void PrintProblemLines(std::ostream& out, const std::vector<jobs::FrameProblem>& problems,
+// At most limit lines, then a line telling how many more there are.
+void PrintProblemLines(std::ostream& out, const jobs::SkippedFrames& skipped,
                        std::size_t limit = std::numeric_limits<std::size_t>::max());
 
-std::vector<JsonObject> ProblemObjects(const std::vector<jobs::FrameProblem>& problems);
+// "problems": the listed ones; "more_problems": how many frames are left out.
+void AddProblems(JsonObject& json, const jobs::SkippedFrames& skipped);
 
 }  // namespace kesto::tag

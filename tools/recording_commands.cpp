@@ -6,6 +6,7 @@
 #include "platform/output_file.h"
 #include "recording/frame_bounds.h"
 #include "recording/frame_reader.h"
+#include "recording/stamp_time.h"
 #include "tools/command_line.h"
 #include "tools/json_object.h"
 #include "tools/options.h"
@@ -15,30 +16,35 @@ namespace kesto::tag {
 using recording::OpenResult;
 
 int InfoCommand(Arguments arguments, Streams streams) {
-  if (arguments.size() != 1) return UsageError(streams, "info takes one path");
-  const std::string& path = arguments[0];
+  // The answer is JSON with or without --json.
+  const Options options(arguments, {{"--json", false}});
+  if (!options.Parsed().Ok()) return UsageError(streams, options.Parsed().Error());
+  if (options.Positional().size() != 1) return UsageError(streams, "info takes one path");
+  const std::string& path = options.Positional()[0];
   recording::RecordingSet set;
   const OpenResult result = set.Open(path);
   const recording::RecordingIndex& index = set.Index();
   std::int64_t counts[recording::MaxDataFiles];
   for (int i = 0; i < recording::MaxDataFiles; ++i) counts[i] = index.SlotCount[static_cast<std::size_t>(i)];
-  streams.Out << JsonObject()
-                     .AddString("result", recording::OpenResultName(result))
-                     .AddNumber("total_frames", set.TotalFrames())
-                     .AddNumber("file_count", index.FileCount)
-                     .AddNumber("filled_count", index.FilledCount)
-                     .AddNumber("current_file", index.CurrentFile)
-                     .AddNumber("write_position", index.WritePosition)
-                     .AddNumbers("slot_count", counts)
-                     .AddBool("wrapped", index.Wrapped())
-                     .Text()
-              << "\n";
-  if (result == recording::OpenUnknown) return Fail(streams, path, "not a recording");
+  JsonObject json;
+  json.AddString("result", recording::OpenResultName(result))
+      .AddNumber("total_frames", set.TotalFrames())
+      .AddNumber("file_count", index.FileCount)
+      .AddNumber("filled_count", index.FilledCount)
+      .AddNumber("current_file", index.CurrentFile)
+      .AddNumber("write_position", index.WritePosition)
+      .AddNumbers("slot_count", counts)
+      .AddBool("wrapped", index.Wrapped());
+  if (result == recording::OpenUnknown) {
+    return FailAnswering(streams, &json, platform::Failure{path + ": " + recording::WhyNoRecording(path)});
+  }
+  streams.Out << json.Text() << "\n";
   return ExitOk;
 }
 
 int FrameCommand(Arguments arguments, Streams streams) {
-  const Options options(arguments, {{"--out", true, "a file"}});
+  // The answer is JSON with or without --json.
+  const Options options(arguments, {{"--out", true, "a file"}, {"--json", false}});
   if (!options.Parsed().Ok()) return UsageError(streams, options.Parsed().Error());
   const auto& positional = options.Positional();
   if (positional.size() != 2) return UsageError(streams, "frame takes a path and a frame number");
@@ -47,7 +53,7 @@ int FrameCommand(Arguments arguments, Streams streams) {
   if (!frame) return UsageError(streams, "frame number \"" + positional[1] + "\" is not a whole number");
 
   recording::ReadableRecording recording;
-  if (recording.Open(path) == recording::OpenUnknown) return Fail(streams, path, "not a recording");
+  if (recording.Open(path) == recording::OpenUnknown) return NoRecording(streams, path, true);
 
   JsonObject json;
   json.AddNumber("frame", *frame);
@@ -55,7 +61,7 @@ int FrameCommand(Arguments arguments, Streams streams) {
 
   const std::int32_t total = recording.TotalFrames();
   if (*frame < 0 || *frame >= total) {
-    answer("read-error");
+    answer("out-of-range");
     return Fail(streams, path,
                 "frame " + std::to_string(*frame) +
                     (total > 0 ? " is outside 0 to " + std::to_string(total - 1) : " of a recording without frames"));
@@ -73,13 +79,22 @@ int FrameCommand(Arguments arguments, Streams streams) {
     answer(bad ? "bad" : "read-error");
     return Fail(streams, where, bad ? "not a valid frame slot" : read.Problem);
   }
+  if (read.When) {
+    json.AddString("stamp", recording::IsoTimeText(*read.When));
+  } else {
+    json.AddNull("stamp");  // the bytes name no real date-time; date and time show them
+  }
+  // The window's texts for the stamp beside the ISO one.
   json.AddString("date", read.Stamp.Date)
       .AddString("time", read.Stamp.Time)
       .AddString("base_name", read.Stamp.BaseName)
       .AddNumber("jpeg_length", read.Header.JpegLength);
+  if (read.State == recording::FrameState::Bad) {
+    // A slot of length 0: the window shows it as bad.
+    answer("bad");
+    return Fail(streams, where, read.Problem);
+  }
 
-  // A slot of length 0 reads as an empty picture here: the frame's bytes
-  // are told as they are, not judged.
   const auto jpeg = reader.ReadJpeg(read);
   answer(jpeg.Ok() ? "ok" : "read-error");
   if (!jpeg.Ok()) return Fail(streams, where, jpeg.Error());

@@ -4,13 +4,17 @@
 
 #include "tools/command_line.h"
 #include "tools/json_object.h"
+#include "tools/options.h"
 #include "tools/writer/sample_recording.h"
 
 namespace kesto::tag {
 
 int MakeSampleCommand(Arguments arguments, Streams streams) {
-  if (arguments.size() != 1) return UsageError(streams, "make-sample takes one folder");
-  std::string folder = arguments[0];
+  // The answer is JSON with or without --json.
+  const Options options(arguments, {{"--json", false}});
+  if (!options.Parsed().Ok()) return UsageError(streams, options.Parsed().Error());
+  if (options.Positional().size() != 1) return UsageError(streams, "make-sample takes one folder");
+  std::string folder = options.Positional()[0];
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error || !std::filesystem::is_directory(folder)) return Fail(streams, folder, "cannot create the folder");
@@ -22,7 +26,7 @@ int MakeSampleCommand(Arguments arguments, Streams streams) {
   std::int64_t slots = 0;
   for (const auto count : index.SlotCount) slots += count;
   streams.Out << JsonObject()
-                     .AddString("path", arguments[0])
+                     .AddString("path", options.Positional()[0])
                      .AddNumber("file_count", index.FileCount)
                      .AddNumber("slots", slots)
                      .Text()

@@ -1,5 +1,7 @@
-// verify PATH: reads every frame, header and JPEG data, and reports what is
-// good, bad and unreadable and where the timeline breaks.
+// verify PATH: reads every frame, header and JPEG data, decodes it as the
+// window does unless --quick, and reports what is good, bad and unreadable
+// and where the timeline breaks.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "tools/json_object.h"
 #include "tools/options.h"
 #include "tools/problem_lines.h"
+#include "tools/terminal_text.h"
 
 namespace kesto::tag {
 namespace {
@@ -19,26 +22,27 @@ using jobs::StampedFrame;
 using jobs::VerifyFindings;
 using recording::DurationText;
 using recording::FrameRanges;
+using recording::IsoTimeText;
 using recording::ReadableRecording;
 using recording::TimeText;
 using recording::TimelineBreak;
 
 constexpr std::int64_t DefaultGapSeconds = 10;
-// Lines of problems and breaks the text report shows; --json lists all.
+// Lines of problems and breaks the text report shows; --json lists more.
 constexpr std::size_t TextListLimit = 20;
 
 std::string Frames(std::int64_t count) { return std::to_string(count) + (count == 1 ? " frame" : " frames"); }
 
 JsonObject StampedJson(const std::optional<StampedFrame>& frame) {
   JsonObject json;
-  if (frame) json.AddNumber("frame", frame->Frame).AddString("stamp", TimeText(frame->When));
+  if (frame) json.AddNumber("frame", frame->Frame).AddString("stamp", IsoTimeText(frame->When));
   return json;
 }
 
 const char* BreakKind(const TimelineBreak& b) { return b.What == TimelineBreak::Backwards ? "backwards" : "gap"; }
 
 void PrintJson(std::ostream& out, const ReadableRecording& recording, const VerifyFindings& found,
-               std::int64_t gap) {
+               const jobs::VerifyRequest& request) {
   JsonObject json;
   json.AddString("path", recording.Path()).AddString("result", recording::OpenResultName(recording.Result()));
   json.AddNumber("total_frames", recording.TotalFrames());
@@ -60,25 +64,27 @@ void PrintJson(std::ostream& out, const ReadableRecording& recording, const Veri
               {"unreadable", "unreadable_frames", &found.Unreadable},
               {"impossible_stamps", "impossible_stamp_frames", &found.Impossible}};
   for (const auto& set : sets) json.AddNumber(set.Count, set.Ranges->Count()).AddString(set.List, set.Ranges->Text());
-  json.AddNumber("gap_seconds", gap);
+  json.AddNumber("gap_seconds", request.GapSeconds);
+  json.AddString("check", request.Check == jobs::FrameCheck::Picture ? "picture" : "slot");
+  json.AddBool("interrupted", found.Cancelled);
   std::vector<JsonObject> breaks;
   for (const TimelineBreak& b : found.Timeline.Breaks()) {
     breaks.push_back(JsonObject()
                          .AddString("kind", BreakKind(b))
                          .AddNumber("from_frame", b.FromFrame)
                          .AddNumber("to_frame", b.ToFrame)
-                         .AddString("from_stamp", TimeText(b.From))
-                         .AddString("to_stamp", TimeText(b.To))
+                         .AddString("from_stamp", IsoTimeText(b.From))
+                         .AddString("to_stamp", IsoTimeText(b.To))
                          .AddNumber("seconds", b.Seconds()));
   }
-  json.AddObjects("breaks", breaks);
-  json.AddObjects("problems", ProblemObjects(found.NotGood.Problems));
+  json.AddObjects("breaks", breaks).AddNumber("more_breaks", found.Timeline.BreakCount() - static_cast<std::int64_t>(breaks.size()));
+  AddProblems(json, found.NotGood);
   out << json.Text() << "\n";
 }
 
 void PrintText(std::ostream& out, const ReadableRecording& recording, const VerifyFindings& found,
                std::int64_t gap) {
-  out << recording.Path() << ": " << recording::OpenResultName(recording.Result()) << " recording, "
+  out << Printable(recording.Path()) << ": " << recording::OpenResultName(recording.Result()) << " recording, "
       << Frames(recording.TotalFrames()) << "\n";
   auto stamped = [&](const char* label, const std::optional<StampedFrame>& frame) {
     out << label;
@@ -98,9 +104,10 @@ void PrintText(std::ostream& out, const ReadableRecording& recording, const Veri
     if (!ranges->Empty()) out << " (" << ranges->Text() << ")";
     out << "\n";
   }
-  PrintProblemLines(out, found.NotGood.Problems, TextListLimit);
+  PrintProblemLines(out, found.NotGood, TextListLimit);
   const auto& breaks = found.Timeline.Breaks();
-  out << "timeline breaks (backwards, or gaps over " << DurationText(gap) << "): " << breaks.size() << "\n";
+  const std::int64_t breakCount = found.Timeline.BreakCount();
+  out << "timeline breaks (backwards, or gaps over " << DurationText(gap) << "): " << breakCount << "\n";
   for (std::size_t i = 0; i < breaks.size() && i < TextListLimit; ++i) {
     const TimelineBreak& b = breaks[i];
     out << "  frames " << b.FromFrame << " to " << b.ToFrame << ": "
@@ -108,40 +115,42 @@ void PrintText(std::ostream& out, const ReadableRecording& recording, const Veri
                                                : "gap of " + DurationText(b.Seconds()))
         << " (" << TimeText(b.From) << " to " << TimeText(b.To) << ")\n";
   }
-  if (breaks.size() > TextListLimit) {
-    out << "  ... and " << breaks.size() - TextListLimit << " more (--json lists all)\n";
-  }
+  const std::int64_t shown = static_cast<std::int64_t>(std::min(breaks.size(), TextListLimit));
+  if (breakCount > shown) out << "  ... and " << breakCount - shown << " more\n";
 }
 
 }  // namespace
 
 int VerifyCommand(Arguments arguments, Streams streams) {
-  const Options options(arguments, {{"--gap", true}, {"--json", false}});
+  const Options options(arguments, {{"--gap", true}, {"--quick", false}, {"--json", false}});
   if (!options.Parsed().Ok()) return UsageError(streams, options.Parsed().Error());
   if (options.Positional().size() != 1) return UsageError(streams, "verify takes one path");
-  std::int64_t gap = DefaultGapSeconds;
+  jobs::VerifyRequest request;
+  request.GapSeconds = DefaultGapSeconds;
   if (const auto text = options.Value("--gap")) {
     const auto seconds = recording::ParseWholeNumber(*text);
     if (!seconds || *seconds < 0) return UsageError(streams, "--gap \"" + *text + "\" is not a number of seconds");
-    gap = *seconds;
+    request.GapSeconds = *seconds;
   }
+  if (options.Has("--quick")) request.Check = jobs::FrameCheck::Slot;
   const bool json = options.Has("--json");
   const std::string& path = options.Positional()[0];
 
   ReadableRecording recording;
-  if (recording.Open(path) == recording::OpenUnknown) {
-    if (json) streams.Out << JsonObject().AddString("path", path).AddString("result", "unknown").Text() << "\n";
-    return Fail(streams, path, "not a recording");
-  }
+  if (recording.Open(path) == recording::OpenUnknown) return NoRecording(streams, path, json);
 
   JobLine line(streams.Err, "verify");
-  const VerifyFindings found = jobs::Verify(recording, gap, line.Control());
+  const VerifyFindings found = jobs::Verify(recording, request, line.Control());
   line.Finish();
-  if (found.Cancelled) return Interrupted(streams, path);
+  if (found.Cancelled) {
+    // A script still gets its answer: what was read until then.
+    if (json) PrintJson(streams.Out, recording, found, request);
+    return Interrupted(streams, path);
+  }
   if (json) {
-    PrintJson(streams.Out, recording, found, gap);
+    PrintJson(streams.Out, recording, found, request);
   } else {
-    PrintText(streams.Out, recording, found, gap);
+    PrintText(streams.Out, recording, found, request.GapSeconds);
   }
   return found.Good.Count() == recording.TotalFrames() ? ExitOk : ExitFailed;
 }

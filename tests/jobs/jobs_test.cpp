@@ -9,8 +9,10 @@
 
 #include "jobs/extract_job.h"
 #include "jobs/verify_job.h"
+#include "recording/jpeg_header.h"
 #include "tests/recording/test_support.h"
 #include "tools/writer/recording_writer.h"
+#include "tools/writer/test_picture.h"
 
 namespace kesto::jobs {
 namespace {
@@ -18,6 +20,9 @@ namespace {
 using kesto::testing::TempFolder;
 using recording::FrameBound;
 using writer::SlotSpec;
+
+// The fixture's pictures are a few bytes, not pictures: checked as slots.
+const VerifyRequest SlotsOnly{10, FrameCheck::Slot, 0};
 
 // Eight frames stamped a second apart, but frame 2 has a wrong magic and
 // frame 5 jumps a minute ahead.
@@ -52,7 +57,7 @@ class JobsTest : public ::testing::Test {
 };
 
 TEST_F(JobsTest, VerifyCountsEveryFrameAndFindsTheBreak) {
-  const VerifyFindings found = Verify(recording_, 10, StoppingAfter(-1));
+  const VerifyFindings found = Verify(recording_, SlotsOnly, StoppingAfter(-1));
   EXPECT_FALSE(found.Cancelled);
   EXPECT_EQ(found.Good.Text(), "0-1, 3-7");
   EXPECT_EQ(found.Bad.Text(), "2");
@@ -67,7 +72,7 @@ TEST_F(JobsTest, VerifyCountsEveryFrameAndFindsTheBreak) {
 }
 
 TEST_F(JobsTest, AStoppedJobEndsAtTheNextFrameWithWhatItDid) {
-  const VerifyFindings verified = Verify(recording_, 10, StoppingAfter(3));
+  const VerifyFindings verified = Verify(recording_, SlotsOnly, StoppingAfter(3));
   EXPECT_TRUE(verified.Cancelled);
   EXPECT_EQ(verified.Good.Count() + verified.Bad.Count(), 3);
 
@@ -86,17 +91,99 @@ TEST_F(JobsTest, AStoppedJobEndsAtTheNextFrameWithWhatItDid) {
   EXPECT_EQ(names, (std::vector<std::string>{"100401_090001_frame1.jpg", "100401_090003_frame3.jpg"}));
 }
 
-TEST_F(JobsTest, ExtractStopsAtAFileItMayNotReplace) {
+TEST_F(JobsTest, ExtractSkipsAFileItMayNotReplaceAndGoesOn) {
   std::filesystem::create_directories(out_ / "frames");
-  ASSERT_TRUE(writer::WriteFile(out_ / "frames/100401_090001_frame1.jpg", std::vector<std::uint8_t>{1}));
+  const std::string taken = out_ / "frames/100401_090001_frame1.jpg";
+  ASSERT_TRUE(writer::WriteFile(taken, std::vector<std::uint8_t>{1}));
   const auto extracted = Extract(recording_, {std::nullopt, std::nullopt, out_ / "frames"}, {});
   ASSERT_TRUE(extracted.Ok());
-  EXPECT_EQ(extracted->Stopped.Error(), out_ / "frames/100401_090001_frame1.jpg: already exists; not replaced");
-  EXPECT_EQ(extracted->Written.Text(), "0");
+  EXPECT_TRUE(extracted->Stopped.Ok()) << extracted->Stopped.Error();
+  EXPECT_EQ(extracted->Written.Text(), "0, 3-7");
+  EXPECT_EQ(extracted->Skipped.Frames.Text(), "1-2");
+  EXPECT_EQ(extracted->NotReplaced, 1);
+  ASSERT_EQ(extracted->Skipped.Problems.size(), 2u);
+  EXPECT_EQ(extracted->Skipped.Problems[0].Where, taken);
+  EXPECT_EQ(extracted->Skipped.Problems[0].What, "already exists; not replaced");
+  EXPECT_EQ(kesto::testing::ReadWholeFile(taken), std::vector<std::uint8_t>{1});
 
   const auto nowhere = Extract(recording_, {FrameBound{9}, std::nullopt, out_ / "other"}, {});
   EXPECT_EQ(nowhere.Error(), folder_.Path() + ": frame 9 is outside 0 to 7");
   EXPECT_FALSE(std::filesystem::exists(out_ / "other"));
+}
+
+// Everything verify finds, as one text, to compare runs.
+std::string Findings(const VerifyFindings& found) {
+  std::string text = found.Good.Text() + "|" + found.Bad.Text() + "|" + found.Unreadable.Text() + "|" +
+                     found.Impossible.Text() + "|" + std::to_string(found.Timeline.BreakCount());
+  for (const FrameProblem& p : found.NotGood.Problems) {
+    text += "|" + std::to_string(p.Frame) + " " + p.Where + " " + p.What;
+  }
+  return text;
+}
+
+// Pictures the window cannot show, among 150 it can: a frame header turned
+// into SOF6 (lossless, which the decoder refuses) at 40, a 12-bit picture
+// cut short at 77, and a slot with a wrong magic at 100. Spread over many
+// chunks, so threads finish out of order.
+TEST(VerifyPictures, GoodMeansTheWindowDrawsItWhateverTheThreadCount) {
+  TempFolder folder;
+  std::vector<SlotSpec> slots(150);
+  for (std::size_t n = 0; n < slots.size(); ++n) {
+    slots[n].Stamp = {24, 12, 31, 23, static_cast<std::uint8_t>(n / 60), static_cast<std::uint8_t>(n % 60)};
+    slots[n].Jpeg = writer::EncodeJpeg(writer::DrawScene(352, 288, static_cast<std::int64_t>(n)));
+  }
+  const auto frameHeader = [&](std::size_t n) {
+    return *recording::FindJpegSegment(slots[n].Jpeg, recording::IsFrameHeaderMarker);
+  };
+  slots[40].Jpeg[frameHeader(40) + 1] = 0xC6;
+  slots[77].Jpeg[frameHeader(77) + 4] = 12;  // the sample precision
+  slots[77].Jpeg.resize(slots[77].Jpeg.size() / 2);
+  slots[100].Magic = 0;
+  ASSERT_TRUE(writer::WriteIndex(folder.Path(), writer::SingleFileIndex(150)));
+  ASSERT_TRUE(writer::WriteDataFile(writer::DataFilePath(folder.Path(), 0), slots));
+
+  recording::ReadableRecording recording;
+  ASSERT_EQ(recording.Open(folder.Path()), recording::OpenIndexed);
+  const VerifyFindings one = Verify(recording, {10, FrameCheck::Picture, 1}, {});
+  EXPECT_EQ(one.Good.Text(), "0-39, 41-76, 78-99, 101-149");
+  EXPECT_EQ(one.Bad.Text(), "40, 77, 100");
+  ASSERT_EQ(one.NotGood.Problems.size(), 3u);
+  EXPECT_NE(one.NotGood.Problems[0].What.find("its picture cannot be"), std::string::npos)
+      << one.NotGood.Problems[0].What;
+  EXPECT_NE(one.NotGood.Problems[1].What.find("its picture cannot be"), std::string::npos)
+      << one.NotGood.Problems[1].What;
+  for (const int threads : {2, 3, 8}) {
+    SCOPED_TRACE(threads);
+    EXPECT_EQ(Findings(Verify(recording, {10, FrameCheck::Picture, threads}, {})), Findings(one));
+  }
+
+  // Checked as slots only, both pictures pass.
+  const VerifyFindings slotsOnly = Verify(recording, {10, FrameCheck::Slot, 2}, {});
+  EXPECT_EQ(slotsOnly.Bad.Text(), "100");
+}
+
+// A recording that is bad at every other frame and jumps in time at each:
+// the findings keep ranges and counts, and list only the first problems
+// and breaks.
+TEST(VerifyPictures, ListsAreCappedAndCountsAreWhole) {
+  TempFolder folder;
+  const std::size_t count = 2 * SkippedFrames::ListedProblems + 10;
+  std::vector<SlotSpec> slots(count);
+  for (std::size_t n = 0; n < count; ++n) {
+    slots[n].Stamp = {24, 12, static_cast<std::uint8_t>(n / 2 % 2 ? 1 : 2), 0, 0, 0};  // back and forth a day
+    slots[n].Jpeg = {0xFF, 0xD8, 0xFF, 0xD9};
+    if (n % 2 == 1) slots[n].Magic = 0;
+  }
+  ASSERT_TRUE(writer::WriteIndex(folder.Path(), writer::SingleFileIndex(static_cast<std::uint32_t>(count))));
+  ASSERT_TRUE(writer::WriteDataFile(writer::DataFilePath(folder.Path(), 0), slots));
+  recording::ReadableRecording recording;
+  ASSERT_EQ(recording.Open(folder.Path()), recording::OpenIndexed);
+  const VerifyFindings found = Verify(recording, SlotsOnly, {});
+  EXPECT_EQ(found.Bad.Count(), static_cast<std::int64_t>(count / 2));
+  EXPECT_EQ(found.NotGood.Problems.size(), SkippedFrames::ListedProblems);
+  EXPECT_EQ(found.NotGood.Unlisted(), static_cast<std::int64_t>(count / 2 - SkippedFrames::ListedProblems));
+  EXPECT_EQ(found.Timeline.Breaks().size(), recording::Timeline::ListedBreaks);
+  EXPECT_EQ(found.Timeline.BreakCount(), static_cast<std::int64_t>(count / 2 - 1));
 }
 
 }  // namespace

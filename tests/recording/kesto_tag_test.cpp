@@ -8,10 +8,13 @@
 #include <regex>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "recording/slot.h"
 #include "tests/recording/test_support.h"
 #include "tests/tools/tag_runner.h"
 #include "tools/json_object.h"
+#include "tools/terminal_text.h"
 #include "tools/writer/recording_writer.h"
 #include "tools/writer/sample_recording.h"
 #include "tools/writer/test_picture.h"
@@ -83,6 +86,7 @@ TEST_F(KestoTagTest, FrameWritesItsJpegBytes) {
   EXPECT_EQ(Member(run.Out, "status"), Quoted("ok"));
   EXPECT_EQ(Member(run.Out, "file"), "1");
   EXPECT_EQ(Member(run.Out, "slot"), "1");
+  EXPECT_EQ(Member(run.Out, "stamp"), Quoted("2010-04-01T09:05:36"));
   EXPECT_EQ(Member(run.Out, "date"), Quoted("2010/04/01"));
   EXPECT_EQ(Member(run.Out, "time"), Quoted("09:05:36"));
   EXPECT_EQ(Member(run.Out, "base_name"), Quoted("100401_090536_"));
@@ -105,9 +109,9 @@ TEST_F(KestoTagTest, FramesThatCannotBeReadFailWithStatusOne) {
   } cases[] = {
       {"3", "bad", true, "record_0.tag: slot 3: "},
       {"8", "read-error", true, "record_1.tag: slot 3: "},
-      {"9", "read-error", false, "frame 9 is outside 0 to 8"},
-      {"-1", "read-error", false, "frame -1 is outside 0 to 8"},
-      {"99999999999", "read-error", false, "frame 99999999999 is outside"},
+      {"9", "out-of-range", false, "frame 9 is outside 0 to 8"},
+      {"-1", "out-of-range", false, "frame -1 is outside 0 to 8"},
+      {"99999999999", "out-of-range", false, "frame 99999999999 is outside"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Frame);
@@ -130,18 +134,39 @@ TEST_F(KestoTagTest, AnUnwritableOutputFileFails) {
   EXPECT_NE(run.Err.find("missing/frame.jpg: cannot write"), std::string::npos) << run.Err;
 }
 
-TEST_F(KestoTagTest, PathsThatAreNoRecordingFailWithStatusOne) {
+TEST_F(KestoTagTest, PathsThatAreNoRecordingFailWithStatusOneAndTheReason) {
   ASSERT_TRUE(writer::WriteFile(scratch_ / "notes.txt", std::vector<std::uint8_t>(100, 'x')));
-  for (const std::string& path : {scratch_ / "notes.txt", scratch_ / "missing.tag", scratch_.Path()}) {
-    SCOPED_TRACE(path);
-    const Outcome info = RunTag(scratch_, {"info", path});
-    EXPECT_EQ(info.Exit, 1);
-    EXPECT_EQ(Member(info.Out, "result"), Quoted("unknown"));
-    EXPECT_EQ(info.Err, "kesto-tag: " + path + ": not a recording\n");
-    const Outcome frame = RunTag(scratch_, {"frame", path, "0"});
-    EXPECT_EQ(frame.Exit, 1);
-    EXPECT_EQ(frame.Err, "kesto-tag: " + path + ": not a recording\n");
+  const std::pair<std::string, std::string> cases[] = {
+      {scratch_ / "notes.txt", "not a recording"},
+      {scratch_.Path(), "not a recording"},
+      {scratch_ / "missing.tag", "cannot read it: No such file or directory"},
+      {scratch_ / "missing/record_0.tag", "cannot read it: No such file or directory"},
+  };
+  for (const auto& [path, why] : cases) {
+    for (const char* command : {"info", "frame", "verify", "find", "extract"}) {
+      SCOPED_TRACE(path + " " + command);
+      std::vector<std::string> line = {command, path};
+      if (std::string(command) == "frame") line.push_back("0");
+      if (std::string(command) == "find") line.push_back("2010-04-01 09:05:30");
+      if (std::string(command) == "extract") line.insert(line.end(), {"--dir", scratch_ / "out"});
+      line.push_back("--json");
+      const Outcome run = RunTag(scratch_, line);
+      EXPECT_EQ(run.Exit, 1);
+      EXPECT_EQ(Member(run.Out, "result"), Quoted("unknown"));
+      EXPECT_EQ(Member(run.Out, "error"), Quoted(path + ": " + why));
+      EXPECT_EQ(run.Err, "kesto-tag: " + path + ": " + why + "\n");
+    }
   }
+}
+
+TEST_F(KestoTagTest, AFolderThatMayNotBeReadSaysSo) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads any folder";
+  TempFolder locked;
+  std::filesystem::permissions(locked.Path(), std::filesystem::perms::none);
+  const Outcome run = RunTag(scratch_, {"info", locked.Path()});
+  std::filesystem::permissions(locked.Path(), std::filesystem::perms::owner_all);
+  EXPECT_EQ(run.Exit, 1);
+  EXPECT_EQ(run.Err, "kesto-tag: " + locked.Path() + ": cannot read it: Permission denied\n");
 }
 
 TEST_F(KestoTagTest, WrongCommandLinesAreUsageErrors) {
@@ -162,7 +187,9 @@ TEST_F(KestoTagTest, WrongCommandLinesAreUsageErrors) {
     const Outcome run = RunTag(scratch_, line);
     EXPECT_EQ(run.Exit, 2);
     EXPECT_EQ(run.Out, "");
-    EXPECT_NE(run.Err.find("usage: kesto-tag"), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err.rfind("kesto-tag: ", 0), 0u) << run.Err;
+    EXPECT_TRUE(run.Err.ends_with("; try 'kesto-tag --help'\n")) << run.Err;
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
   }
 }
 
@@ -240,10 +267,31 @@ TEST(JsonQuoted, EscapesWhatJsonRequires) {
       {"line\nfeed\ttab\r", "\"line\\nfeed\\ttab\\r\""},
       {std::string("nul\0x\x1f", 6), "\"nul\\u0000x\\u001f\""},
       {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
+      {"\xf0\x9f\x8e\xa5", "\"\xf0\x9f\x8e\xa5\""},  // four bytes, above the first plane
+      // Not UTF-8, each byte replaced: Latin-1, a stray continuation, a cut
+      // sequence, an overlong slash, a surrogate.
+      {"caf\xe9", "\"caf\xef\xbf\xbd\""},
+      {"\x80x", "\"\xef\xbf\xbdx\""},
+      {"\xe2\x82", "\"\xef\xbf\xbd\xef\xbf\xbd\""},
+      {"\xc0\xaf", "\"\xef\xbf\xbd\xef\xbf\xbd\""},
+      {"\xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},
   };
   for (const auto& [text, quoted] : cases) EXPECT_EQ(JsonQuoted(text), quoted);
   EXPECT_EQ(JsonObject().AddString("k\"", "v").AddNumber("n", -3).AddBool("b", true).Text(),
             "{\"k\\\"\":\"v\",\"n\":-3,\"b\":true}");
+}
+
+TEST(Printable, EscapesWhatATerminalWouldObey) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/media/card/record_0.tag", "/media/card/record_0.tag"},
+      {"caf\xc3\xa9", "caf\xc3\xa9"},
+      {"\x1b]0;title\x07", "\\x1B]0;title\\x07"},
+      {"two\nlines\r", "two\\x0Alines\\x0D"},
+      {"del\x7f", "del\\x7F"},
+      {"caf\xe9", "caf\\xE9"},
+      {"back\\slash", "back\\\\slash"},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(Printable(text), shown) << shown;
 }
 
 }  // namespace

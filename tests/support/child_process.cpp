@@ -96,6 +96,7 @@ ChildResult ChildProcess::Wait() {
   if (waited < 0) return result;  // reaped by the caller already
   result.WallSeconds = Now() - start_;
   result.CpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+  result.PeakKb = usage.ru_maxrss;
   result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }

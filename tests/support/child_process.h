@@ -48,6 +48,7 @@ struct ChildResult {
   std::string Output;  // standard output when captured
   double WallSeconds = 0;
   double CpuSeconds = 0;  // user and system time of the child and its threads
+  long PeakKb = 0;        // the child's peak resident memory (ru_maxrss), in kB
 };
 
 // A running child. Going away waits for it, so none is left behind.

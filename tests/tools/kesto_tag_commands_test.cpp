@@ -19,6 +19,8 @@
 #include <random>
 
 #include "tests/support/shell_output.h"
+#include "recording/jpeg_header.h"
+#include "recording/recording_set.h"
 #include "recording/slot.h"
 #include "tests/tools/tag_runner.h"
 #include "tools/writer/test_picture.h"
@@ -48,11 +50,13 @@ SlotStamp StampAt(sys_seconds when) {
           static_cast<std::uint8_t>(time.seconds().count())};
 }
 
-std::string Text(sys_seconds when) {
+// when as a time on the command line takes it, or, with between 'T', as
+// the JSON answers give it.
+std::string Text(sys_seconds when, char between = ' ') {
   const SlotStamp s = StampAt(when);
   char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", 2000 + s.Year, s.Month, s.Day, s.Hour, s.Minute,
-                s.Second);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d%c%02d:%02d:%02d", 2000 + s.Year, s.Month, s.Day, between, s.Hour,
+                s.Minute, s.Second);
   return text;
 }
 
@@ -162,12 +166,12 @@ TEST_F(BrokenRecording, VerifyReportsEveryKindOfFrameAndEveryBreak) {
       {"gap_seconds", "10"},
   };
   for (const auto& [key, value] : expected) EXPECT_EQ(Member(json.Out, key), value) << key;
-  EXPECT_NE(json.Out.find("\"first\":{\"frame\":0,\"stamp\":\"2024-12-31 23:59:50\"}"), std::string::npos) << json.Out;
-  EXPECT_NE(json.Out.find("\"last\":{\"frame\":11,\"stamp\":\"2025-01-01 00:58:12\"}"), std::string::npos) << json.Out;
+  EXPECT_NE(json.Out.find("\"first\":{\"frame\":0,\"stamp\":\"2024-12-31T23:59:50\"}"), std::string::npos) << json.Out;
+  EXPECT_NE(json.Out.find("\"last\":{\"frame\":11,\"stamp\":\"2025-01-01T00:58:12\"}"), std::string::npos) << json.Out;
   EXPECT_NE(json.Out.find("\"breaks\":[{\"kind\":\"backwards\",\"from_frame\":6,\"to_frame\":7,"
-                          "\"from_stamp\":\"2025-01-01 00:00:00\",\"to_stamp\":\"2024-12-31 23:58:10\",\"seconds\":-110},"
-                          "{\"kind\":\"gap\",\"from_frame\":9,\"to_frame\":10,\"from_stamp\":\"2024-12-31 23:58:11\","
-                          "\"to_stamp\":\"2025-01-01 00:58:11\",\"seconds\":3600}]"),
+                          "\"from_stamp\":\"2025-01-01T00:00:00\",\"to_stamp\":\"2024-12-31T23:58:10\",\"seconds\":-110},"
+                          "{\"kind\":\"gap\",\"from_frame\":9,\"to_frame\":10,\"from_stamp\":\"2024-12-31T23:58:11\","
+                          "\"to_stamp\":\"2025-01-01T00:58:11\",\"seconds\":3600}]"),
             std::string::npos)
       << json.Out;
   // Each problem names the data file and slot.
@@ -213,7 +217,7 @@ TEST(Verify, AGoodRecordingPassesAndNoRecordingFails) {
 
   const Outcome none = RunTag(scratch, {"verify", scratch / "nothing.tag", "--json"});
   EXPECT_EQ(none.Exit, 1);
-  EXPECT_EQ(none.Err, "kesto-tag: " + (scratch / "nothing.tag") + ": not a recording\n");
+  EXPECT_EQ(none.Err, "kesto-tag: " + (scratch / "nothing.tag") + ": cannot read it: No such file or directory\n");
   EXPECT_EQ(Member(none.Out, "result"), Quoted("unknown"));
 }
 
@@ -247,6 +251,39 @@ TEST_F(BrokenRecording, FindTakesTheFirstFrameInTheRecordingsOrder) {
   EXPECT_EQ(missing.Out, "");
   EXPECT_EQ(missing.Err,
             "kesto-tag: " + folder_.Path() + ": no frame is stamped at or after 2025-01-01 00:58:13\n");
+  // A script still gets its one answer.
+  const Outcome none = RunTag(scratch_, {"find", folder_.Path(), "2025-01-01T00:58:13", "--json"});
+  EXPECT_EQ(none.Exit, 1);
+  EXPECT_EQ(std::count(none.Out.begin(), none.Out.end(), '\n'), 1) << none.Out;
+  EXPECT_EQ(Member(none.Out, "frame"), "null");
+  EXPECT_EQ(Member(none.Out, "time"), Quoted("2025-01-01T00:58:13"));
+}
+
+TEST_F(BrokenRecording, TheThreeTimeFormsFindTheSameFrame) {
+  for (const char* time : {"2024-12-31 23:59:56", "2024/12/31 23:59:56", "2024-12-31T23:59:56"}) {
+    SCOPED_TRACE(time);
+    const Outcome run = RunTag(scratch_, {"find", folder_.Path(), time, "--json"});
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(Member(run.Out, "frame"), "6");
+    EXPECT_EQ(Member(run.Out, "stamp"), Quoted("2025-01-01T00:00:00"));
+    const Outcome extract =
+        RunTag(scratch_, {"extract", folder_.Path(), "--from", time, "--dir", scratch_ / "by-time", "--json"});
+    EXPECT_EQ(Member(extract.Out, "from"), "6") << extract.Out;
+  }
+  for (const char* wrong : {"2024/12-31 23:59:56", "2024-12-31t23:59:56", "2024-12-31  23:59:5"}) {
+    EXPECT_EQ(RunTag(scratch_, {"find", folder_.Path(), wrong}).Exit, 2) << wrong;
+  }
+}
+
+TEST_F(BrokenRecording, FrameTellsBadAndOutOfRangeFrames) {
+  const Outcome empty = RunTag(scratch_, {"frame", folder_.Path(), "4", "--json"});
+  EXPECT_EQ(empty.Exit, 1);
+  EXPECT_EQ(Member(empty.Out, "status"), Quoted("bad"));
+  EXPECT_EQ(Member(empty.Out, "stamp"), Quoted("2024-12-31T23:59:54"));
+  EXPECT_NE(empty.Err.find("record_0.tag: slot 4: holds no JPEG data"), std::string::npos) << empty.Err;
+  const Outcome beyond = RunTag(scratch_, {"frame", folder_.Path(), "999999"});
+  EXPECT_EQ(beyond.Exit, 1);
+  EXPECT_EQ(Member(beyond.Out, "status"), Quoted("out-of-range"));
 }
 
 // The frame a full scan finds: the first one with a valid header and a real
@@ -256,6 +293,111 @@ std::optional<int> ScanFor(const std::vector<std::optional<sys_seconds>>& stamps
     if (stamps[i] && *stamps[i] >= moment) return static_cast<int>(i);
   }
   return std::nullopt;
+}
+
+TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
+  TempFolder scratch;
+  const Outcome help = RunTag(scratch, {"--help"});
+  EXPECT_EQ(help.Exit, 0);
+  EXPECT_EQ(help.Err, "");
+  EXPECT_EQ(help.Out.rfind("usage: kesto-tag COMMAND ARGUMENTS\n", 0), 0u) << help.Out;
+  for (const char* command : {"make-sample", "info", "frame", "verify", "find", "extract", "export"}) {
+    EXPECT_NE(help.Out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
+  }
+  for (const std::vector<std::string>& same : std::vector<std::vector<std::string>>{{"-h"}, {"help"}, {"verify", "--help"}}) {
+    const Outcome run = RunTag(scratch, same);
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_EQ(run.Out, help.Out);
+  }
+  const Outcome version = RunTag(scratch, {"--version"});
+  EXPECT_EQ(version.Exit, 0);
+  EXPECT_EQ(version.Out, "kesto-tag " KESTO_VERSION "\n");
+}
+
+// Frames whose slots are fine but whose pictures the window cannot show: a
+// frame header scribbled into SOF6, and a 12-bit picture cut short.
+TEST(Verify, APictureTheWindowCannotShowIsBadUnlessQuick) {
+  TempFolder folder, scratch;
+  std::vector<SlotSpec> frames(4);
+  for (int i = 0; i < 4; ++i) {
+    frames[static_cast<std::size_t>(i)].Stamp = StampAt(Base + seconds{i});
+    frames[static_cast<std::size_t>(i)].Jpeg = writer::EncodeJpeg(writer::DrawScene(352, 288, i));
+  }
+  const auto frameHeader = [&](int i) {
+    return *recording::FindJpegSegment(frames[static_cast<std::size_t>(i)].Jpeg, recording::IsFrameHeaderMarker);
+  };
+  frames[1].Jpeg[frameHeader(1) + 1] = 0xC6;
+  frames[2].Jpeg[frameHeader(2) + 4] = 12;
+  frames[2].Jpeg.resize(frames[2].Jpeg.size() * 2 / 3);
+  ASSERT_TRUE(testing::WriteRecording(folder.Path(), frames, 4));
+
+  const Outcome decoded = RunTag(scratch, {"verify", folder.Path(), "--json"});
+  EXPECT_EQ(decoded.Exit, 1);
+  EXPECT_EQ(Member(decoded.Out, "bad_frames"), Quoted("1-2"));
+  EXPECT_EQ(Member(decoded.Out, "check"), Quoted("picture"));
+  EXPECT_NE(decoded.Out.find("record_0.tag: slot 1\",\"problem\":\"its picture cannot be"), std::string::npos)
+      << decoded.Out;
+  const Outcome quick = RunTag(scratch, {"verify", folder.Path(), "--quick", "--json"});
+  EXPECT_EQ(quick.Exit, 0) << quick.Out;
+  EXPECT_EQ(Member(quick.Out, "good_frames"), Quoted("0-3"));
+}
+
+// Names come from outside: the terminal must not obey them and JSON must
+// stay JSON.
+TEST(Names, AreEscapedOnTheTerminalAndReplacedWhenNotUtf8InJson) {
+  TempFolder scratch;
+  const std::string hostile = scratch / "a\x1b[31m\nb\xff\xfe.tag";
+  const Outcome text = RunTag(scratch, {"verify", hostile});
+  EXPECT_EQ(text.Exit, 1);
+  EXPECT_EQ(text.Err, "kesto-tag: " + (scratch / "a\\x1B[31m\\x0Ab\\xFF\\xFE.tag") +
+                          ": cannot read it: No such file or directory\n");
+  const Outcome json = RunTag(scratch, {"verify", hostile, "--json"});
+  EXPECT_EQ(std::count(json.Out.begin(), json.Out.end(), '\n'), 1) << json.Out;
+  EXPECT_EQ(Member(json.Out, "path"), Quoted(scratch / "a\\u001b[31m\\nb\xef\xbf\xbd\xef\xbf\xbd.tag"));
+}
+
+// A lone data file whose first slot claims a slot size of one byte: its
+// frames are capped as an index caps a file's, and whatever the commands
+// find wrong with them, they keep ranges, counts and the first problems
+// only, so their peak memory stays near that of a one-frame recording.
+TEST(TinySlotSize, FramesAreCappedAndMemoryStaysBounded) {
+  TempFolder folder, small, scratch;
+  std::vector<SlotSpec> first(1);
+  first[0].Stamp = StampAt(Base);
+  first[0].Jpeg = writer::EncodeJpeg(writer::DrawScene(64, 48, 0));
+  ASSERT_TRUE(writer::WriteDataFile(small / "clip.tag", first));
+  first[0].SlotSize = 1;
+  const std::string tiny = folder / "clip.tag";
+  ASSERT_TRUE(writer::WriteDataFile(tiny, first));
+  std::filesystem::resize_file(tiny, 4u << 20);
+
+  const Outcome info = RunTag(scratch, {"info", tiny});
+  EXPECT_EQ(Member(info.Out, "total_frames"), std::to_string(recording::MaxSlotsPerFile));
+
+  const auto peakKb = [&](std::vector<std::string> arguments) {
+    kesto::testing::ChildProcess tag = testing::StartTag(scratch, std::move(arguments));
+    return tag.Wait().PeakKb;
+  };
+  // Each command against itself on the one-frame file: export loads the
+  // video libraries, which cost more than any list.
+  const std::vector<std::vector<std::string>> commands = {
+      {"verify", "--json"}, {"verify", "--quick"}, {"extract", "--dir", "frames", "--json"}, {"export", "clip.mkv"}};
+  for (const auto& command : commands) {
+    SCOPED_TRACE(::testing::PrintToString(command));
+    const auto run = [&](const std::string& path, const std::string& out) {
+      std::vector<std::string> arguments = command;
+      arguments.insert(arguments.begin() + 1, path);
+      for (auto& word : arguments) {
+        if (word == "frames" || word == "clip.mkv") word = scratch / (out + word);
+      }
+      return peakKb(arguments);
+    };
+    EXPECT_LT(run(tiny, "tiny-"), run(small / "clip.tag", "small-") + 16 * 1024);
+  }
+
+  const Outcome verify = RunTag(scratch, {"verify", tiny, "--json"});
+  EXPECT_EQ(Member(verify.Out, "good"), "1");
+  EXPECT_EQ(Member(verify.Out, "more_problems"), std::to_string(recording::MaxSlotsPerFile - 1 - 1000));
 }
 
 TEST(Find, AgreesWithAFullScanOnRandomTimelines) {
@@ -299,7 +441,7 @@ TEST(Find, AgreesWithAFullScanOnRandomTimelines) {
       }
       ASSERT_EQ(walk.Exit, 0) << walk.Err;
       EXPECT_EQ(Member(walk.Out, "frame"), std::to_string(*expected));
-      EXPECT_EQ(Member(walk.Out, "stamp"), Quoted(Text(*stamps[static_cast<std::size_t>(*expected)])));
+      EXPECT_EQ(Member(walk.Out, "stamp"), Quoted(Text(*stamps[static_cast<std::size_t>(*expected)], 'T')));
       EXPECT_EQ(Member(walk.Out, "headers_read"), std::to_string(*expected + 1));
       if (!inOrder) continue;
       const Outcome halving = RunTag(scratch, {"find", folder.Path(), Text(moment), "--sorted", "--json"});
@@ -362,15 +504,20 @@ TEST_F(BrokenRecording, ExtractTakesFramesOrTimesAndNeverReplacesAFile) {
   EXPECT_EQ(Member(run.Out, "to"), "9");
   EXPECT_EQ(Member(run.Out, "written_frames"), Quoted("1-2, 6-9"));
 
-  // A file already there stops the run; it keeps its bytes and no
-  // temporary file is left.
+  // A file already there is reported and kept; the other frames go on, and
+  // no temporary file is left.
   const std::string taken = out + "/" + BaseName(7) + "frame7.jpg";
   ASSERT_TRUE(writer::WriteFile(taken, std::vector<std::uint8_t>{1, 2, 3}));
-  run = RunTag(scratch_, {"extract", folder_.Path(), "--from", "6", "--dir", out});
+  run = RunTag(scratch_, {"extract", folder_.Path(), "--from", "6", "--dir", out, "--json"});
   EXPECT_EQ(run.Exit, 1);
-  EXPECT_EQ(run.Err, "kesto-tag: " + out + "/" + BaseName(6) + "frame6.jpg: already exists; not replaced\n");
+  EXPECT_EQ(run.Err, "kesto-tag: " + out + ": 2 good frame(s) not written: their files are already there\n");
+  EXPECT_EQ(Member(run.Out, "written_frames"), Quoted("8-11"));
+  EXPECT_EQ(Member(run.Out, "skipped_frames"), Quoted("6-7, 12"));
+  EXPECT_NE(run.Out.find("{\"frame\":7,\"where\":\"" + taken + "\",\"problem\":\"already exists; not replaced\"}"),
+            std::string::npos)
+      << run.Out;
   EXPECT_EQ(kesto::testing::ReadWholeFile(taken), (std::vector<std::uint8_t>{1, 2, 3}));
-  EXPECT_EQ(Entries(out).size(), 4u);
+  EXPECT_EQ(Entries(out).size(), 8u);
   for (const auto& name : Entries(out)) EXPECT_NE(name[0], '.') << name;
 
   run = RunTag(scratch_, {"extract", folder_.Path(), "--from", "99", "--dir", out});
@@ -401,7 +548,7 @@ TEST_F(BrokenRecording, ExportCopiesTheGoodFramesIntoEachContainer) {
     // too: stretches 23:59:50..00:00:00 (5 frames in 11 s), 23:58:10..11 (2
     // in 2 s), 00:58:11..12 (2 in 2 s) make 9 frames in 15 s.
     EXPECT_EQ(Member(run.Out, "fps_rational"), Quoted("3/5"));
-    EXPECT_EQ(Member(run.Out, "creation_time"), Quoted("2024-12-31 23:59:50"));
+    EXPECT_EQ(Member(run.Out, "creation_time"), Quoted("2024-12-31T23:59:50"));
 
     auto probe = Probe(video);
     EXPECT_EQ(probe["codec_name"], "mjpeg");
@@ -529,7 +676,8 @@ TEST_F(BrokenRecording, WrongCommandLinesAreUsageErrors) {
     EXPECT_EQ(run.Exit, 2);
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(run.Err.rfind("kesto-tag: ", 0), 0u) << run.Err;
-    EXPECT_NE(run.Err.find("\nusage: kesto-tag"), std::string::npos) << run.Err;
+    EXPECT_TRUE(run.Err.ends_with("; try 'kesto-tag --help'\n")) << run.Err;
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
   }
   EXPECT_FALSE(std::filesystem::exists("x"));
 }

@@ -72,10 +72,16 @@ TEST(StampTime, OnlyRealDateTimesHaveACalendarTime) {
   EXPECT_EQ(*CalendarTime(Header(25, 1, 1, 0, 0, 0)) - *CalendarTime(Header(24, 12, 31, 23, 59, 59)), seconds{1});
 }
 
-TEST(StampTime, ParsesOnlyTheExactTimeForm) {
+TEST(StampTime, ParsesOnlyTheThreeExactTimeForms) {
   EXPECT_TRUE(ParseTimeText("1999-01-01 00:00:00"));
-  for (const char* text : {"", "2024-12-31", "2024-12-31T23:59:59", "2024-12-31 23:59", "2024-12-31  23:59:59",
-                           "2024-1-31 23:59:59", "2024-12-32 00:00:00", "2024-12-31 24:00:00", "2024-12-31 23:59:5x",
+  const auto moment = ParseTimeText("2024-12-31 23:59:59");
+  ASSERT_TRUE(moment);
+  EXPECT_EQ(ParseTimeText("2024/12/31 23:59:59"), moment);
+  EXPECT_EQ(ParseTimeText("2024-12-31T23:59:59"), moment);
+  EXPECT_EQ(recording::IsoTimeText(*moment), "2024-12-31T23:59:59");
+  for (const char* text : {"", "2024-12-31", "2024-12-31t23:59:59", "2024/12-31 23:59:59", "2024-12/31 23:59:59",
+                           "2024/12/31T23:59:5", "2024-12-31 23:59", "2024-12-31  23:59:59", "2024-1-31 23:59:59",
+                           "2024-12-32 00:00:00", "2024-12-31 24:00:00", "2024-12-31 23:59:5x",
                            "+024-12-31 23:59:59"}) {
     EXPECT_FALSE(ParseTimeText(text)) << text;
   }
