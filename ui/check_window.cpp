@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <algorithm>
 
 #include "jobs/verify_job.h"
 #include "player/texts.h"
@@ -11,8 +12,13 @@
 namespace kesto::ui {
 namespace {
 
-// Breaks are gaps of more than this many seconds, as kesto-tag's default.
-constexpr std::int64_t GapSeconds = 10;
+// The check kesto-tag's verify makes by default (pictures decoded, gaps
+// over 10 s), on all processors but one, which the window keeps for itself.
+jobs::VerifyRequest CheckRequest() {
+  jobs::VerifyRequest request;
+  request.Threads = std::max(1, QThread::idealThreadCount() - 1);
+  return request;
+}
 
 QString U(const char* text) { return QString::fromUtf8(text); }
 QString U(const std::string& text) { return QString::fromStdString(text); }
@@ -65,7 +71,7 @@ CheckWindow::CheckWindow(const std::string& path, ShowFrame showFrame, QWidget* 
       shown = permille;
       QMetaObject::invokeMethod(Progress, [bar = Progress, permille] { bar->setValue(permille); }, Qt::QueuedConnection);
     };
-    player::RecordingCheck check = player::MakeRecordingCheck(jobs::Verify(recording, GapSeconds, control));
+    player::RecordingCheck check = player::MakeRecordingCheck(jobs::Verify(recording, CheckRequest(), control));
     QMetaObject::invokeMethod(this, [this, check = std::move(check)]() mutable { Show(std::move(check)); },
                               Qt::QueuedConnection);
   });

@@ -19,7 +19,7 @@ class RecordingCheckTest : public PlayerTest {
   RecordingCheck CheckOf(std::vector<writer::SlotSpec> slots) {
     recording::ReadableRecording recording;
     EXPECT_EQ(recording.Open(WriteRecording(slots) + "record_0.tag"), recording::OpenIndexed);
-    return MakeRecordingCheck(jobs::Verify(recording, 10, {}));
+    return MakeRecordingCheck(jobs::Verify(recording, jobs::VerifyRequest{}, {}));
   }
 };
 
