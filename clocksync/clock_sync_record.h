@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/result.h"
+
 namespace kesto::clocksync {
 
 inline constexpr const char* ClockFileName = "timesync.bin";
@@ -25,8 +27,8 @@ struct ClockSyncRecord {
   static ClockSyncRecord From(const LocalDateTime& when);
 };
 
-// Writes the record over the start of path and flushes it to the card. False
-// when the file could not be opened, written, flushed or closed.
-bool WriteClockFile(const std::string& path, const ClockSyncRecord& record);
+// Writes the record over the start of path and flushes it to the card. Fails,
+// saying why, when the file could not be opened, written, flushed or closed.
+platform::Status WriteClockFile(const std::string& path, const ClockSyncRecord& record);
 
 }  // namespace kesto::clocksync

@@ -25,15 +25,16 @@ MessageBoxCapture::MessageBoxCapture() : previous_(activeCapture) { activeCaptur
 
 MessageBoxCapture::~MessageBoxCapture() { activeCapture = previous_; }
 
-void ShowMessageBox(QWidget* owner, const QString& text, const QString& caption,
-                    MessageIcon icon) {
+void ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon,
+                    const QString& details) {
   if (activeCapture != nullptr) {
-    activeCapture->records_.push_back({owner, text, caption, icon});
+    activeCapture->records_.push_back({owner, text, caption, icon, details});
     return;
   }
   QMessageBox box(ToQtIcon(icon), caption, text, QMessageBox::Ok, owner);
   // Texts carry paths and volume labels from outside: never read as markup.
   box.setTextFormat(Qt::PlainText);
+  box.setInformativeText(details);
   // exec() makes the box modal to the whole application.
   box.exec();
 }

@@ -17,14 +17,16 @@ struct MessageBoxRecord {
   QString text;
   QString caption;
   MessageIcon icon = MessageIcon::None;
+  QString details;
 
   bool operator==(const MessageBoxRecord&) const = default;
 };
 
 // Shows a modal box with a single OK button and returns when it is closed.
-// owner may be null (the box then belongs to no window).
-void ShowMessageBox(QWidget* owner, const QString& text, const QString& caption,
-                    MessageIcon icon);
+// owner may be null (the box then belongs to no window). details, when
+// given, go below the text in smaller print: the file concerned and why.
+void ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon,
+                    const QString& details = QString());
 
 // While one exists, ShowMessageBox records its arguments here and returns at
 // once instead of showing anything. Captures nest; the newest one records.
@@ -39,7 +41,7 @@ class MessageBoxCapture {
   void Clear() { records_.clear(); }
 
  private:
-  friend void ShowMessageBox(QWidget*, const QString&, const QString&, MessageIcon);
+  friend void ShowMessageBox(QWidget*, const QString&, const QString&, MessageIcon, const QString&);
 
   MessageBoxCapture* previous_;
   std::vector<MessageBoxRecord> records_;

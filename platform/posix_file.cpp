@@ -13,12 +13,16 @@
 namespace kesto::platform {
 namespace {
 
+// The failure of the system call just made, in the system's words.
+Failure SystemFailure() { return Failure{ErrorText(errno)}; }
+
 bool WriteAllAt(int fd, const void* data, std::size_t size, off_t offset) {
   const auto* in = static_cast<const unsigned char*>(data);
   std::size_t done = 0;
   while (done < size) {
     const ssize_t n = ::pwrite(fd, in + done, size - done, offset + static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = ENOSPC;  // no progress and no error: the device is full
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }
@@ -132,35 +136,46 @@ bool WriteWholeFile(const std::string& path, const void* data, std::size_t size)
 }
 
 
-bool OverwriteStartDurably(const std::string& path, const void* data, std::size_t size) {
+Status OverwriteStartDurably(const std::string& path, const void* data, std::size_t size) {
   // O_NOFOLLOW refuses a link, O_NONBLOCK keeps a FIFO from holding the open.
   FileHandle file(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0644));
-  if (!file.IsOpen()) return false;
+  if (!file.IsOpen()) return SystemFailure();
   struct stat st {};
-  if (::fstat(file.Descriptor(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if (!WriteAllAt(file.Descriptor(), data, size, 0)) return false;
-  if (::fsync(file.Descriptor()) != 0) return false;
-  return file.CloseChecked();
+  if (::fstat(file.Descriptor(), &st) != 0) return SystemFailure();
+  if (!S_ISREG(st.st_mode)) return Failure{"not a regular file"};
+  if (!WriteAllAt(file.Descriptor(), data, size, 0)) return SystemFailure();
+  if (::fsync(file.Descriptor()) != 0) return SystemFailure();
+  if (!file.CloseChecked()) return SystemFailure();
+  return {};
 }
 
-FileHandle OpenFolderNoFollow(const std::string& path) {
+Result<FileHandle> OpenFolderNoFollow(const std::string& path) {
   std::string folder = path;
   // A trailing '/' would make the open follow a link in the last component.
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return FileHandle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  FileHandle handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (handle.IsOpen()) return handle;
+  const Failure failure = SystemFailure();
+  // The system says "Not a directory" of a link to one: say what it is.
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return Failure{"a symbolic link, not followed"};
+  return failure;
 }
 
-CreateResult CreateNewFileIn(const FileHandle& folder, const std::string& name, const void* data,
-                             std::size_t size) {
-  if (!folder.IsOpen()) return CreateResult::Failed;
+Result<CreateResult> CreateNewFileIn(const FileHandle& folder, const std::string& name, const void* data,
+                                     std::size_t size) {
   // O_EXCL with O_CREAT also refuses a link under that name, dangling or not.
   FileHandle file(::openat(folder.Descriptor(), name.c_str(),
                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0644));
-  if (!file.IsOpen()) return errno == EEXIST ? CreateResult::Exists : CreateResult::Failed;
+  if (!file.IsOpen()) {
+    if (errno == EEXIST) return CreateResult::Exists;
+    return SystemFailure();
+  }
   if (WriteAllAt(file.Descriptor(), data, size, 0) && file.CloseChecked()) return CreateResult::Created;
+  const Failure failure = SystemFailure();
   file.Close();
   ::unlinkat(folder.Descriptor(), name.c_str(), 0);
-  return CreateResult::Failed;
+  return failure;
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes) {
@@ -170,6 +185,12 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t ma
   std::string bytes(static_cast<std::size_t>(*length), '\0');
   if (!file.ReadExactly(bytes.data(), bytes.size(), 0)) return std::nullopt;
   return bytes;
+}
+
+std::optional<std::string> WhyUnreadable(const std::string& path) {
+  const FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!file.IsOpen()) return ErrorText(errno);
+  return std::nullopt;
 }
 
 bool PathTaken(const std::string& path) {

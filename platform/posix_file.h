@@ -75,25 +75,31 @@ bool WriteWholeFile(const std::string& path, const void* data, std::size_t size)
 // close included: the caller may tell the user the data is safe only on true.
 // Only a regular file is ever written: a symbolic link under that name (to a
 // file or dangling), a FIFO, a device or a folder is refused untouched, and
-// so is whatever a link points to.
-bool OverwriteStartDurably(const std::string& path, const void* data, std::size_t size);
+// so is whatever a link points to. The failure says why, in the system's
+// words where it has them.
+Status OverwriteStartDurably(const std::string& path, const void* data, std::size_t size);
 
 // Opens the folder at path (a trailing '/' is ignored) for creating files in
-// it. An empty handle when it cannot be opened, is no folder, or its last
-// component is a symbolic link: a link there could send the files anywhere.
-FileHandle OpenFolderNoFollow(const std::string& path);
+// it. Fails with the system's reason when it cannot be opened or is no
+// folder, and as "a symbolic link, not followed" when its last component is
+// one: a link there could send the files anywhere.
+Result<FileHandle> OpenFolderNoFollow(const std::string& path);
 
-enum class CreateResult { Created, Exists, Failed };
+enum class CreateResult { Created, Exists };
 
 // Creates a new file named name in the open folder holding exactly the given
 // bytes; never replaces an existing file and never follows a link under that
-// name (Exists then). Failed for a closed folder handle; a file that could
-// not be written in full is removed.
-CreateResult CreateNewFileIn(const FileHandle& folder, const std::string& name, const void* data,
-                             std::size_t size);
+// name (Exists then). Fails with the system's reason otherwise; a file that
+// could not be written in full is removed.
+Result<CreateResult> CreateNewFileIn(const FileHandle& folder, const std::string& name, const void* data,
+                                     std::size_t size);
 
 // Reads a whole regular file of at most maxBytes; nothing when it cannot.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes);
+
+// Why the file at path cannot be opened for reading, in the system's words
+// ("No such file or directory", "Permission denied"); nothing when it can.
+std::optional<std::string> WhyUnreadable(const std::string& path);
 
 // True when anything, a dangling link too, is at path.
 bool PathTaken(const std::string& path);

@@ -30,13 +30,14 @@ void Player::OpenCommand() {
 void Player::OpenPath(const std::string& path) {
   const auto result = recording_.Open(path);
   if (result == recording::OpenUnknown) {
-    window_.ShowMessage(MainText(TextKey::UnknownFileText), MessageIcon::Error);
+    window_.ShowMessage(MainText(TextKey::UnknownFileText), MessageIcon::Error,
+                        path + "\n" + recording::WhyNoRecording(path));
     return;
   }
   context_.LastShownFrame = -1;
   window_.RecordingOpened(path);
   if (result == recording::OpenSingleFile) {
-    window_.ShowMessage(MainText(TextKey::IncompleteText), MessageIcon::Error);
+    window_.ShowMessage(MainText(TextKey::IncompleteText), MessageIcon::Error, recording_.WhyIncomplete());
   }
   const std::int32_t total = recording_.TotalFrames();
   if (total <= 0) {

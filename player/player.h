@@ -7,6 +7,7 @@
 #include <string>
 
 #include "player/player_context.h"
+#include "platform/result.h"
 #include "player/player_window.h"
 #include "recording/recording_set.h"
 #include "recording/slot.h"
@@ -86,6 +87,9 @@ class Player {
   bool GuardLoaded(bool userAction = true);
 
  private:
+  // Copies the temporary picture into the snapshot folder under the first
+  // free number; why not, when it cannot.
+  platform::Status SaveSnapshot();
 
   PlayerWindow& window_;
   PlayerContext context_;

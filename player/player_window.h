@@ -50,8 +50,10 @@ class PlayerWindow {
   virtual std::string PlayCaption() const = 0;
   virtual void SetPlayCaption(const std::string& caption, CaptionColour colour) = 0;
 
-  // A modal box owned by the main window under its title.
-  virtual void ShowMessage(const std::string& text, MessageIcon icon) = 0;
+  // A modal box owned by the main window under its title; details, when
+  // given, name the file concerned and why.
+  virtual void ShowMessage(const std::string& text, MessageIcon icon, const std::string& details) = 0;
+  void ShowMessage(const std::string& text, MessageIcon icon) { ShowMessage(text, icon, {}); }
 
   // The open dialog; nothing when cancelled.
   virtual std::optional<std::string> AskRecordingPath() = 0;

@@ -1,13 +1,9 @@
 #include "recording/recording_set.h"
 
-#include <fcntl.h>
 #include <strings.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <limits>
-#include <optional>
 
 #include "recording/little_endian.h"
 #include "recording/slot.h"
@@ -27,6 +23,11 @@ bool HasTagExtension(const std::string& path) {
 // The entry of folder named name in any letter case, or that name.
 std::string FindInFolder(const std::string& folder, const std::string& name) {
   return platform::FindEntryIgnoringCase(folder, name).value_or(folder + name);
+}
+
+// "PATH: cannot read it: REASON" for a file the set needed.
+std::string CannotRead(const std::string& path) {
+  return path + ": cannot read it: " + platform::WhyUnreadable(path).value_or("not a regular file");
 }
 
 }  // namespace
@@ -76,10 +77,13 @@ OpenResult RecordingSet::Open(const std::string& path) {
   for (auto& file : dataFiles_) file.Close();
   totalFrames_ = 0;
   path_ = path;
+  whyIncomplete_.clear();
 
   const std::string folder = FolderOf(path);
   for (int i = 0; i < MaxDataFiles; ++i) dataPaths_[static_cast<std::size_t>(i)] = recording::DataFilePath(folder, i);
-  indexFile_ = FileHandle::OpenRegularReadOnly(FindInFolder(folder, IndexFileName));
+  const std::string indexPath = FindInFolder(folder, IndexFileName);
+  indexFile_ = FileHandle::OpenRegularReadOnly(indexPath);
+  if (!indexFile_.IsOpen()) whyIncomplete_ = CannotRead(indexPath);
   if (indexFile_.IsOpen()) {
     std::uint8_t bytes[RecordingIndexBytes];
     const bool read = indexFile_.ReadExactly(bytes, sizeof bytes, 0);
@@ -93,6 +97,7 @@ OpenResult RecordingSet::Open(const std::string& path) {
         dataPaths_[n] = FindInFolder(folder, DataFileNames[n]);
         dataFiles_[n] = FileHandle::OpenRegularReadOnly(dataPaths_[n]);
         if (!dataFiles_[n].IsOpen()) {
+          whyIncomplete_ = CannotRead(dataPaths_[n]);
           complete = false;
           break;
         }
@@ -100,6 +105,7 @@ OpenResult RecordingSet::Open(const std::string& path) {
       if (complete) return OpenIndexed;
     } else {
       // An index outside the format is no index at all.
+      whyIncomplete_ = indexPath + ": not a usable index";
       indexFile_.Close();
     }
   }
@@ -130,19 +136,15 @@ OpenResult RecordingSet::OpenAlone(const std::string& path) {
 }
 
 std::string WhyNoRecording(const std::string& path) {
-  const auto unreadable = [](const std::string& file) -> std::optional<std::string> {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return platform::ErrorText(errno);
-    ::close(fd);
-    return std::nullopt;
-  };
-  if (const auto why = unreadable(path)) return "cannot read it: " + *why;
+  if (const auto why = platform::WhyUnreadable(path)) return "cannot read it: " + *why;
   // A folder that holds an index the system will not let us read.
   const std::string index = FindInFolder(FolderOf(path), IndexFileName);
   if (platform::PathTaken(index)) {
-    if (const auto why = unreadable(index)) return index + ": cannot read it: " + *why;
+    if (const auto why = platform::WhyUnreadable(index)) return index + ": cannot read it: " + *why;
   }
   return "not a recording";
 }
+
+
 
 }  // namespace kesto::recording

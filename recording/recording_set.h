@@ -63,11 +63,17 @@ class RecordingSet {
   // recording), else the recorder's name for it in the folder; for messages.
   const std::string& DataFilePath(int i) const { return dataPaths_[static_cast<std::size_t>(i)]; }
 
+  // Why the last Open found no whole set, for messages: the index or data
+  // file that did not open and the system's reason, or an index outside the
+  // format; "" after a whole set.
+  const std::string& WhyIncomplete() const { return whyIncomplete_; }
+
  private:
   OpenResult OpenAlone(const std::string& path);
 
   std::string path_;
   std::array<std::string, MaxDataFiles> dataPaths_;
+  std::string whyIncomplete_;
   FileHandle indexFile_;
   std::array<FileHandle, MaxDataFiles> dataFiles_;
   RecordingIndex index_;

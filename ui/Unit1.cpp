@@ -259,10 +259,11 @@ void TForm1::SetPlayCaption(const std::string& caption, player::CaptionColour co
   Paint(BitBtn2, colour == player::CaptionColour::Red ? Red : Navy);
 }
 
-void TForm1::ShowMessage(const std::string& text, player::MessageIcon icon) {
+void TForm1::ShowMessage(const std::string& text, player::MessageIcon icon, const std::string& details) {
   platform::ShowMessageBox(this, Q(text), Q(MainText(TextKey::TitleText)),
                            icon == player::MessageIcon::Error ? platform::MessageIcon::Error
-                                                              : platform::MessageIcon::None);
+                                                              : platform::MessageIcon::None,
+                           Q(details));
 }
 
 std::optional<std::string> TForm1::AskRecordingPath() {

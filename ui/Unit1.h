@@ -82,7 +82,8 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   std::optional<int> JumpNumber() const override;
   std::string PlayCaption() const override;
   void SetPlayCaption(const std::string& caption, player::CaptionColour colour) override;
-  void ShowMessage(const std::string& text, player::MessageIcon icon) override;
+  using PlayerWindow::ShowMessage;
+  void ShowMessage(const std::string& text, player::MessageIcon icon, const std::string& details) override;
   std::optional<std::string> AskRecordingPath() override;
   void PumpWait(int ms) override;
   void OpenFolderInBrowser(const std::string& folder) override;

@@ -128,11 +128,15 @@ void TForm2::Button1Click() {
   QString path = root.endsWith('/') ? root : root + '/';
   path += clocksync::ClockFileName;
   const QString caption = Q(ClockText(TextKey::ClockTitleText));
-  if (!root.isEmpty() && clocksync::WriteClockFile(path.toStdString(), record)) {
+  const platform::Status written = root.isEmpty() ? platform::Status(platform::Failure{"no volume chosen"})
+                                                  : clocksync::WriteClockFile(path.toStdString(), record);
+  if (written.Ok()) {
     platform::ShowMessageBox(this, Q(ClockText(TextKey::SyncToText)) + path + Q(ClockText(TextKey::InsertCardText)),
                              caption, platform::MessageIcon::None);
   } else {
-    platform::ShowMessageBox(this, Q(ClockText(TextKey::CreateFailText)), caption, platform::MessageIcon::Error);
+    const QString where = root.isEmpty() ? QString() : path + '\n';
+    platform::ShowMessageBox(this, Q(ClockText(TextKey::CreateFailText)), caption, platform::MessageIcon::Error,
+                             where + Q(written.Error()));
   }
 }
 

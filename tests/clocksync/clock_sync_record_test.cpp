@@ -45,7 +45,7 @@ TEST(ClockSyncRecordTest, BytesCarryDateAndTimeToTheMinute) {
 TEST_F(ClockFileTest, NewFileHoldsExactlyTheRecord) {
   const auto record = ClockSyncRecord::From({2011, 1, 5, 14, 7, 59});
   const fs::path path = dir_ / ClockFileName;
-  ASSERT_TRUE(WriteClockFile(path.string(), record));
+  ASSERT_TRUE(WriteClockFile(path.string(), record).Ok());
   EXPECT_EQ(kesto::testing::ReadWholeFile(path), std::vector<std::uint8_t>(record.Bytes.begin(), record.Bytes.end()));
 }
 
@@ -57,7 +57,7 @@ TEST_F(ClockFileTest, ExistingFileIsOverwrittenInPlaceNotRecreated) {
   ASSERT_EQ(::stat(path.c_str(), &before), 0);
 
   const auto record = ClockSyncRecord::From({2011, 1, 5, 14, 7, 59});
-  ASSERT_TRUE(WriteClockFile(path.string(), record));
+  ASSERT_TRUE(WriteClockFile(path.string(), record).Ok());
 
   struct stat after {};
   ASSERT_EQ(::stat(path.c_str(), &after), 0);
@@ -69,14 +69,14 @@ TEST_F(ClockFileTest, ExistingFileIsOverwrittenInPlaceNotRecreated) {
 
 TEST_F(ClockFileTest, UnwritableOrMissingVolumeIsReportedAsFailure) {
   const auto record = ClockSyncRecord::From({2011, 1, 5, 14, 7, 59});
-  EXPECT_FALSE(WriteClockFile((dir_ / "gone" / ClockFileName).string(), record));
+  EXPECT_FALSE(WriteClockFile((dir_ / "gone" / ClockFileName).string(), record).Ok());
   // /dev/full accepts the open but fails every write: the failure must surface.
-  EXPECT_FALSE(WriteClockFile("/dev/full", record));
+  EXPECT_FALSE(WriteClockFile("/dev/full", record).Ok());
   // A file that refuses writing even to root stands in for a locked card.
-  EXPECT_FALSE(WriteClockFile("/proc/version", record));
+  EXPECT_FALSE(WriteClockFile("/proc/version", record).Ok());
   if (::geteuid() != 0) {
     fs::permissions(dir_, fs::perms::owner_write, fs::perm_options::remove);
-    EXPECT_FALSE(WriteClockFile((dir_ / ClockFileName).string(), record));
+    EXPECT_FALSE(WriteClockFile((dir_ / ClockFileName).string(), record).Ok());
     EXPECT_FALSE(fs::exists(dir_ / ClockFileName));
   }
 }
@@ -104,7 +104,9 @@ TEST_F(ClockFileTest, OnlyARegularFileIsEverWritten) {
     fs::create_directory(card);
     const fs::path path = card / ClockFileName;
     kind.make(path);
-    EXPECT_FALSE(WriteClockFile(path.string(), record)) << kind.name;
+    const platform::Status written = WriteClockFile(path.string(), record);
+    EXPECT_FALSE(written.Ok()) << kind.name;
+    EXPECT_FALSE(written.Error().empty()) << kind.name;  // the box says why
     EXPECT_EQ(kesto::testing::ReadWholeFile(target.string()), precious) << kind.name;
     EXPECT_FALSE(fs::exists(gone)) << kind.name;
   }

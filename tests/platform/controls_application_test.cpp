@@ -46,13 +46,13 @@ TEST(MessageBoxCaptureTest, RecordsEveryBoxAndNests) {
     ShowMessageBox(nullptr, QStringLiteral("two"), QStringLiteral("T2"), MessageIcon::None);
     ASSERT_EQ(inner.Records().size(), 1u);
     EXPECT_EQ(inner.Records()[0], (MessageBoxRecord{nullptr, QStringLiteral("two"),
-                                                    QStringLiteral("T2"), MessageIcon::None}));
+                                                    QStringLiteral("T2"), MessageIcon::None, QString()}));
   }
   ShowMessageBox(&owner, QStringLiteral("three"), QStringLiteral("Title"),
                  MessageIcon::Information);
   ASSERT_EQ(outer.Records().size(), 2u);
   EXPECT_EQ(outer.Records()[0], (MessageBoxRecord{&owner, QStringLiteral("one"),
-                                                  QStringLiteral("Title"), MessageIcon::Error}));
+                                                  QStringLiteral("Title"), MessageIcon::Error, QString()}));
   EXPECT_EQ(outer.Records()[1].text, QStringLiteral("three"));
   EXPECT_EQ(outer.Records()[1].icon, MessageIcon::Information);
 }
@@ -149,7 +149,7 @@ TEST(ExceptionBox, ShownAndTheEventLoopGoesOn) {
   ASSERT_EQ(boxes.Records().size(), 2u);
   EXPECT_EQ(boxes.Records()[0], (MessageBoxRecord{nullptr, QStringLiteral("Disk full."),
                                                   QStringLiteral("Kesto-Player"),
-                                                  MessageIcon::Error}));
+                                                  MessageIcon::Error, QString()}));
   EXPECT_EQ(boxes.Records()[1].text, QStringLiteral("Unknown exception."));
 }
 

@@ -79,7 +79,7 @@ class JumpBoxTest : public ::testing::Test {
 
 const MessageBoxRecord kInvalidInputBox{
     nullptr, QStringLiteral("Invalid input value.  Use escape key to abandon changes."),
-    QStringLiteral("Kesto-Player"), MessageIcon::Error};
+    QStringLiteral("Kesto-Player"), MessageIcon::Error, QString()};
 
 TEST_F(JumpBoxTest, ProgramTextNotifiesOnlyWhenItDiffers) {
   box_->SetText(QStringLiteral("0000000"));

@@ -22,6 +22,7 @@ namespace kesto::player::testing {
 struct Message {
   std::string Text;
   MessageIcon Icon;
+  std::string Details;
 };
 
 class FakeWindow : public PlayerWindow {
@@ -125,8 +126,9 @@ class FakeWindow : public PlayerWindow {
     playColour = colour;
   }
 
-  void ShowMessage(const std::string& text, MessageIcon icon) override {
-    messages.push_back({text, icon});
+  using PlayerWindow::ShowMessage;
+  void ShowMessage(const std::string& text, MessageIcon icon, const std::string& details) override {
+    messages.push_back({text, icon, details});
     if (onMessage) onMessage();
   }
   std::optional<std::string> AskRecordingPath() override { return nextDialogPath; }

@@ -1,4 +1,5 @@
 #include "player_fixture.h"
+#include "tests/support/ring_index.h"
 
 namespace kesto::player::testing {
 namespace {
@@ -238,6 +239,39 @@ TEST_F(NavigationTest, SingleFileRecordingIsAnnouncedThenShown) {
   EXPECT_EQ(window_.messages[0].Text, "录像文件系统不完整！");
   EXPECT_EQ(window_.lastFrameText, "3");
   EXPECT_EQ(window_.frameNumberText, "0");
+}
+
+TEST_F(NavigationTest, MessagesAboutAFileNameItAndWhy) {
+  fs::create_directories(root_ + "other");
+  { std::ofstream(root_ + "other/movie.avi") << "not a recording"; }
+  const std::string single = root_ + "single/";
+  fs::create_directories(single);
+  ASSERT_TRUE(writer::WriteDataFile(single + "CLIP.TAG", std::vector<writer::SlotSpec>{GoodSlot(0)}));
+  const std::string half = root_ + "half/";  // the index names two data files, one is there
+  fs::create_directories(half);
+  ASSERT_TRUE(writer::WriteIndex(half, kesto::testing::LinearIndex(2, 2)));
+  ASSERT_TRUE(writer::WriteDataFile(writer::DataFilePath(half, 0), std::vector<writer::SlotSpec>{GoodSlot(0), GoodSlot(1)}));
+
+  const struct {
+    std::string picked;
+    std::string text;
+    std::string details;
+  } cases[] = {
+      {root_ + "gone/record_0.tag", "文件无法识别！",
+       root_ + "gone/record_0.tag\ncannot read it: No such file or directory"},
+      {root_ + "other/movie.avi", "文件无法识别！", root_ + "other/movie.avi\nnot a recording"},
+      {single + "CLIP.TAG", "录像文件系统不完整！", single + "index.cfg: cannot read it: No such file or directory"},
+      {half + "record_0.tag", "录像文件系统不完整！", half + "record_1.tag: cannot read it: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.picked);
+    window_.messages.clear();
+    window_.nextDialogPath = c.picked;
+    player_.OpenCommand();
+    ASSERT_EQ(window_.messages.size(), 1u);
+    EXPECT_EQ(window_.messages[0].Text, c.text);
+    EXPECT_EQ(window_.messages[0].Details, c.details);
+  }
 }
 
 TEST_F(NavigationTest, CancelledDialogChangesNothing) {

@@ -70,6 +70,7 @@ TEST_F(SnapshotTest, AFrameWithoutJpegDataSavesNothing) {
   ASSERT_EQ(window_.messages.size(), 1u);
   EXPECT_EQ(window_.messages[0].Text, "图片保存失败！");
   EXPECT_EQ(window_.messages[0].Icon, MessageIcon::Error);
+  EXPECT_EQ(window_.messages[0].Details, player_.Context().TempPicturePath + "\nthe frame holds no picture data");
 }
 
 TEST_F(SnapshotTest, ALinkInPlaceOfTheFolderIsNotFollowed) {
@@ -83,6 +84,7 @@ TEST_F(SnapshotTest, ALinkInPlaceOfTheFolderIsNotFollowed) {
   EXPECT_TRUE(fs::is_empty(elsewhere));
   ASSERT_EQ(window_.messages.size(), 1u);
   EXPECT_EQ(window_.messages[0].Text, "图片保存失败！");
+  EXPECT_EQ(window_.messages[0].Details, player_.Context().CaptureDir + "\na symbolic link, not followed");
 }
 
 TEST_F(SnapshotTest, NothingToCopyIsAnErrorNotAConfirmation) {
