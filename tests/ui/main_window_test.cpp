@@ -315,6 +315,7 @@ TEST_F(MainWindowTest, ClockSyncToAVanishedVolumeSaysSo) {
   ASSERT_EQ(boxes_.Records().size(), 1u);
   EXPECT_EQ(boxes_.Records()[0].text, "Can't create the file, please check your disc!");
   EXPECT_EQ(boxes_.Records()[0].icon, MessageIcon::Error);
+  EXPECT_EQ(boxes_.Records()[0].details, Q(root_ + "removed-card/timesync.bin\nNo such file or directory"));
   EXPECT_FALSE(fs::exists(root_ + "removed-card"));
 }
 
