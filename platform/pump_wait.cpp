@@ -21,19 +21,14 @@ void PumpWait(std::int64_t ms) {
     return;
   }
 
-  for (bool first = true;; first = false) {
+  QCoreApplication::processEvents();
+  for (;;) {
     const std::int64_t remaining = deadline - TickCountMs();
-    if (remaining <= 0) {
-      // Pending events are dispatched even when the time is already up.
-      if (first) QCoreApplication::processEvents();
-      return;
-    }
+    if (remaining <= 0) return;
 
-    // The loop dispatches the pending events (the paints of the last frame
-    // among them), then blocks in the event dispatcher until an event
-    // arrives, and the timer ends it at the deadline: one pass of the event
-    // loop per wait. Another wait started by an event nests its own loop;
-    // ours then ends once control comes back to it.
+    // The loop blocks in the event dispatcher until an event arrives, and the
+    // timer ends it at the deadline. Another wait started by an event nests
+    // its own loop; ours then ends once control comes back to it.
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
