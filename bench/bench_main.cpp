@@ -17,6 +17,7 @@
 
 #include "bench/bench_recordings.h"
 #include "bench/bench_window.h"
+#include "bench/decode_choices.h"
 #include "bench/display_bench.h"
 #include "bench/measure.h"
 #include "bench/memory_bench.h"
@@ -25,6 +26,7 @@
 #include "bench/playback_bench.h"
 #include "bench/reference_decoder.h"
 #include "bench/results_table.h"
+#include "bench/zoom_bench.h"
 #include "platform/application.h"
 
 namespace kesto::bench {
@@ -40,14 +42,25 @@ constexpr double IdleSeconds = 10;
 struct Size {
   int Width;
   int Height;
-  // The picture area's own size carries the targets; the other is reported.
-  bool Targeted;
   int DisplayRepetitions;
+  // Limits, as ratios: the frame display against the decode, against the
+  // peer doing the same job, and the whole process per frame of fastest
+  // playback against the decode.
+  double DisplayLimit;
+  double PeerLimit;
+  double PlaybackCpuLimit;
 };
-constexpr Size Sizes[] = {{352, 288, true, 5}, {640, 480, false, 3}};
-constexpr const Size& AreaSize = Sizes[0];
+constexpr Size Sizes[] = {{352, 288, 5, 1.25, 1.0, 1.6}, {640, 480, 3, 1.0, 0.8, 1.3}};
+// The zoom window's own size, shown there without resampling.
+constexpr const Size& ZoomSize = Sizes[1];
+constexpr double ZoomLimit = 1.2;
+constexpr int ZoomPictures = 200;
+constexpr int ZoomRepetitions = 5;
+constexpr int ChoicePictures = 200;
+constexpr int ChoiceRepetitions = 5;
 
 std::string Name(const Size& size) { return std::to_string(size.Width) + "x" + std::to_string(size.Height); }
+std::string Name(const Ring& ring) { return std::to_string(ring.Width) + "x" + std::to_string(ring.Height); }
 std::string Ms(double seconds) { return Fixed(seconds * 1000, 3) + " ms"; }
 
 std::optional<bool> MetIf(bool targeted, bool met) { return targeted ? std::optional<bool>(met) : std::nullopt; }
@@ -79,32 +92,85 @@ SizeResults MeasureSize(BenchWindow& window, const Ring& ring, const Size& size)
   SizeResults results;
   results.DisplaySeconds = ordered.Ours;
   results.Display.push_back(CostRow(prefix + "playback order, processor time per frame", ordered.Ours, "libjpeg",
-                                    ordered.Reference, 1.25, size.Targeted));
+                                    ordered.Reference, size.DisplayLimit, true));
   results.Display.push_back(CostRow(prefix + "random order, processor time per frame", random.Ours, "libjpeg",
-                                    random.Reference, 1.25, size.Targeted));
+                                    random.Reference, size.DisplayLimit, true));
   results.Waiting = {prefix + "playback order, wall-clock time per frame", Ms(ordered.OursWall),
                      "processor time " + Ms(ordered.Ours), ordered.OursWall / ordered.Ours, "-", std::nullopt};
 
   std::cerr << "ffmpeg " << Name(size) << "...\n";
-  const double peer = MeasurePeerDecode(ring.Folder, ReadPictures(ring, inOrder), PeerRepetitions);
-  results.Peer.push_back(CostRow(prefix + "playback order, against a peer", ordered.Ours, "ffmpeg -threads 1", peer,
-                                 1.0, size.Targeted));
-  // The floor under the row above: the decode the frame display must do.
-  results.Peer.push_back(CostRow("libjpeg alone (the reference above), " + Name(size) + ", against the same peer",
-                                 ordered.Reference, "ffmpeg -threads 1", peer, 1.0, false));
+  const auto pictures = ReadPictures(ring, inOrder);
+  const std::vector<std::string> sameJob =
+      PeerDisplayFilters(player::PictureWidth, player::PictureHeight);
+  const double peerJob = MeasurePeer(ring.Folder, pictures, sameJob, PeerRepetitions);
+  const double peerDecode = MeasurePeer(ring.Folder, pictures, {}, PeerRepetitions);
+  results.Peer.push_back(CostRow(prefix + "playback order, against a peer decoding, scaling to 352x288 and "
+                                 "converting to 32-bit pixels",
+                                 ordered.Ours, "ffmpeg -threads 1 -vf scale,format=bgra", peerJob, size.PeerLimit,
+                                 true));
+  results.Peer.push_back(CostRow(prefix + "playback order, against the peer decoding alone", ordered.Ours,
+                                 "ffmpeg -threads 1", peerDecode, 1.0, false));
+  // The floor under the rows above: the decode the frame display must do.
+  results.Peer.push_back(CostRow("libjpeg alone (the reference above), " + Name(size) + ", against the peer decoding alone",
+                                 ordered.Reference, "ffmpeg -threads 1", peerDecode, 1.0, false));
   return results;
 }
 
-ResultRow FastestPlaybackRow(BenchWindow& window, const Ring& ring, double displaySeconds) {
-  std::cerr << "fastest playback...\n";
+// Fastest playback of one ring: its rate against the limit the frame display
+// allows, and the whole process's processor time per frame against libjpeg
+// decoding the same frames, each repetition followed by its reference.
+std::vector<ResultRow> FastestPlaybackRows(BenchWindow& window, const Ring& ring, const Size& size,
+                                           double displaySeconds) {
+  std::cerr << "fastest playback " << Name(size) << "...\n";
   window.Open(ring.Folder);
+  const int first = ring.TotalFrames - 1 - Frames;
+  const auto pictures = ReadPictures(ring, PlaybackOrder(first + 1, Frames));
+  ReferenceDecoder reference;
   std::vector<double> rates;
-  for (int rep = 0; rep < PlaybackRepetitions; ++rep) rates.push_back(MeasureFastestPlayback(window, Frames));
+  std::vector<double> cpus;
+  std::vector<double> decodes;
+  for (int rep = 0; rep < PlaybackRepetitions; ++rep) {
+    const FastestPlayback playback = MeasureFastestPlayback(window, Frames);
+    rates.push_back(playback.FramesPerSecond);
+    cpus.push_back(playback.CpuPerFrame);
+    const double start = ThreadCpuSeconds();
+    for (const auto& picture : pictures) {
+      if (!reference.Decode(picture)) throw std::runtime_error("the reference decoder failed");
+    }
+    decodes.push_back((ThreadCpuSeconds() - start) / Frames);
+  }
   const double rate = Median(rates);
   const double limit = 1000.0 / (1.0 + displaySeconds * 1000);
-  return {"Fastest playback (SpeedStep 0), " + Name(AreaSize) + ", 2,000 frames, frames per second",
-          Fixed(rate, 1), "limit 1000 / (1 + " + Fixed(displaySeconds * 1000, 3) + ") = " + Fixed(limit, 1),
-          rate / limit, "ratio >= 0.90", rate / limit >= 0.9};
+  const std::string prefix = "Fastest playback (SpeedStep 0), " + Name(size) + ", 2,000 frames, ";
+  return {{prefix + "frames per second", Fixed(rate, 1),
+           "limit 1000 / (1 + " + Fixed(displaySeconds * 1000, 3) + ") = " + Fixed(limit, 1), rate / limit,
+           "ratio >= 0.90", rate / limit >= 0.9},
+          CostRow(prefix + "processor time of the whole process per frame", Median(cpus), "libjpeg", Median(decodes),
+                  size.PlaybackCpuLimit, true)};
+}
+
+ResultRow ZoomRow(BenchWindow& window, const Ring& ring) {
+  std::cerr << "zoom window...\n";
+  const auto pictures = ReadPictures(ring, PlaybackOrder(1, ZoomPictures));
+  const ZoomCost zoom = MeasureZoom(window, ring.Folder, pictures, ZoomRepetitions);
+  return CostRow("Zoom window showing a " + Name(ZoomSize) + " frame (load, decode, paint), processor time", zoom.Ours,
+                 "libjpeg", zoom.Reference, ZoomLimit, true);
+}
+
+// How libjpeg's options for a picture shown smaller compare, each with the
+// exact area average after it; the frame display uses the one marked kept.
+std::vector<ResultRow> DecodeChoiceRows(const Ring& ring) {
+  std::cerr << "decode choices...\n";
+  const auto pictures = ReadPictures(ring, PlaybackOrder(1, ChoicePictures));
+  std::vector<ResultRow> rows;
+  for (const DecodeChoice& choice :
+       MeasureDecodeChoices(pictures, player::PictureWidth, player::PictureHeight, ChoiceRepetitions)) {
+    rows.push_back({"Decode " + Name(ring) + " and average into 352x288: " + choice.Name,
+                    Ms(choice.Seconds) + ", worst PSNR " + Fixed(choice.WorstPsnr, 1) + " dB",
+                    "float IDCT, smooth upsampling, full size " + Ms(choice.ExactSeconds),
+                    choice.Seconds / choice.ExactSeconds, "PSNR >= 40 dB", std::nullopt});
+  }
+  return rows;
 }
 
 ResultRow DefaultSpeedRow(BenchWindow& window) {
@@ -151,7 +217,7 @@ void RunAll(const std::string& dataDir) {
   std::vector<ResultRow> display;
   std::vector<ResultRow> peers;
   std::vector<ResultRow> waiting;
-  double areaDisplaySeconds = 0;
+  std::vector<double> displaySeconds;
   std::vector<ResultRow> rows;
   {
     BenchWindow window;
@@ -160,13 +226,19 @@ void RunAll(const std::string& dataDir) {
       display.insert(display.end(), results.Display.begin(), results.Display.end());
       peers.insert(peers.end(), results.Peer.begin(), results.Peer.end());
       waiting.push_back(results.Waiting);
-      if (Sizes[i].Targeted) areaDisplaySeconds = results.DisplaySeconds;
+      displaySeconds.push_back(results.DisplaySeconds);
     }
     rows = display;
     rows.insert(rows.end(), peers.begin(), peers.end());
-    rows.push_back(FastestPlaybackRow(window, rings[0], areaDisplaySeconds));
+    for (std::size_t i = 0; i < rings.size(); ++i) {
+      const auto playback = FastestPlaybackRows(window, rings[i], Sizes[i], displaySeconds[i]);
+      rows.insert(rows.end(), playback.begin(), playback.end());
+    }
+    rows.push_back(ZoomRow(window, rings[1]));
     rows.push_back(DefaultSpeedRow(window));
   }
+  const auto choices = DecodeChoiceRows(rings[1]);
+  rows.insert(rows.end(), choices.begin(), choices.end());
   rows.push_back(OpenRow(dataDir));
   for (const Ring& ring : rings) rows.push_back(MemoryRow(ring));
   rows.insert(rows.end(), waiting.begin(), waiting.end());
@@ -201,10 +273,9 @@ void PlayOnly(const std::string& dataDir, int width, int height) {
   const Ring ring = EnsureRing(dataDir, width, height);
   BenchWindow window;
   window.Open(ring.Folder);
-  const double cpuStart = ProcessCpuSeconds();
-  const double rate = MeasureFastestPlayback(window, Frames);
-  std::cout << "fastest playback: " << Fixed(rate, 1) << " frames per second, "
-            << Ms((ProcessCpuSeconds() - cpuStart) / Frames) << " processor time per frame\n";
+  const FastestPlayback playback = MeasureFastestPlayback(window, Frames);
+  std::cout << "fastest playback: " << Fixed(playback.FramesPerSecond, 1) << " frames per second, "
+            << Ms(playback.CpuPerFrame) << " processor time per frame\n";
 }
 
 int Usage() {

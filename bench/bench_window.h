@@ -29,6 +29,7 @@ class BenchWindow {
   void Open(const std::string& folder);
 
   ui::TForm1& Main() { return windows_->Main; }
+  ui::TForm3& Zoom() { return windows_->Zoom; }
   player::Player& Player() { return windows_->Main.GetPlayer(); }
 
   // Moves to frame through the jump box, as when the user types it there.

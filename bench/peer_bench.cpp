@@ -22,10 +22,18 @@ long FramesDecoded(const std::string& progress) {
   return at == std::string::npos ? -1 : std::stol(progress.substr(at + 6));
 }
 
-double DecodeSeconds(const std::string& stream, std::size_t expectedFrames) {
-  const testing::ChildResult run =
-      testing::RunCapturingOutput({"ffmpeg", "-nostdin", "-hide_banner", "-nostats", "-progress", "pipe:1", "-threads",
-                                   "1", "-f", "mjpeg", "-i", stream, "-f", "null", "-"});
+std::string JoinFilters(const std::vector<std::string>& filters) {
+  std::string joined;
+  for (const std::string& filter : filters) joined += (joined.empty() ? "" : ",") + filter;
+  return joined;
+}
+
+double RunSeconds(const std::string& stream, const std::vector<std::string>& filters, std::size_t expectedFrames) {
+  std::vector<std::string> command = {"ffmpeg", "-nostdin", "-hide_banner", "-nostats", "-progress", "pipe:1",
+                                      "-threads", "1", "-f", "mjpeg", "-i", stream};
+  if (!filters.empty()) command.insert(command.end(), {"-vf", JoinFilters(filters)});
+  command.insert(command.end(), {"-f", "null", "-"});
+  const testing::ChildResult run = testing::RunCapturingOutput(command);
   if (run.ExitCode != 0) throw std::runtime_error("ffmpeg did not run (is it installed?)");
   if (FramesDecoded(run.Output) != static_cast<long>(expectedFrames)) {
     throw std::runtime_error("ffmpeg did not decode every picture of " + stream);
@@ -35,13 +43,18 @@ double DecodeSeconds(const std::string& stream, std::size_t expectedFrames) {
 
 }  // namespace
 
-double MeasurePeerDecode(const std::string& root, const std::vector<JpegBytes>& pictures, int repetitions) {
+std::vector<std::string> PeerDisplayFilters(int width, int height) {
+  return {"scale=" + std::to_string(width) + ":" + std::to_string(height) + ":flags=area", "format=bgra"};
+}
+
+double MeasurePeer(const std::string& root, const std::vector<JpegBytes>& pictures,
+                   const std::vector<std::string>& filters, int repetitions) {
   const std::string all = WriteStream(root + "/frames.mjpeg", pictures, pictures.size());
   const std::string one = WriteStream(root + "/first-frame.mjpeg", pictures, 1);
   std::vector<double> perPicture;
   for (int rep = 0; rep < repetitions; ++rep) {
-    const double whole = DecodeSeconds(all, pictures.size());
-    const double startUp = DecodeSeconds(one, 1);
+    const double whole = RunSeconds(all, filters, pictures.size());
+    const double startUp = RunSeconds(one, filters, 1);
     perPicture.push_back((whole - startUp) / static_cast<double>(pictures.size() - 1));
   }
   return Median(perPicture);

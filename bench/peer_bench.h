@@ -1,6 +1,6 @@
-// The peer: ffmpeg's own JPEG decoder on one thread, decoding the same
-// pictures as a stream of concatenated JPEG files and throwing the frames
-// away.
+// The peer: ffmpeg on one thread, decoding the same pictures as a stream of
+// concatenated JPEG files, optionally filtering them, and throwing the
+// frames away.
 #pragma once
 
 #include <string>
@@ -10,11 +10,17 @@
 
 namespace kesto::bench {
 
+// The filters that make ffmpeg do the frame display's whole job: scale to
+// width x height by area averaging and convert to 32-bit pixels.
+std::vector<std::string> PeerDisplayFilters(int width, int height);
+
 // Processor seconds per picture (user and system) of
-// "ffmpeg -threads 1 -f mjpeg -i FRAMES -f null -", median over repetitions.
+// "ffmpeg -threads 1 -f mjpeg -i FRAMES [-vf FILTERS] -f null -", median
+// over repetitions; no filters is the decode alone.
 // The start-up of ffmpeg is taken out: a run on the first picture alone is
 // timed too and its cost subtracted. Throws when ffmpeg does not run or does
 // not decode every picture.
-double MeasurePeerDecode(const std::string& root, const std::vector<JpegBytes>& pictures, int repetitions);
+double MeasurePeer(const std::string& root, const std::vector<JpegBytes>& pictures,
+                   const std::vector<std::string>& filters, int repetitions);
 
 }  // namespace kesto::bench

@@ -7,7 +7,7 @@
 
 namespace kesto::bench {
 
-double MeasureFastestPlayback(BenchWindow& window, int frames) {
+FastestPlayback MeasureFastestPlayback(BenchWindow& window, int frames) {
   player::Player& player = window.Player();
   const int first = player.Recording().TotalFrames() - 1 - frames;
   if (first < 0) throw std::runtime_error("the recording is too short");
@@ -15,11 +15,13 @@ double MeasureFastestPlayback(BenchWindow& window, int frames) {
   window.JumpTo(first);
 
   const double start = WallSeconds();
+  const double cpuStart = ProcessCpuSeconds();
   window.Main().BitBtn2->click();  // returns when the last frame has been shown
+  const double cpu = ProcessCpuSeconds() - cpuStart;
   const double elapsed = WallSeconds() - start;
   const int shown = player.Context().CurrentFrame - first;
   if (shown != frames) throw std::runtime_error("playback stopped early");
-  return shown / (elapsed - player::PlaybackStartPauseMs / 1000.0);
+  return {shown / (elapsed - player::PlaybackStartPauseMs / 1000.0), cpu / shown};
 }
 
 IdlePlayback MeasureDefaultSpeedPlayback(BenchWindow& window, double seconds) {

@@ -7,8 +7,13 @@ namespace kesto::bench {
 
 // Fastest playback (SpeedStep 0) of the last `frames` frames of the open
 // recording: frames shown per wall-clock second, not counting the pause the
-// button makes before the first frame.
-double MeasureFastestPlayback(BenchWindow& window, int frames);
+// button makes before the first frame, and processor time of the whole
+// process per frame (display, painting, waits and all).
+struct FastestPlayback {
+  double FramesPerSecond = 0;
+  double CpuPerFrame = 0;
+};
+FastestPlayback MeasureFastestPlayback(BenchWindow& window, int frames);
 
 // Playback at the window's starting speed for `seconds`, stopped by a
 // second press of the button: processor seconds of the whole process per

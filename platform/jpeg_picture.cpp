@@ -15,6 +15,7 @@
 #error "libjpeg-turbo's extended colour spaces are needed to decode into 32-bit pixels"
 #endif
 
+#include "platform/area_resampler.h"
 #include "platform/posix_file.h"
 
 namespace kesto::platform {
@@ -47,20 +48,6 @@ void StopAfterTooManyScans(j_common_ptr cinfo) {
   }
 }
 
-// Where the colours of one pixel go in a target's layout.
-struct PixelPlaces {
-  int bytes;
-  int red, green, blue;
-  int opaque;  // the byte that holds 0xFF, or -1
-};
-
-PixelPlaces PlacesOf(PixelLayout layout) {
-  if (layout == PixelLayout::Rgb888) return {3, 0, 1, 2, -1};
-  // 0xFFRRGGBB in memory order.
-  if constexpr (std::endian::native == std::endian::little) return {4, 2, 1, 0, 3};
-  return {4, 1, 2, 3, 0};
-}
-
 // The libjpeg colour space that writes a layout's pixels as they are; the
 // fourth byte of Rgb32 is asked for as opaque alpha, which libjpeg-turbo
 // fills with 0xFF.
@@ -82,144 +69,6 @@ void StoreRow(const std::uint8_t* rgb, int width, std::uint8_t* out, const Pixel
     out[places.opaque] = 0xFF;
   }
 }
-
-// Every target pixel is the average of the source area it covers. Positions
-// are measured in units where a source pixel is targetSize long and a target
-// pixel sourceSize long, so all overlaps are whole numbers. Source rows are
-// summed down into the target row they cover first, a plain multiply-add
-// over whole rows that the compiler turns into vector code; each finished
-// row is then summed across once.
-class AreaResampler {
- public:
-  // The row sums are kept in whole blocks of this many values, and the rows
-  // handed to AddRow must be readable that far.
-  static constexpr std::size_t kBlock = 16;
-
-  static std::size_t PaddedValues(int width) {
-    return (static_cast<std::size_t>(width) * 3 + kBlock - 1) / kBlock * kBlock;
-  }
-
-  void Start(int srcWidth, int srcHeight, const RgbView& target) {
-    target_ = target;
-    places_ = PlacesOf(target.layout);
-    srcHeight_ = static_cast<std::uint64_t>(srcHeight);
-    area_ = static_cast<std::uint64_t>(srcWidth) * srcHeight_;
-    reciprocal_ = (std::uint64_t{1} << 63) / area_ + 1;
-    position_ = 0;
-    rowsWritten_ = 0;
-    BuildSegments(static_cast<std::uint32_t>(srcWidth), static_cast<std::uint32_t>(target.width));
-    columnSums_.assign(PaddedValues(srcWidth), 0);
-  }
-
-  // Takes the next source row (RGB, readable to PaddedValues) and writes
-  // every target row it completes.
-  void AddRow(const std::uint8_t* rgb) {
-    // This source row spans [position_, end) vertically, over one or more
-    // target rows.
-    const std::uint64_t end = position_ + static_cast<std::uint64_t>(target_.height);
-    while (position_ < end) {
-      const std::uint64_t rowEnd = (position_ / srcHeight_ + 1) * srcHeight_;
-      const std::uint64_t stop = std::min(end, rowEnd);
-      SumDown(rgb, static_cast<std::uint32_t>(stop - position_));
-      position_ = stop;
-      if (stop == rowEnd) EmitRow();
-    }
-  }
-
-  int RowsWritten() const { return rowsWritten_; }
-
- private:
-  // Overlap of one source pixel with the target pixel it is listed under.
-  struct Segment {
-    std::uint32_t src;
-    std::uint32_t weight;
-  };
-
-  void BuildSegments(std::uint32_t srcWidth, std::uint32_t dstWidth) {
-    segments_.clear();
-    firstSegment_.assign(1, 0);
-    const std::uint64_t total = static_cast<std::uint64_t>(srcWidth) * dstWidth;
-    std::uint64_t position = 0;
-    std::uint32_t src = 0;
-    std::uint32_t dst = 0;
-    while (position < total) {
-      const std::uint64_t srcEnd = static_cast<std::uint64_t>(src + 1) * dstWidth;
-      const std::uint64_t dstEnd = static_cast<std::uint64_t>(dst + 1) * srcWidth;
-      const std::uint64_t stop = std::min(srcEnd, dstEnd);
-      segments_.push_back({src, static_cast<std::uint32_t>(stop - position)});
-      position = stop;
-      if (stop == srcEnd) ++src;
-      if (stop == dstEnd) {
-        ++dst;
-        firstSegment_.push_back(static_cast<std::uint32_t>(segments_.size()));
-      }
-    }
-  }
-
-  // A weight is at most the source height (8192), so each product is one of
-  // 16 by 16 bits, which vector units multiply in one step; the weights of
-  // one target row add up to the source height, so a column sum stays below
-  // 255 * 8192 and fits 32 bits.
-  void SumDown(const std::uint8_t* __restrict rgb, std::uint32_t weight) {
-    const auto w = static_cast<std::int16_t>(weight);
-    std::uint32_t* __restrict sums = columnSums_.data();
-    for (std::size_t i = 0; i < columnSums_.size(); i += kBlock) {
-      for (std::size_t k = 0; k < kBlock; ++k) {
-        const auto value = static_cast<std::int16_t>(rgb[i + k]);
-        sums[i + k] += static_cast<std::uint32_t>(std::int32_t{value} * std::int32_t{w});
-      }
-    }
-  }
-
-  void EmitRow() {
-    std::uint8_t* out = target_.pixels + static_cast<std::ptrdiff_t>(rowsWritten_) * target_.stride;
-    const std::uint32_t* sums = columnSums_.data();
-    const Segment* segment = segments_.data();
-    // Copies, so that the byte stores below, which may alias anything, do
-    // not make the compiler load them again for every value.
-    const std::uint64_t half = area_ / 2;
-    const std::uint64_t reciprocal = reciprocal_;
-    const PixelPlaces places = places_;
-    if (places.opaque >= 0) {
-      for (int x = 0; x < target_.width; ++x) out[x * places.bytes + places.opaque] = 0xFF;
-    }
-    for (std::size_t x = 0; x + 1 < firstSegment_.size(); ++x, out += places.bytes) {
-      std::uint64_t r = 0, g = 0, b = 0;
-      for (const Segment* last = segments_.data() + firstSegment_[x + 1]; segment != last; ++segment) {
-        const std::uint32_t* in = sums + static_cast<std::size_t>(segment->src) * 3;
-        r += static_cast<std::uint64_t>(in[0]) * segment->weight;
-        g += static_cast<std::uint64_t>(in[1]) * segment->weight;
-        b += static_cast<std::uint64_t>(in[2]) * segment->weight;
-      }
-      out[places.red] = Average(r, half, reciprocal);
-      out[places.green] = Average(g, half, reciprocal);
-      out[places.blue] = Average(b, half, reciprocal);
-    }
-    std::fill(columnSums_.begin(), columnSums_.end(), 0);
-    ++rowsWritten_;
-  }
-
-  // (sum + area / 2) / area, rounded down, without a division: with
-  // n = sum + area / 2 = q * area + r and reciprocal = 2^63 / area + e,
-  // 0 < e <= 1, the product n * reciprocal / 2^63 is n / area plus at most
-  // n / 2^63, which stays below 1 / area (n < 256 * area and area is at most
-  // 8192 * 8192), so it never reaches q + 1.
-  static std::uint8_t Average(std::uint64_t sum, std::uint64_t half, std::uint64_t reciprocal) {
-    const unsigned __int128 n = sum + half;
-    return static_cast<std::uint8_t>((n * reciprocal) >> 63);
-  }
-
-  RgbView target_;
-  PixelPlaces places_{};
-  std::uint64_t srcHeight_ = 1;
-  std::uint64_t area_ = 1;  // total weight of one target pixel
-  std::uint64_t reciprocal_ = 0;
-  std::uint64_t position_ = 0;  // vertical position reached, in units
-  int rowsWritten_ = 0;
-  std::vector<Segment> segments_;            // grouped by target pixel, left to right
-  std::vector<std::uint32_t> firstSegment_;  // target pixel x owns [first[x], first[x + 1])
-  std::vector<std::uint32_t> columnSums_;    // source rows summed down into the target row being filled
-};
 
 // Adobe-style (inverted) CMYK, the only kind found in JPEG files, to RGB in
 // place; libjpeg itself has no such conversion.
@@ -317,8 +166,15 @@ struct JpegPicture::Decoder {
     const bool direct = !cmyk && static_cast<int>(cinfo.image_width) == target.width &&
                         static_cast<int>(cinfo.image_height) == target.height;
     cinfo.out_color_space = cmyk ? JCS_CMYK : direct ? ColourSpaceOf(target.layout) : JCS_RGB;
-    cinfo.dct_method = JDCT_FLOAT;
     cinfo.do_block_smoothing = TRUE;
+    // A picture shrunk in both directions averages a few decoded pixels into
+    // each one shown, which hides the small differences of libjpeg's faster
+    // integer inverse DCT from the floating-point one; everything else is
+    // decoded exactly. (Merged colour upsampling, faster still, fell below
+    // 40 dB PSNR on hard colour edges.)
+    const bool shrinking = static_cast<int>(cinfo.image_width) > target.width &&
+                           static_cast<int>(cinfo.image_height) > target.height;
+    cinfo.dct_method = shrinking ? JDCT_ISLOW : JDCT_FLOAT;
     jpeg_start_decompress(&cinfo);
     return direct ? DecodeIntoTarget(target) : DecodeThroughLines(target, cmyk);
   }

@@ -82,6 +82,10 @@ class JpegPicture {
   //   shrinking this averages all source pixels underneath; when enlarging it
   //   repeats source pixels and blends the two neighbours a target pixel
   //   straddles. The rule is applied to each axis independently.
+  // The picture is decoded with libjpeg's floating-point inverse DCT, except
+  // when it shrinks in both directions: then the faster integer inverse DCT
+  // goes into the average, which stays well within 40 dB PSNR of the exact
+  // decode's.
   // Fatal decoder errors, an empty or missing picture and an unusable target
   // fail the draw; libjpeg never ends the process.
   DrawResult Draw(const RgbView& target);

@@ -3,6 +3,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QWheelEvent>
 
 namespace kesto::platform {
@@ -34,6 +36,32 @@ TrackBar::TrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
   lastValue_ = value();
   connect(this, &QAbstractSlider::valueChanged, this, &TrackBar::OnValueChanged);
   connect(this, &QAbstractSlider::actionTriggered, this, &TrackBar::OnActionTriggered);
+}
+
+QRect TrackBar::HandleRect() const {
+  QStyleOptionSlider option;
+  initStyleOption(&option);
+  return style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+}
+
+void TrackBar::paintEvent(QPaintEvent* event) {
+  QSlider::paintEvent(event);
+  paintedHandle_ = HandleRect();
+}
+
+// A new position moves only the handle (and the groove's filled part up to
+// it): the bar repaints the columns from where the handle was painted to
+// where it is now, and nothing while it stays on the same pixels, as it does
+// for most frames of playback on a long recording.
+void TrackBar::sliderChange(SliderChange change) {
+  if (change != SliderValueChange || paintedHandle_.isEmpty()) {
+    QSlider::sliderChange(change);
+    return;
+  }
+  const QRect handle = HandleRect();
+  if (handle == paintedHandle_) return;
+  const QRect span = paintedHandle_.united(handle);
+  update(QRect(span.left(), 0, span.width(), height()));
 }
 
 void TrackBar::SetTickMarks(QSlider::TickPosition where, int interval) {

@@ -2,6 +2,7 @@
 // whose count the player's logic relies on.
 #pragma once
 
+#include <QRect>
 #include <QSlider>
 
 namespace kesto::platform {
@@ -37,11 +38,14 @@ class TrackBar : public QSlider {
  protected:
   bool event(QEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void sliderChange(SliderChange change) override;
 
  private:
   void OnValueChanged(int value);
   void OnActionTriggered(int action);
   void EmitPendingSteps();
+  QRect HandleRect() const;
 
   int lastValue_ = 0;
   // Nonzero while Qt handles an input event of this bar: value changes then
@@ -51,6 +55,7 @@ class TrackBar : public QSlider {
   bool keyActionRunning_ = false;
   bool mouseActionRunning_ = false;
   int wheelRemainder_ = 0;
+  QRect paintedHandle_;  // where the last paint drew the handle; empty before the first
 };
 
 }  // namespace kesto::platform

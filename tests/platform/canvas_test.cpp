@@ -114,7 +114,9 @@ TEST_F(CanvasTest, DrawsThePictureIntoTheWholeSurfaceAndPaintsIt) {
 }
 
 TEST_F(CanvasTest, StretchesIntoARectangleAndLeavesTheRestAlone) {
-  const std::string path = WritePicture("frame.jpg", Encode(640, 480));
+  // Enlarged, so decoded exactly (a picture shrunk in both directions is
+  // decoded faster and compared by PSNR in the picture's own tests).
+  const std::string path = WritePicture("frame.jpg", Encode(160, 120));
   const auto decoded = kesto::test::DjpegDecode(path);
   ASSERT_TRUE(decoded);
   PictureCanvas canvas(QSize(352, 288));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
@@ -191,6 +193,52 @@ TEST(TrackBarLook, TicksBelowAtEveryStepByDefault) {
   bar.SetTickMarks(QSlider::TicksAbove, 5);
   EXPECT_EQ(bar.tickPosition(), QSlider::TicksAbove);
   EXPECT_EQ(bar.tickInterval(), 5);
+}
+
+// Playback moves the bar every frame. It repaints nothing while the handle
+// stays on the same pixels, and otherwise where the handle was and where it
+// is now, not the whole bar.
+class PaintCountingBar : public ProbeBar {
+ public:
+  int paints = 0;
+  QRegion painted;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    ++paints;
+    painted += event->region();
+    TrackBar::paintEvent(event);
+  }
+};
+
+TEST(TrackBarPaint, RepaintsOnlyWhereTheHandleMoved) {
+  PaintCountingBar bar;
+  bar.resize(369, 25);
+  bar.SetMaximum(2000);
+  bar.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+  QApplication::processEvents();
+
+  const auto moveTo = [&bar](int position) {
+    bar.paints = 0;
+    bar.painted = QRegion();
+    bar.SetPosition(position);
+    QApplication::processEvents();
+  };
+  moveTo(1);  // a fifth of a pixel
+  EXPECT_EQ(bar.paints, 0);
+
+  const QRect before = bar.HandleRect();
+  moveTo(600);
+  EXPECT_EQ(bar.paints, 1);
+  EXPECT_TRUE((QRegion(before) - bar.painted).isEmpty());
+  EXPECT_TRUE((QRegion(bar.HandleRect()) - bar.painted).isEmpty());
+  EXPECT_LT(bar.painted.boundingRect().width(), bar.width());
+
+  bar.painted = QRegion();
+  bar.SetMaximum(100);  // anything but the position repaints the whole bar
+  QApplication::processEvents();
+  EXPECT_EQ(bar.painted.boundingRect(), bar.rect());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -150,11 +152,86 @@ TEST_P(JpegScaleTest, MatchesAreaAverageOfDjpegExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, JpegScaleTest,
-                         ::testing::Values(ScaleCase{640, 480, 352, 288},   // main picture area
-                                           ScaleCase{352, 288, 640, 480},   // zoom window
-                                           ScaleCase{640, 480, 700, 200},   // wider, flatter
-                                           ScaleCase{640, 480, 1, 1},       // one average of everything
-                                           ScaleCase{33, 17, 352, 288}));   // odd sizes, strong enlargement
+                         ::testing::Values(ScaleCase{352, 288, 640, 480},     // zoom window
+                                           ScaleCase{640, 480, 700, 200},     // wider, flatter
+                                           ScaleCase{640, 480, 250, 600},     // up to four pixels across
+                                           ScaleCase{1280, 1024, 1300, 700},  // too many pixels for 32-bit sums
+                                           ScaleCase{33, 17, 352, 288}));     // odd sizes, strong enlargement
+
+// A picture shrunk in both directions goes through libjpeg's faster decode
+// before the average. Against the exact decode averaged the same way it must
+// keep a PSNR of 40 dB, whatever the encoder, sampling and coding: the
+// writer's libjpeg, cjpeg with its own options and ffmpeg's encoder, on the
+// recorder-like scene and on the test pattern's noise and hard edges.
+enum class Encoder { Writer, Cjpeg, Ffmpeg };
+
+struct ShrinkCase {
+  const char* name;
+  Encoder encoder;
+  JpegKind kind;                   // for the writer
+  std::vector<std::string> options;  // for cjpeg and ffmpeg
+};
+
+class JpegShrinkTest : public JpegPictureTest, public ::testing::WithParamInterface<ShrinkCase> {
+ protected:
+  // The image encoded by the case's encoder, or nothing when that encoder is
+  // not installed.
+  std::optional<std::vector<std::uint8_t>> EncodeAs(const ShrinkCase& c, const Image& image) {
+    if (c.encoder == Encoder::Writer) return kesto::test::EncodeJpeg(image, c.kind);
+    const std::string ppm = dir_ / "picture.ppm";
+    const std::string jpeg = dir_ / "encoded.jpg";
+    kesto::test::WritePpm(image, ppm);
+    std::vector<std::string> command;
+    if (c.encoder == Encoder::Cjpeg) {
+      const std::string cjpeg = std::filesystem::path(kesto::test::DjpegPath()).replace_filename("cjpeg");
+      if (!std::filesystem::exists(cjpeg)) return std::nullopt;
+      command = {cjpeg};
+      command.insert(command.end(), c.options.begin(), c.options.end());
+      command.insert(command.end(), {"-outfile", jpeg, ppm});
+    } else {
+      command = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", ppm};
+      command.insert(command.end(), c.options.begin(), c.options.end());
+      command.push_back(jpeg);
+    }
+    if (kesto::testing::RunChild({command}).ExitCode != 0) return std::nullopt;
+    std::ifstream in(jpeg, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+TEST_P(JpegShrinkTest, StaysWithin40DecibelsOfTheExactAverage) {
+  const ShrinkCase& c = GetParam();
+  const kesto::writer::RgbPicture scene = kesto::writer::DrawScene(640, 480, 1234);
+  const Image pictures[] = {Image{scene.Width, scene.Height, 3, scene.Rgb}, kesto::test::TestPattern(640, 480)};
+  for (const Image& image : pictures) {
+    const auto bytes = EncodeAs(c, image);
+    if (!bytes) GTEST_SKIP() << "the encoder is not installed";
+    const std::string path = Write("picture.jpg", *bytes);
+    const auto decoded = kesto::test::DjpegDecode(path);
+    ASSERT_TRUE(decoded);
+    const Image exact = kesto::test::AreaAverage(*decoded, 352, 288);
+
+    JpegPicture picture;
+    ASSERT_TRUE(picture.Load(path));
+    Target target(352, 288);
+    ASSERT_TRUE(picture.Draw(target.View()).ok);
+    const double psnr = kesto::test::Psnr(exact, target.Pixels());
+    EXPECT_GE(psnr, 40.0) << "picture " << (&image - pictures);
+    EXPECT_TRUE(target.PaddingUntouched());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, JpegShrinkTest,
+    ::testing::Values(ShrinkCase{"Baseline420", Encoder::Writer, JpegKind::Baseline420, {}},
+                      ShrinkCase{"Progressive420", Encoder::Writer, JpegKind::Progressive, {}},
+                      ShrinkCase{"Arithmetic420", Encoder::Writer, JpegKind::Arithmetic, {}},
+                      ShrinkCase{"Grayscale", Encoder::Writer, JpegKind::Grayscale, {}},
+                      ShrinkCase{"CjpegRestarts444", Encoder::Cjpeg, JpegKind::Baseline420,
+                                 {"-quality", "90", "-sample", "1x1", "-restart", "1"}},
+                      ShrinkCase{"Ffmpeg422", Encoder::Ffmpeg, JpegKind::Baseline420,
+                                 {"-pix_fmt", "yuvj422p", "-q:v", "3"}}),
+    [](const ::testing::TestParamInfo<ShrinkCase>& info) { return std::string(info.param.name); });
 
 // --- damaged data ------------------------------------------------------------
 

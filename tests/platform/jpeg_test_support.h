@@ -51,4 +51,12 @@ Image AreaAverage(const Image& source, int width, int height);
 // Largest difference of any channel between two RGB images of one size.
 int MaxDifference(const Image& a, const Image& b);
 
+// Peak signal-to-noise ratio of b against a (RGB, one size), in dB; a very
+// large number when they are equal, 0 when their sizes differ.
+double Psnr(const Image& a, const Image& b);
+
+// Writes an RGB image as a binary PPM; throws std::runtime_error when it
+// cannot.
+void WritePpm(const Image& image, const std::string& path);
+
 }  // namespace kesto::test
