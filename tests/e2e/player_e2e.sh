@@ -622,22 +622,33 @@ expect_frame 0 jump-box-abandoned
 
 # --- 8c. A frame without JPEG data ----------------------------------------------
 step "No snapshot of a frame whose slot holds no JPEG data"
-empty_rec="$root/empty-rec"
-cp -r "$root/rec" "$empty_rec"
-where=$("$tag_bin" frame "$empty_rec/record_0.tag" 1)
-empty_file=$(sed -n 's/.*"file":\([0-9]*\).*/\1/p' <<<"$where")
-empty_slot=$(sed -n 's/.*"slot":\([0-9]*\).*/\1/p' <<<"$where")
-[ -n "$empty_file" ] && [ -n "$empty_slot" ] || fail "kesto-tag does not say where frame 1 lies: $where"
+# patched_copy NAME FRAME OFFSET BYTES: a copy of the recording in $root/NAME
+# whose FRAME has BYTES (printf escapes) at OFFSET of its slot header.
+patched_copy() {
+  local copy="$root/$1" where file slot
+  cp -r "$root/rec" "$copy"
+  where=$("$tag_bin" frame "$copy/record_0.tag" "$2")
+  file=$(sed -n 's/.*"file":\([0-9]*\).*/\1/p' <<<"$where")
+  slot=$(sed -n 's/.*"slot":\([0-9]*\).*/\1/p' <<<"$where")
+  [ -n "$file" ] && [ -n "$slot" ] || fail "kesto-tag does not say where frame $2 lies: $where"
+  # shellcheck disable=SC2059
+  printf "$4" | dd of="$copy/record_$file.tag" bs=1 seek=$((slot * 32768 + $3)) conv=notrunc status=none
+}
+
+# open_with_keys PATH: Ctrl+O, then PATH typed into the file dialog.
+open_with_keys() {
+  focus "$main"
+  xdotool key ctrl+o
+  poll 10 find_dialog || fail "Ctrl+O opened no window named Open"
+  focus "$dialog"
+  xdotool type --delay 20 "$1"
+  xdotool key Return
+  poll 10 dialog_gone || fail "the file dialog is still open after Enter"
+}
+
 # The slot's JPEG length (bytes 8 to 11 of its header) becomes 0.
-printf '\0\0\0\0' | dd of="$empty_rec/record_$empty_file.tag" bs=1 seek=$((empty_slot * 32768 + 8)) \
-  conv=notrunc status=none
-focus "$main"
-xdotool key ctrl+o
-poll 10 find_dialog || fail "Ctrl+O opened no window named Open"
-focus "$dialog"
-xdotool type --delay 20 "$empty_rec/record_0.tag"
-xdotool key Return
-poll 10 dialog_gone || fail "the file dialog is still open after Enter"
+patched_copy empty-rec 1 8 '\0\0\0\0'
+open_with_keys "$root/empty-rec/record_0.tag"
 expect_frame 0 empty-opened 10
 click_client "$step_fwd_x" "$step_fwd_y"
 sleep 0.5
@@ -756,22 +767,10 @@ expect_frame "$(found_at "$target")" go-to-time
 say "typed $target: the frame kesto-tag find gives for it"
 
 step "Checking a recording with a break from the window"
-broken_rec="$root/broken-rec"
-cp -r "$root/rec" "$broken_rec"
-where=$("$tag_bin" frame "$broken_rec/record_0.tag" 50)
-broken_file=$(sed -n 's/.*"file":\([0-9]*\).*/\1/p' <<<"$where")
-broken_slot=$(sed -n 's/.*"slot":\([0-9]*\).*/\1/p' <<<"$where")
-# Frame 50 is stamped a day early: a step back before it, a gap after it.
-day=$(od -An -tu1 -j $((broken_slot * 32768 + 15)) -N1 "$broken_rec/record_$broken_file.tag" | tr -d ' ')
-printf "\\$(printf '%03o' $((day - 1)))" |
-  dd of="$broken_rec/record_$broken_file.tag" bs=1 seek=$((broken_slot * 32768 + 15)) conv=notrunc status=none
-focus "$main"
-xdotool key ctrl+o
-poll 10 find_dialog || fail "Ctrl+O opened no window named Open"
-focus "$dialog"
-xdotool type --delay 20 "$broken_rec/record_0.tag"
-xdotool key Return
-poll 10 dialog_gone || fail "the file dialog is still open after Enter"
+# Frame 50 is stamped a day early (the sample's frame 50 is on the 31st): a
+# step back before it, a gap after it.
+patched_copy broken-rec 50 15 '\036'
+open_with_keys "$root/broken-rec/record_0.tag"
 expect_frame 0 broken-opened 10
 choose_menu_item 2 3 3 check
 find_check() {
