@@ -11,16 +11,10 @@
 
 #include "hostile_slots.h"
 #include "tests/support/child_process.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/temp_folder.h"
 #include "platform/jpeg_picture.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KESTO_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KESTO_UNDER_ASAN 1
-#endif
-#endif
 
 namespace kesto::robustness {
 namespace {
@@ -109,11 +103,10 @@ TEST(MemoryBoundTest, HostileFramesStayWithinTheDecoderCap) {
   std::printf("[ memory   ] %d frames (%d ok, %d bad, %d read errors): peak resident +%ld kB "
               "(bound %ld kB)\n",
               report->total, report->ok, report->bad, report->readError, growthKb, kBoundKb);
-#ifdef KESTO_UNDER_ASAN
-  GTEST_SKIP() << "under AddressSanitizer the peak holds its quarantine and shadow memory, not the program's";
-#else
+  if (kesto::testing::UnderAddressSanitizer) {
+    GTEST_SKIP() << "under AddressSanitizer the peak holds its quarantine and shadow memory, not the program's";
+  }
   EXPECT_LT(growthKb, kBoundKb);
-#endif
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <random>
 
+#include "tests/support/sanitizers.h"
 #include "tests/support/shell_output.h"
 #include "recording/jpeg_header.h"
 #include "recording/recording_set.h"
@@ -392,7 +393,13 @@ TEST(TinySlotSize, FramesAreCappedAndMemoryStaysBounded) {
       }
       return peakKb(arguments);
     };
-    EXPECT_LT(run(tiny, "tiny-"), run(small / "clip.tag", "small-") + 16 * 1024);
+    const long tinyKb = run(tiny, "tiny-");
+    const long smallKb = run(small / "clip.tag", "small-");
+    // AddressSanitizer's own memory grows with the work done, not with what
+    // the program keeps: the bound means nothing there.
+    if (!kesto::testing::UnderAddressSanitizer) {
+      EXPECT_LT(tinyKb, smallKb + 16 * 1024);
+    }
   }
 
   const Outcome verify = RunTag(scratch, {"verify", tiny, "--json"});
