@@ -120,12 +120,14 @@ mkdir -m 700 "$root/tmp" "$root/runtime"
 # --- 1. A private X server -------------------------------------------------
 step "Starting Xvfb"
 # Any number that is free: Xvfb refuses a display that another server holds,
-# and reports on -displayfd once it accepts connections.
+# and reports on -displayfd once it accepts connections. -noreset: by default
+# the server resets when its last client leaves, and a player started during
+# that reset finds no display and aborts.
 display=""
 for n in $(seq 90 139); do
   [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
   : >"$root/displayfd"
-  Xvfb ":$n" -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp \
+  Xvfb ":$n" -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp -noreset \
     3>"$root/displayfd" >"$out/xvfb.log" 2>&1 &
   xvfb_pid=$!
   ready() { [ -s "$root/displayfd" ] || ! alive "$xvfb_pid"; }
@@ -364,19 +366,20 @@ player_environment() {
   fi
   exec "$player_bin"
 ) >"$out/player.log" 2>&1 &
-player_pid=$!
+player_pid=$! player_log=$out/player.log
 
 find_main() {
   if ! alive "$player_pid"; then
     local status=0
     wait "$player_pid" || status=$?
     player_pid=""
-    fail "kesto-player ended at start with status $status; see $out/player.log"
+    tail -n 8 "$player_log" | sed 's/^/  | /' >&2
+    fail "kesto-player ended at start with status $status; see $player_log"
   fi
   main=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1)
   [ -n "$main" ]
 }
-poll 20 find_main || fail "no window named $title appeared; see $out/player.log"
+poll 20 find_main || fail "no window named $title appeared; see $player_log"
 eval "$(xdotool getwindowgeometry --shell "$main")"
 main_x=$X main_y=$Y
 say "main window $main at $X,$Y, ${WIDTH}x$HEIGHT"
@@ -692,7 +695,7 @@ step "Starting the player again on the recording"
   player_environment
   exec "$player_bin" "$recording"
 ) >"$out/player-term.log" 2>&1 &
-player_pid=$!
+player_pid=$! player_log=$out/player-term.log
 poll 20 find_main || fail "the player started again showed no window; see $out/player-term.log"
 eval "$(xdotool getwindowgeometry --shell "$main")"
 main_x=$X main_y=$Y
