@@ -39,8 +39,8 @@ VideoSettings SettingsFor(const ExportRequest& request, const ExportReport& repo
   settings.Container = request.Format->Name;
   settings.Width = size.Width;
   settings.Height = size.Height;
-  settings.FrameRateNum = report.Rate.Num;
-  settings.FrameRateDen = report.Rate.Den;
+  settings.FrameRateNum = report.Rate->Num;
+  settings.FrameRateDen = report.Rate->Den;
   if (report.Start) {
     settings.DateText = recording::TimeText(*report.Start);
     settings.CreationTime = settings.DateText.substr(0, 10) + "T" + settings.DateText.substr(11) + ".000000Z";
@@ -49,6 +49,9 @@ VideoSettings SettingsFor(const ExportRequest& request, const ExportReport& repo
 }
 
 }  // namespace
+
+bool CarriesTimeTrack(const Container& format) { return std::string_view(format.Name) != "avi"; }
+bool CarriesH264(const Container& format) { return CarriesTimeTrack(format); }
 
 const Container* ContainerOf(const std::string& path) {
   for (const Container& c : Containers) {
@@ -101,7 +104,6 @@ platform::Result<ExportReport> Export(recording::ReadableRecording& recording, c
     if (!report.Start) report.Start = read.When;
     timeline.Add(frame, *read.When);
   }
-  report.RateGiven = request.Rate.has_value();
   report.Rate = request.Rate.value_or(RateFromStamps(timeline));
 
   const std::string& out = request.Out;

@@ -1,13 +1,18 @@
-// Export: the good frames of a stretch as an MJPEG video, the JPEG data of
-// each frame copied into the container unchanged. The frame rate comes from
-// the stamps unless given; the recording's start goes into the container's
-// creation time. The video appears under its name only when complete, and
-// never over an existing file.
+// Export: the good frames of a stretch as a video, by default MJPEG with the
+// JPEG data of each frame copied into the container unchanged, or H.264 with
+// the date and time drawn into each frame. Each frame is shown at its
+// stamp's time (see clip_timing.h) unless a constant rate is given; breaks
+// in the recording become chapters; mkv and mp4 carry a subtitle track with
+// each frame's date and time. The first stamp, a reading of the computer's
+// local clock, goes into the container's creation time in UTC. The video
+// appears under its name only when complete, and never over an existing
+// file.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "jobs/frame_problems.h"
 #include "jobs/job_control.h"
@@ -42,18 +47,36 @@ std::optional<FrameRate> ParseFrameRate(const std::string& text);
 // between breaks; one frame per second when no time passes in any stretch.
 FrameRate RateFromStamps(const recording::Timeline& timeline);
 
+// Whether a container can carry the time track and H.264 (mkv and mp4; AVI
+// neither).
+bool CarriesTimeTrack(const Container& format);
+bool CarriesH264(const Container& format);
+
 struct ExportRequest {
   std::string Out;  // the video file
   const Container* Format = nullptr;
   std::optional<recording::FrameBound> From, To;  // the recording's ends when missing
-  std::optional<FrameRate> Rate;                  // from the stamps when missing
+  std::optional<FrameRate> Rate;                  // a constant rate; the stamps' timing when missing
+  std::int64_t GapSeconds = 10;                   // a longer step between stamps is a break
+  bool TimeTrack = true;                          // ignored where the container has none
+  bool H264 = false;                              // re-encoded, the time drawn in; mkv and mp4 only
 };
 
 struct ExportReport {
   recording::FrameSpan Span;
-  FrameRate Rate;
-  bool RateGiven = false;
+  std::optional<FrameRate> Rate;              // the constant rate asked for, if any
   std::optional<recording::StampTime> Start;  // the first real stamp of the stretch
+  // The breaks the clip crosses: the first Timeline::ListedBreaks of them,
+  // and how many in all.
+  std::vector<recording::TimelineBreak> Breaks;
+  std::int64_t BreakCount = 0;
+  bool TimeTrack = false;  // whether the video carries one
+  bool H264 = false;
+  // creation_time: Start read as the computer's local time, in UTC, with
+  // the offset from UTC that applied (seconds east); none without a start.
+  std::optional<std::string> CreationTime;  // "YYYY-MM-DDTHH:MM:SSZ"
+  std::int64_t UtcOffsetSeconds = 0;
+  double DurationSeconds = 0;  // from the first frame's start to the last one's end
   std::int64_t Written = 0;
   SkippedFrames Skipped;  // not good, so left out
   bool Cancelled = false;  // stopped early; nothing was written

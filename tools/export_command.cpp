@@ -21,7 +21,7 @@ using recording::DurationText;
 using recording::TimeText;
 
 void PrintReport(Streams streams, bool json, const jobs::ExportRequest& request, const jobs::ExportReport& r) {
-  const double seconds = static_cast<double>(r.Written) / r.Rate.Value();
+  const double seconds = static_cast<double>(r.Written) / r.Rate->Value();
   if (json) {
     JsonObject object;
     object.AddString("out", request.Out)
@@ -31,9 +31,9 @@ void PrintReport(Streams streams, bool json, const jobs::ExportRequest& request,
         .AddNumber("frames", r.Written)
         .AddNumber("skipped", r.Skipped.Frames.Count())
         .AddString("skipped_frames", r.Skipped.Frames.Text())
-        .AddDecimal("fps", r.Rate.Value())
-        .AddString("fps_rational", r.Rate.Text())
-        .AddString("fps_from", r.RateGiven ? "option" : "stamps")
+        .AddDecimal("fps", r.Rate->Value())
+        .AddString("fps_rational", r.Rate->Text())
+        .AddString("fps_from", request.Rate ? "option" : "stamps")
         .AddDecimal("duration_seconds", seconds);
     if (r.Start) {
       object.AddString("creation_time", recording::IsoTimeText(*r.Start));
@@ -45,9 +45,9 @@ void PrintReport(Streams streams, bool json, const jobs::ExportRequest& request,
     return;
   }
   char rate[64];
-  std::snprintf(rate, sizeof rate, "%.6g frames/s", r.Rate.Value());
+  std::snprintf(rate, sizeof rate, "%.6g frames/s", r.Rate->Value());
   streams.Out << "wrote " << Printable(request.Out) << ": " << r.Written << " frames of " << r.Span.First << " to "
-              << r.Span.Last << " as MJPEG at " << rate << (r.RateGiven ? "" : " (from the stamps)") << ", "
+              << r.Span.Last << " as MJPEG at " << rate << (request.Rate ? "" : " (from the stamps)") << ", "
               << DurationText(std::llround(seconds)) << "\n";
   streams.Out << "recording start: " << (r.Start ? TimeText(*r.Start) : std::string("unknown")) << "\n";
   if (!r.Skipped.Frames.Empty()) {
