@@ -79,5 +79,27 @@ inline constexpr const char* CheckSummaryText = "正常 %1 帧，损坏 %2 帧�
 inline constexpr const char* CheckColumnTexts[] = {"帧", "时间", "类别", "详情"};
 // The kinds of CheckRow: a gap, a step backwards, a bad frame, an unreadable one.
 inline constexpr const char* CheckKindTexts[] = {"间隔", "倒退", "损坏", "无法读取"};
+// Exporting a stretch of the recording from the main window: a video, or
+// its frames as pictures; the stretch is marked with I and O.
+inline constexpr const char* ExportVideoItemText = "导出视频…";
+inline constexpr const char* ExportPicturesItemText = "导出图片…";
+inline constexpr const char* ExportVideoTitleText = "导出视频";
+inline constexpr const char* ExportFromText = "起始帧";
+inline constexpr const char* ExportToText = "结束帧";
+inline constexpr const char* ExportFormText = "格式";
+inline constexpr const char* ExportTimeTrackText = "时间字幕";
+inline constexpr const char* ExportH264Text = "H.264（手机、浏览器可播放）";
+inline constexpr const char* ExportSaveTitleText = "保存视频";
+// The save dialog's filter: the form's name, then its extension.
+inline constexpr const char* ExportFilterText = "%1 视频 (*.%2)";
+inline constexpr const char* ExportExistsText = "文件已存在，未替换：%1";
+inline constexpr const char* ExportProgressText = "正在导出视频…";
+// The video, the frames written, the frames skipped.
+inline constexpr const char* ExportDoneText = "视频已导出：%1\n写入 %2 帧，跳过 %3 帧";
+inline constexpr const char* ExportPicturesTitleText = "选择保存图片的文件夹";
+inline constexpr const char* ExportPicturesProgressText = "正在导出图片…";
+// The folder, the pictures written, the frames skipped, and of those the
+// ones whose file was already there.
+inline constexpr const char* ExportPicturesDoneText = "图片已导出到：%1\n写入 %2 张，跳过 %3 帧（其中 %4 帧的文件已存在，未替换）";
 
 }  // namespace kesto::texts

@@ -13,6 +13,7 @@
 #include <QShortcut>
 #include <QUrl>
 
+#include "jobs/extract_job.h"
 #include "platform/message_box.h"
 #include "platform/posix_file.h"
 #include "platform/pump_wait.h"
@@ -21,8 +22,10 @@
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
 #include "ui/check_window.h"
+#include "ui/export_dialog.h"
 #include "ui/fixed_window.h"
 #include "ui/go_to_time_dialog.h"
+#include "ui/job_runner.h"
 
 namespace kesto::ui {
 
@@ -42,6 +45,7 @@ constexpr int ClientWidth = 571;
 constexpr int ClientHeight = 343;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString U(const char* text) { return QString::fromUtf8(text); }
 
 // The folder a recording was last opened from, kept between runs.
 const QString LastFolderKey = QStringLiteral("open/lastFolder");
@@ -181,6 +185,8 @@ void TForm1::BuildMenu() {
   N8 = N2->addAction(QString());
   N9 = N2->addAction(QString());
   GoToTimeItem = N2->addAction(QString::fromUtf8(GoToTimeItemText));
+  ExportVideoItem = N2->addAction(U(ExportVideoItemText));
+  ExportPicturesItem = N2->addAction(U(ExportPicturesItemText));
   N3 = bar->addMenu(QString());
   N4 = N3->addAction(QString());
   N10 = N3->addAction(QString());
@@ -197,6 +203,8 @@ void TForm1::BindEvents() {
   connect(N9, &QAction::triggered, this, &TForm1::N9Click);
   connect(GoToTimeItem, &QAction::triggered, this, &TForm1::GoToTimeClick);
   connect(CheckItem, &QAction::triggered, this, &TForm1::CheckClick);
+  connect(ExportVideoItem, &QAction::triggered, this, &TForm1::ExportVideoClick);
+  connect(ExportPicturesItem, &QAction::triggered, this, &TForm1::ExportPicturesClick);
   connect(N4, &QAction::triggered, this, &TForm1::N4Click);
   connect(N10, &QAction::triggered, this, &TForm1::N10Click);
   connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
@@ -287,6 +295,8 @@ QString TForm1::DialogFolder() const {
 
 void TForm1::RecordingOpened(const std::string& path) {
   openedPath_ = Q(path);
+  markIn_.reset();
+  markOut_.reset();
   const QFileInfo picked(openedPath_);
   QSettings().setValue(LastFolderKey, picked.isDir() ? picked.absoluteFilePath() : picked.absolutePath());
 }
@@ -343,6 +353,114 @@ void TForm1::GoToTimeClick() {
   if (!player_.GoToTime(dialog.Chosen())) ShowMessage(NoFrameAtTimeText, player::MessageIcon::None);
 }
 
+// --- Export -----------------------------------------------------------------
+
+// Marks the frame shown, even during playback, which goes on.
+void TForm1::MarkInClick() {
+  if (player_.GuardLoaded()) markIn_ = player_.Context().CurrentFrame;
+}
+
+void TForm1::MarkOutClick() {
+  if (player_.GuardLoaded()) markOut_ = player_.Context().CurrentFrame;
+}
+
+std::pair<std::int32_t, std::int32_t> TForm1::MarkedStretch() const {
+  const std::int32_t first = markIn_.value_or(0);
+  const std::int32_t last = markOut_.value_or(std::max(player_.Recording().TotalFrames() - 1, 0));
+  return first <= last ? std::pair(first, last) : std::pair(last, first);
+}
+
+QString TForm1::RecordingFolder() const { return Q(recording::FolderOf(openedPath_.toStdString())); }
+
+std::optional<std::string> TForm1::AskVideoPath(const jobs::Container& format) {
+  const QString extension = U(format.Extension).mid(1);
+  QFileDialog dialog(this, U(ExportSaveTitleText), RecordingFolder());
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  // An existing file is refused after the dialog, never replaced: no
+  // question about replacing it.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  dialog.setNameFilter(U(ExportFilterText).arg(extension.toUpper(), extension));
+  dialog.setDefaultSuffix(extension);
+  dialog.selectFile(QDir(RecordingFolder()).dirName() + U(format.Extension));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  std::string path = dialog.selectedFiles().first().toStdString();
+  if (jobs::ContainerOf(path) != &format) path += format.Extension;
+  return path;
+}
+
+void TForm1::ExportVideoClick() {
+  if (!player_.GuardLoaded()) return;
+  player_.StopPlayback();
+  const auto [first, last] = MarkedStretch();
+  ExportDialog dialog(first, last, player_.Recording().TotalFrames() - 1, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  const auto out = AskVideoPath(dialog.Format());
+  if (!out) return;
+  // Told before any work; the job refuses to replace it all the same.
+  if (platform::PathTaken(*out)) {
+    ShowMessage(U(ExportExistsText).arg(Q(*out)).toStdString(), player::MessageIcon::Error);
+    return;
+  }
+  jobs::ExportRequest request;
+  request.Out = *out;
+  request.Format = &dialog.Format();
+  request.From = std::int64_t{dialog.From->value()};
+  request.To = std::int64_t{dialog.To->value()};
+  request.TimeTrack = dialog.TimeTrackChosen();
+  request.H264 = dialog.H264Chosen();
+  const std::string path = openedPath_.toStdString();
+  const auto report = RunWithProgress<platform::Result<jobs::ExportReport>>(
+      this, U(ExportProgressText), [&](const jobs::JobControl& control) {
+        recording::ReadableRecording recording;
+        recording.Open(path);
+        return jobs::Export(recording, request, control);
+      });
+  if (!report.Ok()) {
+    ShowMessage(report.Error(), player::MessageIcon::Error);
+  } else if (report->Cancelled) {
+    ShowMessage(CheckCancelledText, player::MessageIcon::None);
+  } else {
+    ShowMessage(U(ExportDoneText).arg(Q(*out)).arg(report->Written).arg(report->Skipped.Frames.Count()).toStdString(),
+                player::MessageIcon::None);
+  }
+}
+
+void TForm1::ExportPicturesClick() {
+  if (!player_.GuardLoaded()) return;
+  player_.StopPlayback();
+  const QString folder = QFileDialog::getExistingDirectory(this, U(ExportPicturesTitleText), RecordingFolder());
+  if (folder.isEmpty()) return;
+  const auto [first, last] = MarkedStretch();
+  jobs::ExtractRequest request;
+  request.From = std::int64_t{first};
+  request.To = std::int64_t{last};
+  request.Folder = folder.toStdString();
+  const std::string path = openedPath_.toStdString();
+  const auto report = RunWithProgress<platform::Result<jobs::ExtractReport>>(
+      this, U(ExportPicturesProgressText), [&](const jobs::JobControl& control) {
+        recording::ReadableRecording recording;
+        recording.Open(path);
+        return jobs::Extract(recording, request, control);
+      });
+  if (!report.Ok()) {
+    ShowMessage(report.Error(), player::MessageIcon::Error);
+    return;
+  }
+  const QString done = U(ExportPicturesDoneText)
+                           .arg(folder)
+                           .arg(report->Written.Count())
+                           .arg(report->Skipped.Frames.Count())
+                           .arg(report->NotReplaced);
+  if (report->Cancelled) {
+    ShowMessage(CheckCancelledText, player::MessageIcon::None, done.toStdString());
+  } else if (!report->Stopped.Ok()) {
+    // What was written until then stays; the box says both.
+    ShowMessage(report->Stopped.Error(), player::MessageIcon::Error, done.toStdString());
+  } else {
+    ShowMessage(done.toStdString(), player::MessageIcon::None);
+  }
+}
+
 void TForm1::Form1OnClose() {
   player_.WindowClose();
   // The program ends with this window, even while playback waits inside an
@@ -368,8 +486,11 @@ void TForm1::BindKeys() {
   bind(QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
   bind(Qt::Key_PageDown, [this] { Move([this] { player_.StepMinute(+1); }); });
   bind(Qt::Key_PageUp, [this] { Move([this] { player_.StepMinute(-1); }); });
+  bind(Qt::Key_I, [this] { MarkInClick(); });
+  bind(Qt::Key_O, [this] { MarkOutClick(); });
   N8->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   GoToTimeItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+  ExportVideoItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
 }
 
 void TForm1::Move(const std::function<void()>& move) {

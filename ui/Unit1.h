@@ -8,13 +8,17 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "platform/jpeg_picture.h"
 #include "platform/jump_box.h"
 #include "platform/picture_canvas.h"
 #include "platform/track_bar.h"
+#include "jobs/export_job.h"
 #include "player/player.h"
 
 namespace kesto::ui {
@@ -58,6 +62,8 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   QAction* N8 = nullptr;
   QAction* N9 = nullptr;
   QAction* GoToTimeItem = nullptr;  // "转到时间…", after the original items
+  QAction* ExportVideoItem = nullptr;     // "导出视频…"
+  QAction* ExportPicturesItem = nullptr;  // "导出图片…"
   QMenu* N3 = nullptr;
   QAction* N4 = nullptr;
   QAction* N10 = nullptr;
@@ -104,6 +110,14 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   void Image1Click();
   void GoToTimeClick();
   void CheckClick();
+  void ExportVideoClick();
+  void ExportPicturesClick();
+  // I and O: the start and the end of the stretch to export, at the frame
+  // shown; another recording opening clears both.
+  void MarkInClick();
+  void MarkOutClick();
+  std::optional<std::int32_t> MarkIn() const { return markIn_; }
+  std::optional<std::int32_t> MarkOut() const { return markOut_; }
 
   // The check window of the last check, while it is open.
   CheckWindow* Checker() const { return checker_.get(); }
@@ -125,11 +139,20 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   // Where the open dialog starts: the open recording's folder, else the one
   // a recording was last opened from, else the home folder.
   QString DialogFolder() const;
+  // The open recording's folder, where export dialogs start.
+  QString RecordingFolder() const;
+  // The marked stretch in order, from the first frame or to the last one
+  // where a mark is missing.
+  std::pair<std::int32_t, std::int32_t> MarkedStretch() const;
+  // The save dialog for a video of format; its path, ending in the
+  // format's extension, or nothing when cancelled.
+  std::optional<std::string> AskVideoPath(const jobs::Container& format);
   void FormCreate();
   void Form1OnClose();
 
   player::Player player_;
   QString openedPath_;  // the recording open now, as it was given
+  std::optional<std::int32_t> markIn_, markOut_;
   std::unique_ptr<CheckWindow> checker_;
   TForm2* form2_ = nullptr;
   TForm3* form3_ = nullptr;

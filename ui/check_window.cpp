@@ -51,7 +51,7 @@ CheckWindow::CheckWindow(const std::string& path, ShowFrame showFrame, QWidget* 
   Strip->setGeometry(10, 74, 540, 28);
   Table->setGeometry(10, 110, 540, 300);
 
-  connect(CancelButton, &QPushButton::clicked, this, [this] { cancel_ = true; });
+  connect(CancelButton, &QPushButton::clicked, this, [this] { job_->Cancel(); });
   connect(Strip, &TimelineStrip::frameChosen, this, [this](std::int32_t frame) { showFrame_(frame); });
   connect(Table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
     showFrame_(Table->item(row, 0)->data(Qt::UserRole).toInt());
@@ -59,31 +59,22 @@ CheckWindow::CheckWindow(const std::string& path, ShowFrame showFrame, QWidget* 
 
   // The job reads the recording through its own handles and buffer: the
   // main window's player goes on reading its own meanwhile.
-  worker_ = QThread::create([this, path] {
-    recording::ReadableRecording recording;
-    recording.Open(path);
-    int shown = -1;
-    jobs::JobControl control;
-    control.Cancel = &cancel_;
-    control.Progress = [this, &shown](std::int64_t done, std::int64_t total) {
-      const int permille = total > 0 ? static_cast<int>(done * 1000 / total) : 1000;
-      if (permille == shown) return;
-      shown = permille;
-      QMetaObject::invokeMethod(Progress, [bar = Progress, permille] { bar->setValue(permille); }, Qt::QueuedConnection);
-    };
-    player::RecordingCheck check = player::MakeRecordingCheck(jobs::Verify(recording, CheckRequest(), control));
-    QMetaObject::invokeMethod(this, [this, check = std::move(check)]() mutable { Show(std::move(check)); },
-                              Qt::QueuedConnection);
-  });
-  worker_->setParent(this);
-  worker_->start();
+  job_ = new JobThread(
+      [this, path](const jobs::JobControl& control) {
+        recording::ReadableRecording recording;
+        recording.Open(path);
+        check_ = player::MakeRecordingCheck(jobs::Verify(recording, CheckRequest(), control));
+      },
+      this);
+  connect(job_, &JobThread::progressed, Progress, &QProgressBar::setValue);
+  connect(job_, &JobThread::done, this, &CheckWindow::Show);
 }
 
 CheckWindow::~CheckWindow() { Stop(); }
 
 void CheckWindow::Stop() {
-  cancel_ = true;
-  worker_->wait();
+  job_->Cancel();
+  job_->Wait();
 }
 
 void CheckWindow::closeEvent(QCloseEvent* event) {
@@ -91,8 +82,7 @@ void CheckWindow::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void CheckWindow::Show(player::RecordingCheck check) {
-  check_ = std::move(check);
+void CheckWindow::Show() {
   finished_ = true;
   Progress->setValue(Progress->maximum());
   CancelButton->setEnabled(false);

@@ -9,14 +9,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QThread>
 #include <QWidget>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "player/recording_check.h"
+#include "ui/job_runner.h"
 #include "ui/timeline_strip.h"
 
 namespace kesto::ui {
@@ -45,13 +44,13 @@ class CheckWindow : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void Show(player::RecordingCheck check);
+  void Show();
   void Stop();
 
   ShowFrame showFrame_;
-  std::atomic<bool> cancel_{false};
-  QThread* worker_ = nullptr;
+  JobThread* job_ = nullptr;
   bool finished_ = false;
+  // Written by the job, read once it is done.
   player::RecordingCheck check_;
 };
 

@@ -154,24 +154,6 @@ TEST_F(KeysTest, DroppedRecordingsOpenAndOtherDropsAreRefused) {
   EXPECT_EQ(FrameText(), "0");
 }
 
-// Answers the modal dialog of type T that trigger brings up, from a timer,
-// as a user would once it shows.
-template <typename T>
-void AnswerDialog(const std::function<void()>& trigger, const std::function<void(T*)>& answer) {
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (auto* dialog = qobject_cast<T*>(widget); dialog != nullptr && dialog->isVisible()) {
-        poll.stop();
-        answer(dialog);
-        return;
-      }
-    }
-  });
-  poll.start(10);
-  trigger();
-}
-
 // Where the open dialog starts and what it filters; it is then cancelled.
 struct DialogSeen {
   QString folder;

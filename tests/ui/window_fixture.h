@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/message_box.h"
 #include "tests/support/file_contents.h"
@@ -19,6 +24,9 @@
 #include "tools/writer/test_picture.h"
 #include "ui/program_windows.h"
 
+// Qt's strings in failure messages as text.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
 namespace kesto::ui::testing {
 
 namespace fs = std::filesystem;
@@ -26,6 +34,65 @@ namespace fs = std::filesystem;
 using kesto::testing::ReadText;
 
 inline QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// Answers the modal dialogs a trigger brings up, one after the other, from
+// a timer, as a user would once each shows: each answer goes to the next
+// visible dialog of its type that no earlier answer had.
+class DialogAnswers {
+ public:
+  template <typename T>
+  DialogAnswers& Then(std::function<void(T*)> answer) {
+    steps_.push_back([answer = std::move(answer)](QWidget* widget) {
+      auto* dialog = qobject_cast<T*>(widget);
+      if (dialog == nullptr) return false;
+      answer(dialog);
+      return true;
+    });
+    return *this;
+  }
+
+  // Runs trigger, which returns once its dialogs are closed; how many of
+  // the answers were given.
+  std::size_t Run(const std::function<void()>& trigger) {
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (given_ == steps_.size()) {
+        poll.stop();
+        return;
+      }
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible() || Answered(widget)) continue;
+        answered_.push_back(widget);
+        if (steps_[given_](widget)) {
+          ++given_;
+          return;
+        }
+        answered_.pop_back();
+      }
+    });
+    poll.start(10);
+    trigger();
+    return given_;
+  }
+
+ private:
+  bool Answered(QWidget* widget) const {
+    for (const auto& seen : answered_) {
+      if (seen == widget) return true;
+    }
+    return false;
+  }
+
+  std::vector<std::function<bool(QWidget*)>> steps_;
+  std::vector<QPointer<QWidget>> answered_;
+  std::size_t given_ = 0;
+};
+
+// Answers the modal dialog of type T that trigger brings up.
+template <typename T>
+void AnswerDialog(const std::function<void()>& trigger, const std::function<void(T*)>& answer) {
+  DialogAnswers().Then<T>(answer).Run(trigger);
+}
 
 class WindowTest : public ::testing::Test {
  protected:

@@ -1,0 +1,307 @@
+// Exporting from the main window: the stretch marked with I and O, the
+// export dialog, the save and folder dialogs, and the jobs run behind a
+// progress dialog on a worker thread.
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "jobs/video_writer.h"
+#include "tests/support/shell_output.h"
+#include "ui/export_dialog.h"
+#include "ui/job_runner.h"
+#include "window_fixture.h"
+
+namespace kesto::ui::testing {
+namespace {
+
+using kesto::testing::ShellOutput;
+
+class ExportTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    Activate();
+  }
+
+  // Keys reach the window's shortcuts while it is active: again after a
+  // dialog.
+  void Activate() {
+    form1_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form1_));
+  }
+
+  void Press(QKeySequence key) {
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : form1_;
+    QTest::keySequence(target, key);
+  }
+
+  // What the export dialog Ctrl+E brings up shows; then cancelled.
+  struct DialogSeen {
+    QString title;
+    int from = -1, to = -1, maximum = -1;
+  };
+  DialogSeen CancelExportDialog() {
+    DialogSeen seen;
+    Activate();
+    AnswerDialog<ExportDialog>([this] { Press(QKeySequence(Qt::CTRL | Qt::Key_E)); }, [&](ExportDialog* dialog) {
+      seen = {dialog->windowTitle(), dialog->From->value(), dialog->To->value(), dialog->To->maximum()};
+      dialog->reject();
+    });
+    return seen;
+  }
+
+  // Exports through both dialogs, naming the file typed as the user typed it.
+  void ExportVideo(const QString& typed, const QString& form = "mkv") {
+    DialogAnswers()
+        .Then<ExportDialog>([&](ExportDialog* dialog) {
+          dialog->Form->setCurrentText(form);
+          QTest::keyClick(dialog->From, Qt::Key_Return);
+        })
+        .Then<QFileDialog>([&](QFileDialog* dialog) {
+          // What the user typed over the name offered (selectFile leaves a
+          // focused name box as it is).
+          auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+          ASSERT_NE(name, nullptr);
+          saveDialog_ = {dialog->windowTitle(), dialog->directory().absolutePath(), dialog->nameFilters(),
+                         name->text()};
+          name->setText(typed);
+          static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own, as OK runs it
+        })
+        .Run([this] { form1_->ExportVideoItem->trigger(); });
+  }
+
+  static bool VideoWriterFound() { return jobs::LoadVideoWriter().Ok(); }
+
+  struct SaveDialogSeen {
+    QString title, folder;
+    QStringList filters;
+    QString offered;  // the name in the name box
+  };
+  SaveDialogSeen saveDialog_;
+};
+
+TEST_F(ExportTest, MarksPresetTheDialogAndANewRecordingClearsThem) {
+  Open(WriteRecording(10, 10));
+  ASSERT_GE(form1_->N2->actions().size(), 5);
+  EXPECT_EQ(form1_->N2->actions().at(3), form1_->ExportVideoItem);
+  EXPECT_EQ(form1_->N2->actions().at(4), form1_->ExportPicturesItem);
+  EXPECT_EQ(form1_->ExportVideoItem->text(), "导出视频…");
+  EXPECT_EQ(form1_->ExportPicturesItem->text(), "导出图片…");
+
+  const DialogSeen whole = CancelExportDialog();
+  EXPECT_EQ(whole.title, "导出视频");
+  EXPECT_EQ(whole.from, 0);
+  EXPECT_EQ(whole.to, 9);
+  EXPECT_EQ(whole.maximum, 9);
+
+  const struct {
+    int in, out;  // -1: not marked
+    int from, to;
+  } cases[] = {{3, 7, 3, 7}, {5, -1, 5, 9}, {-1, 4, 0, 4}, {7, 2, 2, 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "I at " << c.in << ", O at " << c.out);
+    Open(WriteRecording(10, 10));  // clears the marks
+    EXPECT_FALSE(form1_->MarkIn() || form1_->MarkOut());
+    // The jump box lets I and O through, as it does S.
+    Activate();
+    form1_->MaskEdit1->setFocus();
+    for (const auto& [frame, key] : {std::pair(c.in, Qt::Key_I), std::pair(c.out, Qt::Key_O)}) {
+      if (frame < 0) continue;
+      Player().GoToFrame(frame);
+      Press(key);
+    }
+    EXPECT_TRUE(form1_->MaskEdit1->hasFocus());
+    const DialogSeen seen = CancelExportDialog();
+    EXPECT_EQ(seen.from, c.from);
+    EXPECT_EQ(seen.to, c.to);
+  }
+
+  Open(WriteRecording(4, 4, "other"));
+  EXPECT_FALSE(form1_->MarkIn() || form1_->MarkOut());
+  const DialogSeen other = CancelExportDialog();
+  EXPECT_EQ(other.from, 0);
+  EXPECT_EQ(other.to, 3);
+  EXPECT_TRUE(boxes_.Records().empty());
+}
+
+TEST_F(ExportTest, WithoutARecordingNothingAsksAndTheMarksStayUnset) {
+  std::size_t dialogs = 0;
+  for (const auto& trigger : std::initializer_list<std::function<void()>>{
+           [&] { Press(QKeySequence(Qt::CTRL | Qt::Key_E)); },
+           [&] { form1_->ExportPicturesItem->trigger(); },
+           [&] { Press(Qt::Key_I); },
+           [&] { Press(Qt::Key_O); }}) {
+    // Should a dialog come up after all, it is closed and counted.
+    dialogs += DialogAnswers().Then<QDialog>([](QDialog* dialog) { dialog->reject(); }).Run(trigger);
+  }
+  EXPECT_EQ(dialogs, 0u);
+  EXPECT_FALSE(form1_->MarkIn() || form1_->MarkOut());
+  ASSERT_EQ(boxes_.Records().size(), 4u);
+  for (const auto& box : boxes_.Records()) EXPECT_EQ(box.text, "你还没加载文件呢！");
+}
+
+TEST_F(ExportTest, TheBoxesFollowWhatTheFormCanCarry) {
+  ExportDialog dialog(2, 8, 9, form1_);
+  QStringList labels;
+  for (const QLabel* label : dialog.findChildren<QLabel*>()) labels << label->text();
+  for (const char* caption : {"起始帧", "结束帧", "格式", "时间字幕", "H.264（手机、浏览器可播放）"}) {
+    EXPECT_TRUE(labels.contains(QString::fromUtf8(caption))) << caption;
+  }
+  EXPECT_TRUE(dialog.TimeTrack->isChecked());
+  EXPECT_FALSE(dialog.H264->isChecked());
+  dialog.H264->setChecked(true);
+
+  const struct {
+    const char* form;
+    const char* extension;
+    bool carries;
+  } forms[] = {{"avi", ".avi", false}, {"mp4", ".mp4", true}, {"avi", ".avi", false}, {"mkv", ".mkv", true}};
+  for (const auto& f : forms) {
+    SCOPED_TRACE(f.form);
+    dialog.Form->setCurrentText(f.form);
+    EXPECT_STREQ(dialog.Format().Extension, f.extension);
+    EXPECT_EQ(dialog.TimeTrack->isEnabled(), f.carries);
+    EXPECT_EQ(dialog.H264->isEnabled(), f.carries);
+    // What was ticked comes back with a form that carries it.
+    EXPECT_EQ(dialog.TimeTrackChosen(), f.carries);
+    EXPECT_EQ(dialog.H264Chosen(), f.carries);
+  }
+
+  // A stretch that would run backwards cannot be accepted.
+  QPushButton* ok = dialog.Buttons->button(QDialogButtonBox::Ok);
+  EXPECT_TRUE(ok->isEnabled());
+  dialog.From->setValue(9);
+  EXPECT_FALSE(ok->isEnabled());
+  dialog.To->setValue(9);
+  EXPECT_TRUE(ok->isEnabled());
+}
+
+TEST_F(ExportTest, AnExistingVideoIsNeverReplaced) {
+  const std::string folder = WriteRecording(10, 10);
+  Open(folder);
+  { std::ofstream(folder + "taken.mkv") << "keep"; }
+  // Typed with or without its extension, the name is the same file.
+  for (const QString typed : {"taken.mkv", "taken"}) {
+    SCOPED_TRACE(typed.toStdString());
+    boxes_.Clear();
+    ExportVideo(Q(folder) + typed);
+    ASSERT_EQ(boxes_.Records().size(), 1u);
+    EXPECT_EQ(boxes_.Records()[0].text, Q("文件已存在，未替换：" + folder + "taken.mkv"));
+    EXPECT_EQ(ReadText(folder + "taken.mkv"), "keep");
+  }
+  // The save dialog started in the recording's folder, offering the form.
+  EXPECT_EQ(saveDialog_.title, "保存视频");
+  EXPECT_EQ(saveDialog_.folder, QDir(Q(folder)).absolutePath());
+  EXPECT_EQ(saveDialog_.filters, QStringList{"MKV 视频 (*.mkv)"});
+  EXPECT_EQ(saveDialog_.offered, "rec.mkv");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);  // index, data, taken
+}
+
+TEST_F(ExportTest, TheMarkedStretchBecomesAVideoBehindTheProgressDialog) {
+  if (!VideoWriterFound()) GTEST_SKIP() << "no video writer module beside the test: " << jobs::LoadVideoWriter().Error();
+  const std::string folder = WriteRecording(20, 20, "rec", 6);  // frame 6 bad
+  Open(folder);
+  Player().GoToFrame(2);
+  Press(Qt::Key_I);
+  Player().GoToFrame(11);
+  Press(Qt::Key_O);
+
+  const struct {
+    QString typed, form, written;
+  } cases[] = {{"clip", "mkv", "clip.mkv"}, {"clip", "avi", "clip.avi"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.form.toStdString());
+    boxes_.Clear();
+    ExportVideo(Q(folder) + c.typed, c.form);
+    const std::string video = folder + c.written.toStdString();
+    ASSERT_EQ(boxes_.Records().size(), 1u);
+    EXPECT_EQ(boxes_.Records()[0].text, Q("视频已导出：" + video + "\n写入 9 帧，跳过 1 帧"));
+    EXPECT_EQ(boxes_.Records()[0].icon, platform::MessageIcon::None);
+    EXPECT_EQ(ShellOutput("ffprobe -v error -count_packets -select_streams v:0 -show_entries "
+                          "stream=nb_read_packets -of csv=p=0 '" + video + "'"),
+              "9\n");
+  }
+  // The window goes on.
+  QTest::mouseClick(form1_->BitBtn5, Qt::LeftButton);
+  EXPECT_EQ(Player().Context().CurrentFrame, 12);
+}
+
+TEST_F(ExportTest, PicturesOfTheMarkedStretchGoIntoAFolderBesideExistingFiles) {
+  Open(WriteRecording(6, 6));
+  Player().GoToFrame(1);
+  Press(Qt::Key_I);
+  Player().GoToFrame(3);
+  Press(Qt::Key_O);
+  const std::string out = root_ + "pictures";
+  fs::create_directories(out);
+  { std::ofstream(out + "/100401_090002_frame2.jpg") << "keep"; }
+
+  AnswerDialog<QFileDialog>([this] { form1_->ExportPicturesItem->trigger(); }, [&](QFileDialog* dialog) {
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+    dialog->setDirectory(Q(out));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  ASSERT_EQ(boxes_.Records().size(), 1u);
+  EXPECT_EQ(boxes_.Records()[0].text,
+            Q("图片已导出到：" + out + "\n写入 2 张，跳过 1 帧（其中 1 帧的文件已存在，未替换）"));
+  for (int n : {1, 3}) {
+    const std::string name = out + "/100401_09000" + std::to_string(n) + "_frame" + std::to_string(n) + ".jpg";
+    EXPECT_EQ(ReadText(name), std::string(jpegs_[n].Jpeg.begin(), jpegs_[n].Jpeg.end())) << name;
+  }
+  EXPECT_EQ(ReadText(out + "/100401_090002_frame2.jpg"), "keep");
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 3);
+}
+
+// The runner on its own, with a job that goes on until it is asked to stop.
+TEST_F(ExportTest, CancelAsksTheJobToStopAndTheDialogWaitsForIt) {
+  std::atomic<bool> returned{false};
+  bool visibleAfterCancel = false, modal = false;
+  int shownValue = -1;
+  QString label;
+  int result = 0;
+  const std::size_t answered =
+      DialogAnswers()
+          .Then<QProgressDialog>([&](QProgressDialog* dialog) {
+            label = dialog->labelText();
+            modal = dialog->windowModality() == Qt::WindowModal;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->value() > 0; }, 5000));
+            shownValue = dialog->value();
+            QPushButton* cancel = dialog->findChild<QPushButton*>();
+            ASSERT_NE(cancel, nullptr);
+            EXPECT_EQ(cancel->text(), "取消");
+            QTest::keyClick(dialog, Qt::Key_Escape);  // asks, as the button does
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            visibleAfterCancel = dialog->isVisible() && !returned;
+          })
+          .Run([&] {
+            result = RunWithProgress<int>(form1_, "working", [&](const jobs::JobControl& control) {
+              int done = 0;
+              while (!control.Cancelled()) {
+                control.Report(std::min(++done, 999), 1000);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              }
+              // Still busy a while after the request.
+              std::this_thread::sleep_for(std::chrono::milliseconds(200));
+              returned = true;
+              return done;
+            });
+          });
+  EXPECT_EQ(answered, 1u);
+  EXPECT_EQ(label, "working");
+  EXPECT_TRUE(modal);
+  EXPECT_GT(shownValue, 0);
+  EXPECT_TRUE(visibleAfterCancel);
+  EXPECT_TRUE(returned);
+  EXPECT_GT(result, 0);
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    EXPECT_FALSE(qobject_cast<QProgressDialog*>(widget) && widget->isVisible());
+  }
+}
+
+}  // namespace
+}  // namespace kesto::ui::testing

@@ -1,0 +1,78 @@
+#include "ui/export_dialog.h"
+
+#include <QFormLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "player/texts.h"
+
+namespace kesto::ui {
+namespace {
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+
+// The forms offered, by the extension the job knows them by.
+const char* const Forms[] = {"mkv", "mp4", "avi"};
+
+QSpinBox* FrameBox(std::int32_t value, std::int32_t lastFrame, QWidget* parent) {
+  auto* box = new QSpinBox(parent);
+  box->setRange(0, std::max(lastFrame, 0));
+  box->setValue(value);
+  return box;
+}
+
+}  // namespace
+
+ExportDialog::ExportDialog(std::int32_t first, std::int32_t last, std::int32_t lastFrame, QWidget* parent)
+    : QDialog(parent) {
+  setWindowTitle(U(texts::ExportVideoTitleText));
+  From = FrameBox(first, lastFrame, this);
+  To = FrameBox(last, lastFrame, this);
+  Form = new QComboBox(this);
+  for (const char* form : Forms) Form->addItem(U(form));
+  TimeTrack = new QCheckBox(this);
+  TimeTrack->setChecked(true);
+  H264 = new QCheckBox(this);
+  H264->setChecked(false);
+  Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+
+  auto* form = new QFormLayout;
+  form->addRow(U(texts::ExportFromText), From);
+  form->addRow(U(texts::ExportToText), To);
+  form->addRow(U(texts::ExportFormText), Form);
+  form->addRow(U(texts::ExportTimeTrackText), TimeTrack);
+  form->addRow(U(texts::ExportH264Text), H264);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(form);
+  layout->addWidget(Buttons);
+
+  connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(From, &QSpinBox::valueChanged, this, &ExportDialog::Update);
+  connect(To, &QSpinBox::valueChanged, this, &ExportDialog::Update);
+  connect(Form, &QComboBox::currentIndexChanged, this, &ExportDialog::Update);
+  Update();
+}
+
+const jobs::Container& ExportDialog::Format() const {
+  return *jobs::ContainerOf("video." + Form->currentText().toStdString());
+}
+
+bool ExportDialog::TimeTrackChosen() const { return TimeTrack->isChecked() && jobs::CarriesTimeTrack(Format()); }
+bool ExportDialog::H264Chosen() const { return H264->isChecked() && jobs::CarriesH264(Format()); }
+
+void ExportDialog::Update() {
+  TimeTrack->setEnabled(jobs::CarriesTimeTrack(Format()));
+  H264->setEnabled(jobs::CarriesH264(Format()));
+  // A stretch runs forwards.
+  Buttons->button(QDialogButtonBox::Ok)->setEnabled(From->value() <= To->value());
+}
+
+void ExportDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  From->setFocus();
+  From->selectAll();
+}
+
+}  // namespace kesto::ui

@@ -1,0 +1,44 @@
+// The "导出视频" dialog: the stretch to export as first and last frame
+// numbers, the video's form, and whether it carries the time track and is
+// re-encoded as H.264; the two boxes are off where the form cannot carry
+// them. Enter accepts.
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QSpinBox>
+#include <cstdint>
+
+#include "jobs/export_job.h"
+
+namespace kesto::ui {
+
+class ExportDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  // The spin boxes start at first and last and take any frame of 0..lastFrame.
+  ExportDialog(std::int32_t first, std::int32_t last, std::int32_t lastFrame, QWidget* parent);
+
+  const jobs::Container& Format() const;
+  // The boxes' choices, kept to what the form can carry.
+  bool TimeTrackChosen() const;
+  bool H264Chosen() const;
+
+  QSpinBox* From = nullptr;
+  QSpinBox* To = nullptr;
+  QComboBox* Form = nullptr;  // "mkv", "mp4", "avi"
+  QCheckBox* TimeTrack = nullptr;
+  QCheckBox* H264 = nullptr;
+  QDialogButtonBox* Buttons = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void Update();
+};
+
+}  // namespace kesto::ui
