@@ -5,6 +5,7 @@
 #include <numeric>
 #include <strings.h>
 
+#include "jobs/clip_timing.h"
 #include "jobs/good_frames.h"
 #include "jobs/video_writer.h"
 #include "platform/output_file.h"
@@ -15,8 +16,6 @@ namespace {
 
 using platform::Failure;
 
-// Steps between frames longer than this do not count as recording time.
-constexpr std::int64_t RateGapSeconds = 10;
 constexpr double MaxFrameRate = 1000;
 
 constexpr Container Containers[] = {{".mkv", "matroska"}, {".avi", "avi"}, {".mp4", "mp4"}};
@@ -33,18 +32,28 @@ FrameRate Reduced(std::int64_t num, std::int64_t den) {
   return {static_cast<int>(num), static_cast<int>(den)};
 }
 
-VideoSettings SettingsFor(const ExportRequest& request, const ExportReport& report,
+std::string ShownStamp(const recording::FrameHeaderRead& read) { return read.Stamp.Date + " " + read.Stamp.Time; }
+
+VideoSettings SettingsFor(const ExportRequest& request, const ExportReport& report, const ClipPlan& plan,
                           const recording::PictureSize& size) {
   VideoSettings settings;
   settings.Container = request.Format->Name;
   settings.Width = size.Width;
   settings.Height = size.Height;
-  settings.FrameRateNum = report.Rate->Num;
-  settings.FrameRateDen = report.Rate->Den;
-  if (report.Start) {
-    settings.DateText = recording::TimeText(*report.Start);
-    settings.CreationTime = settings.DateText.substr(0, 10) + "T" + settings.DateText.substr(11) + ".000000Z";
+  settings.TickNum = static_cast<int>(plan.TickNum);
+  settings.TickDen = static_cast<int>(plan.TickDen);
+  if (request.Rate) {
+    settings.FrameRateNum = request.Rate->Num;
+    settings.FrameRateDen = request.Rate->Den;
   }
+  settings.H264 = report.H264;
+  settings.TimeTrack = report.TimeTrack;
+  // AVI has no chapters.
+  if (CarriesTimeTrack(*request.Format)) {
+    for (const ClipChapter& c : plan.Chapters) settings.Chapters.push_back({c.StartUs, c.EndUs, c.Title});
+  }
+  if (report.Start) settings.DateText = recording::TimeText(*report.Start);
+  if (report.CreationTime) settings.CreationTime = report.CreationTime->substr(0, 19) + ".000000Z";
   return settings;
 }
 
@@ -71,19 +80,12 @@ std::optional<FrameRate> ParseFrameRate(const std::string& text) {
   return Reduced(thousandths, 1000);
 }
 
-FrameRate RateFromStamps(const recording::Timeline& timeline) {
-  // Each stretch counts its first second in full; only time beyond that
-  // tells a rate.
-  const std::int64_t stretches =
-      timeline.StretchFrames() > 0 ? timeline.BreakCount() + 1 : 0;
-  if (timeline.StretchSeconds() <= stretches) return {1, 1};
-  return Reduced(timeline.StretchFrames(), timeline.StretchSeconds());
-}
-
 platform::Result<ExportReport> Export(recording::ReadableRecording& recording, const ExportRequest& request,
                                       const JobControl& control) {
   recording::FrameReader& reader = recording.Reader();
   const std::string& path = recording.Path();
+  const std::string& out = request.Out;
+  if (request.H264 && !CarriesH264(*request.Format)) return Failure{out + ": H.264 goes into mkv or mp4 only"};
   const auto span = recording::ResolveFrameBounds(reader, recording.TotalFrames(), request.From, request.To);
   if (!span.Ok()) return Failure{path + ": " + span.Error()};
   auto writer = LoadVideoWriter();
@@ -91,26 +93,45 @@ platform::Result<ExportReport> Export(recording::ReadableRecording& recording, c
 
   ExportReport report;
   report.Span = *span;
-  // The headers first: the rate and the start time go into the container
-  // before any frame.
-  recording::Timeline timeline(RateGapSeconds);
+  report.Rate = request.Rate;
+  report.H264 = request.H264;
+  report.TimeTrack = request.TimeTrack && CarriesTimeTrack(*request.Format);
+  // The headers first: every frame's time, the chapters and the start go
+  // into the container before any frame.
+  std::optional<std::pair<int, int>> rate;
+  if (request.Rate) rate = std::pair{request.Rate->Num, request.Rate->Den};
+  ClipTiming timing(request.GapSeconds, rate);
   for (std::int32_t frame = span->First; frame <= span->Last; ++frame) {
     if (control.Cancelled()) {
       report.Cancelled = true;
       return report;
     }
     const recording::FrameHeaderRead read = reader.ReadHeader(frame);
-    if (read.State != recording::FrameState::Good || !read.When) continue;
+    if (read.State != recording::FrameState::Good) continue;
     if (!report.Start) report.Start = read.When;
-    timeline.Add(frame, *read.When);
+    timing.Add(frame, read.When, ShownStamp(read));
   }
-  report.Rate = request.Rate.value_or(RateFromStamps(timeline));
+  const ClipPlan plan = std::move(timing).Plan();
+  report.Breaks = plan.Timeline.Breaks();
+  report.BreakCount = plan.Timeline.BreakCount();
+  report.DurationSeconds = static_cast<double>(plan.DurationUs()) / MicrosPerSecond;
+  if (report.Start) {
+    if (const auto local = recording::ReadAsLocalTime(*report.Start)) {
+      report.CreationTime = recording::IsoTimeText(local->Utc) + "Z";
+      report.UtcOffsetSeconds = local->OffsetSeconds;
+    }
+  }
 
-  const std::string& out = request.Out;
   platform::OutputFile file;
   bool begun = false;
+  std::size_t planned = 0;  // the plan's entry for the frame at hand
   // The container starts with the first good frame: its size is the video's.
   const auto addFrame = [&](const recording::FrameRead& read) -> platform::Status {
+    while (planned < plan.Frames.size() && plan.Frames[planned].Frame < read.Frame) ++planned;
+    if (planned == plan.Frames.size() || plan.Frames[planned].Frame != read.Frame) {
+      report.Skipped.Add(read.Frame, reader.Where(read), "its slot changed while exporting");
+      return {};
+    }
     if (!begun) {
       const auto size = recording::JpegPictureSize(read.Jpeg);
       if (!size) {
@@ -118,13 +139,19 @@ platform::Result<ExportReport> Export(recording::ReadableRecording& recording, c
       }
       const platform::Status created = file.Create(out);
       if (!created.Ok()) return Failure{out + ": " + created.Error()};
-      const platform::Status started = (*writer)->Begin(file.Descriptor(), SettingsFor(request, report, *size));
+      const platform::Status started = (*writer)->Begin(file.Descriptor(), SettingsFor(request, report, plan, *size));
       if (!started.Ok()) return Failure{out + ": cannot start the video: " + started.Error()};
       begun = true;
     }
-    const platform::Status added = (*writer)->AddFrame(read.Jpeg);
+    const ClipFrame& at = plan.Frames[planned];
+    const std::string stamp = ShownStamp(read);
+    const auto added = (*writer)->AddFrame({read.Jpeg, at.StartUs, at.DurationUs, stamp});
     if (!added.Ok()) {
       return Failure{out + ": cannot write frame " + std::to_string(read.Frame) + ": " + added.Error()};
+    }
+    if (!added->Written) {
+      report.Skipped.Add(read.Frame, reader.Where(read), added->WhyNot);
+      return {};
     }
     ++report.Written;
     return {};
@@ -135,7 +162,7 @@ platform::Result<ExportReport> Export(recording::ReadableRecording& recording, c
     report.Cancelled = true;
     return report;
   }
-  if (!begun) {
+  if (!begun || report.Written == 0) {
     return Failure{path + ": no good frame from " + std::to_string(span->First) + " to " + std::to_string(span->Last)};
   }
   const platform::Status finished = (*writer)->Finish();

@@ -43,10 +43,6 @@ struct FrameRate {
 // thousandth; nothing for any other text.
 std::optional<FrameRate> ParseFrameRate(const std::string& text);
 
-// The rate the stamps tell: frames per second of recording in the stretches
-// between breaks; one frame per second when no time passes in any stretch.
-FrameRate RateFromStamps(const recording::Timeline& timeline);
-
 // Whether a container can carry the time track and H.264 (mkv and mp4; AVI
 // neither).
 bool CarriesTimeTrack(const Container& format);

@@ -1,30 +1,62 @@
-// Writes JPEG frames as MJPEG video packets into a container, copied as they
-// are, never decoded or encoded again. The libav libraries behind it are
-// large (loading them takes longer than verifying a whole recording), so
-// they sit in a module of their own, loaded only for export.
+// Writes JPEG frames into a container: as MJPEG video packets copied as
+// they are, never decoded or encoded again, or, for H.264, decoded, the
+// time drawn in (time_overlay.h) and encoded with libx264. Beside the video
+// it may write a subtitle track with each frame's date and time, and
+// chapters. The libav libraries behind it are large (loading them takes
+// longer than verifying a whole recording), so they sit in a module of
+// their own, loaded only for export.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/result.h"
 
 namespace kesto::jobs {
 
+struct VideoChapter {
+  std::int64_t StartUs = 0;
+  std::int64_t EndUs = 0;
+  std::string Title;
+};
+
 struct VideoSettings {
   std::string Container;  // libavformat's name: "matroska", "avi" or "mp4"
   int Width = 0;
   int Height = 0;
-  // Frames per second as FrameRateNum / FrameRateDen.
-  int FrameRateNum = 1;
+  // The video track's tick, TickNum / TickDen seconds: every frame time is
+  // a whole number of them where the container allows.
+  int TickNum = 1;
+  int TickDen = 1000;
+  // A constant rate, frames per second, when the clip has one; 0 when its
+  // frames follow the stamps.
+  int FrameRateNum = 0;
   int FrameRateDen = 1;
-  // The recording's start, "YYYY-MM-DDTHH:MM:SS.000000Z", or empty.
+  bool H264 = false;
+  bool TimeTrack = false;  // SubRip in matroska, mov_text in mp4
+  std::vector<VideoChapter> Chapters;
+  // The recording's start in UTC, "YYYY-MM-DDTHH:MM:SS.000000Z", or empty.
   std::string CreationTime;
-  // The same moment as "YYYY-MM-DD HH:MM:SS", for containers that keep a
-  // plain date text instead (AVI's ICRD).
+  // The recording's start as the recorder's clock read it,
+  // "YYYY-MM-DD HH:MM:SS", for containers that keep a plain date text
+  // instead (AVI's ICRD).
   std::string DateText;
+};
+
+struct VideoFrame {
+  std::span<const std::uint8_t> Jpeg;
+  std::int64_t StartUs = 0;  // from the clip's start
+  std::int64_t DurationUs = 0;
+  std::string_view Stamp;  // "2024/12/31 23:40:05": the time track's text, drawn into H.264
+};
+
+struct FrameOutcome {
+  bool Written = true;
+  std::string WhyNot;
 };
 
 class VideoWriter {
@@ -36,8 +68,10 @@ class VideoWriter {
   // Starts the container in fd, an empty seekable file open for writing.
   // The writer never closes fd.
   virtual platform::Status Begin(int fd, const VideoSettings& settings) = 0;
-  // Adds the next frame, one frame period after the one before.
-  virtual platform::Status AddFrame(std::span<const std::uint8_t> jpeg) = 0;
+  // Adds the next frame; frames come in time order. A frame whose picture
+  // does not decode (H.264 only) is left out, and the outcome says why;
+  // a failure means the video cannot go on.
+  virtual platform::Result<FrameOutcome> AddFrame(const VideoFrame& frame) = 0;
   // Ends the container and flushes everything to fd.
   virtual platform::Status Finish() = 0;
 };

@@ -1,11 +1,14 @@
-// The MJPEG video writer over libavformat, built as the module that
-// kesto-tag loads for export.
+// The video writer over libavformat (and, for H.264, libavcodec and
+// libswscale), built as the module that export loads.
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
 #include <libavutil/log.h>
 #include <libavutil/mathematics.h>
 #include <libavutil/mem.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
 }
 
 #include <sys/stat.h>
@@ -13,7 +16,10 @@ extern "C" {
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstring>
+#include <vector>
 
+#include "jobs/time_overlay.h"
 #include "jobs/video_writer.h"
 
 namespace kesto::jobs {
@@ -27,9 +33,21 @@ using AvioBytes = std::uint8_t*;
 #endif
 
 constexpr int AvioBufferBytes = 1 << 16;
+constexpr AVRational Microseconds{1, 1000000};
+// x264's speed and quality for shared clips: quick to make, small enough
+// to send, the drawn time sharp.
+constexpr const char* X264Preset = "veryfast";
+constexpr const char* X264Quality = "23";  // crf
+
+// The output file as libavformat sees it: written, sought and, for mp4's
+// faststart, read back through its own position.
+struct FdStream {
+  int Fd = -1;
+  std::int64_t ReadAt = 0;  // for the reading context only
+};
 
 int WriteToFd(void* opaque, AvioBytes bytes, int size) {
-  const int fd = *static_cast<int*>(opaque);
+  const int fd = static_cast<FdStream*>(opaque)->Fd;
   int done = 0;
   while (done < size) {
     const ssize_t n = ::write(fd, bytes + done, static_cast<std::size_t>(size - done));
@@ -42,13 +60,74 @@ int WriteToFd(void* opaque, AvioBytes bytes, int size) {
 }
 
 std::int64_t SeekFd(void* opaque, std::int64_t offset, int whence) {
-  const int fd = *static_cast<int*>(opaque);
-  if (whence & AVSEEK_SIZE) {
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : AVERROR(errno);
-  }
-  const off_t at = ::lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+  auto* stream = static_cast<FdStream*>(opaque);
+  struct stat st {};
+  if (::fstat(stream->Fd, &st) != 0) return AVERROR(errno);
+  if (whence & AVSEEK_SIZE) return static_cast<std::int64_t>(st.st_size);
+  const off_t at = ::lseek(stream->Fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
   return at < 0 ? AVERROR(errno) : static_cast<std::int64_t>(at);
+}
+
+int ReadFromFd(void* opaque, std::uint8_t* bytes, int size) {
+  auto* stream = static_cast<FdStream*>(opaque);
+  ssize_t n;
+  do {
+    n = ::pread(stream->Fd, bytes, static_cast<std::size_t>(size), static_cast<off_t>(stream->ReadAt));
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return AVERROR(errno);
+  if (n == 0) return AVERROR_EOF;
+  stream->ReadAt += n;
+  return static_cast<int>(n);
+}
+
+std::int64_t SeekReadFd(void* opaque, std::int64_t offset, int whence) {
+  auto* stream = static_cast<FdStream*>(opaque);
+  struct stat st {};
+  if (::fstat(stream->Fd, &st) != 0) return AVERROR(errno);
+  if (whence & AVSEEK_SIZE) return static_cast<std::int64_t>(st.st_size);
+  switch (whence & ~AVSEEK_FORCE) {
+    case SEEK_SET: stream->ReadAt = offset; break;
+    case SEEK_CUR: stream->ReadAt += offset; break;
+    case SEEK_END: stream->ReadAt = static_cast<std::int64_t>(st.st_size) + offset; break;
+    default: return AVERROR(EINVAL);
+  }
+  return stream->ReadAt;
+}
+
+AVIOContext* NewFdContext(FdStream* stream, bool reading) {
+  auto* buffer = static_cast<unsigned char*>(av_malloc(AvioBufferBytes));
+  if (buffer == nullptr) return nullptr;
+  AVIOContext* context = reading ? avio_alloc_context(buffer, AvioBufferBytes, 0, stream, ReadFromFd, nullptr, SeekReadFd)
+                                 : avio_alloc_context(buffer, AvioBufferBytes, 1, stream, nullptr, WriteToFd, SeekFd);
+  if (context == nullptr) av_free(buffer);
+  return context;
+}
+
+void FreeFdContext(AVIOContext** context) {
+  if (*context == nullptr) return;
+  av_freep(&(*context)->buffer);
+  avio_context_free(context);
+}
+
+// mp4's faststart reads the written file back to move its index to the
+// front; it asks for the output by name, and gets a reader of the same
+// descriptor.
+int OpenForReading(AVFormatContext* s, AVIOContext** pb, const char*, int flags, AVDictionary**) {
+  if ((flags & AVIO_FLAG_WRITE) != 0) return AVERROR(EPERM);
+  auto* writing = static_cast<FdStream*>(s->pb->opaque);
+  auto* stream = new FdStream{writing->Fd, 0};
+  *pb = NewFdContext(stream, true);
+  if (*pb == nullptr) {
+    delete stream;
+    return AVERROR(ENOMEM);
+  }
+  return 0;
+}
+
+int CloseReading(AVFormatContext*, AVIOContext* pb) {
+  delete static_cast<FdStream*>(pb->opaque);
+  FreeFdContext(&pb);
+  return 0;
 }
 
 // The library's last complaint, kept for the error text instead of going
@@ -69,40 +148,45 @@ void KeepComplaint(void* object, int level, const char* format, va_list argument
   lastComplaint = text;
 }
 
+// The mov_text sample description: default box, one style, white text,
+// one font.
+constexpr std::uint8_t MovTextDescription[] = {
+    0, 0, 0, 0,              // display flags
+    1, 0xFF,                 // centred, at the bottom
+    0, 0, 0, 0,              // transparent background
+    0, 0, 0, 0, 0, 0, 0, 0,  // default text box
+    0, 0, 0, 0, 0, 1,        // style: all characters, font 1
+    0, 0x12,                 // plain, 18 points
+    0xFF, 0xFF, 0xFF, 0xFF,  // white
+    0, 0, 0, 0x12, 'f', 't', 'a', 'b', 0, 1,  // font table, one entry
+    0, 1, 5, 'S', 'e', 'r', 'i', 'f',
+};
+
 class LibavVideoWriter final : public VideoWriter {
  public:
   ~LibavVideoWriter() override { Release(); }
 
   platform::Status Begin(int fd, const VideoSettings& settings) override {
     av_log_set_callback(KeepComplaint);
-    fd_ = fd;
+    output_.Fd = fd;
+    settings_ = settings;
     const AVOutputFormat* format = av_guess_format(settings.Container.c_str(), nullptr, nullptr);
     if (format == nullptr) return Failed("no " + settings.Container + " writer in libavformat");
     int status = avformat_alloc_output_context2(&context_, format, nullptr, nullptr);
     if (status < 0) return Failed(status);
-
-    auto* buffer = static_cast<unsigned char*>(av_malloc(AvioBufferBytes));
-    if (buffer == nullptr) return Failed(AVERROR(ENOMEM));
-    context_->pb = avio_alloc_context(buffer, AvioBufferBytes, 1, &fd_, nullptr, WriteToFd, SeekFd);
-    if (context_->pb == nullptr) {
-      av_free(buffer);
-      return Failed(AVERROR(ENOMEM));
-    }
+    context_->pb = NewFdContext(&output_, false);
+    if (context_->pb == nullptr) return Failed(AVERROR(ENOMEM));
     context_->flags |= AVFMT_FLAG_CUSTOM_IO;
+    context_->io_open = OpenForReading;
+    context_->io_close2 = CloseReading;
 
-    stream_ = avformat_new_stream(context_, nullptr);
-    if (stream_ == nullptr) return Failed(AVERROR(ENOMEM));
-    AVCodecParameters* codec = stream_->codecpar;
-    codec->codec_type = AVMEDIA_TYPE_VIDEO;
-    codec->codec_id = AV_CODEC_ID_MJPEG;
-    codec->width = settings.Width;
-    codec->height = settings.Height;
-    codec->color_range = AVCOL_RANGE_JPEG;
-    frameRate_ = AVRational{settings.FrameRateNum, settings.FrameRateDen};
-    framePeriod_ = av_inv_q(frameRate_);
-    stream_->time_base = framePeriod_;
-    stream_->avg_frame_rate = frameRate_;
-    stream_->r_frame_rate = frameRate_;
+    const platform::Status video = settings.H264 ? AddH264Stream(format) : AddMjpegStream();
+    if (!video.Ok()) return video;
+    if (settings.TimeTrack) {
+      const platform::Status track = AddTimeTrack();
+      if (!track.Ok()) return track;
+    }
+    if (!AddChapters()) return Failed(AVERROR(ENOMEM));
     if (!settings.CreationTime.empty()) {
       av_dict_set(&context_->metadata, "creation_time", settings.CreationTime.c_str(), 0);
     }
@@ -110,33 +194,39 @@ class LibavVideoWriter final : public VideoWriter {
       av_dict_set(&context_->metadata, "date", settings.DateText.c_str(), 0);
     }
 
-    status = avformat_write_header(context_, nullptr);
+    AVDictionary* options = nullptr;
+    if (settings.H264 && settings.Container == "mp4") av_dict_set(&options, "movflags", "+faststart", 0);
+    status = avformat_write_header(context_, &options);
+    av_dict_free(&options);
     if (status < 0) return Failed(status);
     packet_ = av_packet_alloc();
     if (packet_ == nullptr) return Failed(AVERROR(ENOMEM));
     return {};
   }
 
-  platform::Status AddFrame(std::span<const std::uint8_t> jpeg) override {
-    av_packet_unref(packet_);
-    // The packet borrows the caller's bytes: av_write_frame passes them
-    // straight to the muxer, which copies them out before returning.
-    packet_->data = const_cast<std::uint8_t*>(jpeg.data());
-    packet_->size = static_cast<int>(jpeg.size());
-    packet_->stream_index = stream_->index;
-    packet_->flags |= AV_PKT_FLAG_KEY;
-    packet_->pts = av_rescale_q(frames_, framePeriod_, stream_->time_base);
-    packet_->dts = packet_->pts;
-    packet_->duration = av_rescale_q(frames_ + 1, framePeriod_, stream_->time_base) - packet_->pts;
-    const int status = av_write_frame(context_, packet_);
-    packet_->data = nullptr;
-    packet_->size = 0;
-    if (status < 0) return Failed(status);
-    ++frames_;
-    return {};
+  platform::Result<FrameOutcome> AddFrame(const VideoFrame& frame) override {
+    FrameOutcome outcome;
+    if (settings_.H264) {
+      const auto decoded = Decode(frame.Jpeg);
+      if (!decoded.Ok()) return FrameOutcome{false, decoded.Error()};
+      const platform::Status encoded = EncodeFrame(frame);
+      if (!encoded.Ok()) return platform::Failure{encoded.Error()};
+    } else {
+      const platform::Status copied = CopyFrame(frame);
+      if (!copied.Ok()) return platform::Failure{copied.Error()};
+    }
+    if (timeTrack_ != nullptr) {
+      const platform::Status written = WriteTimeText(frame);
+      if (!written.Ok()) return platform::Failure{written.Error()};
+    }
+    return outcome;
   }
 
   platform::Status Finish() override {
+    if (encoder_ != nullptr) {
+      const platform::Status drained = Encode(nullptr);
+      if (!drained.Ok()) return drained;
+    }
     int status = av_write_trailer(context_);
     if (status < 0) return Failed(status);
     avio_flush(context_->pb);
@@ -145,6 +235,200 @@ class LibavVideoWriter final : public VideoWriter {
   }
 
  private:
+  platform::Status AddMjpegStream() {
+    video_ = avformat_new_stream(context_, nullptr);
+    if (video_ == nullptr) return Failed(AVERROR(ENOMEM));
+    AVCodecParameters* codec = video_->codecpar;
+    codec->codec_type = AVMEDIA_TYPE_VIDEO;
+    codec->codec_id = AV_CODEC_ID_MJPEG;
+    codec->width = settings_.Width;
+    codec->height = settings_.Height;
+    codec->color_range = AVCOL_RANGE_JPEG;
+    video_->time_base = AVRational{settings_.TickNum, settings_.TickDen};
+    if (settings_.FrameRateNum > 0) {
+      video_->avg_frame_rate = video_->r_frame_rate = AVRational{settings_.FrameRateNum, settings_.FrameRateDen};
+    }
+    return {};
+  }
+
+  platform::Status AddH264Stream(const AVOutputFormat* format) {
+    const AVCodec* x264 = avcodec_find_encoder_by_name("libx264");
+    if (x264 == nullptr) return Failed("libavcodec has no libx264 encoder");
+    const AVCodec* mjpeg = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
+    if (mjpeg == nullptr) return Failed("libavcodec has no JPEG decoder");
+    decoder_ = avcodec_alloc_context3(mjpeg);
+    encoder_ = avcodec_alloc_context3(x264);
+    decoded_ = av_frame_alloc();
+    picture_ = av_frame_alloc();
+    if (decoder_ == nullptr || encoder_ == nullptr || decoded_ == nullptr || picture_ == nullptr) {
+      return Failed(AVERROR(ENOMEM));
+    }
+    int status = avcodec_open2(decoder_, mjpeg, nullptr);
+    if (status < 0) return Failed(status);
+
+    // 4:2:0 wants even sizes; an odd last column or row is left out.
+    encoder_->width = settings_.Width & ~1;
+    encoder_->height = settings_.Height & ~1;
+    if (encoder_->width == 0 || encoder_->height == 0) return Failed("the pictures are too small for H.264");
+    encoder_->pix_fmt = AV_PIX_FMT_YUV420P;
+    encoder_->color_range = AVCOL_RANGE_MPEG;
+    encoder_->time_base = AVRational{settings_.TickNum, settings_.TickDen};
+    if (settings_.FrameRateNum > 0) encoder_->framerate = AVRational{settings_.FrameRateNum, settings_.FrameRateDen};
+    encoder_->thread_count = 0;  // as many as the processors
+    if ((format->flags & AVFMT_GLOBALHEADER) != 0) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "preset", X264Preset, 0);
+    av_dict_set(&options, "crf", X264Quality, 0);
+    status = avcodec_open2(encoder_, x264, &options);
+    av_dict_free(&options);
+    if (status < 0) return Failed(status);
+
+    picture_->format = encoder_->pix_fmt;
+    picture_->width = encoder_->width;
+    picture_->height = encoder_->height;
+    status = av_frame_get_buffer(picture_, 0);
+    if (status < 0) return Failed(status);
+
+    video_ = avformat_new_stream(context_, nullptr);
+    if (video_ == nullptr) return Failed(AVERROR(ENOMEM));
+    status = avcodec_parameters_from_context(video_->codecpar, encoder_);
+    if (status < 0) return Failed(status);
+    video_->time_base = encoder_->time_base;
+    if (settings_.FrameRateNum > 0) video_->avg_frame_rate = encoder_->framerate;
+    return {};
+  }
+
+  platform::Status AddTimeTrack() {
+    const bool mp4 = settings_.Container == "mp4";
+    timeTrack_ = avformat_new_stream(context_, nullptr);
+    if (timeTrack_ == nullptr) return Failed(AVERROR(ENOMEM));
+    AVCodecParameters* codec = timeTrack_->codecpar;
+    codec->codec_type = AVMEDIA_TYPE_SUBTITLE;
+    codec->codec_id = mp4 ? AV_CODEC_ID_MOV_TEXT : AV_CODEC_ID_SUBRIP;
+    if (mp4) {
+      codec->extradata = static_cast<std::uint8_t*>(av_mallocz(sizeof MovTextDescription + AV_INPUT_BUFFER_PADDING_SIZE));
+      if (codec->extradata == nullptr) return Failed(AVERROR(ENOMEM));
+      std::memcpy(codec->extradata, MovTextDescription, sizeof MovTextDescription);
+      codec->extradata_size = sizeof MovTextDescription;
+    }
+    timeTrack_->time_base = AVRational{1, 1000};
+    av_dict_set(&timeTrack_->metadata, "title", "Recorder time", 0);
+    return {};
+  }
+
+  bool AddChapters() {
+    if (settings_.Chapters.empty()) return true;
+    const auto count = settings_.Chapters.size();
+    context_->chapters = static_cast<AVChapter**>(av_calloc(count, sizeof(AVChapter*)));
+    if (context_->chapters == nullptr) return false;
+    for (const VideoChapter& c : settings_.Chapters) {
+      auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+      if (chapter == nullptr) return false;
+      context_->chapters[context_->nb_chapters] = chapter;
+      ++context_->nb_chapters;
+      chapter->id = context_->nb_chapters;
+      chapter->time_base = Microseconds;
+      chapter->start = c.StartUs;
+      chapter->end = c.EndUs;
+      av_dict_set(&chapter->metadata, "title", c.Title.c_str(), 0);
+    }
+    return true;
+  }
+
+  // The frame's start and end in a stream's ticks: each rounded on its own,
+  // so that one frame ends exactly where the next begins.
+  static std::pair<std::int64_t, std::int64_t> Ticks(const VideoFrame& frame, AVRational base) {
+    const std::int64_t start = av_rescale_q(frame.StartUs, Microseconds, base);
+    return {start, av_rescale_q(frame.StartUs + frame.DurationUs, Microseconds, base)};
+  }
+
+  platform::Status Write(AVPacket* packet) {
+    const int status = av_interleaved_write_frame(context_, packet);
+    return status < 0 ? Failed(status) : platform::Status{};
+  }
+
+  platform::Status CopyFrame(const VideoFrame& frame) {
+    av_packet_unref(packet_);
+    // The packet borrows the caller's bytes; not reference-counted, so the
+    // muxer copies them before returning.
+    packet_->data = const_cast<std::uint8_t*>(frame.Jpeg.data());
+    packet_->size = static_cast<int>(frame.Jpeg.size());
+    packet_->stream_index = video_->index;
+    packet_->flags |= AV_PKT_FLAG_KEY;
+    const auto [start, end] = Ticks(frame, video_->time_base);
+    packet_->pts = packet_->dts = start;
+    packet_->duration = end - start;
+    return Write(packet_);
+  }
+
+  platform::Status WriteTimeText(const VideoFrame& frame) {
+    std::vector<std::uint8_t> text;
+    if (timeTrack_->codecpar->codec_id == AV_CODEC_ID_MOV_TEXT) {
+      // A mov_text sample: the text's length, big-endian, then the text.
+      text.push_back(static_cast<std::uint8_t>(frame.Stamp.size() >> 8));
+      text.push_back(static_cast<std::uint8_t>(frame.Stamp.size()));
+    }
+    text.insert(text.end(), frame.Stamp.begin(), frame.Stamp.end());
+    av_packet_unref(packet_);
+    packet_->data = text.data();
+    packet_->size = static_cast<int>(text.size());
+    packet_->stream_index = timeTrack_->index;
+    packet_->flags |= AV_PKT_FLAG_KEY;
+    const auto [start, end] = Ticks(frame, timeTrack_->time_base);
+    packet_->pts = packet_->dts = start;
+    packet_->duration = end - start;
+    return Write(packet_);
+  }
+
+  // Decodes a frame's JPEG data into decoded_.
+  platform::Status Decode(std::span<const std::uint8_t> jpeg) {
+    // The decoder reads a little past the data's end.
+    jpeg_.assign(jpeg.begin(), jpeg.end());
+    jpeg_.resize(jpeg.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    av_packet_unref(packet_);
+    packet_->data = jpeg_.data();
+    packet_->size = static_cast<int>(jpeg.size());
+    int status = avcodec_send_packet(decoder_, packet_);
+    if (status >= 0) status = avcodec_receive_frame(decoder_, decoded_);
+    packet_->data = nullptr;
+    packet_->size = 0;
+    if (status < 0) return platform::Failure{"its picture does not decode: " + Failed(status).Text};
+    return {};
+  }
+
+  // Draws the time into the decoded picture and encodes it.
+  platform::Status EncodeFrame(const VideoFrame& frame) {
+    int status = 0;
+    scaler_ = sws_getCachedContext(scaler_, decoded_->width, decoded_->height,
+                                   static_cast<AVPixelFormat>(decoded_->format), picture_->width, picture_->height,
+                                   AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (scaler_ == nullptr) return Failed("cannot convert the decoded pictures to yuv420p");
+    // The encoder may still hold the last picture.
+    status = av_frame_make_writable(picture_);
+    if (status < 0) return Failed(status);
+    sws_scale(scaler_, decoded_->data, decoded_->linesize, 0, decoded_->height, picture_->data, picture_->linesize);
+    av_frame_unref(decoded_);
+    DrawTimeOverlay({picture_->data[0], picture_->linesize[0]}, {picture_->data[1], picture_->linesize[1]},
+                    {picture_->data[2], picture_->linesize[2]}, picture_->width, picture_->height, frame.Stamp);
+    picture_->pts = Ticks(frame, encoder_->time_base).first;
+    return Encode(picture_);
+  }
+
+  // Sends a picture (none to drain) and writes the packets that come out.
+  platform::Status Encode(const AVFrame* picture) {
+    int status = avcodec_send_frame(encoder_, picture);
+    if (status < 0) return Failed(status);
+    for (;;) {
+      status = avcodec_receive_packet(encoder_, packet_);
+      if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return {};
+      if (status < 0) return Failed(status);
+      packet_->stream_index = video_->index;
+      av_packet_rescale_ts(packet_, encoder_->time_base, video_->time_base);
+      const platform::Status written = Write(packet_);
+      if (!written.Ok()) return written;
+    }
+  }
+
   // The library's words for status, after what it complained of last.
   static platform::Failure Failed(int status) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -159,23 +443,32 @@ class LibavVideoWriter final : public VideoWriter {
 
   void Release() {
     av_packet_free(&packet_);
+    av_frame_free(&decoded_);
+    av_frame_free(&picture_);
+    avcodec_free_context(&decoder_);
+    avcodec_free_context(&encoder_);
+    sws_freeContext(scaler_);
+    scaler_ = nullptr;
     if (context_ != nullptr) {
-      if (context_->pb != nullptr) {
-        av_freep(&context_->pb->buffer);
-        avio_context_free(&context_->pb);
-      }
+      FreeFdContext(&context_->pb);
       avformat_free_context(context_);
       context_ = nullptr;
     }
   }
 
-  int fd_ = -1;
+  FdStream output_;
+  VideoSettings settings_;
   AVFormatContext* context_ = nullptr;
-  AVStream* stream_ = nullptr;
+  AVStream* video_ = nullptr;
+  AVStream* timeTrack_ = nullptr;
   AVPacket* packet_ = nullptr;
-  AVRational frameRate_{1, 1};
-  AVRational framePeriod_{1, 1};
-  std::int64_t frames_ = 0;
+  // H.264 only.
+  AVCodecContext* decoder_ = nullptr;
+  AVCodecContext* encoder_ = nullptr;
+  AVFrame* decoded_ = nullptr;
+  AVFrame* picture_ = nullptr;
+  SwsContext* scaler_ = nullptr;
+  std::vector<std::uint8_t> jpeg_;
 };
 
 }  // namespace

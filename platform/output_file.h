@@ -27,6 +27,8 @@ class OutputFile {
   // in its folder: ..." when the folder takes none.
   Status Create(const std::string& finalPath);
 
+  // Open for reading too: mp4's writer reads its data back to move its
+  // index to the front.
   int Descriptor() const { return file_.Descriptor(); }
   const std::string& TempPath() const { return tempPath_; }
 

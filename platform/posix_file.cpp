@@ -67,7 +67,7 @@ FileHandle FileHandle::OpenRegularReadOnly(const std::string& path) {
 }
 
 Result<FileHandle> FileHandle::CreateNew(const std::string& path, unsigned mode) {
-  FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, static_cast<mode_t>(mode)));
+  FileHandle file(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, static_cast<mode_t>(mode)));
   if (!file.IsOpen()) return Failure{ErrorText(errno)};
   return file;
 }

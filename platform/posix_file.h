@@ -28,9 +28,9 @@ class FileHandle {
   // name cannot hang the program.
   static FileHandle OpenRegularReadOnly(const std::string& path);
 
-  // Creates the file at path for writing with mode (less the umask). Fails,
-  // in the system's words, when anything is at path already (a link too),
-  // or the folder refuses.
+  // Creates the file at path for writing, and reading back what was
+  // written, with mode (less the umask). Fails, in the system's words, when
+  // anything is at path already (a link too), or the folder refuses.
   static Result<FileHandle> CreateNew(const std::string& path, unsigned mode);
 
   // Opens the file at path for writing, creating it with mode (less the

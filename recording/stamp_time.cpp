@@ -1,6 +1,8 @@
 #include "recording/stamp_time.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <ctime>
 
 namespace kesto::recording {
 namespace {
@@ -68,6 +70,32 @@ std::optional<StampTime> ParseTimeText(std::string_view text) {
   }
   return MakeTime(year, static_cast<unsigned>(month), static_cast<unsigned>(day), static_cast<unsigned>(hour),
                   static_cast<unsigned>(minute), static_cast<unsigned>(second));
+}
+
+std::optional<LocalReading> ReadAsLocalTime(StampTime stamp) {
+  using namespace std::chrono;
+  const sys_days day = floor<days>(stamp);
+  const year_month_day date{day};
+  const hh_mm_ss clock{stamp - day};
+  std::tm fields{};
+  fields.tm_year = static_cast<int>(date.year()) - 1900;
+  fields.tm_mon = static_cast<int>(static_cast<unsigned>(date.month())) - 1;
+  fields.tm_mday = static_cast<int>(static_cast<unsigned>(date.day()));
+  fields.tm_hour = static_cast<int>(clock.hours().count());
+  fields.tm_min = static_cast<int>(clock.minutes().count());
+  fields.tm_sec = static_cast<int>(clock.seconds().count());
+  fields.tm_isdst = -1;  // whatever the zone's rules say for that day
+  errno = 0;
+  const std::time_t utc = std::mktime(&fields);
+  if (utc == static_cast<std::time_t>(-1) && errno != 0) return std::nullopt;
+  const StampTime moment{seconds{utc}};
+  return LocalReading{moment, (stamp - moment).count()};
+}
+
+std::string UtcOffsetText(std::int64_t seconds) {
+  const std::int64_t magnitude = seconds < 0 ? -seconds : seconds;
+  return std::string(seconds < 0 ? "-" : "+") + TwoDigits(static_cast<unsigned>(magnitude / 3600)) + ":" +
+         TwoDigits(static_cast<unsigned>(magnitude / 60 % 60));
 }
 
 std::string DurationText(std::int64_t seconds) {

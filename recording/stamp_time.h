@@ -33,6 +33,19 @@ std::string IsoTimeText(StampTime time);
 // HH:MM:SS" (the window's date form) or "YYYY-MM-DDTHH:MM:SS".
 std::optional<StampTime> ParseTimeText(std::string_view text);
 
+// A stamp read as this computer's local time: the same moment in UTC, and
+// the offset from UTC that applied there (seconds east). The recorder's
+// clock is set from the computer's through the clock file, so its stamps
+// are the computer's local time. None when the C library cannot place it.
+struct LocalReading {
+  StampTime Utc;
+  std::int64_t OffsetSeconds = 0;
+};
+std::optional<LocalReading> ReadAsLocalTime(StampTime stamp);
+
+// An offset from UTC as "+09:00", "-03:30", "+00:00".
+std::string UtcOffsetText(std::int64_t seconds);
+
 // A length of time for people: "0 s", "42 s", "3 min 05 s", "2 h 00 min 07 s",
 // "3 d 01 h 00 min 00 s"; negative lengths get a leading "-".
 std::string DurationText(std::int64_t seconds);

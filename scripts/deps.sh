@@ -8,7 +8,7 @@ KESTO_PACKAGES=(
   libgtest-dev
   fonts-wqy-microhei
   xvfb xauth xdotool x11-utils imagemagick
-  libavformat-dev libavcodec-dev libavutil-dev ffmpeg
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
   desktop-file-utils man-db bash-completion
 )
 

@@ -21,4 +21,12 @@ platform::Result<BoundOptions> ParseBoundOptions(const Options& options) {
   return bounds;
 }
 
+platform::Result<std::int64_t> ParseGapOption(const Options& options, std::int64_t fallback) {
+  const auto text = options.Value("--gap");
+  if (!text) return fallback;
+  const auto seconds = recording::ParseWholeNumber(*text);
+  if (!seconds || *seconds < 0) return platform::Failure{"--gap \"" + *text + "\" is not a number of seconds"};
+  return *seconds;
+}
+
 }  // namespace kesto::tag

@@ -1,7 +1,10 @@
 // The --from and --to options of extract and export: each a frame number
-// or a time "YYYY-MM-DD HH:MM:SS" (see recording/frame_bounds.h).
+// or a time "YYYY-MM-DD HH:MM:SS" (see recording/frame_bounds.h); and the
+// --gap of verify and export, beyond which a step between stamps breaks
+// the timeline.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "platform/result.h"
@@ -18,5 +21,9 @@ struct BoundOptions {
 // --from and --to of options, or the complaint: a text that is neither
 // form, or two frame numbers in reverse order.
 platform::Result<BoundOptions> ParseBoundOptions(const Options& options);
+
+// The seconds --gap gives, else fallback; the complaint for a text that is
+// no whole number of seconds.
+platform::Result<std::int64_t> ParseGapOption(const Options& options, std::int64_t fallback);
 
 }  // namespace kesto::tag

@@ -32,9 +32,14 @@ constexpr std::array<Command, 7> Commands = {{
      "they are (STAMP is YYMMDD_HHMMSS, e.g. 241231_234005_frame0.jpg); never replaces a file:\n"
      "a frame whose file is there is reported and the rest go on, with status 1",
      ExtractCommand},
-    {"export", "PATH [--from A] [--to B] [--fps RATE] [--json] OUT",
+    {"export", "PATH [--from A] [--to B] [--fps RATE] [--gap SECONDS] [--no-time-track] [--h264] [--json] OUT",
      "write the good frames of A to B as MJPEG video, not re-encoded, to OUT (.mkv, .avi or\n"
-     ".mp4); the rate comes from the stamps unless --fps gives it; never replaces a file",
+     ".mp4); each frame is shown at its stamp's time, the frames of a second spread over it;\n"
+     "a break (backwards, or a gap over SECONDS, default 10) is closed up and marked by a\n"
+     "chapter; --fps gives a constant rate instead; mkv and mp4 carry each frame's date and\n"
+     "time as a subtitle track unless --no-time-track; --h264 re-encodes for phones and\n"
+     "browsers (mkv, mp4) with the time drawn into the top-left corner; the container's\n"
+     "creation time is the first stamp read as local time, in UTC; never replaces a file",
      ExportCommand},
 }};
 

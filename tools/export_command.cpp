@@ -1,4 +1,4 @@
-// export PATH OUT: a stretch of the recording as an MJPEG video (see
+// export PATH OUT: a stretch of the recording as a video (see
 // jobs/export_job.h), and what went into it.
 #include <cmath>
 #include <cstdio>
@@ -7,6 +7,7 @@
 #include "jobs/export_job.h"
 #include "platform/posix_file.h"
 #include "tools/bound_options.h"
+#include "tools/break_lines.h"
 #include "tools/command_line.h"
 #include "tools/job_line.h"
 #include "tools/json_object.h"
@@ -17,49 +18,88 @@
 namespace kesto::tag {
 namespace {
 
+// Lines of breaks and problems the text report shows; --json lists more.
+constexpr std::size_t TextListLimit = 20;
+
 using recording::DurationText;
 using recording::TimeText;
 
+const char* CodecName(const jobs::ExportReport& r) { return r.H264 ? "h264" : "mjpeg"; }
+
 void PrintReport(Streams streams, bool json, const jobs::ExportRequest& request, const jobs::ExportReport& r) {
-  const double seconds = static_cast<double>(r.Written) / r.Rate->Value();
+  const bool canTrack = jobs::CarriesTimeTrack(*request.Format);
   if (json) {
     JsonObject object;
     object.AddString("out", request.Out)
         .AddString("container", request.Format->Name)
+        .AddString("codec", CodecName(r))
         .AddNumber("from", r.Span.First)
         .AddNumber("to", r.Span.Last)
         .AddNumber("frames", r.Written)
         .AddNumber("skipped", r.Skipped.Frames.Count())
         .AddString("skipped_frames", r.Skipped.Frames.Text())
-        .AddDecimal("fps", r.Rate->Value())
-        .AddString("fps_rational", r.Rate->Text())
-        .AddString("fps_from", request.Rate ? "option" : "stamps")
-        .AddDecimal("duration_seconds", seconds);
-    if (r.Start) {
-      object.AddString("creation_time", recording::IsoTimeText(*r.Start));
+        .AddString("timing", r.Rate ? "constant" : "stamps");
+    if (r.Rate) {
+      object.AddDecimal("fps", r.Rate->Value()).AddString("fps_rational", r.Rate->Text());
     } else {
-      object.AddNull("creation_time");
+      object.AddNull("fps");
+    }
+    object.AddDecimal("duration_seconds", r.DurationSeconds).AddNumber("gap_seconds", request.GapSeconds);
+    AddBreaks(object, r.Breaks, r.BreakCount);
+    object.AddBool("time_track", r.TimeTrack);
+    if (r.Start) {
+      object.AddString("first_stamp", recording::IsoTimeText(*r.Start));
+    } else {
+      object.AddNull("first_stamp");
+    }
+    if (r.CreationTime) {
+      object.AddString("creation_time", *r.CreationTime).AddString("utc_offset", recording::UtcOffsetText(r.UtcOffsetSeconds));
+    } else {
+      object.AddNull("creation_time").AddNull("utc_offset");
     }
     AddProblems(object, r.Skipped);
     streams.Out << object.Text() << "\n";
     return;
   }
-  char rate[64];
-  std::snprintf(rate, sizeof rate, "%.6g frames/s", r.Rate->Value());
   streams.Out << "wrote " << Printable(request.Out) << ": " << r.Written << " frames of " << r.Span.First << " to "
-              << r.Span.Last << " as MJPEG at " << rate << (request.Rate ? "" : " (from the stamps)") << ", "
-              << DurationText(std::llround(seconds)) << "\n";
+              << r.Span.Last << (r.H264 ? " as H.264 with the time drawn in" : " as MJPEG, copied") << ", "
+              << DurationText(std::llround(r.DurationSeconds)) << "\n";
+  if (r.Rate) {
+    char rate[64];
+    std::snprintf(rate, sizeof rate, "%.6g", r.Rate->Value());
+    streams.Out << "timing: a constant " << rate << " frames/s\n";
+  } else {
+    streams.Out << "timing: from the stamps, breaks (backwards, or gaps over " << DurationText(request.GapSeconds)
+                << ") closed up\n";
+  }
+  streams.Out << "breaks crossed: " << r.BreakCount << (r.BreakCount > 0 && canTrack ? ", each a chapter" : "") << "\n";
+  PrintBreakLines(streams.Out, r.Breaks, r.BreakCount, TextListLimit);
+  if (r.TimeTrack) {
+    streams.Out << "time track: each frame's date and time as subtitles\n";
+  } else {
+    streams.Out << "time track: none" << (canTrack ? " (--no-time-track)" : " (AVI carries none)") << "\n";
+  }
   streams.Out << "recording start: " << (r.Start ? TimeText(*r.Start) : std::string("unknown")) << "\n";
+  if (r.CreationTime) {
+    streams.Out << "creation time: " << *r.CreationTime << " (the start read as local time, UTC"
+                << recording::UtcOffsetText(r.UtcOffsetSeconds) << ")\n";
+  }
   if (!r.Skipped.Frames.Empty()) {
     streams.Out << "skipped, not good: " << r.Skipped.Frames.Count() << " (" << r.Skipped.Frames.Text() << ")\n";
-    PrintProblemLines(streams.Out, r.Skipped);
+    PrintProblemLines(streams.Out, r.Skipped, TextListLimit);
   }
 }
 
 }  // namespace
 
 int ExportCommand(Arguments arguments, Streams streams) {
-  const Options options(arguments, {{"--from", true}, {"--to", true}, {"--fps", true}, {"--json", false}});
+  const Options options(arguments, {{"--from", true},
+                                    {"--to", true},
+                                    {"--fps", true},
+                                    {"--gap", true},
+                                    {"--no-time-track", false},
+                                    {"--h264", false},
+                                    {"--json", false}});
   if (!options.Parsed().Ok()) return UsageError(streams, options.Parsed().Error());
   if (options.Positional().size() != 2) return UsageError(streams, "export takes a path and an output file");
   const auto bounds = ParseBoundOptions(options);
@@ -71,6 +111,12 @@ int ExportCommand(Arguments arguments, Streams streams) {
   if (request.Format == nullptr) return UsageError(streams, "the output file must end in .mkv, .avi or .mp4");
   request.From = bounds->From;
   request.To = bounds->To;
+  const auto gap = ParseGapOption(options, request.GapSeconds);
+  if (!gap.Ok()) return UsageError(streams, gap.Error());
+  request.GapSeconds = *gap;
+  request.TimeTrack = !options.Has("--no-time-track");
+  request.H264 = options.Has("--h264");
+  if (request.H264 && !jobs::CarriesH264(*request.Format)) return UsageError(streams, "--h264 needs a .mkv or .mp4 file");
   if (const auto text = options.Value("--fps")) {
     request.Rate = jobs::ParseFrameRate(*text);
     if (!request.Rate) return UsageError(streams, "--fps \"" + *text + "\" is not a frame rate above 0 and up to 1000");

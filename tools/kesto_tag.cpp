@@ -1,5 +1,6 @@
 // kesto-tag: the command-line companion of the player. It reads recordings
 // exactly as the player does and writes the demo recording.
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -7,6 +8,10 @@
 #include "tools/command_line.h"
 
 int main(int argc, char** argv) {
+  // A file that reaches the size limit fails its write, so the job reports
+  // it and removes its unfinished output, instead of the process dying and
+  // leaving that behind.
+  ::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const int status = kesto::tag::RunCommandLine(arguments, {std::cout, std::cerr});
   std::cout.flush();

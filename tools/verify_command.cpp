@@ -8,6 +8,8 @@
 
 #include "jobs/verify_job.h"
 #include "recording/frame_bounds.h"
+#include "tools/bound_options.h"
+#include "tools/break_lines.h"
 #include "tools/command_line.h"
 #include "tools/job_line.h"
 #include "tools/json_object.h"
@@ -25,7 +27,6 @@ using recording::FrameRanges;
 using recording::IsoTimeText;
 using recording::ReadableRecording;
 using recording::TimeText;
-using recording::TimelineBreak;
 
 constexpr std::int64_t DefaultGapSeconds = 10;
 // Lines of problems and breaks the text report shows; --json lists more.
@@ -39,7 +40,6 @@ JsonObject StampedJson(const std::optional<StampedFrame>& frame) {
   return json;
 }
 
-const char* BreakKind(const TimelineBreak& b) { return b.What == TimelineBreak::Backwards ? "backwards" : "gap"; }
 
 void PrintJson(std::ostream& out, const ReadableRecording& recording, const VerifyFindings& found,
                const jobs::VerifyRequest& request) {
@@ -67,17 +67,7 @@ void PrintJson(std::ostream& out, const ReadableRecording& recording, const Veri
   json.AddNumber("gap_seconds", request.GapSeconds);
   json.AddString("check", request.Check == jobs::FrameCheck::Picture ? "picture" : "slot");
   json.AddBool("interrupted", found.Cancelled);
-  std::vector<JsonObject> breaks;
-  for (const TimelineBreak& b : found.Timeline.Breaks()) {
-    breaks.push_back(JsonObject()
-                         .AddString("kind", BreakKind(b))
-                         .AddNumber("from_frame", b.FromFrame)
-                         .AddNumber("to_frame", b.ToFrame)
-                         .AddString("from_stamp", IsoTimeText(b.From))
-                         .AddString("to_stamp", IsoTimeText(b.To))
-                         .AddNumber("seconds", b.Seconds()));
-  }
-  json.AddObjects("breaks", breaks).AddNumber("more_breaks", found.Timeline.BreakCount() - static_cast<std::int64_t>(breaks.size()));
+  AddBreaks(json, found.Timeline.Breaks(), found.Timeline.BreakCount());
   AddProblems(json, found.NotGood);
   out << json.Text() << "\n";
 }
@@ -108,15 +98,7 @@ void PrintText(std::ostream& out, const ReadableRecording& recording, const Veri
   const auto& breaks = found.Timeline.Breaks();
   const std::int64_t breakCount = found.Timeline.BreakCount();
   out << "timeline breaks (backwards, or gaps over " << DurationText(gap) << "): " << breakCount << "\n";
-  for (std::size_t i = 0; i < breaks.size() && i < TextListLimit; ++i) {
-    const TimelineBreak& b = breaks[i];
-    out << "  frames " << b.FromFrame << " to " << b.ToFrame << ": "
-        << (b.What == TimelineBreak::Backwards ? "back " + DurationText(-b.Seconds())
-                                               : "gap of " + DurationText(b.Seconds()))
-        << " (" << TimeText(b.From) << " to " << TimeText(b.To) << ")\n";
-  }
-  const std::int64_t shown = static_cast<std::int64_t>(std::min(breaks.size(), TextListLimit));
-  if (breakCount > shown) out << "  ... and " << breakCount - shown << " more\n";
+  PrintBreakLines(out, breaks, breakCount, TextListLimit);
 }
 
 }  // namespace
@@ -126,12 +108,9 @@ int VerifyCommand(Arguments arguments, Streams streams) {
   if (!options.Parsed().Ok()) return UsageError(streams, options.Parsed().Error());
   if (options.Positional().size() != 1) return UsageError(streams, "verify takes one path");
   jobs::VerifyRequest request;
-  request.GapSeconds = DefaultGapSeconds;
-  if (const auto text = options.Value("--gap")) {
-    const auto seconds = recording::ParseWholeNumber(*text);
-    if (!seconds || *seconds < 0) return UsageError(streams, "--gap \"" + *text + "\" is not a number of seconds");
-    request.GapSeconds = *seconds;
-  }
+  const auto gap = ParseGapOption(options, DefaultGapSeconds);
+  if (!gap.Ok()) return UsageError(streams, gap.Error());
+  request.GapSeconds = *gap;
   if (options.Has("--quick")) request.Check = jobs::FrameCheck::Slot;
   const bool json = options.Has("--json");
   const std::string& path = options.Positional()[0];

@@ -1,6 +1,7 @@
 // kesto-player [PATH]: the window program. With a PATH it opens that
 // recording as the Open command does once its dialog is answered.
 #include <QDir>
+#include <csignal>
 #include <exception>
 
 #include "platform/application.h"
@@ -10,6 +11,10 @@
 
 int main(int argc, char** argv) {
   using namespace kesto;
+  // A file that reaches the size limit fails its write, so a snapshot or
+  // an export reports it and removes its unfinished output, instead of the
+  // program dying and leaving that behind.
+  ::signal(SIGXFSZ, SIG_IGN);
   // Fixed before any window exists: snapshots go below the folder the
   // program was started in.
   const std::string captureDir = QDir::currentPath().toStdString() + "/capture/";

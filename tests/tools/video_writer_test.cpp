@@ -11,6 +11,7 @@
 
 #include "tests/support/shell_output.h"
 #include "tests/recording/test_support.h"
+#include "jobs/clip_timing.h"
 #include "jobs/video_writer.h"
 #include "tools/writer/test_picture.h"
 
@@ -59,11 +60,15 @@ TEST(VideoWriter, FilesPastFourGibibytesStayWhole) {
     settings.Container = container;
     settings.Width = 352;
     settings.Height = 288;
+    settings.TickNum = 1;
+    settings.TickDen = 1;  // one frame a second
     const platform::Status begun = writer->Begin(fd, settings);
     ASSERT_TRUE(begun.Ok()) << begun.Error();
     for (std::uint32_t frame = 0; frame < frames; ++frame) {
-      const platform::Status added = writer->AddFrame(BigJpeg(picture, frame));
-      ASSERT_TRUE(added.Ok()) << added.Error();
+      const auto jpeg = BigJpeg(picture, frame);
+      const std::int64_t second = jobs::MicrosPerSecond;
+      const auto added = writer->AddFrame({jpeg, frame * second, second, "2024/12/31 23:40:05"});
+      ASSERT_TRUE(added.Ok() && added->Written) << (added.Ok() ? added->WhyNot : added.Error());
     }
     const platform::Status finished = writer->Finish();
     ASSERT_TRUE(finished.Ok()) << finished.Error();

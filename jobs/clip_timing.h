@@ -1,0 +1,77 @@
+// When each frame of an exported clip is shown. By default the stamps say:
+// the frames of one stamped second are spread evenly over it (n frames at
+// 0, 1/n, ... (n-1)/n s), and a step of a few seconds between stamps stays
+// that long in the clip. A break (a step backwards, or longer than the gap)
+// is not kept: the clip goes on one frame interval of the second before it
+// later, and a chapter named after the new stamp marks the place. With a
+// constant rate, frame k is at k / rate instead, breaks still marked.
+//
+// A frame whose stamp names no real date-time counts as part of the second
+// before it (or, at the start, of the first real one).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "recording/stamp_time.h"
+#include "recording/timeline.h"
+
+namespace kesto::jobs {
+
+inline constexpr std::int64_t MicrosPerSecond = 1000000;
+
+struct ClipChapter {
+  std::int64_t StartUs = 0;
+  std::int64_t EndUs = 0;
+  std::string Title;  // the stamp that begins it, as the window shows it
+};
+
+struct ClipFrame {
+  std::int32_t Frame = 0;
+  std::int64_t StartUs = 0;
+  std::int64_t DurationUs = 0;
+};
+
+struct ClipPlan {
+  std::vector<ClipFrame> Frames;  // in the recording's order
+  std::vector<ClipChapter> Chapters;  // the first one at 0; none for an empty clip
+  recording::Timeline Timeline{0};  // the breaks the clip crosses
+  // Ticks per second that place every frame exactly: the least common
+  // multiple of the frames per stamped second, or 1000 when that is larger.
+  // For a constant rate, the rate's own period.
+  std::int64_t TickNum = 1, TickDen = 1000;  // one tick is TickNum / TickDen s
+  std::int64_t DurationUs() const { return Frames.empty() ? 0 : Frames.back().StartUs + Frames.back().DurationUs; }
+};
+
+// Collects the frames of a clip, each with its stamp, then places them.
+class ClipTiming {
+ public:
+  // rateNum / rateDen frames per second when given; the stamps' timing
+  // otherwise.
+  ClipTiming(std::int64_t gapSeconds, std::optional<std::pair<int, int>> rate);
+
+  // The next frame of the clip, in order, with its stamp if it names a real
+  // time, and that stamp as the window shows it ("2024/12/31 23:40:05").
+  void Add(std::int32_t frame, std::optional<recording::StampTime> when, const std::string& shown);
+
+  ClipPlan Plan() &&;
+
+ private:
+  struct Added {
+    std::int32_t Frame;
+    std::optional<recording::StampTime> When;
+  };
+  struct ChapterStart {
+    std::size_t Index;  // into frames_
+    std::string Title;
+  };
+  std::int64_t gapSeconds_;
+  std::optional<std::pair<int, int>> rate_;
+  recording::Timeline timeline_;
+  std::vector<Added> frames_;
+  std::vector<ChapterStart> chapters_;
+};
+
+}  // namespace kesto::jobs
