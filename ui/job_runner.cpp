@@ -57,7 +57,7 @@ class JobProgressDialog : public QProgressDialog {
 void RunWithProgress(QWidget* owner, const QString& label, const JobThread::Work& work) {
   JobProgressDialog dialog(owner);
   dialog.setWindowModality(Qt::WindowModal);
-  dialog.setWindowTitle(owner != nullptr ? owner->windowTitle() : QString());
+  dialog.setWindowTitle(label);
   dialog.setLabelText(label);
   dialog.setCancelButtonText(QString::fromUtf8(texts::CheckCancelText));
   dialog.setRange(0, 1000);

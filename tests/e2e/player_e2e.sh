@@ -104,7 +104,7 @@ poll() {
   done
 }
 
-for tool in Xvfb xdotool import convert compare djpeg cmp timeout od stat; do
+for tool in Xvfb xdotool import convert compare djpeg cmp timeout od stat ffprobe; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps.sh installs it)"
 done
 for bin in "$player_bin" "$tag_bin" "$close_bin"; do
@@ -405,8 +405,8 @@ poll 5 find_popup || fail "clicking the first menu opened no menu"
 eval "$(xdotool getwindowgeometry --shell "$popup")"
 say "menu open at $X,$Y, ${WIDTH}x$HEIGHT"
 import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" "$out/menu.png"
-# Two items share the menu's height; the first sits in its upper half.
-pointer_to $((X + WIDTH / 3)) $((Y + HEIGHT / 4))
+# Five items share the menu's height; the first sits in its top fifth.
+pointer_to $((X + WIDTH / 3)) $((Y + HEIGHT / 10))
 xdotool click 1
 
 find_dialog() {
@@ -768,6 +768,59 @@ xdotool type --delay 30 "$(tr -d -- '-: ' <<<"$target")"
 xdotool key Return
 expect_frame "$(found_at "$target")" go-to-time
 say "typed $target: the frame kesto-tag find gives for it"
+
+step "Exporting a stretch marked with I and O as a video from the window"
+# find_titled TITLE: a visible window of that title into $titled.
+find_titled() {
+  titled=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+  [ -n "$titled" ]
+}
+# A message box of the player's own title over the main window.
+find_main_box() {
+  local w
+  for w in $(other_windows "$main"); do
+    [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$title" ] && box=$w && return 0
+  done
+  return 1
+}
+clip_from=3 clip_to=12
+focus "$main"
+press Home 0
+for _ in $(seq "$clip_from"); do xdotool key Right; done
+expect_frame "$clip_from" mark-in
+xdotool key i
+for _ in $(seq $((clip_to - clip_from))); do xdotool key Right; done
+expect_frame "$clip_to" mark-out
+xdotool key o
+xdotool key ctrl+e
+poll 5 find_titled 导出视频 || fail "Ctrl+E opened no window named 导出视频"
+import -window "$titled" "$out/export-dialog.png"
+focus "$titled"
+xdotool key Return
+poll 10 find_titled 保存视频 ||
+  fail "Enter in the export dialog opened no save dialog named 保存视频; see $out/export-dialog.png"
+focus "$titled"
+# The name offered is replaced; the extension of the form is added to it.
+xdotool key ctrl+a
+xdotool type --delay 20 marked-clip
+import -window "$titled" "$out/export-save-dialog.png"
+xdotool key Return
+video="$root/rec/marked-clip.mkv"
+poll 60 find_main_box || fail "no message box after the export; see $out/export-save-dialog.png"
+import -window "$box" "$out/export-box.png"
+[ -f "$video" ] || fail "no $video after the export (the folder holds: $(ls -A "$root/rec")); see $out/export-box.png"
+good=0
+for n in $(seq "$clip_from" "$clip_to"); do
+  decode "$n"
+  grep -q '"status":"ok"' "$root/frames/$n.json" && good=$((good + 1))
+done
+packets=$(ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets -of csv=p=0 "$video")
+[ "$packets" = "$good" ] ||
+  fail "$video holds $packets frames, not the $good good frames of $clip_from to $clip_to; see $out/export-box.png"
+focus "$box"
+xdotool key Return
+poll 5 box_gone || fail "the export's message box stays open after Enter; see $out/export-box.png"
+say "frames $clip_from to $clip_to marked with I and O: $video holds their $good good frames"
 
 step "Checking a recording with a break from the window"
 # Frame 50 is stamped a day early (the sample's frame 50 is on the 31st): a

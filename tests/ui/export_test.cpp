@@ -231,6 +231,21 @@ TEST_F(ExportTest, TheMarkedStretchBecomesAVideoBehindTheProgressDialog) {
   EXPECT_EQ(Player().Context().CurrentFrame, 12);
 }
 
+TEST_F(ExportTest, AFailedExportShowsTheJobsReasonAndLeavesNoFile) {
+  if (!VideoWriterFound()) GTEST_SKIP() << "no video writer module beside the test: " << jobs::LoadVideoWriter().Error();
+  const std::string folder = WriteRecording(20, 3);  // frames 3 on hold no picture
+  Open(folder);
+  Player().GoToFrame(5);
+  Press(Qt::Key_I);
+  ExportVideo(Q(folder) + "nothing.mkv");
+  ASSERT_EQ(boxes_.Records().size(), 1u);
+  EXPECT_EQ(boxes_.Records()[0].icon, platform::MessageIcon::Error);
+  EXPECT_FALSE(boxes_.Records()[0].text.isEmpty());
+  EXPECT_FALSE(boxes_.Records()[0].text.startsWith("视频已导出")) << boxes_.Records()[0].text.toStdString();
+  EXPECT_FALSE(fs::exists(folder + "nothing.mkv"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);  // index, data
+}
+
 TEST_F(ExportTest, PicturesOfTheMarkedStretchGoIntoAFolderBesideExistingFiles) {
   Open(WriteRecording(6, 6));
   Player().GoToFrame(1);
