@@ -17,6 +17,7 @@ extern "C" {
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "jobs/time_overlay.h"
@@ -272,7 +273,9 @@ class LibavVideoWriter final : public VideoWriter {
     if (encoder_->width == 0 || encoder_->height == 0) return Failed("the pictures are too small for H.264");
     encoder_->pix_fmt = AV_PIX_FMT_YUV420P;
     encoder_->color_range = AVCOL_RANGE_MPEG;
-    encoder_->time_base = AVRational{settings_.TickNum, settings_.TickDen};
+    // Finer than the frames need: x264 places the decoding times of
+    // reordered frames between them.
+    encoder_->time_base = AVRational{settings_.TickNum, settings_.TickDen * 1000};
     if (settings_.FrameRateNum > 0) encoder_->framerate = AVRational{settings_.FrameRateNum, settings_.FrameRateDen};
     encoder_->thread_count = 0;  // as many as the processors
     if ((format->flags & AVFMT_GLOBALHEADER) != 0) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -410,7 +413,9 @@ class LibavVideoWriter final : public VideoWriter {
     av_frame_unref(decoded_);
     DrawTimeOverlay({picture_->data[0], picture_->linesize[0]}, {picture_->data[1], picture_->linesize[1]},
                     {picture_->data[2], picture_->linesize[2]}, picture_->width, picture_->height, frame.Stamp);
-    picture_->pts = Ticks(frame, encoder_->time_base).first;
+    const auto [start, end] = Ticks(frame, encoder_->time_base);
+    picture_->pts = start;
+    durations_[start] = end - start;
     return Encode(picture_);
   }
 
@@ -423,6 +428,12 @@ class LibavVideoWriter final : public VideoWriter {
       if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return {};
       if (status < 0) return Failed(status);
       packet_->stream_index = video_->index;
+      // The encoder tells no durations; without them mp4 cuts the last
+      // frame off.
+      if (const auto duration = durations_.find(packet_->pts); duration != durations_.end()) {
+        packet_->duration = duration->second;
+        durations_.erase(duration);
+      }
       av_packet_rescale_ts(packet_, encoder_->time_base, video_->time_base);
       const platform::Status written = Write(packet_);
       if (!written.Ok()) return written;
@@ -469,6 +480,7 @@ class LibavVideoWriter final : public VideoWriter {
   AVFrame* picture_ = nullptr;
   SwsContext* scaler_ = nullptr;
   std::vector<std::uint8_t> jpeg_;
+  std::map<std::int64_t, std::int64_t> durations_;  // by start, of the pictures in the encoder
 };
 
 }  // namespace

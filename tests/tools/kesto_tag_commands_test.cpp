@@ -23,6 +23,7 @@
 #include "recording/jpeg_header.h"
 #include "recording/recording_set.h"
 #include "recording/slot.h"
+#include "jobs/time_overlay.h"
 #include "tests/tools/tag_runner.h"
 #include "tools/writer/test_picture.h"
 
@@ -89,6 +90,52 @@ std::vector<std::vector<std::uint8_t>> Packets(const std::string& video, const T
   std::vector<std::vector<std::uint8_t>> packets;
   for (const auto& name : names) packets.push_back(kesto::testing::ReadWholeFile(name));
   return packets;
+}
+
+// ffprobe's one value per line for a stream's packets ("v:0", "s:0").
+std::vector<double> PacketTimes(const std::string& video, const std::string& stream) {
+  std::istringstream lines(ShellOutput("ffprobe -v error -select_streams " + stream +
+                                       " -show_entries packet=pts_time -of csv=p=0 '" + video + "'"));
+  std::vector<double> times;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty()) times.push_back(std::stod(line));
+  }
+  return times;
+}
+
+struct Chapter {
+  double Start;
+  std::string Title;
+};
+
+std::vector<Chapter> Chapters(const std::string& video) {
+  std::istringstream lines(ShellOutput("ffprobe -v error -show_entries chapter=start_time:chapter_tags=title "
+                                       "-of csv=p=0 '" + video + "'"));
+  std::vector<Chapter> chapters;
+  for (std::string line; std::getline(lines, line);) {
+    const auto comma = line.find(',');
+    if (comma != std::string::npos) chapters.push_back({std::stod(line.substr(0, comma)), line.substr(comma + 1)});
+  }
+  return chapters;
+}
+
+struct Subtitle {
+  double Start, End;
+  std::string Text;
+};
+
+// The first subtitle track as ffmpeg decodes it, its markup left out.
+std::vector<Subtitle> Subtitles(const std::string& video) {
+  const std::string srt = ShellOutput("ffmpeg -nostdin -v error -i '" + video + "' -map 0:s:0 -f srt - 2>/dev/null");
+  const std::regex entry(R"((\d+):(\d+):(\d+),(\d+) --> (\d+):(\d+):(\d+),(\d+)\n([^\n]*)\n)");
+  const auto seconds = [](const std::smatch& m, int at) {
+    return std::stoi(m[at]) * 3600 + std::stoi(m[at + 1]) * 60 + std::stoi(m[at + 2]) + std::stoi(m[at + 3]) / 1000.0;
+  };
+  std::vector<Subtitle> subtitles;
+  for (auto it = std::sregex_iterator(srt.begin(), srt.end(), entry); it != std::sregex_iterator(); ++it) {
+    subtitles.push_back({seconds(*it, 1), seconds(*it, 5), std::regex_replace((*it)[9].str(), std::regex("<[^>]*>"), "")});
+  }
+  return subtitles;
 }
 
 std::vector<std::string> Entries(const std::string& folder) {
@@ -551,23 +598,25 @@ TEST_F(BrokenRecording, ExportCopiesTheGoodFramesIntoEachContainer) {
     EXPECT_EQ(Member(run.Out, "frames"), "9");
     EXPECT_EQ(Member(run.Out, "skipped"), "3");
     EXPECT_EQ(Member(run.Out, "skipped_frames"), Quoted("3-5"));
-    // The rate counts every frame whose header and stamp are fine, frame 5
-    // too: stretches 23:59:50..00:00:00 (5 frames in 11 s), 23:58:10..11 (2
-    // in 2 s), 00:58:11..12 (2 in 2 s) make 9 frames in 15 s.
-    EXPECT_EQ(Member(run.Out, "fps_rational"), Quoted("3/5"));
-    EXPECT_EQ(Member(run.Out, "creation_time"), Quoted("2024-12-31T23:59:50"));
+    EXPECT_EQ(Member(run.Out, "timing"), Quoted("stamps"));
+    EXPECT_EQ(Member(run.Out, "first_stamp"), Quoted("2024-12-31T23:59:50"));
 
     auto probe = Probe(video);
     EXPECT_EQ(probe["codec_name"], "mjpeg");
     EXPECT_EQ(probe["nb_read_packets"], "9");
     EXPECT_EQ(probe["width"], "160");
     EXPECT_EQ(probe["height"], "120");
-    EXPECT_EQ(probe["avg_frame_rate"], "3/5");
-    EXPECT_NEAR(std::stod(probe["duration"].empty() ? "0" : probe["duration"]), 15, 0.01);
+    // Frames 0-2 at 0, 1, 2 s; 6 eight seconds on; the step back (7, and 8
+    // with no real stamp in the same second) and the hour's gap (10, 11)
+    // closed up.
+    const std::vector<double> expected = {0, 1, 2, 10, 11, 11.5, 12, 13, 14};
+    const auto times = PacketTimes(video, "v:0");
+    ASSERT_EQ(times.size(), expected.size());
+    for (std::size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(times[i], expected[i], 0.003) << i;
     if (std::string(extension) == "avi") {
       EXPECT_EQ(probe["TAG:date"], "2024-12-31 23:59:50");  // AVI keeps a date text (ICRD)
     } else {
-      EXPECT_EQ(probe["TAG:creation_time"], "2024-12-31T23:59:50.000000Z");
+      EXPECT_NEAR(std::stod(probe["duration"].empty() ? "0" : probe["duration"]), 15, 0.01);
     }
     const auto packets = Packets(video, scratch_);
     ASSERT_EQ(packets.size(), std::size(GoodFrames));
@@ -575,7 +624,7 @@ TEST_F(BrokenRecording, ExportCopiesTheGoodFramesIntoEachContainer) {
   }
 }
 
-TEST(Export, TakesTheRateFromTheStampsOrTheOption) {
+TEST(Export, TimesFramesByTheirStampsOrAConstantRate) {
   TempFolder folder, scratch;
   const auto jpeg = writer::EncodeJpeg(writer::DrawScene(64, 48, 1));
   // Two frames a second for ten seconds.
@@ -592,13 +641,13 @@ TEST(Export, TakesTheRateFromTheStampsOrTheOption) {
   const struct {
     std::string Folder;
     std::vector<std::string> Options;
-    const char* Rate;
+    double Step;  // seconds between frames
     double Seconds;
   } cases[] = {
-      {folder.Path(), {}, "2/1", 10},
-      {folder.Path(), {"--fps", "12.5"}, "25/2", 1.6},
-      {folder.Path(), {"--from", "4", "--to", "7"}, "2/1", 2},
-      {sameStamps.Path(), {}, "1/1", 20},  // the stamps tell no time: one a second
+      {folder.Path(), {}, 0.5, 10},
+      {folder.Path(), {"--fps", "12.5"}, 0.08, 1.6},
+      {folder.Path(), {"--from", "4", "--to", "7"}, 0.5, 2},
+      {sameStamps.Path(), {}, 0.05, 1},  // twenty frames in one stamped second
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -607,14 +656,201 @@ TEST(Export, TakesTheRateFromTheStampsOrTheOption) {
     line.insert(line.end(), c.Options.begin(), c.Options.end());
     const Outcome run = RunTag(scratch, line);
     ASSERT_EQ(run.Exit, 0) << run.Err;
+    const auto times = PacketTimes(video, "v:0");
+    ASSERT_FALSE(times.empty()) << video;
+    for (std::size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(times[i], static_cast<double>(i) * c.Step, 0.003) << video;
     auto probe = Probe(video);
-    EXPECT_EQ(probe["avg_frame_rate"], c.Rate) << video;
     EXPECT_NEAR(std::stod(probe["duration"].empty() ? "0" : probe["duration"]), c.Seconds, 0.01) << video;
   }
-  const Outcome text = RunTag(scratch, {"export", folder.Path(), scratch / "text.mp4"});
+  ::setenv("TZ", "UTC0", 1);
+  const Outcome text = RunTag(scratch, {"export", folder.Path(), scratch / "text.avi"});
+  ::unsetenv("TZ");
   EXPECT_EQ(text.Out,
-            "wrote " + (scratch / "text.mp4") + ": 20 frames of 0 to 19 as MJPEG at 2 frames/s (from the stamps), 10 s\n"
-            "recording start: 2024-12-31 23:59:50\n");
+            "wrote " + (scratch / "text.avi") + ": 20 frames of 0 to 19 as MJPEG, copied, 10 s\n"
+            "timing: from the stamps, breaks (backwards, or gaps over 10 s) closed up\n"
+            "breaks crossed: 0\n"
+            "time track: none (AVI carries none)\n"
+            "recording start: 2024-12-31 23:59:50\n"
+            "creation time: 2024-12-31T23:59:50Z (the start read as local time, UTC+00:00)\n");
+}
+
+// What people export clips for: the recorder's time kept in the file. A
+// recording with a two-hour gap and a damaged frame, exported in a zone
+// east of UTC, read back by ffprobe and ffmpeg.
+class TimedRecording : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Stamped seconds after Start: three frames, three (the middle one
+    // damaged), two; two hours later two and one.
+    const int offsets[] = {0, 0, 0, 1, 1, 1, 2, 2, 7202, 7202, 7203};
+    for (std::size_t frame = 0; frame < std::size(offsets); ++frame) {
+      SlotSpec slot;
+      slot.Stamp = StampAt(Start + seconds{offsets[frame]});
+      slot.Jpeg = writer::EncodeJpeg(writer::DrawScene(352, 288, static_cast<int>(frame)));
+      frames_.push_back(slot);
+    }
+    frames_[4].Magic = 0xD8FF;
+    ASSERT_TRUE(testing::WriteRecording(folder_.Path(), frames_, 20));
+    ::setenv("TZ", "JST-9", 1);  // nine hours east of UTC, without the zone files
+  }
+  void TearDown() override { ::unsetenv("TZ"); }
+
+  // The frames written, their times in the clip and their stamps as the
+  // window shows them.
+  static constexpr int Written[] = {0, 1, 2, 3, 5, 6, 7, 8, 9, 10};
+  static constexpr double Times[] = {0, 1.0 / 3, 2.0 / 3, 1, 1.5, 2, 2.5, 3, 3.5, 4};
+  std::string Shown(int frame) const {
+    const SlotStamp& s = frames_[static_cast<std::size_t>(frame)].Stamp;
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", 2000 + s.Year, s.Month, s.Day, s.Hour, s.Minute,
+                  s.Second);
+    return text;
+  }
+
+  void ExpectVideoTimes(const std::string& video) {
+    const auto times = PacketTimes(video, "v:0");
+    std::vector<double> sorted = times;  // H.264 packets come in decoding order
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_EQ(sorted.size(), std::size(Times));
+    for (std::size_t i = 0; i < sorted.size(); ++i) EXPECT_NEAR(sorted[i], Times[i], 0.003) << i;
+  }
+
+  const sys_seconds Start = sys_days{2024y / 12 / 31} + 22h + 30min;
+  TempFolder folder_, scratch_;
+  std::vector<SlotSpec> frames_;
+};
+
+TEST_F(TimedRecording, ExportKeepsEachFramesTimeChaptersAndCreationTime) {
+  for (const char* extension : {"mkv", "mp4"}) {
+    SCOPED_TRACE(extension);
+    const std::string video = scratch_ / (std::string("clip.") + extension);
+    const Outcome run = RunTag(scratch_, {"export", folder_.Path(), video, "--json"});
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(Member(run.Out, "frames"), "10");
+    EXPECT_EQ(Member(run.Out, "skipped_frames"), Quoted("4"));
+    EXPECT_EQ(Member(run.Out, "time_track"), "true");
+    EXPECT_EQ(Member(run.Out, "creation_time"), Quoted("2024-12-31T13:30:00Z"));
+    EXPECT_EQ(Member(run.Out, "utc_offset"), Quoted("+09:00"));
+    EXPECT_NE(run.Out.find(R"("breaks":[{"kind":"gap","from_frame":7,"to_frame":8,"from_stamp":"2024-12-31T22:30:02",)"
+                           R"("to_stamp":"2025-01-01T00:30:02","seconds":7200}])"),
+              std::string::npos)
+        << run.Out;
+
+    ExpectVideoTimes(video);
+    auto probe = Probe(video);
+    EXPECT_EQ(probe["TAG:creation_time"], "2024-12-31T13:30:00.000000Z");
+
+    const auto chapters = Chapters(video);
+    ASSERT_EQ(chapters.size(), 2u);
+    EXPECT_NEAR(chapters[0].Start, 0, 0.001);
+    EXPECT_EQ(chapters[0].Title, "2024/12/31 22:30:00");
+    EXPECT_NEAR(chapters[1].Start, 3, 0.003);
+    EXPECT_EQ(chapters[1].Title, "2025/01/01 00:30:02");
+
+    // One text per frame, lasting until the next frame.
+    const auto subtitles = Subtitles(video);
+    ASSERT_EQ(subtitles.size(), std::size(Written));
+    for (std::size_t i = 0; i < subtitles.size(); ++i) {
+      EXPECT_EQ(subtitles[i].Text, Shown(Written[i])) << i;
+      EXPECT_NEAR(subtitles[i].Start, Times[i], 0.003) << i;
+      EXPECT_NEAR(subtitles[i].End, i + 1 < subtitles.size() ? Times[i + 1] : 5, 0.003) << i;
+    }
+  }
+
+  // Left out on request; AVI carries none and has no chapters.
+  for (const auto& [name, options] : {std::pair{"bare.mkv", std::vector<std::string>{"--no-time-track"}},
+                                      std::pair{"clip.avi", std::vector<std::string>{}}}) {
+    const std::string video = scratch_ / name;
+    std::vector<std::string> line = {"export", folder_.Path(), video, "--json"};
+    line.insert(line.end(), options.begin(), options.end());
+    const Outcome run = RunTag(scratch_, line);
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(Member(run.Out, "time_track"), "false") << name;
+    EXPECT_EQ(ShellOutput("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + video + "'"), "video\n")
+        << name;
+    ExpectVideoTimes(video);
+  }
+}
+
+// The shareable form: H.264 in yuv420p, the index at the front of an mp4,
+// and every frame decodes with its own date and time in its top-left
+// corner.
+TEST_F(TimedRecording, H264ExportDrawsEachFramesTimeIntoIt) {
+  for (const char* extension : {"mp4", "mkv"}) {
+    SCOPED_TRACE(extension);
+    const std::string video = scratch_ / (std::string("shared.") + extension);
+    const Outcome run = RunTag(scratch_, {"export", folder_.Path(), video, "--h264", "--json"});
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(Member(run.Out, "codec"), Quoted("h264"));
+    EXPECT_EQ(ShellOutput("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,pix_fmt -of csv=p=0 '" +
+                          video + "'"),
+              "h264,yuv420p\n");
+    ExpectVideoTimes(video);
+    EXPECT_EQ(Subtitles(video).size(), std::size(Written));
+    if (std::string(extension) == "mp4") {
+      const auto bytes = kesto::testing::ReadWholeFile(video);
+      const std::string head(bytes.begin(), bytes.end());
+      EXPECT_LT(head.find("moov"), head.find("mdat"));  // faststart
+    }
+
+    // Every frame, in showing order, as it is stored: yuv420p, luma first.
+    const std::string raw = scratch_ / "luma.raw";
+    ShellOutput("ffmpeg -nostdin -v error -i '" + video + "' -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt yuv420p '" +
+                raw + "' 2>&1");
+    const auto luma = kesto::testing::ReadWholeFile(raw);
+    constexpr int W = 352, H = 288;
+    constexpr std::size_t FrameBytes = W * H * 3 / 2;
+    ASSERT_EQ(luma.size(), std::size(Written) * FrameBytes);
+    const auto drawn = [](const std::string& text) {
+      std::vector<std::uint8_t> y(W * H, 0), chroma(W * H / 4, 0);
+      jobs::DrawTimeOverlay({y.data(), W}, {chroma.data(), W / 2}, {chroma.data(), W / 2}, W, H, text);
+      return y;
+    };
+    const jobs::OverlayBox box = jobs::TimeOverlayBox(W, H, Shown(0));
+    for (std::size_t i = 0; i < std::size(Written); ++i) {
+      const std::uint8_t* decoded = luma.data() + i * FrameBytes;
+      const auto own = drawn(Shown(Written[i]));
+      // Close to the time drawn as text, on average over the box ...
+      double sum = 0;
+      for (int row = 0; row < box.Height; ++row) {
+        for (int column = 0; column < box.Width; ++column) {
+          const std::size_t at = static_cast<std::size_t>(row * W + column);
+          sum += std::abs(int{decoded[at]} - int{own[at]});
+        }
+      }
+      EXPECT_LT(sum / (box.Width * box.Height), 8) << i;
+      // ... and, where another frame's time would draw differently, closer
+      // to its own.
+      const auto other = drawn(Shown(Written[(i + 5) % std::size(Written)]));
+      int differing = 0, closer = 0;
+      for (std::size_t at = 0; at < own.size(); ++at) {
+        if (own[at] == other[at]) continue;
+        ++differing;
+        if (std::abs(int{decoded[at]} - int{own[at]}) < std::abs(int{decoded[at]} - int{other[at]})) ++closer;
+      }
+      EXPECT_GT(differing, 0) << i;
+      EXPECT_GE(closer, differing * 95 / 100) << i;
+    }
+  }
+}
+
+// Bad input leaves no file: a full disk, stood in for by the file size
+// limit, and H.264 asked of AVI.
+TEST_F(TimedRecording, ExportThatCannotFinishLeavesNothing) {
+  const std::string out = scratch_ / "out";
+  const std::string video = out + "/clip.mkv";
+  std::filesystem::create_directory(out);
+  const std::string status = ShellOutput("ulimit -f 20; '" KESTO_TAG_PROGRAM "' export '" + folder_.Path() + "' '" +
+                                         video + "' >/dev/null 2>'" + (scratch_ / "err.txt") + "'; echo $?");
+  EXPECT_EQ(status, "1\n");
+  const std::string error = testing::ReadText(scratch_ / "err.txt");
+  EXPECT_NE(error.find("File too large"), std::string::npos) << error;
+  EXPECT_TRUE(Entries(out).empty());
+
+  const Outcome run = RunTag(scratch_, {"export", folder_.Path(), out + "/clip.avi", "--h264"});
+  EXPECT_EQ(run.Exit, 2);
+  EXPECT_NE(run.Err.find("--h264 needs a .mkv or .mp4 file"), std::string::npos) << run.Err;
+  EXPECT_TRUE(Entries(out).empty());
 }
 
 TEST_F(BrokenRecording, ExportRefusesWhatItCannotDoWell) {

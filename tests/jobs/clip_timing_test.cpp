@@ -1,0 +1,131 @@
+// Where each frame of an exported clip lands, and where the chapters go.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "jobs/clip_timing.h"
+#include "jobs/time_overlay.h"
+
+namespace kesto::jobs {
+namespace {
+
+using namespace std::chrono;
+using recording::StampTime;
+
+const StampTime Base = sys_days{2024y / 12 / 31} + 23h + 40min;
+
+struct Case {
+  const char* Name;
+  // Each frame's stamp as seconds after Base; nothing for one that names no
+  // real date-time.
+  std::vector<std::optional<int>> Seconds;
+  std::optional<std::pair<int, int>> Rate;
+  std::vector<double> Starts;         // seconds into the clip
+  std::vector<double> ChapterStarts;  // the first always at 0
+  std::int64_t TickDen;
+  double End;
+};
+
+TEST(ClipTiming, FramesFollowTheirStampsAndBreaksCloseUp) {
+  const Case cases[] = {
+      {"a second's frames spread over it", {0, 0, 0, 1, 1}, {}, {0, 1.0 / 3, 2.0 / 3, 1, 1.5}, {0}, 6, 2},
+      {"a short gap stays", {0, 5, 5}, {}, {0, 5, 5.5}, {0}, 2, 6},
+      {"a two-hour gap closes up", {0, 0, 7200, 7201}, {}, {0, 0.5, 1, 2}, {0, 1}, 2, 3},
+      {"a step back closes up", {10, 11, 3, 4}, {}, {0, 1, 2, 3}, {0, 2}, 1, 4},
+      {"a gap just over the limit breaks", {0, 11}, {}, {0, 1}, {0, 1}, 1, 2},
+      {"a gap of the limit does not", {0, 10}, {}, {0, 10}, {0}, 1, 11},
+      {"no real stamp takes the second before", {0, std::nullopt, 1}, {}, {0, 0.5, 1}, {0}, 2, 2},
+      {"leading frames without one take the first", {std::nullopt, 3, 4}, {}, {0, 0.5, 1}, {0}, 2, 2},
+      {"no stamp at all: one a second", {std::nullopt, std::nullopt}, {}, {0, 1}, {0}, 1, 2},
+      {"a constant rate ignores the stamps", {0, 0, 7200}, std::pair{5, 2}, {0, 0.4, 0.8}, {0, 0.8}, 5, 1.2},
+      {"seven and eleven in a second", {0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, {}, {}, {0}, 77, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ClipTiming timing(10, c.Rate);
+    for (std::size_t i = 0; i < c.Seconds.size(); ++i) {
+      std::optional<StampTime> when;
+      if (c.Seconds[i]) when = Base + seconds{*c.Seconds[i]};
+      timing.Add(static_cast<std::int32_t>(100 + i), when, "frame " + std::to_string(100 + i));
+    }
+    const ClipPlan plan = std::move(timing).Plan();
+    ASSERT_EQ(plan.Frames.size(), c.Seconds.size());
+    for (std::size_t i = 0; i < c.Starts.size(); ++i) {
+      EXPECT_EQ(plan.Frames[i].Frame, static_cast<std::int32_t>(100 + i));
+      EXPECT_NEAR(plan.Frames[i].StartUs, c.Starts[i] * MicrosPerSecond, 1) << i;
+    }
+    // Each frame lasts until the next; the clip ends after the last.
+    for (std::size_t i = 0; i + 1 < plan.Frames.size(); ++i) {
+      EXPECT_EQ(plan.Frames[i].StartUs + plan.Frames[i].DurationUs, plan.Frames[i + 1].StartUs) << i;
+    }
+    EXPECT_NEAR(plan.DurationUs(), c.End * MicrosPerSecond, 1);
+    ASSERT_EQ(plan.Chapters.size(), c.ChapterStarts.size());
+    for (std::size_t i = 0; i < plan.Chapters.size(); ++i) {
+      EXPECT_NEAR(plan.Chapters[i].StartUs, c.ChapterStarts[i] * MicrosPerSecond, 1) << i;
+      EXPECT_EQ(plan.Chapters[i].EndUs, i + 1 < plan.Chapters.size() ? plan.Chapters[i + 1].StartUs : plan.DurationUs());
+    }
+    EXPECT_EQ(plan.Chapters.front().Title, "frame 100");
+    // Every start is a whole number of ticks.
+    for (const ClipFrame& f : plan.Frames) {
+      const double ticks = static_cast<double>(f.StartUs) * c.TickDen / plan.TickNum / MicrosPerSecond;
+      EXPECT_NEAR(ticks, std::round(ticks), 1e-3) << f.Frame;
+    }
+    EXPECT_EQ(plan.TickDen, c.TickDen);
+  }
+}
+
+TEST(ClipTiming, ChapterTitlesNameTheStampAfterEachBreak) {
+  ClipTiming timing(10, std::nullopt);
+  timing.Add(0, Base, "first");
+  timing.Add(1, Base + 2h, "after the gap");
+  timing.Add(2, Base + 2h + 1s, "same stretch");
+  timing.Add(3, Base, "after the step back");
+  const ClipPlan plan = std::move(timing).Plan();
+  std::vector<std::string> titles;
+  for (const ClipChapter& c : plan.Chapters) titles.push_back(c.Title);
+  EXPECT_EQ(titles, (std::vector<std::string>{"first", "after the gap", "after the step back"}));
+  EXPECT_EQ(plan.Timeline.BreakCount(), 2);
+}
+
+// The drawn time at the sizes clips come in, and at sizes too small for
+// it: the box stays inside the picture, dark where no dot is lit.
+TEST(TimeOverlay, DrawsLightDotsOnADarkBoxWithinThePicture) {
+  const std::string text = "2024/12/31 23:40:05";
+  for (const auto& [width, height] : {std::pair{352, 288}, std::pair{640, 480}, std::pair{40, 10}, std::pair{2, 2}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    // A margin of sentinels around each plane shows any write outside it.
+    const int stride = width + 8, chromaStride = (width + 1) / 2 + 8;
+    std::vector<std::uint8_t> y(static_cast<std::size_t>(stride * (height + 1)), 77);
+    std::vector<std::uint8_t> u(static_cast<std::size_t>(chromaStride * ((height + 1) / 2 + 1)), 77);
+    std::vector<std::uint8_t> v = u;
+    DrawTimeOverlay({y.data(), stride}, {u.data(), chromaStride}, {v.data(), chromaStride}, width, height, text);
+    const OverlayBox box = TimeOverlayBox(width, height, text);
+    EXPECT_LE(box.Width, width);
+    EXPECT_LE(box.Height, height);
+    for (int row = 0; row <= height; ++row) {
+      for (int column = 0; column < stride; ++column) {
+        const std::uint8_t value = y[static_cast<std::size_t>(row * stride + column)];
+        if (row >= box.Height || column >= box.Width) {
+          ASSERT_EQ(value, 77) << column << "," << row;
+          continue;
+        }
+        const int dotX = (column - box.TextX) / box.Scale, dotY = (row - box.TextY) / box.Scale;
+        const int glyph = dotX / 6;
+        const bool lit = column >= box.TextX && row >= box.TextY && glyph < static_cast<int>(text.size()) &&
+                         GlyphDot(text[static_cast<std::size_t>(glyph)], dotX % 6, dotY);
+        ASSERT_EQ(value, lit ? 235 : 16) << column << "," << row;
+      }
+    }
+    EXPECT_EQ(u[static_cast<std::size_t>(chromaStride - 1)], 77);
+    EXPECT_EQ(v.back(), 77);
+  }
+  EXPECT_EQ(TimeOverlayBox(352, 288, "x").Scale, 2);
+  EXPECT_EQ(TimeOverlayBox(640, 480, "x").Scale, 3);
+}
+
+}  // namespace
+}  // namespace kesto::jobs
