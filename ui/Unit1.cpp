@@ -388,6 +388,21 @@ std::optional<std::string> TForm1::AskVideoPath(const jobs::Container& format) {
   return path;
 }
 
+template <typename Request, typename Report>
+platform::Result<Report> TForm1::RunOnRecording(
+    const QString& label,
+    platform::Result<Report> (*job)(recording::ReadableRecording&, const Request&, const jobs::JobControl&),
+    const Request& request) {
+  const std::string path = openedPath_.toStdString();
+  // The job reads through handles and a buffer of its own: the player
+  // keeps its reading of the recording for the window.
+  return RunWithProgress<platform::Result<Report>>(this, label, [&](const jobs::JobControl& control) {
+    recording::ReadableRecording recording;
+    recording.Open(path);
+    return job(recording, request, control);
+  });
+}
+
 void TForm1::ExportVideoClick() {
   if (!player_.GuardLoaded()) return;
   player_.StopPlayback();
@@ -408,13 +423,7 @@ void TForm1::ExportVideoClick() {
   request.To = std::int64_t{dialog.To->value()};
   request.TimeTrack = dialog.TimeTrackChosen();
   request.H264 = dialog.H264Chosen();
-  const std::string path = openedPath_.toStdString();
-  const auto report = RunWithProgress<platform::Result<jobs::ExportReport>>(
-      this, U(ExportProgressText), [&](const jobs::JobControl& control) {
-        recording::ReadableRecording recording;
-        recording.Open(path);
-        return jobs::Export(recording, request, control);
-      });
+  const auto report = RunOnRecording(U(ExportProgressText), &jobs::Export, request);
   if (!report.Ok()) {
     ShowMessage(report.Error(), player::MessageIcon::Error);
   } else if (report->Cancelled) {
@@ -435,13 +444,7 @@ void TForm1::ExportPicturesClick() {
   request.From = std::int64_t{first};
   request.To = std::int64_t{last};
   request.Folder = folder.toStdString();
-  const std::string path = openedPath_.toStdString();
-  const auto report = RunWithProgress<platform::Result<jobs::ExtractReport>>(
-      this, U(ExportPicturesProgressText), [&](const jobs::JobControl& control) {
-        recording::ReadableRecording recording;
-        recording.Open(path);
-        return jobs::Extract(recording, request, control);
-      });
+  const auto report = RunOnRecording(U(ExportPicturesProgressText), &jobs::Extract, request);
   if (!report.Ok()) {
     ShowMessage(report.Error(), player::MessageIcon::Error);
     return;

@@ -147,6 +147,13 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   // The save dialog for a video of format; its path, ending in the
   // format's extension, or nothing when cancelled.
   std::optional<std::string> AskVideoPath(const jobs::Container& format);
+  // Runs job (export, extract) with request over the open recording on a
+  // worker thread, behind a progress dialog saying label.
+  template <typename Request, typename Report>
+  platform::Result<Report> RunOnRecording(
+      const QString& label,
+      platform::Result<Report> (*job)(recording::ReadableRecording&, const Request&, const jobs::JobControl&),
+      const Request& request);
   void FormCreate();
   void Form1OnClose();
 
