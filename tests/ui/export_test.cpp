@@ -56,9 +56,13 @@ class ExportTest : public WindowTest {
   }
 
   // Exports through both dialogs, naming the file typed as the user typed it.
-  void ExportVideo(const QString& typed, const QString& form = "mkv") {
+  // The boxes are ticked as given before the form is chosen, as a user
+  // may have done.
+  void ExportVideo(const QString& typed, const QString& form = "mkv", bool timeTrack = true, bool h264 = false) {
     DialogAnswers()
         .Then<ExportDialog>([&](ExportDialog* dialog) {
+          dialog->TimeTrack->setChecked(timeTrack);
+          dialog->H264->setChecked(h264);
           dialog->Form->setCurrentText(form);
           QTest::keyClick(dialog->From, Qt::Key_Return);
         })
@@ -202,7 +206,7 @@ TEST_F(ExportTest, AnExistingVideoIsNeverReplaced) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);  // index, data, taken
 }
 
-TEST_F(ExportTest, TheMarkedStretchBecomesAVideoBehindTheProgressDialog) {
+TEST_F(ExportTest, TheMarkedStretchBecomesTheVideoTheDialogAskedFor) {
   if (!VideoWriterFound()) GTEST_SKIP() << "no video writer module beside the test: " << jobs::LoadVideoWriter().Error();
   const std::string folder = WriteRecording(20, 20, "rec", 6);  // frame 6 bad
   Open(folder);
@@ -211,13 +215,22 @@ TEST_F(ExportTest, TheMarkedStretchBecomesAVideoBehindTheProgressDialog) {
   Player().GoToFrame(11);
   Press(Qt::Key_O);
 
+  // What the boxes ask for reaches the video: its picture codec, then its
+  // time track's, if any.
   const struct {
-    QString typed, form, written;
-  } cases[] = {{"clip", "mkv", "clip.mkv"}, {"clip", "avi", "clip.avi"}};
+    QString typed, form;
+    bool timeTrack, h264;
+    QString written, streams;
+  } cases[] = {
+      {"clip", "mkv", true, false, "clip.mkv", "mjpeg subrip"},
+      {"plain", "mkv", false, false, "plain.mkv", "mjpeg"},
+      {"clip", "avi", true, true, "clip.avi", "mjpeg"},
+      {"phone.mp4", "mp4", true, true, "phone.mp4", "h264 mov_text"},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.form.toStdString());
+    SCOPED_TRACE(c.written.toStdString());
     boxes_.Clear();
-    ExportVideo(Q(folder) + c.typed, c.form);
+    ExportVideo(Q(folder) + c.typed, c.form, c.timeTrack, c.h264);
     const std::string video = folder + c.written.toStdString();
     ASSERT_EQ(boxes_.Records().size(), 1u);
     EXPECT_EQ(boxes_.Records()[0].text, Q("视频已导出：" + video + "\n写入 9 帧，跳过 1 帧"));
@@ -225,6 +238,10 @@ TEST_F(ExportTest, TheMarkedStretchBecomesAVideoBehindTheProgressDialog) {
     EXPECT_EQ(ShellOutput("ffprobe -v error -count_packets -select_streams v:0 -show_entries "
                           "stream=nb_read_packets -of csv=p=0 '" + video + "'"),
               "9\n");
+    const std::string streams = ShellOutput("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name "
+                                            "-of csv=p=0 '" + video + "'; ffprobe -v error -select_streams s "
+                                            "-show_entries stream=codec_name -of csv=p=0 '" + video + "'");
+    EXPECT_EQ(Q(streams).simplified(), c.streams);
   }
   // The window goes on.
   QTest::mouseClick(form1_->BitBtn5, Qt::LeftButton);
