@@ -1,5 +1,6 @@
 #include "jobs/export_job.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <numeric>
@@ -46,6 +47,10 @@ VideoSettings SettingsFor(const ExportRequest& request, const ExportReport& repo
     settings.FrameRateNum = request.Rate->Num;
     settings.FrameRateDen = request.Rate->Den;
   }
+  const FrameRate average = Reduced(static_cast<std::int64_t>(plan.Frames.size()) * MicrosPerSecond,
+                                    std::max<std::int64_t>(plan.DurationUs(), 1));
+  settings.AverageRateNum = average.Num;
+  settings.AverageRateDen = average.Den;
   settings.H264 = report.H264;
   settings.TimeTrack = report.TimeTrack;
   // AVI has no chapters.

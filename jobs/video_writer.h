@@ -36,6 +36,10 @@ struct VideoSettings {
   // frames follow the stamps.
   int FrameRateNum = 0;
   int FrameRateDen = 1;
+  // Frames per second over the whole clip: what the H.264 encoder's rate
+  // control plans with when the frames follow the stamps.
+  int AverageRateNum = 1;
+  int AverageRateDen = 1;
   bool H264 = false;
   bool TimeTrack = false;  // SubRip in matroska, mov_text in mp4
   std::vector<VideoChapter> Chapters;

@@ -276,7 +276,8 @@ class LibavVideoWriter final : public VideoWriter {
     // Finer than the frames need: x264 places the decoding times of
     // reordered frames between them.
     encoder_->time_base = AVRational{settings_.TickNum, settings_.TickDen * 1000};
-    if (settings_.FrameRateNum > 0) encoder_->framerate = AVRational{settings_.FrameRateNum, settings_.FrameRateDen};
+    encoder_->framerate = settings_.FrameRateNum > 0 ? AVRational{settings_.FrameRateNum, settings_.FrameRateDen}
+                                                    : AVRational{settings_.AverageRateNum, settings_.AverageRateDen};
     encoder_->thread_count = 0;  // as many as the processors
     if ((format->flags & AVFMT_GLOBALHEADER) != 0) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
