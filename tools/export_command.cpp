@@ -18,9 +18,6 @@
 namespace kesto::tag {
 namespace {
 
-// Lines of breaks and problems the text report shows; --json lists more.
-constexpr std::size_t TextListLimit = 20;
-
 using recording::DurationText;
 using recording::TimeText;
 

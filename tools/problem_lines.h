@@ -12,6 +12,9 @@
 
 namespace kesto::tag {
 
+// Lines of problems and breaks a text report shows; --json lists more.
+inline constexpr std::size_t TextListLimit = 20;
+
 // At most limit lines, then a line telling how many more there are.
 void PrintProblemLines(std::ostream& out, const jobs::SkippedFrames& skipped,
                        std::size_t limit = std::numeric_limits<std::size_t>::max());

@@ -29,8 +29,6 @@ using recording::ReadableRecording;
 using recording::TimeText;
 
 constexpr std::int64_t DefaultGapSeconds = 10;
-// Lines of problems and breaks the text report shows; --json lists more.
-constexpr std::size_t TextListLimit = 20;
 
 std::string Frames(std::int64_t count) { return std::to_string(count) + (count == 1 ? " frame" : " frames"); }
 
