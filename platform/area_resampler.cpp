@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace kesto::platform {
 namespace {
@@ -29,7 +30,8 @@ void AreaResampler::Start(int srcWidth, int srcHeight, const RgbView& target) {
   BuildSegments(static_cast<std::uint32_t>(srcWidth), static_cast<std::uint32_t>(target.width));
   BuildTaps(static_cast<std::uint32_t>(srcWidth));
   reciprocal_ = taps_ > 0 ? (std::uint64_t{1} << 48) / area_ + 1 : (std::uint64_t{1} << 63) / area_ + 1;
-  columnSums_.assign(PaddedValues(srcWidth), 0);
+  // One value more than the rows fill: the short path reads four at a time.
+  columnSums_.assign(PaddedValues(srcWidth) + 1, 0);
 }
 
 void AreaResampler::AddRow(const std::uint8_t* rgb) {
@@ -96,7 +98,7 @@ void AreaResampler::BuildTaps(std::uint32_t srcWidth) {
 void AreaResampler::SumDown(const std::uint8_t* __restrict rgb, std::uint32_t weight) {
   const auto w = static_cast<std::int16_t>(weight);
   std::uint32_t* __restrict sums = columnSums_.data();
-  for (std::size_t i = 0; i < columnSums_.size(); i += kBlock) {
+  for (std::size_t i = 0; i + kBlock <= columnSums_.size(); i += kBlock) {
     for (std::size_t k = 0; k < kBlock; ++k) {
       const auto value = static_cast<std::int16_t>(rgb[i + k]);
       sums[i + k] += static_cast<std::uint32_t>(std::int32_t{value} * std::int32_t{w});
@@ -134,24 +136,27 @@ std::uint8_t Divide(std::uint64_t sum, std::uint64_t half, std::uint64_t recipro
 }
 
 // The short path: every sum of a target pixel fits 32 bits (255 * area <
-// 2^28), and each target pixel reads kTaps source pixels.
+// 2^28), and each target pixel reads kTaps source pixels. The three colours
+// of a tap are summed as one vector of four lanes (the fourth, the next
+// pixel's red, is read and dropped; the sums are padded for it).
 template <int kTaps>
 void AreaResampler::SumAcrossFewTaps(std::uint8_t* out) const {
+  using Lanes = std::uint32_t __attribute__((vector_size(16)));
   const std::uint32_t* sums = columnSums_.data();
   const std::uint64_t half = area_ / 2;
   const std::uint64_t reciprocal = reciprocal_;
   const PixelPlaces places = places_;
   for (const Taps& taps : tapsOf_) {
     const std::uint32_t* in = sums + static_cast<std::size_t>(taps.first) * 3;
-    std::uint32_t r = 0, g = 0, b = 0;
+    Lanes sum{};
     for (int t = 0; t < kTaps; ++t) {
-      r += in[3 * t] * taps.weight[t];
-      g += in[3 * t + 1] * taps.weight[t];
-      b += in[3 * t + 2] * taps.weight[t];
+      Lanes pixel;
+      std::memcpy(&pixel, in + 3 * t, sizeof pixel);
+      sum += pixel * taps.weight[t];
     }
-    out[places.red] = Divide<std::uint64_t, 48>(r, half, reciprocal);
-    out[places.green] = Divide<std::uint64_t, 48>(g, half, reciprocal);
-    out[places.blue] = Divide<std::uint64_t, 48>(b, half, reciprocal);
+    out[places.red] = Divide<std::uint64_t, 48>(sum[0], half, reciprocal);
+    out[places.green] = Divide<std::uint64_t, 48>(sum[1], half, reciprocal);
+    out[places.blue] = Divide<std::uint64_t, 48>(sum[2], half, reciprocal);
     out += places.bytes;
   }
 }
