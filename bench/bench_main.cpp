@@ -4,9 +4,10 @@
 //   kesto-bench run DATA_DIR           everything; recordings are kept in DATA_DIR
 //   kesto-bench display DATA_DIR W H   ShowFrame alone, then libjpeg alone, over 2,000 frames
 //   kesto-bench play DATA_DIR W H      the fastest playback alone
+//   kesto-bench zoom DATA_DIR          the zoom window alone, then libjpeg alone, over 200 pictures
 //   kesto-bench memory FOLDER FRAMES   one memory run (started by "run" in a fresh process)
 //
-// "display" and "play" are for running under a profiler.
+// "display", "play" and "zoom" are for running under a profiler.
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -278,9 +279,18 @@ void PlayOnly(const std::string& dataDir, int width, int height) {
             << Ms(playback.CpuPerFrame) << " processor time per frame\n";
 }
 
+void ZoomOnly(const std::string& dataDir) {
+  const Ring ring = EnsureRing(dataDir, ZoomSize.Width, ZoomSize.Height);
+  BenchWindow window;
+  const auto pictures = ReadPictures(ring, PlaybackOrder(1, ZoomPictures));
+  const ZoomCost zoom = MeasureZoom(window, ring.Folder, pictures, ZoomRepetitions);
+  std::cout << "zoom window: " << Ms(zoom.Ours) << " processor time per picture\nlibjpeg: " << Ms(zoom.Reference)
+            << " processor time per picture\n";
+}
+
 int Usage() {
   std::cerr << "usage: kesto-bench run DATA_DIR | display DATA_DIR WIDTH HEIGHT | play DATA_DIR WIDTH HEIGHT"
-               " | memory FOLDER FRAMES\n";
+               " | zoom DATA_DIR | memory FOLDER FRAMES\n";
   return 2;
 }
 
@@ -300,6 +310,8 @@ int main(int argc, char** argv) {
       DisplayOnly(args[1], std::stoi(args[2]), std::stoi(args[3]));
     } else if (args[0] == "play" && args.size() == 4) {
       PlayOnly(args[1], std::stoi(args[2]), std::stoi(args[3]));
+    } else if (args[0] == "zoom" && args.size() == 2) {
+      ZoomOnly(args[1]);
     } else if (args[0] == "memory" && args.size() == 3) {
       ReportMemoryOverPlayback(args[1], std::stoi(args[2]));
     } else {
