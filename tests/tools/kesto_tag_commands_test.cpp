@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "tests/support/sanitizers.h"
@@ -835,7 +836,7 @@ TEST_F(TimedRecording, H264ExportDrawsEachFramesTimeIntoIt) {
 }
 
 // Bad input leaves no file: a full disk, stood in for by the file size
-// limit, and H.264 asked of AVI.
+// limit, a target no file can be made in, and H.264 asked of AVI.
 TEST_F(TimedRecording, ExportThatCannotFinishLeavesNothing) {
   const std::string out = scratch_ / "out";
   const std::string video = out + "/clip.mkv";
@@ -847,7 +848,17 @@ TEST_F(TimedRecording, ExportThatCannotFinishLeavesNothing) {
   EXPECT_NE(error.find("File too large"), std::string::npos) << error;
   EXPECT_TRUE(Entries(out).empty());
 
-  const Outcome run = RunTag(scratch_, {"export", folder_.Path(), out + "/clip.avi", "--h264"});
+  // A plain file where the target's folder should be (refused whoever runs
+  // the test, root too).
+  const std::string notFolder = scratch_ / "not-a-folder";
+  { std::ofstream(notFolder) << "x"; }
+  Outcome run = RunTag(scratch_, {"export", folder_.Path(), notFolder + "/clip.mp4", "--h264"});
+  EXPECT_EQ(run.Exit, 1);
+  EXPECT_NE(run.Err.find(notFolder + "/clip.mp4: "), std::string::npos) << run.Err;
+  EXPECT_NE(run.Err.find("Not a directory"), std::string::npos) << run.Err;
+  EXPECT_EQ(testing::ReadText(notFolder), "x");
+
+  run = RunTag(scratch_, {"export", folder_.Path(), out + "/clip.avi", "--h264"});
   EXPECT_EQ(run.Exit, 2);
   EXPECT_NE(run.Err.find("--h264 needs a .mkv or .mp4 file"), std::string::npos) << run.Err;
   EXPECT_TRUE(Entries(out).empty());
