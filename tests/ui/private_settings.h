@@ -1,0 +1,26 @@
+// The settings the windows keep (the last recording folder) go, for one
+// test program, to a folder of its own that goes with it: never the
+// user's, and never shared with another test program running beside it.
+#pragma once
+
+#include <QSettings>
+#include <QString>
+
+#include "tests/support/temp_folder.h"
+
+namespace kesto::testing {
+
+class PrivateSettings {
+ public:
+  // Before any window reads or writes a setting.
+  PrivateSettings() {
+    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+      QSettings::setPath(format, QSettings::UserScope, QString::fromStdString(folder_.Path()));
+    }
+  }
+
+ private:
+  TempFolder folder_;
+};
+
+}  // namespace kesto::testing
