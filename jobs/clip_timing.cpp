@@ -18,15 +18,17 @@ std::int64_t ScaledRounded(std::int64_t a, std::int64_t b, std::int64_t c) {
 ClipTiming::ClipTiming(std::int64_t gapSeconds, std::optional<std::pair<int, int>> rate)
     : gapSeconds_(gapSeconds), rate_(rate), timeline_(gapSeconds) {}
 
-void ClipTiming::Add(std::int32_t frame, std::optional<recording::StampTime> when, const std::string& shown) {
-  if (frames_.empty()) chapters_.push_back({0, shown});
+std::string ShownStamp(const recording::FrameStamp& stamp) { return stamp.Date + " " + stamp.Time; }
+
+void ClipTiming::Add(std::int32_t frame, std::optional<recording::StampTime> when, const recording::FrameStamp& shown) {
+  if (frames_.empty()) chapters_.push_back({0, ShownStamp(shown)});
   if (when) {
     const std::int64_t before = timeline_.BreakCount();
     timeline_.Add(frame, *when);
     // Chapters only for the listed breaks: a clock that jumps at every
     // frame would otherwise give one per frame.
     if (timeline_.BreakCount() > before && timeline_.BreakCount() <= static_cast<std::int64_t>(timeline_.Breaks().size())) {
-      chapters_.push_back({frames_.size(), shown});
+      chapters_.push_back({frames_.size(), ShownStamp(shown)});
     }
   }
   frames_.push_back({frame, when});

@@ -46,6 +46,9 @@ struct ClipPlan {
 };
 
 // Collects the frames of a clip, each with its stamp, then places them.
+// A stamp as the window shows it: "2024/12/31 23:40:05".
+std::string ShownStamp(const recording::FrameStamp& stamp);
+
 class ClipTiming {
  public:
   // rateNum / rateDen frames per second when given; the stamps' timing
@@ -53,8 +56,9 @@ class ClipTiming {
   ClipTiming(std::int64_t gapSeconds, std::optional<std::pair<int, int>> rate);
 
   // The next frame of the clip, in order, with its stamp if it names a real
-  // time, and that stamp as the window shows it ("2024/12/31 23:40:05").
-  void Add(std::int32_t frame, std::optional<recording::StampTime> when, const std::string& shown);
+  // time, and that stamp's texts as the window shows them, of which a
+  // chapter takes its title ("2024/12/31 23:40:05").
+  void Add(std::int32_t frame, std::optional<recording::StampTime> when, const recording::FrameStamp& shown);
 
   ClipPlan Plan() &&;
 

@@ -33,8 +33,6 @@ FrameRate Reduced(std::int64_t num, std::int64_t den) {
   return {static_cast<int>(num), static_cast<int>(den)};
 }
 
-std::string ShownStamp(const recording::FrameHeaderRead& read) { return read.Stamp.Date + " " + read.Stamp.Time; }
-
 VideoSettings SettingsFor(const ExportRequest& request, const ExportReport& report, const ClipPlan& plan,
                           const recording::PictureSize& size) {
   VideoSettings settings;
@@ -114,7 +112,7 @@ platform::Result<ExportReport> Export(recording::ReadableRecording& recording, c
     const recording::FrameHeaderRead read = reader.ReadHeader(frame);
     if (read.State != recording::FrameState::Good) continue;
     if (!report.Start) report.Start = read.When;
-    timing.Add(frame, read.When, ShownStamp(read));
+    timing.Add(frame, read.When, read.Stamp);
   }
   const ClipPlan plan = std::move(timing).Plan();
   report.Breaks = plan.Timeline.Breaks();
@@ -149,7 +147,7 @@ platform::Result<ExportReport> Export(recording::ReadableRecording& recording, c
       begun = true;
     }
     const ClipFrame& at = plan.Frames[planned];
-    const std::string stamp = ShownStamp(read);
+    const std::string stamp = ShownStamp(read.Stamp);
     const auto added = (*writer)->AddFrame({read.Jpeg, at.StartUs, at.DurationUs, stamp});
     if (!added.Ok()) {
       return Failure{out + ": cannot write frame " + std::to_string(read.Frame) + ": " + added.Error()};

@@ -351,37 +351,31 @@ class LibavVideoWriter final : public VideoWriter {
     return status < 0 ? Failed(status) : platform::Status{};
   }
 
-  platform::Status CopyFrame(const VideoFrame& frame) {
+  // Writes bytes as stream's packet for frame's time. The packet borrows
+  // them; not reference-counted, so the muxer copies them before returning.
+  platform::Status WriteFor(const VideoFrame& frame, AVStream* stream, std::span<const std::uint8_t> bytes) {
     av_packet_unref(packet_);
-    // The packet borrows the caller's bytes; not reference-counted, so the
-    // muxer copies them before returning.
-    packet_->data = const_cast<std::uint8_t*>(frame.Jpeg.data());
-    packet_->size = static_cast<int>(frame.Jpeg.size());
-    packet_->stream_index = video_->index;
+    packet_->data = const_cast<std::uint8_t*>(bytes.data());
+    packet_->size = static_cast<int>(bytes.size());
+    packet_->stream_index = stream->index;
     packet_->flags |= AV_PKT_FLAG_KEY;
-    const auto [start, end] = Ticks(frame, video_->time_base);
+    const auto [start, end] = Ticks(frame, stream->time_base);
     packet_->pts = packet_->dts = start;
     packet_->duration = end - start;
     return Write(packet_);
   }
 
+  platform::Status CopyFrame(const VideoFrame& frame) { return WriteFor(frame, video_, frame.Jpeg); }
+
   platform::Status WriteTimeText(const VideoFrame& frame) {
-    std::vector<std::uint8_t> text;
+    text_.clear();
     if (timeTrack_->codecpar->codec_id == AV_CODEC_ID_MOV_TEXT) {
       // A mov_text sample: the text's length, big-endian, then the text.
-      text.push_back(static_cast<std::uint8_t>(frame.Stamp.size() >> 8));
-      text.push_back(static_cast<std::uint8_t>(frame.Stamp.size()));
+      text_.push_back(static_cast<std::uint8_t>(frame.Stamp.size() >> 8));
+      text_.push_back(static_cast<std::uint8_t>(frame.Stamp.size()));
     }
-    text.insert(text.end(), frame.Stamp.begin(), frame.Stamp.end());
-    av_packet_unref(packet_);
-    packet_->data = text.data();
-    packet_->size = static_cast<int>(text.size());
-    packet_->stream_index = timeTrack_->index;
-    packet_->flags |= AV_PKT_FLAG_KEY;
-    const auto [start, end] = Ticks(frame, timeTrack_->time_base);
-    packet_->pts = packet_->dts = start;
-    packet_->duration = end - start;
-    return Write(packet_);
+    text_.insert(text_.end(), frame.Stamp.begin(), frame.Stamp.end());
+    return WriteFor(frame, timeTrack_, text_);
   }
 
   // Decodes a frame's JPEG data into decoded_.
@@ -480,6 +474,7 @@ class LibavVideoWriter final : public VideoWriter {
   AVFrame* decoded_ = nullptr;
   AVFrame* picture_ = nullptr;
   SwsContext* scaler_ = nullptr;
+  std::vector<std::uint8_t> text_;  // the time track's sample being written
   std::vector<std::uint8_t> jpeg_;
   std::map<std::int64_t, std::int64_t> durations_;  // by start, of the pictures in the encoder
 };

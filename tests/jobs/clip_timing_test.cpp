@@ -50,7 +50,7 @@ TEST(ClipTiming, FramesFollowTheirStampsAndBreaksCloseUp) {
     for (std::size_t i = 0; i < c.Seconds.size(); ++i) {
       std::optional<StampTime> when;
       if (c.Seconds[i]) when = Base + seconds{*c.Seconds[i]};
-      timing.Add(static_cast<std::int32_t>(100 + i), when, "frame " + std::to_string(100 + i));
+      timing.Add(static_cast<std::int32_t>(100 + i), when, {"frame", std::to_string(100 + i), ""});
     }
     const ClipPlan plan = std::move(timing).Plan();
     ASSERT_EQ(plan.Frames.size(), c.Seconds.size());
@@ -80,14 +80,14 @@ TEST(ClipTiming, FramesFollowTheirStampsAndBreaksCloseUp) {
 
 TEST(ClipTiming, ChapterTitlesNameTheStampAfterEachBreak) {
   ClipTiming timing(10, std::nullopt);
-  timing.Add(0, Base, "first");
-  timing.Add(1, Base + 2h, "after the gap");
-  timing.Add(2, Base + 2h + 1s, "same stretch");
-  timing.Add(3, Base, "after the step back");
+  timing.Add(0, Base, {"first", "stretch", ""});
+  timing.Add(1, Base + 2h, {"after", "the gap", ""});
+  timing.Add(2, Base + 2h + 1s, {"same", "stretch", ""});
+  timing.Add(3, Base, {"after", "the step back", ""});
   const ClipPlan plan = std::move(timing).Plan();
   std::vector<std::string> titles;
   for (const ClipChapter& c : plan.Chapters) titles.push_back(c.Title);
-  EXPECT_EQ(titles, (std::vector<std::string>{"first", "after the gap", "after the step back"}));
+  EXPECT_EQ(titles, (std::vector<std::string>{"first stretch", "after the gap", "after the step back"}));
   EXPECT_EQ(plan.Timeline.BreakCount(), 2);
 }
 
