@@ -8,6 +8,7 @@
 
 #include "bench/measure.h"
 #include "platform/area_resampler.h"
+#include "platform/shrink_resampler.h"
 
 namespace kesto::bench {
 namespace {
@@ -17,16 +18,18 @@ struct Settings {
   J_DCT_METHOD dct;
   bool smoothUpsampling;
   int scaleEighths;  // libjpeg's own DCT scaling, scale_num / 8
+  bool closeAverage;  // the single-precision average instead of the exact one
 };
 
-constexpr Settings Exact{"float IDCT, smooth upsampling, full size", JDCT_FLOAT, true, 8};
+constexpr Settings Exact{"float IDCT, smooth upsampling, full size", JDCT_FLOAT, true, 8, false};
 constexpr Settings Choices[] = {
-    {"integer IDCT, smooth upsampling, full size (kept)", JDCT_ISLOW, true, 8},
-    {"integer IDCT, merged upsampling, full size", JDCT_ISLOW, false, 8},
-    {"fast integer IDCT, merged upsampling, full size", JDCT_IFAST, false, 8},
-    {"DCT scaling 6/8 (480x360)", JDCT_ISLOW, true, 6},
-    {"DCT scaling 5/8 (400x300)", JDCT_ISLOW, true, 5},
-    {"DCT scaling 4/8 (320x240)", JDCT_ISLOW, true, 4},
+    {"integer IDCT, smooth upsampling, full size, single-precision average (kept)", JDCT_ISLOW, true, 8, true},
+    {"integer IDCT, smooth upsampling, full size, exact average", JDCT_ISLOW, true, 8, false},
+    {"integer IDCT, merged upsampling, full size", JDCT_ISLOW, false, 8, false},
+    {"fast integer IDCT, merged upsampling, full size", JDCT_IFAST, false, 8, false},
+    {"DCT scaling 6/8 (480x360)", JDCT_ISLOW, true, 6, false},
+    {"DCT scaling 5/8 (400x300)", JDCT_ISLOW, true, 5, false},
+    {"DCT scaling 4/8 (320x240)", JDCT_ISLOW, true, 4, false},
 };
 
 // Decodes with libjpeg's default error handling: the pictures are the
@@ -57,11 +60,19 @@ class Shrinker {
     const auto start = reinterpret_cast<std::uintptr_t>(line_.data());
     JSAMPROW row = line_.data() + (16 + 32 - start % 32) % 32;
     out.resize(static_cast<std::size_t>(width) * height * 3);
-    resampler_.Start(lineWidth, static_cast<int>(cinfo_.output_height),
-                     {out.data(), width, height, width * 3, platform::PixelLayout::Rgb888});
+    const platform::RgbView target{out.data(), width, height, width * 3, platform::PixelLayout::Rgb888};
+    if (settings.closeAverage) {
+      shrinker_.Start(lineWidth, static_cast<int>(cinfo_.output_height), target);
+    } else {
+      resampler_.Start(lineWidth, static_cast<int>(cinfo_.output_height), target);
+    }
     while (cinfo_.output_scanline < cinfo_.output_height) {
       jpeg_read_scanlines(&cinfo_, &row, 1);
-      resampler_.AddRow(row);
+      if (settings.closeAverage) {
+        shrinker_.AddRow(row);
+      } else {
+        resampler_.AddRow(row);
+      }
     }
     jpeg_finish_decompress(&cinfo_);
   }
@@ -71,6 +82,7 @@ class Shrinker {
   jpeg_error_mgr errors_{};
   std::vector<std::uint8_t> line_;
   platform::AreaResampler resampler_;
+  platform::ShrinkResampler shrinker_;
 };
 
 double Psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {

@@ -27,7 +27,7 @@ void AreaResampler::Start(int srcWidth, int srcHeight, const RgbView& target) {
   area_ = static_cast<std::uint64_t>(srcWidth) * srcHeight_;
   position_ = 0;
   rowsWritten_ = 0;
-  BuildSegments(static_cast<std::uint32_t>(srcWidth), static_cast<std::uint32_t>(target.width));
+  across_.Build(static_cast<std::uint32_t>(srcWidth), static_cast<std::uint32_t>(target.width));
   BuildTaps(static_cast<std::uint32_t>(srcWidth));
   reciprocal_ = taps_ > 0 ? (std::uint64_t{1} << 48) / area_ + 1 : (std::uint64_t{1} << 63) / area_ + 1;
   // One value more than the rows fill: the short path reads four at a time.
@@ -47,9 +47,9 @@ void AreaResampler::AddRow(const std::uint8_t* rgb) {
   }
 }
 
-void AreaResampler::BuildSegments(std::uint32_t srcWidth, std::uint32_t dstWidth) {
-  segments_.clear();
-  firstSegment_.assign(1, 0);
+void AreaOverlaps::Build(std::uint32_t srcWidth, std::uint32_t dstWidth) {
+  segments.clear();
+  firstSegment.assign(1, 0);
   const std::uint64_t total = static_cast<std::uint64_t>(srcWidth) * dstWidth;
   std::uint64_t position = 0;
   std::uint32_t src = 0;
@@ -58,14 +58,22 @@ void AreaResampler::BuildSegments(std::uint32_t srcWidth, std::uint32_t dstWidth
     const std::uint64_t srcEnd = static_cast<std::uint64_t>(src + 1) * dstWidth;
     const std::uint64_t dstEnd = static_cast<std::uint64_t>(dst + 1) * srcWidth;
     const std::uint64_t stop = std::min(srcEnd, dstEnd);
-    segments_.push_back({src, static_cast<std::uint32_t>(stop - position)});
+    segments.push_back({src, static_cast<std::uint32_t>(stop - position)});
     position = stop;
     if (stop == srcEnd) ++src;
     if (stop == dstEnd) {
       ++dst;
-      firstSegment_.push_back(static_cast<std::uint32_t>(segments_.size()));
+      firstSegment.push_back(static_cast<std::uint32_t>(segments.size()));
     }
   }
+}
+
+std::uint32_t AreaOverlaps::Widest() const {
+  std::uint32_t widest = 0;
+  for (std::size_t x = 0; x + 1 < firstSegment.size(); ++x) {
+    widest = std::max(widest, firstSegment[x + 1] - firstSegment[x]);
+  }
+  return widest;
 }
 
 // The same overlaps as the segments, as a fixed number of weights per target
@@ -74,18 +82,17 @@ void AreaResampler::BuildSegments(std::uint32_t srcWidth, std::uint32_t dstWidth
 void AreaResampler::BuildTaps(std::uint32_t srcWidth) {
   taps_ = 0;
   tapsOf_.clear();
-  std::uint32_t widest = 0;
-  for (std::size_t x = 0; x + 1 < firstSegment_.size(); ++x) {
-    widest = std::max(widest, firstSegment_[x + 1] - firstSegment_[x]);
-  }
+  const std::uint32_t widest = across_.Widest();
   if (area_ >= kShortPathMaxArea || widest > kMaxTaps || widest > srcWidth) return;
   taps_ = static_cast<int>(widest);
-  for (std::size_t x = 0; x + 1 < firstSegment_.size(); ++x) {
-    const std::uint32_t begin = firstSegment_[x];
-    const std::uint32_t first = std::min(segments_[begin].src, srcWidth - widest);
+  const auto& segments = across_.segments;
+  const auto& firstSegment = across_.firstSegment;
+  for (std::size_t x = 0; x + 1 < firstSegment.size(); ++x) {
+    const std::uint32_t begin = firstSegment[x];
+    const std::uint32_t first = std::min(segments[begin].src, srcWidth - widest);
     Taps taps{first, {}};
-    for (std::uint32_t s = begin; s < firstSegment_[x + 1]; ++s) {
-      taps.weight[segments_[s].src - first] = segments_[s].weight;
+    for (std::uint32_t s = begin; s < firstSegment[x + 1]; ++s) {
+      taps.weight[segments[s].src - first] = segments[s].weight;
     }
     tapsOf_.push_back(taps);
   }
@@ -164,15 +171,17 @@ void AreaResampler::SumAcrossFewTaps(std::uint8_t* out) const {
 // Any picture and any ratio: 64-bit sums over each target pixel's segments.
 void AreaResampler::SumAcrossAnyWidth(std::uint8_t* out) const {
   const std::uint32_t* sums = columnSums_.data();
-  const Segment* segment = segments_.data();
+  const auto& firstSegment = across_.firstSegment;
+  const AreaOverlaps::Segment* segment = across_.segments.data();
   // Copies, so that the byte stores below, which may alias anything, do
   // not make the compiler load them again for every value.
   const std::uint64_t half = area_ / 2;
   const std::uint64_t reciprocal = reciprocal_;
   const PixelPlaces places = places_;
-  for (std::size_t x = 0; x + 1 < firstSegment_.size(); ++x, out += places.bytes) {
+  for (std::size_t x = 0; x + 1 < firstSegment.size(); ++x, out += places.bytes) {
     std::uint64_t r = 0, g = 0, b = 0;
-    for (const Segment* last = segments_.data() + firstSegment_[x + 1]; segment != last; ++segment) {
+    for (const AreaOverlaps::Segment* last = across_.segments.data() + firstSegment[x + 1]; segment != last;
+         ++segment) {
       const std::uint32_t* in = sums + static_cast<std::size_t>(segment->src) * 3;
       r += static_cast<std::uint64_t>(in[0]) * segment->weight;
       g += static_cast<std::uint64_t>(in[1]) * segment->weight;

@@ -19,6 +19,23 @@ struct PixelPlaces {
 
 PixelPlaces PlacesOf(PixelLayout layout);
 
+// How the pixels of a source row overlap those of a target row, in units
+// where a source pixel is the target's width long and a target pixel the
+// source's width, so every overlap is a whole number.
+struct AreaOverlaps {
+  // Overlap of one source pixel with the target pixel it is listed under.
+  struct Segment {
+    std::uint32_t src;
+    std::uint32_t weight;
+  };
+  std::vector<Segment> segments;            // grouped by target pixel, left to right
+  std::vector<std::uint32_t> firstSegment;  // target pixel x owns [first[x], first[x + 1])
+
+  void Build(std::uint32_t srcWidth, std::uint32_t dstWidth);
+  // The most source pixels any one target pixel covers.
+  std::uint32_t Widest() const;
+};
+
 // Every target pixel is the average of the source area it covers. Positions
 // are measured in units where a source pixel is targetSize long and a target
 // pixel sourceSize long, so all overlaps are whole numbers. Source rows are
@@ -44,12 +61,6 @@ class AreaResampler {
   int RowsWritten() const { return rowsWritten_; }
 
  private:
-  // Overlap of one source pixel with the target pixel it is listed under.
-  struct Segment {
-    std::uint32_t src;
-    std::uint32_t weight;
-  };
-
   // Target pixels that cover at most this many source pixels across, in a
   // picture small enough for 32-bit sums, take the short path.
   static constexpr int kMaxTaps = 4;
@@ -60,7 +71,6 @@ class AreaResampler {
     std::uint32_t weight[kMaxTaps];
   };
 
-  void BuildSegments(std::uint32_t srcWidth, std::uint32_t dstWidth);
   void BuildTaps(std::uint32_t srcWidth);
   void SumDown(const std::uint8_t* rgb, std::uint32_t weight);
   void EmitRow();
@@ -76,8 +86,7 @@ class AreaResampler {
   std::uint64_t position_ = 0;  // vertical position reached, in units
   int rowsWritten_ = 0;
   int taps_ = 0;  // source pixels per target pixel on the short path, 0 when it is not taken
-  std::vector<Segment> segments_;            // grouped by target pixel, left to right
-  std::vector<std::uint32_t> firstSegment_;  // target pixel x owns [first[x], first[x + 1])
+  AreaOverlaps across_;
   std::vector<Taps> tapsOf_;                 // per target pixel, on the short path
   std::vector<std::uint32_t> columnSums_;    // source rows summed down into the target row being filled
 };

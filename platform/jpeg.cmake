@@ -2,7 +2,8 @@
 # No Qt, so the command-line companion and the fuzzers can link it.
 add_library(kesto_jpeg STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/jpeg_picture.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/area_resampler.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/area_resampler.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/shrink_resampler.cpp)
 target_include_directories(kesto_jpeg PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(kesto_jpeg PUBLIC JPEG::JPEG PRIVATE kesto_posix)
 

@@ -17,6 +17,7 @@
 
 #include "platform/area_resampler.h"
 #include "platform/posix_file.h"
+#include "platform/shrink_resampler.h"
 
 namespace kesto::platform {
 namespace {
@@ -55,6 +56,9 @@ J_COLOR_SPACE ColourSpaceOf(PixelLayout layout) {
   if (layout == PixelLayout::Rgb888) return JCS_RGB;
   return std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
 }
+
+// How the decoded rows reach a target of another size.
+enum class Resampling { None, Exact, Shrink };
 
 // Writes one row of RGB pixels in a target's layout.
 void StoreRow(const std::uint8_t* rgb, int width, std::uint8_t* out, const PixelPlaces& places) {
@@ -98,6 +102,7 @@ struct JpegPicture::Decoder {
   std::vector<JSAMPROW> rowPointers;
   std::vector<std::uint8_t> lines;
   AreaResampler resampler;
+  ShrinkResampler shrinker;
   int rowsWritten = 0;
 
   Decoder() {
@@ -161,22 +166,36 @@ struct JpegPicture::Decoder {
     jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return false;
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    const int width = static_cast<int>(cinfo.image_width);
+    const int height = static_cast<int>(cinfo.image_height);
     // A colour picture of the target's size is decoded straight into it, in
     // its layout; the colour values are those of JCS_RGB either way.
-    const bool direct = !cmyk && static_cast<int>(cinfo.image_width) == target.width &&
-                        static_cast<int>(cinfo.image_height) == target.height;
-    cinfo.out_color_space = cmyk ? JCS_CMYK : direct ? ColourSpaceOf(target.layout) : JCS_RGB;
-    cinfo.do_block_smoothing = TRUE;
+    const bool sameSize = width == target.width && height == target.height;
+    const bool direct = !cmyk && sameSize;
     // A picture shrunk in both directions averages a few decoded pixels into
     // each one shown, which hides the small differences of libjpeg's faster
-    // integer inverse DCT from the floating-point one; everything else is
-    // decoded exactly. (Merged colour upsampling, faster still, fell below
-    // 40 dB PSNR on hard colour edges.)
-    const bool shrinking = static_cast<int>(cinfo.image_width) > target.width &&
-                           static_cast<int>(cinfo.image_height) > target.height;
+    // integer inverse DCT from the floating-point one and of a
+    // single-precision average from the exact one; everything else is
+    // decoded and averaged exactly. (Merged colour upsampling, faster still,
+    // fell below 40 dB PSNR on hard colour edges.)
+    const bool shrinking = ShrinkResampler::Shrinks(width, height, target);
+    const Resampling resampling = sameSize               ? Resampling::None
+                                  : shrinking && !cmyk ? Resampling::Shrink
+                                                       : Resampling::Exact;
+    if (cmyk) {
+      cinfo.out_color_space = JCS_CMYK;
+    } else if (direct) {
+      cinfo.out_color_space = ColourSpaceOf(target.layout);
+    } else if (resampling == Resampling::Shrink) {
+      // The shrinking average stores each pixel whole, in the target's order.
+      cinfo.out_color_space = ColourOrderOf(target.layout) == ColourOrder::Bgr ? JCS_EXT_BGR : JCS_RGB;
+    } else {
+      cinfo.out_color_space = JCS_RGB;
+    }
+    cinfo.do_block_smoothing = TRUE;
     cinfo.dct_method = shrinking ? JDCT_ISLOW : JDCT_FLOAT;
     jpeg_start_decompress(&cinfo);
-    return direct ? DecodeIntoTarget(target) : DecodeThroughLines(target, cmyk);
+    return direct ? DecodeIntoTarget(target) : DecodeThroughLines(target, cmyk, resampling);
   }
 
   // The decoder writes straight into the target, as many rows per call as it
@@ -199,9 +218,9 @@ struct JpegPicture::Decoder {
 
   // Pictures that need converting (CMYK) or resampling go through a block of
   // our own lines first.
-  bool DecodeThroughLines(const RgbView& target, bool cmyk) {
+  bool DecodeThroughLines(const RgbView& target, bool cmyk, Resampling resampling) {
     const int width = static_cast<int>(cinfo.output_width);
-    const bool sameSize = width == target.width && static_cast<int>(cinfo.output_height) == target.height;
+    const int height = static_cast<int>(cinfo.output_height);
     const std::size_t lineBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(cinfo.output_components);
     // libjpeg-turbo writes a row that starts on a 32-byte boundary with
     // stores that bypass the cache, and reading such a row back at once
@@ -214,20 +233,28 @@ struct JpegPicture::Decoder {
     std::uint8_t* first = lines.data() + (kOffAlignment + kBypassAlignment - start % kBypassAlignment) % kBypassAlignment;
     rowPointers.resize(kLinesPerRead);
     for (int i = 0; i < kLinesPerRead; ++i) rowPointers[static_cast<std::size_t>(i)] = first + i * stride;
-    if (!sameSize) resampler.Start(width, static_cast<int>(cinfo.output_height), target);
+    if (resampling == Resampling::Exact) resampler.Start(width, height, target);
+    if (resampling == Resampling::Shrink) shrinker.Start(width, height, target);
     while (cinfo.output_scanline < cinfo.output_height) {
       const JDIMENSION got = jpeg_read_scanlines(&cinfo, rowPointers.data(), kLinesPerRead);
       if (got == 0) return false;
       for (JDIMENSION i = 0; i < got; ++i) {
         std::uint8_t* line = rowPointers[i];
         if (cmyk) CmykToRgb(line, width);
-        if (sameSize) {
-          StoreRow(line, width, target.pixels + static_cast<std::ptrdiff_t>(rowsWritten) * target.stride,
-                   PlacesOf(target.layout));
-          ++rowsWritten;
-        } else {
-          resampler.AddRow(line);
-          rowsWritten = resampler.RowsWritten();
+        switch (resampling) {
+          case Resampling::None:
+            StoreRow(line, width, target.pixels + static_cast<std::ptrdiff_t>(rowsWritten) * target.stride,
+                     PlacesOf(target.layout));
+            ++rowsWritten;
+            break;
+          case Resampling::Exact:
+            resampler.AddRow(line);
+            rowsWritten = resampler.RowsWritten();
+            break;
+          case Resampling::Shrink:
+            shrinker.AddRow(line);
+            rowsWritten = shrinker.RowsWritten();
+            break;
         }
       }
     }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,7 +14,9 @@
 #include <jerror.h>
 
 #include "jpeg_test_support.h"
+#include "platform/area_resampler.h"
 #include "platform/jpeg_picture.h"
+#include "platform/shrink_resampler.h"
 #include "recording/jpeg_header.h"
 #include "tests/support/child_process.h"
 #include "tests/support/jpeg_fixtures.h"
@@ -157,6 +160,62 @@ INSTANTIATE_TEST_SUITE_P(Sizes, JpegScaleTest,
                                            ScaleCase{640, 480, 250, 600},     // up to four pixels across
                                            ScaleCase{1280, 1024, 1300, 700},  // too many pixels for 32-bit sums
                                            ScaleCase{33, 17, 352, 288}));     // odd sizes, strong enlargement
+
+// The shrinking average sums in single precision: on noise, where every
+// overlap and every column matters, it must stay within one level of the
+// exact average, in both layouts and on both of its paths (a few taps
+// across, and any width).
+struct AverageCase {
+  int sourceWidth, sourceHeight, targetWidth, targetHeight;
+  kesto::platform::PixelLayout layout;
+};
+
+class ShrinkResamplerTest : public ::testing::TestWithParam<AverageCase> {};
+
+TEST_P(ShrinkResamplerTest, StaysWithinOneLevelOfTheExactAverage) {
+  using kesto::platform::AreaResampler;
+  using kesto::platform::ColourOrder;
+  const AverageCase c = GetParam();
+  const int bytes = kesto::platform::BytesPerPixel(c.layout);
+  const int stride = c.targetWidth * bytes + kPadding;
+  std::vector<std::uint8_t> exact(static_cast<std::size_t>(stride) * c.targetHeight, kSentinel);
+  std::vector<std::uint8_t> close = exact;
+  AreaResampler exactAverage;
+  kesto::platform::ShrinkResampler closeAverage;
+  exactAverage.Start(c.sourceWidth, c.sourceHeight, {exact.data(), c.targetWidth, c.targetHeight, stride, c.layout});
+  closeAverage.Start(c.sourceWidth, c.sourceHeight, {close.data(), c.targetWidth, c.targetHeight, stride, c.layout});
+
+  std::mt19937 random(7);
+  std::vector<std::uint8_t> rgb(AreaResampler::PaddedValues(c.sourceWidth));
+  std::vector<std::uint8_t> ordered(rgb.size());
+  const bool bgr = kesto::platform::ColourOrderOf(c.layout) == ColourOrder::Bgr;
+  for (int y = 0; y < c.sourceHeight; ++y) {
+    for (int i = 0; i < c.sourceWidth * 3; ++i) rgb[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(random());
+    for (int x = 0; x < c.sourceWidth; ++x) {
+      for (int k = 0; k < 3; ++k) ordered[3 * x + k] = rgb[3 * x + (bgr ? 2 - k : k)];
+    }
+    exactAverage.AddRow(rgb.data());
+    closeAverage.AddRow(ordered.data());
+    ASSERT_EQ(closeAverage.RowsWritten(), exactAverage.RowsWritten()) << "source row " << y;
+  }
+  ASSERT_EQ(closeAverage.RowsWritten(), c.targetHeight);
+  int worst = 0;
+  for (std::size_t i = 0; i < exact.size(); ++i) worst = std::max(worst, std::abs(exact[i] - close[i]));
+  EXPECT_LE(worst, 1);
+  for (int y = 0; y < c.targetHeight; ++y) {
+    for (int i = c.targetWidth * bytes; i < stride; ++i) {
+      ASSERT_EQ(close[static_cast<std::size_t>(y) * stride + i], kSentinel) << "padding of row " << y;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ShrinkResamplerTest,
+    ::testing::Values(AverageCase{640, 480, 352, 288, kesto::platform::PixelLayout::Rgb32},   // the common case
+                      AverageCase{640, 480, 352, 288, kesto::platform::PixelLayout::Rgb888},
+                      AverageCase{353, 289, 352, 288, kesto::platform::PixelLayout::Rgb32},   // barely smaller
+                      AverageCase{1280, 1024, 352, 288, kesto::platform::PixelLayout::Rgb32},  // five pixels across
+                      AverageCase{1001, 77, 3, 2, kesto::platform::PixelLayout::Rgb888}));     // hundreds
 
 // A picture shrunk in both directions goes through libjpeg's faster decode
 // before the average. Against the exact decode averaged the same way it must
