@@ -27,25 +27,34 @@ Floats LoadFloats(const float* in) {
 template <int kOpaqueAt>
 void StorePixel(Floats sum, std::uint8_t* out) {
 #if defined(__SSE2__)
-  // Narrowed in the vector unit: lane i becomes byte i of the word.
+  // Narrowed in the vector unit to one word whose byte i is lane i (x86 is
+  // little-endian), and stored from a register: going through memory byte
+  // by byte would stall on the word just written.
   __m128i lanes = _mm_cvttps_epi32(sum + 0.5f);
   lanes = _mm_packs_epi32(lanes, lanes);
   lanes = _mm_packus_epi16(lanes, lanes);
   const auto word = static_cast<std::uint32_t>(_mm_cvtsi128_si32(lanes));
-  std::uint8_t bytes[4];
-  std::memcpy(bytes, &word, 4);  // x86 is little-endian: byte i is lane i
+  if constexpr (kOpaqueAt == 3) {
+    const std::uint32_t pixel = word | 0xFF000000u;
+    std::memcpy(out, &pixel, 4);
+  } else if constexpr (kOpaqueAt == 0) {
+    const std::uint32_t pixel = (word << 8) | 0xFFu;
+    std::memcpy(out, &pixel, 4);
+  } else {
+    const auto low = static_cast<std::uint16_t>(word);
+    std::memcpy(out, &low, 2);
+    out[2] = static_cast<std::uint8_t>(word >> 16);
+  }
 #else
   const Bytes bytes = __builtin_convertvector(__builtin_convertvector(sum + 0.5f, Ints), Bytes);
-#endif
-  if constexpr (kOpaqueAt == 3) {
-    std::memcpy(out, &bytes, 3);
-    out[3] = 0xFF;
-  } else if constexpr (kOpaqueAt == 0) {
+  if constexpr (kOpaqueAt == 0) {
     out[0] = 0xFF;
     std::memcpy(out + 1, &bytes, 3);
   } else {
     std::memcpy(out, &bytes, 3);
+    if constexpr (kOpaqueAt == 3) out[3] = 0xFF;
   }
+#endif
 }
 
 }  // namespace
