@@ -8,6 +8,7 @@
 
 #include "bench/measure.h"
 #include "platform/area_resampler.h"
+#include "platform/jpeg_picture.h"
 #include "platform/shrink_resampler.h"
 
 namespace kesto::bench {
@@ -19,17 +20,20 @@ struct Settings {
   bool smoothUpsampling;
   int scaleEighths;  // libjpeg's own DCT scaling, scale_num / 8
   bool closeAverage;  // the single-precision average instead of the exact one
+  bool asDrawn;       // through JpegPicture::Draw, whatever it chooses
 };
 
-constexpr Settings Exact{"float IDCT, smooth upsampling, full size", JDCT_FLOAT, true, 8, false};
+constexpr Settings Exact{"float IDCT, smooth upsampling, full size", JDCT_FLOAT, true, 8, false, false};
 constexpr Settings Choices[] = {
-    {"integer IDCT, smooth upsampling, full size, single-precision average (kept)", JDCT_ISLOW, true, 8, true},
-    {"integer IDCT, smooth upsampling, full size, exact average", JDCT_ISLOW, true, 8, false},
-    {"integer IDCT, merged upsampling, full size", JDCT_ISLOW, false, 8, false},
-    {"fast integer IDCT, merged upsampling, full size", JDCT_IFAST, false, 8, false},
-    {"DCT scaling 6/8 (480x360)", JDCT_ISLOW, true, 6, false},
-    {"DCT scaling 5/8 (400x300)", JDCT_ISLOW, true, 5, false},
-    {"DCT scaling 4/8 (320x240)", JDCT_ISLOW, true, 4, false},
+    {"integer IDCT, the planes averaged at their own sizes, colour converted after (kept)", JDCT_ISLOW, true, 8, true,
+     true},
+    {"integer IDCT, smooth upsampling, full size, single-precision average", JDCT_ISLOW, true, 8, true, false},
+    {"integer IDCT, smooth upsampling, full size, exact average", JDCT_ISLOW, true, 8, false, false},
+    {"integer IDCT, merged upsampling, full size", JDCT_ISLOW, false, 8, false, false},
+    {"fast integer IDCT, merged upsampling, full size", JDCT_IFAST, false, 8, false, false},
+    {"DCT scaling 6/8 (480x360)", JDCT_ISLOW, true, 6, false, false},
+    {"DCT scaling 5/8 (400x300)", JDCT_ISLOW, true, 5, false, false},
+    {"DCT scaling 4/8 (320x240)", JDCT_ISLOW, true, 4, false, false},
 };
 
 // Decodes with libjpeg's default error handling: the pictures are the
@@ -45,6 +49,14 @@ class Shrinker {
   Shrinker& operator=(const Shrinker&) = delete;
 
   void Shrink(const JpegBytes& jpeg, const Settings& settings, std::vector<std::uint8_t>& out, int width, int height) {
+    if (settings.asDrawn) {
+      out.resize(static_cast<std::size_t>(width) * height * 3);
+      if (!picture_.LoadBytes(jpeg.data(), jpeg.size()) ||
+          !picture_.Draw({out.data(), width, height, width * 3, platform::PixelLayout::Rgb888}).ok) {
+        throw std::runtime_error("a benchmark picture did not draw");
+      }
+      return;
+    }
     jpeg_mem_src(&cinfo_, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
     jpeg_read_header(&cinfo_, TRUE);
     cinfo_.out_color_space = JCS_RGB;
@@ -83,6 +95,7 @@ class Shrinker {
   std::vector<std::uint8_t> line_;
   platform::AreaResampler resampler_;
   platform::ShrinkResampler shrinker_;
+  platform::JpegPicture picture_;
 };
 
 double Psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {

@@ -3,7 +3,8 @@
 add_library(kesto_jpeg STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/jpeg_picture.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/area_resampler.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/shrink_resampler.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/shrink_resampler.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/planar_shrinker.cpp)
 target_include_directories(kesto_jpeg PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(kesto_jpeg PUBLIC JPEG::JPEG PRIVATE kesto_posix)
 

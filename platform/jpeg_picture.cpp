@@ -16,6 +16,7 @@
 #endif
 
 #include "platform/area_resampler.h"
+#include "platform/planar_shrinker.h"
 #include "platform/posix_file.h"
 #include "platform/shrink_resampler.h"
 
@@ -103,6 +104,9 @@ struct JpegPicture::Decoder {
   std::vector<std::uint8_t> lines;
   AreaResampler resampler;
   ShrinkResampler shrinker;
+  PlanarShrinker planarShrinker;
+  std::vector<PlaneShape> planeShapes;
+  std::vector<JSAMPROW> planeRows[PlanarShrinker::kMaxPlanes];
   int rowsWritten = 0;
 
   Decoder() {
@@ -194,8 +198,76 @@ struct JpegPicture::Decoder {
     }
     cinfo.do_block_smoothing = TRUE;
     cinfo.dct_method = shrinking ? JDCT_ISLOW : JDCT_FLOAT;
+    if (resampling == Resampling::Shrink && TakePlanes(target)) {
+      cinfo.raw_data_out = TRUE;
+      jpeg_start_decompress(&cinfo);
+      return DecodePlanes();
+    }
     jpeg_start_decompress(&cinfo);
     return direct ? DecodeIntoTarget(target) : DecodeThroughLines(target, cmyk, resampling);
+  }
+
+  // Pictures up to this many pixels may be shrunk from their planes, which
+  // are held whole; larger ones go through libjpeg's own colour output.
+  static constexpr long kMaxPlanarPixels = 1L << 22;
+
+  // Whether the picture is shrunk from its planes, as libjpeg decodes them:
+  // grey, or luma and colour differences at full or half size. Starts the
+  // planar shrinker when it is.
+  bool TakePlanes(const RgbView& target) {
+    const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE && cinfo.num_components == 1;
+    const bool ycc = cinfo.jpeg_color_space == JCS_YCbCr && cinfo.num_components == 3;
+    const long pixels = static_cast<long>(cinfo.image_width) * static_cast<long>(cinfo.image_height);
+    if ((!grey && !ycc) || pixels > kMaxPlanarPixels) return false;
+    // The sampled sizes are only known once decompression starts; libjpeg
+    // computes them from the factors the same way.
+    jpeg_calc_output_dimensions(&cinfo);
+    planeShapes.clear();
+    for (int c = 0; c < cinfo.num_components; ++c) {
+      const jpeg_component_info& component = cinfo.comp_info[c];
+      if (cinfo.max_h_samp_factor % component.h_samp_factor != 0 ||
+          cinfo.max_v_samp_factor % component.v_samp_factor != 0) {
+        return false;
+      }
+      PlaneShape shape;
+      shape.factorX = cinfo.max_h_samp_factor / component.h_samp_factor;
+      shape.factorY = cinfo.max_v_samp_factor / component.v_samp_factor;
+      shape.width = static_cast<int>((cinfo.image_width + shape.factorX - 1) / shape.factorX);
+      shape.height = static_cast<int>((cinfo.image_height + shape.factorY - 1) / shape.factorY);
+      shape.bufferWidth = static_cast<int>(component.width_in_blocks) * DCTSIZE;
+      shape.bufferRows = static_cast<int>(cinfo.total_iMCU_rows) * component.v_samp_factor * DCTSIZE;
+      planeShapes.push_back(shape);
+    }
+    const int width = static_cast<int>(cinfo.image_width);
+    const int height = static_cast<int>(cinfo.image_height);
+    if (!PlanarShrinker::Takes(width, height, planeShapes, target)) return false;
+    planarShrinker.Start(width, height, planeShapes, target);
+    return true;
+  }
+
+  // libjpeg writes one row of blocks of every plane per call, straight into
+  // the shrinker's planes, which writes each target row once the rows under
+  // it are in.
+  bool DecodePlanes() {
+    const int linesPerCall = cinfo.max_v_samp_factor * DCTSIZE;
+    JSAMPARRAY planes[PlanarShrinker::kMaxPlanes] = {};
+    for (int c = 0; c < cinfo.num_components; ++c) {
+      planeRows[c].resize(static_cast<std::size_t>(cinfo.comp_info[c].v_samp_factor * DCTSIZE));
+      planes[c] = planeRows[c].data();
+    }
+    for (JDIMENSION call = 0; cinfo.output_scanline < cinfo.output_height; ++call) {
+      for (int c = 0; c < cinfo.num_components; ++c) {
+        const auto rows = static_cast<int>(planeRows[c].size());
+        for (int i = 0; i < rows; ++i) {
+          planeRows[c][static_cast<std::size_t>(i)] = planarShrinker.Row(c, static_cast<int>(call) * rows + i);
+        }
+      }
+      if (jpeg_read_raw_data(&cinfo, planes, static_cast<JDIMENSION>(linesPerCall)) == 0) return false;
+      planarShrinker.Decoded(static_cast<int>(std::min(cinfo.output_scanline, cinfo.output_height)));
+      rowsWritten = planarShrinker.RowsWritten();
+    }
+    jpeg_finish_decompress(&cinfo);
+    return true;
   }
 
   // The decoder writes straight into the target, as many rows per call as it

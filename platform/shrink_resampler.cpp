@@ -59,6 +59,21 @@ void StorePixel(Floats sum, std::uint8_t* out) {
 
 }  // namespace
 
+// The first source row of a target row sets the sums, so they are never
+// cleared; the loops run over whole blocks of a known length, which the
+// compiler turns into vector code.
+void SumRowDown(const std::uint8_t* __restrict bytes, float weight, float* __restrict sums, std::size_t count,
+                bool first) {
+  constexpr std::size_t kBlock = AreaResampler::kBlock;
+  for (std::size_t i = 0; i < count; i += kBlock) {
+    if (first) {
+      for (std::size_t k = 0; k < kBlock; ++k) sums[i + k] = static_cast<float>(bytes[i + k]) * weight;
+    } else {
+      for (std::size_t k = 0; k < kBlock; ++k) sums[i + k] += static_cast<float>(bytes[i + k]) * weight;
+    }
+  }
+}
+
 ColourOrder ColourOrderOf(PixelLayout layout) {
   const PixelPlaces places = PlacesOf(layout);
   return places.blue < places.red ? ColourOrder::Bgr : ColourOrder::Rgb;
@@ -105,24 +120,10 @@ void ShrinkResampler::AddRow(const std::uint8_t* pixels) {
     const std::uint64_t rowStart = position_ / srcHeight_ * srcHeight_;
     const std::uint64_t rowEnd = rowStart + srcHeight_;
     const std::uint64_t stop = std::min(end, rowEnd);
-    SumDown(pixels, static_cast<float>(stop - position_) / static_cast<float>(srcHeight_), position_ == rowStart);
+    SumRowDown(pixels, static_cast<float>(stop - position_) / static_cast<float>(srcHeight_), columnSums_.data(),
+               values_, position_ == rowStart);
     position_ = stop;
     if (stop == rowEnd) EmitRow();
-  }
-}
-
-// The first source row of a target row sets the sums, so they are never
-// cleared; the loops run over whole blocks of a known length, which the
-// compiler turns into vector code.
-void ShrinkResampler::SumDown(const std::uint8_t* __restrict pixels, float weight, bool first) {
-  constexpr std::size_t kBlock = AreaResampler::kBlock;
-  float* __restrict sums = columnSums_.data();
-  for (std::size_t i = 0; i < values_; i += kBlock) {
-    if (first) {
-      for (std::size_t k = 0; k < kBlock; ++k) sums[i + k] = static_cast<float>(pixels[i + k]) * weight;
-    } else {
-      for (std::size_t k = 0; k < kBlock; ++k) sums[i + k] += static_cast<float>(pixels[i + k]) * weight;
-    }
   }
 }
 

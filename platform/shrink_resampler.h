@@ -19,6 +19,11 @@ enum class ColourOrder { Rgb, Bgr };
 
 ColourOrder ColourOrderOf(PixelLayout layout);
 
+// sums[i] = (first ? 0 : sums[i]) + weight * bytes[i] for i < count, a
+// multiple of AreaResampler::kBlock: one source row's part of the target
+// row being averaged down.
+void SumRowDown(const std::uint8_t* bytes, float weight, float* sums, std::size_t count, bool first);
+
 class ShrinkResampler {
  public:
   // Whether a source of this size shrinks into the target in both directions.
@@ -45,7 +50,6 @@ class ShrinkResampler {
     float weight[kMaxTaps];
   };
 
-  void SumDown(const std::uint8_t* pixels, float weight, bool first);
   void EmitRow();
   template <int kTaps, int kOpaqueAt>
   void SumAcrossFewTaps(std::uint8_t* out) const;

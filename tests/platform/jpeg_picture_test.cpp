@@ -292,6 +292,56 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"-pix_fmt", "yuvj422p", "-q:v", "3"}}),
     [](const ::testing::TestParamInfo<ShrinkCase>& info) { return std::string(info.param.name); });
 
+// Colour pictures shrunk in both directions are averaged from libjpeg's
+// planes, eight target rows and eight columns at a time. Odd picture sizes
+// (a colour plane whose last sample covers one pixel), targets of partial
+// batches and a tiny target must keep 40 dB, and the 32-bit pixels the
+// window uses must carry exactly the colours of the 24-bit ones.
+TEST_F(JpegPictureTest, ShrinkingKeepsItsColoursAtAnySizeAndLayout) {
+  struct Size {
+    int width, height;
+  };
+  const Size pictures[] = {{640, 480}, {641, 479}, {99, 75}};
+  const Size targets[] = {{352, 288}, {349, 285}, {7, 5}};
+  const JpegKind kinds[] = {JpegKind::Baseline420, JpegKind::Baseline444, JpegKind::Grayscale};
+  for (const Size p : pictures) {
+    for (const JpegKind kind : kinds) {
+      const std::string path = Write("picture.jpg", Encode(p.width, p.height, kind));
+      const auto decoded = kesto::test::DjpegDecode(path);
+      ASSERT_TRUE(decoded);
+      JpegPicture picture;
+      ASSERT_TRUE(picture.Load(path));
+      for (const Size t : targets) {
+        if (t.width >= p.width) continue;
+        SCOPED_TRACE(std::to_string(p.width) + "x" + std::to_string(p.height) + " kind " +
+                     std::to_string(static_cast<int>(kind)) + " into " + std::to_string(t.width) + "x" +
+                     std::to_string(t.height));
+        Target rgb(t.width, t.height);
+        ASSERT_TRUE(picture.Draw(rgb.View()).ok);
+        EXPECT_GE(kesto::test::Psnr(kesto::test::AreaAverage(*decoded, t.width, t.height), rgb.Pixels()), 40.0);
+        EXPECT_TRUE(rgb.PaddingUntouched());
+
+        const int stride = t.width * 4 + kPadding;
+        std::vector<std::uint8_t> words(static_cast<std::size_t>(stride) * t.height, kSentinel);
+        ASSERT_TRUE(picture.Draw({words.data(), t.width, t.height, stride, kesto::platform::PixelLayout::Rgb32}).ok);
+        int mismatches = 0;
+        for (int y = 0; y < t.height; ++y) {
+          const std::uint8_t* row = words.data() + static_cast<std::size_t>(y) * stride;
+          for (int x = 0; x < t.width; ++x) {
+            std::uint32_t word;
+            std::memcpy(&word, row + 4 * x, 4);
+            const std::uint8_t* expected = rgb.bytes.data() + static_cast<std::size_t>(y) * rgb.stride + 3 * x;
+            const std::uint32_t wanted = 0xFF000000u | expected[0] << 16 | expected[1] << 8 | expected[2];
+            mismatches += word != wanted;
+          }
+          for (int i = t.width * 4; i < stride; ++i) mismatches += row[i] != kSentinel;
+        }
+        EXPECT_EQ(mismatches, 0);
+      }
+    }
+  }
+}
+
 // --- damaged data ------------------------------------------------------------
 
 // Damage the decoder passes over with a warning is drawn as decoded: exactly

@@ -1,0 +1,307 @@
+#include "platform/planar_shrinker.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "platform/area_resampler.h"
+#include "platform/shrink_resampler.h"
+
+// The helpers below pass eight-lane vectors by value; they are all inlined,
+// so no call between separately built code carries one, and the note that
+// such calls would differ with AVX enabled does not apply.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+namespace kesto::platform {
+namespace {
+
+constexpr int kLanes = PlanarShrinker::kLanes;
+using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
+using IntLanes = std::int32_t __attribute__((vector_size(kLanes * sizeof(std::int32_t))));
+
+// The helpers are inlined into each build of the loops that use them.
+#define KESTO_INLINE [[gnu::always_inline]] inline
+
+KESTO_INLINE Lanes Load(const float* in) {
+  Lanes v;
+  std::memcpy(&v, in, sizeof v);
+  return v;
+}
+
+// The hot loops below are built twice on x86-64, for AVX2 (eight lanes in
+// one instruction) and for the plain instruction set, and the program picks
+// one at start.
+#if defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__))
+#define KESTO_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define KESTO_VECTOR_CLONES
+#endif
+
+// Rounded half up and kept to a byte's range, in 32-bit lanes.
+KESTO_INLINE IntLanes ToByte(Lanes v) {
+  v += 0.5f;
+  v = v < 0.0f ? Lanes{} : v;
+  v = v > 255.0f ? Lanes{} + 255.0f : v;
+  return __builtin_convertvector(v, IntLanes);
+}
+
+// The sum of one plane's samples, weighted for target column x, for the
+// batch's rows at once.
+KESTO_INLINE Lanes SumAcross(const float* lanes, int count, int first, const float* weights) {
+  const float* in = lanes + static_cast<std::ptrdiff_t>(first) * kLanes;
+  Lanes sum = Load(in) * weights[0];
+  for (int t = 1; t < count; ++t) sum += Load(in + t * kLanes) * weights[t];
+  return sum;
+}
+
+// Turns eight vectors of eight lanes around: lane j of vector i becomes
+// lane i of vector j. Three rounds of pairing halves, quarters and eighths.
+template <typename Vector>
+KESTO_INLINE void Transpose(Vector (&v)[kLanes]) {
+  static_assert(kLanes == 8);
+  Vector t[kLanes];
+  for (int i = 0; i < kLanes; i += 2) {
+    t[i] = __builtin_shufflevector(v[i], v[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+    t[i + 1] = __builtin_shufflevector(v[i], v[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+  }
+  Vector u[kLanes];
+  for (int i = 0; i < kLanes; i += 4) {
+    for (int k = 0; k < 2; ++k) {
+      u[i + k] = __builtin_shufflevector(t[i + k], t[i + k + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+      u[i + k + 2] = __builtin_shufflevector(t[i + k], t[i + k + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+    }
+  }
+  // u[0..3] hold columns (0, 4), (2, 6), (1, 5), (3, 7) of rows 0-3, and
+  // u[4..7] the same of rows 4-7.
+  constexpr int kFrom[4] = {0, 2, 1, 3};
+  for (int k = 0; k < 4; ++k) {
+    v[k] = __builtin_shufflevector(u[kFrom[k]], u[kFrom[k] + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+    v[k + 4] = __builtin_shufflevector(u[kFrom[k]], u[kFrom[k] + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+  }
+}
+
+// The batch's rows of one plane, averaged down, sample by sample, one row
+// in each lane; samples is a whole number of vectors.
+KESTO_VECTOR_CLONES void Interleave(const float* const* rows, std::size_t samples, float* lanes) {
+  for (std::size_t x = 0; x < samples; x += kLanes) {
+    Lanes v[kLanes];
+    for (int i = 0; i < kLanes; ++i) v[i] = Load(rows[i] + x);
+    Transpose(v);
+    std::memcpy(lanes + x * kLanes, v, sizeof v);
+  }
+}
+
+// One plane's weights across, as the batch needs them.
+struct AcrossPlane {
+  const float* lanes;
+  int count;
+  const int* first;
+  const float* weights;
+
+  KESTO_INLINE Lanes Sum(int x) const {
+    return SumAcross(lanes, count, first[x], weights + static_cast<std::ptrdiff_t>(x) * count);
+  }
+};
+
+struct RgbLanes {
+  IntLanes red, green, blue;
+};
+
+// Target column x of the batch's rows, averaged across and converted.
+KESTO_INLINE RgbLanes ColumnColours(const AcrossPlane* planes, int planeCount, int x) {
+  const Lanes luma = planes[0].Sum(x);
+  if (planeCount == 1) {
+    const IntLanes grey = ToByte(luma);
+    return {grey, grey, grey};
+  }
+  // libjpeg's conversion from its colour differences, centred on 128.
+  const Lanes cb = planes[1].Sum(x) - 128.0f;
+  const Lanes cr = planes[2].Sum(x) - 128.0f;
+  return {ToByte(luma + 1.402f * cr), ToByte(luma - 0.344136f * cb - 0.714136f * cr), ToByte(luma + 1.772f * cb)};
+}
+
+// Averages the batch's rows across, converts them to RGB and stores them.
+KESTO_VECTOR_CLONES void WriteBatch(const AcrossPlane* planes, int planeCount, std::uint8_t* const* rows, int rowCount,
+                                    int width, PixelPlaces places) {
+  int x = 0;
+  if (places.bytes == 4 && std::endian::native == std::endian::little) {
+    // Whole 32-bit pixels, whose bytes in memory order are the places on a
+    // little-endian machine: eight columns of eight rows are turned around
+    // and stored a row at a time.
+    for (; x + kLanes <= width; x += kLanes) {
+      IntLanes words[kLanes];
+      for (int i = 0; i < kLanes; ++i) {
+        const RgbLanes c = ColumnColours(planes, planeCount, x + i);
+        words[i] = c.red << (8 * places.red) | c.green << (8 * places.green) | c.blue << (8 * places.blue) |
+                   (IntLanes{} + 0xFF) << (8 * places.opaque);
+      }
+      Transpose(words);
+      for (int lane = 0; lane < rowCount; ++lane) std::memcpy(rows[lane] + 4 * x, &words[lane], sizeof words[lane]);
+    }
+  }
+  for (; x < width; ++x) {
+    const RgbLanes c = ColumnColours(planes, planeCount, x);
+    for (int lane = 0; lane < rowCount; ++lane) {
+      std::uint8_t* out = rows[lane] + static_cast<std::ptrdiff_t>(x) * places.bytes;
+      out[places.red] = static_cast<std::uint8_t>(c.red[lane]);
+      out[places.green] = static_cast<std::uint8_t>(c.green[lane]);
+      out[places.blue] = static_cast<std::uint8_t>(c.blue[lane]);
+      if (places.opaque >= 0) out[places.opaque] = 0xFF;
+    }
+  }
+}
+
+}  // namespace
+
+bool PlanarShrinker::Takes(int width, int height, const std::vector<PlaneShape>& planes, const RgbView& target) {
+  if (planes.size() != 1 && planes.size() != 3) return false;
+  if (width <= target.width || height <= target.height) return false;
+  if (planes[0].factorX != 1 || planes[0].factorY != 1) return false;
+  return std::all_of(planes.begin(), planes.end(), [](const PlaneShape& p) {
+    return (p.factorX == 1 || p.factorX == 2) && (p.factorY == 1 || p.factorY == 2) && p.width > 0 && p.height > 0 &&
+           p.bufferWidth >= p.width && p.bufferRows >= p.height;
+  });
+}
+
+// Target index x covers picture pixels with the area average's weights. A
+// plane at full size takes those pixels' samples; a plane at half size is
+// first upsampled as libjpeg does it: each picture pixel is 3/4 of its own
+// sample and 1/4 of the neighbour on its side (the edge sample itself at
+// the edges), so each weight splits between two samples.
+PlanarShrinker::Taps PlanarShrinker::BuildTaps(int pictureSize, int targetSize, int planeSize, int factor) {
+  AreaOverlaps overlaps;
+  overlaps.Build(static_cast<std::uint32_t>(pictureSize), static_cast<std::uint32_t>(targetSize));
+  std::vector<std::vector<std::pair<int, float>>> lists(static_cast<std::size_t>(targetSize));
+  for (std::size_t x = 0; x < lists.size(); ++x) {
+    auto& list = lists[x];
+    const auto add = [&](int sample, float weight) {
+      sample = std::clamp(sample, 0, planeSize - 1);
+      for (auto& [s, w] : list) {
+        if (s == sample) {
+          w += weight;
+          return;
+        }
+      }
+      list.emplace_back(sample, weight);
+    };
+    for (std::uint32_t s = overlaps.firstSegment[x]; s < overlaps.firstSegment[x + 1]; ++s) {
+      const auto pixel = static_cast<int>(overlaps.segments[s].src);
+      const float weight = static_cast<float>(overlaps.segments[s].weight) / static_cast<float>(pictureSize);
+      if (factor == 1) {
+        add(pixel, weight);
+      } else {
+        const int own = pixel / 2;
+        add(own, weight * 0.75f);
+        add(pixel % 2 == 0 ? own - 1 : own + 1, weight * 0.25f);
+      }
+    }
+  }
+  Taps taps;
+  for (const auto& list : lists) {
+    const auto [low, high] = std::minmax_element(list.begin(), list.end());
+    taps.count = std::max(taps.count, high->first - low->first + 1);
+  }
+  for (const auto& list : lists) {
+    int low = planeSize;
+    int high = 0;
+    for (const auto& entry : list) {
+      low = std::min(low, entry.first);
+      high = std::max(high, entry.first);
+    }
+    const int first = std::max(0, std::min(low, planeSize - taps.count));
+    taps.first.push_back(first);
+    taps.last.push_back(high);
+    const std::size_t base = taps.weights.size();
+    taps.weights.resize(base + static_cast<std::size_t>(taps.count), 0.0f);
+    for (const auto& [sample, weight] : list) taps.weights[base + static_cast<std::size_t>(sample - first)] += weight;
+  }
+  return taps;
+}
+
+void PlanarShrinker::Start(int width, int height, const std::vector<PlaneShape>& planes, const RgbView& target) {
+  const bool sameSizes = width == width_ && height == height_ && target.width == target_.width &&
+                         target.height == target_.height && planes.size() == planes_.size() &&
+                         std::equal(planes.begin(), planes.end(), planes_.begin(),
+                                    [](const PlaneShape& shape, const Plane& plane) { return shape == plane.shape; });
+  target_ = target;
+  rowsWritten_ = 0;
+  // Frame after frame of a recording has the same sizes: the weights and
+  // the buffers stay.
+  if (sameSizes) return;
+  width_ = width;
+  height_ = height;
+  planes_.resize(planes.size());
+  std::size_t widest = 0;
+  for (std::size_t p = 0; p < planes.size(); ++p) {
+    Plane& plane = planes_[p];
+    const PlaneShape& shape = planes[p];
+    plane.shape = shape;
+    constexpr auto kBlock = static_cast<int>(AreaResampler::kBlock);
+    plane.stride = static_cast<std::size_t>((shape.bufferWidth + kBlock - 1) / kBlock * kBlock);
+    plane.bytes.resize(plane.stride * static_cast<std::size_t>(shape.bufferRows));
+    plane.down = BuildTaps(height, target.height, shape.height, shape.factorY);
+    plane.across = BuildTaps(width, target.width, shape.width, shape.factorX);
+    // Room for the taps of the last column even where they run past the
+    // plane's edge (their weights are zero, their values must be numbers).
+    const std::size_t samples = std::max<std::size_t>(plane.stride, static_cast<std::size_t>(plane.across.count));
+    plane.lanes.assign(samples * kLanes, 0.0f);
+    widest = std::max(widest, plane.stride);
+  }
+  for (auto& column : columns_) column.assign(widest, 0.0f);
+}
+
+void PlanarShrinker::Decoded(int pictureRows) {
+  const bool all = pictureRows >= height_;
+  const auto ready = [&](int row) {
+    for (const Plane& plane : planes_) {
+      const int done = all ? plane.shape.height : pictureRows / plane.shape.factorY;
+      if (plane.down.last[static_cast<std::size_t>(row)] >= done) return false;
+    }
+    return true;
+  };
+  while (rowsWritten_ < target_.height) {
+    const int left = std::min(kLanes, target_.height - rowsWritten_);
+    int count = 0;
+    while (count < left && ready(rowsWritten_ + count)) ++count;
+    // Rows go in whole batches, but for the last one.
+    if (count < left || count == 0) return;
+    EmitBatch(rowsWritten_, count);
+    rowsWritten_ += count;
+  }
+}
+
+void PlanarShrinker::EmitBatch(int firstRow, int count) {
+  AcrossPlane across[kMaxPlanes];
+  for (std::size_t p = 0; p < planes_.size(); ++p) {
+    Plane& plane = planes_[p];
+    const Taps& down = plane.down;
+    const float* columns[kLanes];
+    for (int lane = 0; lane < kLanes; ++lane) {
+      float* column = columns_[static_cast<std::size_t>(lane)].data();
+      columns[lane] = column;
+      if (lane >= count) {
+        columns[lane] = columns[count - 1];
+        continue;
+      }
+      const auto row = static_cast<std::size_t>(firstRow + lane);
+      const float* weights = &down.weights[row * static_cast<std::size_t>(down.count)];
+      bool first = true;
+      for (int t = 0; t < down.count; ++t) {
+        if (weights[t] == 0.0f) continue;
+        SumRowDown(Row(static_cast<int>(p), down.first[row] + t), weights[t], column, plane.stride, first);
+        first = false;
+      }
+    }
+    Interleave(columns, plane.stride, plane.lanes.data());
+    across[p] = {plane.lanes.data(), plane.across.count, plane.across.first.data(), plane.across.weights.data()};
+  }
+  std::uint8_t* rows[kLanes];
+  for (int lane = 0; lane < count; ++lane) {
+    rows[lane] = target_.pixels + static_cast<std::ptrdiff_t>(firstRow + lane) * target_.stride;
+  }
+  WriteBatch(across, static_cast<int>(planes_.size()), rows, count, target_.width, PlacesOf(target_.layout));
+}
+
+}  // namespace kesto::platform
