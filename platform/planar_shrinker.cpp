@@ -57,37 +57,45 @@ KESTO_INLINE Lanes SumAcross(const float* lanes, int count, int first, const flo
 }
 
 // Turns eight vectors of eight lanes around: lane j of vector i becomes
-// lane i of vector j. Three rounds of pairing halves, quarters and eighths.
-template <typename Vector>
-KESTO_INLINE void Transpose(Vector (&v)[kLanes]) {
+// lane i of vector j. Three rounds, pairing single lanes, then pairs, then
+// halves; written out, so that everything stays in registers.
+template <typename V>
+KESTO_INLINE void Transpose(V (&v)[kLanes]) {
   static_assert(kLanes == 8);
-  Vector t[kLanes];
-  for (int i = 0; i < kLanes; i += 2) {
-    t[i] = __builtin_shufflevector(v[i], v[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-    t[i + 1] = __builtin_shufflevector(v[i], v[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
-  }
-  Vector u[kLanes];
-  for (int i = 0; i < kLanes; i += 4) {
-    for (int k = 0; k < 2; ++k) {
-      u[i + k] = __builtin_shufflevector(t[i + k], t[i + k + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-      u[i + k + 2] = __builtin_shufflevector(t[i + k], t[i + k + 2], 2, 3, 10, 11, 6, 7, 14, 15);
-    }
-  }
-  // u[0..3] hold columns (0, 4), (2, 6), (1, 5), (3, 7) of rows 0-3, and
-  // u[4..7] the same of rows 4-7.
-  constexpr int kFrom[4] = {0, 2, 1, 3};
-  for (int k = 0; k < 4; ++k) {
-    v[k] = __builtin_shufflevector(u[kFrom[k]], u[kFrom[k] + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-    v[k + 4] = __builtin_shufflevector(u[kFrom[k]], u[kFrom[k] + 4], 4, 5, 6, 7, 12, 13, 14, 15);
-  }
+  const V t0 = __builtin_shufflevector(v[0], v[1], 0, 8, 1, 9, 4, 12, 5, 13);
+  const V t1 = __builtin_shufflevector(v[0], v[1], 2, 10, 3, 11, 6, 14, 7, 15);
+  const V t2 = __builtin_shufflevector(v[2], v[3], 0, 8, 1, 9, 4, 12, 5, 13);
+  const V t3 = __builtin_shufflevector(v[2], v[3], 2, 10, 3, 11, 6, 14, 7, 15);
+  const V t4 = __builtin_shufflevector(v[4], v[5], 0, 8, 1, 9, 4, 12, 5, 13);
+  const V t5 = __builtin_shufflevector(v[4], v[5], 2, 10, 3, 11, 6, 14, 7, 15);
+  const V t6 = __builtin_shufflevector(v[6], v[7], 0, 8, 1, 9, 4, 12, 5, 13);
+  const V t7 = __builtin_shufflevector(v[6], v[7], 2, 10, 3, 11, 6, 14, 7, 15);
+  // uN holds lanes (c, c + 4) of four vectors: u0 c = 0, u1 c = 1, u2 c = 2,
+  // u3 c = 3 for vectors 0-3, u4 to u7 the same for vectors 4-7.
+  const V u0 = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+  const V u1 = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+  const V u2 = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+  const V u3 = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+  const V u4 = __builtin_shufflevector(t4, t6, 0, 1, 8, 9, 4, 5, 12, 13);
+  const V u5 = __builtin_shufflevector(t4, t6, 2, 3, 10, 11, 6, 7, 14, 15);
+  const V u6 = __builtin_shufflevector(t5, t7, 0, 1, 8, 9, 4, 5, 12, 13);
+  const V u7 = __builtin_shufflevector(t5, t7, 2, 3, 10, 11, 6, 7, 14, 15);
+  v[0] = __builtin_shufflevector(u0, u4, 0, 1, 2, 3, 8, 9, 10, 11);
+  v[4] = __builtin_shufflevector(u0, u4, 4, 5, 6, 7, 12, 13, 14, 15);
+  v[1] = __builtin_shufflevector(u1, u5, 0, 1, 2, 3, 8, 9, 10, 11);
+  v[5] = __builtin_shufflevector(u1, u5, 4, 5, 6, 7, 12, 13, 14, 15);
+  v[2] = __builtin_shufflevector(u2, u6, 0, 1, 2, 3, 8, 9, 10, 11);
+  v[6] = __builtin_shufflevector(u2, u6, 4, 5, 6, 7, 12, 13, 14, 15);
+  v[3] = __builtin_shufflevector(u3, u7, 0, 1, 2, 3, 8, 9, 10, 11);
+  v[7] = __builtin_shufflevector(u3, u7, 4, 5, 6, 7, 12, 13, 14, 15);
 }
 
 // The batch's rows of one plane, averaged down, sample by sample, one row
 // in each lane; samples is a whole number of vectors.
 KESTO_VECTOR_CLONES void Interleave(const float* const* rows, std::size_t samples, float* lanes) {
   for (std::size_t x = 0; x < samples; x += kLanes) {
-    Lanes v[kLanes];
-    for (int i = 0; i < kLanes; ++i) v[i] = Load(rows[i] + x);
+    Lanes v[kLanes] = {Load(rows[0] + x), Load(rows[1] + x), Load(rows[2] + x), Load(rows[3] + x),
+                       Load(rows[4] + x), Load(rows[5] + x), Load(rows[6] + x), Load(rows[7] + x)};
     Transpose(v);
     std::memcpy(lanes + x * kLanes, v, sizeof v);
   }
