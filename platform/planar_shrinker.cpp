@@ -6,6 +6,7 @@
 
 #include "platform/area_resampler.h"
 #include "platform/shrink_resampler.h"
+#include "platform/vector_clones.h"
 
 // The helpers below pass eight-lane vectors by value; they are all inlined,
 // so no call between separately built code carries one, and the note that
@@ -21,23 +22,12 @@ constexpr int kLanes = PlanarShrinker::kLanes;
 using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
 using IntLanes = std::int32_t __attribute__((vector_size(kLanes * sizeof(std::int32_t))));
 
-// The helpers are inlined into each build of the loops that use them.
-#define KESTO_INLINE [[gnu::always_inline]] inline
-
 KESTO_INLINE Lanes Load(const float* in) {
   Lanes v;
   std::memcpy(&v, in, sizeof v);
   return v;
 }
 
-// The hot loops below are built twice on x86-64, for AVX2 (eight lanes in
-// one instruction) and for the plain instruction set, and the program picks
-// one at start.
-#if defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__))
-#define KESTO_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define KESTO_VECTOR_CLONES
-#endif
 
 // Rounded half up and kept to a byte's range, in 32-bit lanes.
 KESTO_INLINE IntLanes ToByte(Lanes v) {
