@@ -87,10 +87,11 @@ void ReadFrames(const RecordingSet& set, const std::string& tempPath) {
 // decoder must never touch.
 class Target {
  public:
-  Target(int width, int height) : width_(width), height_(height) {
+  Target(int width, int height, platform::PixelLayout layout = platform::PixelLayout::Rgb888)
+      : width_(width), height_(height), layout_(layout) {
     pixels_.assign(Bytes() + kGuard, kFill);
   }
-  RgbView View() { return {pixels_.data(), width_, height_, width_ * 3}; }
+  RgbView View() { return {pixels_.data(), width_, height_, width_ * platform::BytesPerPixel(layout_), layout_}; }
   bool GuardIntact() const {
     return std::all_of(pixels_.end() - kGuard, pixels_.end(), [](std::uint8_t b) { return b == kFill; });
   }
@@ -100,9 +101,13 @@ class Target {
  private:
   static constexpr std::size_t kGuard = 64;
   static constexpr std::uint8_t kFill = 0xA5;
-  std::size_t Bytes() const { return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 3; }
+  std::size_t Bytes() const {
+    return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) *
+           static_cast<std::size_t>(platform::BytesPerPixel(layout_));
+  }
 
   int width_, height_;
+  platform::PixelLayout layout_;
   std::vector<std::uint8_t> pixels_;
 };
 
@@ -175,6 +180,8 @@ void RunJpeg(const std::uint8_t* data, std::size_t size) {
   static const KnownPicture known;
   static Target pictureArea(352, 288);
   static Target zoomArea(640, 480);
+  // Small pictures shrink too, through the window's 32-bit pixels.
+  static Target thumbnail(13, 7, platform::PixelLayout::Rgb32);
 
   JpegPicture picture;
   // The player draws after a failed load too: the former (here: no) picture.
@@ -187,6 +194,7 @@ void RunJpeg(const std::uint8_t* data, std::size_t size) {
   if (pixels <= FuzzMaxDrawnPixels) {
     CheckDraw(picture, pictureArea);
     CheckDraw(picture, zoomArea);
+    CheckDraw(picture, thumbnail);
     if (pixels > 0) {
       Target own(picture.Width(), picture.Height());
       CheckDraw(picture, own);

@@ -83,9 +83,11 @@ class JpegPicture {
   //   repeats source pixels and blends the two neighbours a target pixel
   //   straddles. The rule is applied to each axis independently.
   // The picture is decoded with libjpeg's floating-point inverse DCT, except
-  // when it shrinks in both directions: then the faster integer inverse DCT
-  // goes into the average, which stays well within 40 dB PSNR of the exact
-  // decode's.
+  // when it shrinks in both directions (a 640x480 frame in the 352x288
+  // picture): then the faster integer inverse DCT goes into an average
+  // summed in single precision, for grey and YCbCr pictures straight from
+  // libjpeg's planes (PlanarShrinker), and the result stays well within
+  // 40 dB PSNR of the exact decode averaged exactly.
   // Fatal decoder errors, an empty or missing picture and an unusable target
   // fail the draw; libjpeg never ends the process.
   DrawResult Draw(const RgbView& target);

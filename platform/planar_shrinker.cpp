@@ -8,13 +8,6 @@
 #include "platform/shrink_resampler.h"
 #include "platform/vector_clones.h"
 
-// The helpers below pass eight-lane vectors by value; they are all inlined,
-// so no call between separately built code carries one, and the note that
-// such calls would differ with AVX enabled does not apply.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
-
 namespace kesto::platform {
 namespace {
 
@@ -22,28 +15,31 @@ constexpr int kLanes = PlanarShrinker::kLanes;
 using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
 using IntLanes = std::int32_t __attribute__((vector_size(kLanes * sizeof(std::int32_t))));
 
-KESTO_INLINE Lanes Load(const float* in) {
-  Lanes v;
-  std::memcpy(&v, in, sizeof v);
-  return v;
-}
+// Vectors go in and out of the helpers by reference: eight-lane vectors
+// passed by value would take another calling convention in the build for
+// AVX2 than in the plain one.
+KESTO_INLINE void Load(Lanes& v, const float* in) { std::memcpy(&v, in, sizeof v); }
 
 
 // Rounded half up and kept to a byte's range, in 32-bit lanes.
-KESTO_INLINE IntLanes ToByte(Lanes v) {
-  v += 0.5f;
+KESTO_INLINE void ToByte(IntLanes& out, const Lanes& value) {
+  Lanes v = value + 0.5f;
   v = v < 0.0f ? Lanes{} : v;
   v = v > 255.0f ? Lanes{} + 255.0f : v;
-  return __builtin_convertvector(v, IntLanes);
+  out = __builtin_convertvector(v, IntLanes);
 }
 
 // The sum of one plane's samples, weighted for target column x, for the
 // batch's rows at once.
-KESTO_INLINE Lanes SumAcross(const float* lanes, int count, int first, const float* weights) {
+KESTO_INLINE void SumAcross(Lanes& sum, const float* lanes, int count, int first, const float* weights) {
   const float* in = lanes + static_cast<std::ptrdiff_t>(first) * kLanes;
-  Lanes sum = Load(in) * weights[0];
-  for (int t = 1; t < count; ++t) sum += Load(in + t * kLanes) * weights[t];
-  return sum;
+  Lanes v;
+  Load(v, in);
+  sum = v * weights[0];
+  for (int t = 1; t < count; ++t) {
+    Load(v, in + t * kLanes);
+    sum += v * weights[t];
+  }
 }
 
 // Turns eight vectors of eight lanes around: lane j of vector i becomes
@@ -84,8 +80,15 @@ KESTO_INLINE void Transpose(V (&v)[kLanes]) {
 // in each lane; samples is a whole number of vectors.
 KESTO_VECTOR_CLONES void Interleave(const float* const* rows, std::size_t samples, float* lanes) {
   for (std::size_t x = 0; x < samples; x += kLanes) {
-    Lanes v[kLanes] = {Load(rows[0] + x), Load(rows[1] + x), Load(rows[2] + x), Load(rows[3] + x),
-                       Load(rows[4] + x), Load(rows[5] + x), Load(rows[6] + x), Load(rows[7] + x)};
+    Lanes v[kLanes];
+    Load(v[0], rows[0] + x);
+    Load(v[1], rows[1] + x);
+    Load(v[2], rows[2] + x);
+    Load(v[3], rows[3] + x);
+    Load(v[4], rows[4] + x);
+    Load(v[5], rows[5] + x);
+    Load(v[6], rows[6] + x);
+    Load(v[7], rows[7] + x);
     Transpose(v);
     std::memcpy(lanes + x * kLanes, v, sizeof v);
   }
@@ -98,8 +101,8 @@ struct AcrossPlane {
   const int* first;
   const float* weights;
 
-  KESTO_INLINE Lanes Sum(int x) const {
-    return SumAcross(lanes, count, first[x], weights + static_cast<std::ptrdiff_t>(x) * count);
+  KESTO_INLINE void Sum(Lanes& sum, int x) const {
+    SumAcross(sum, lanes, count, first[x], weights + static_cast<std::ptrdiff_t>(x) * count);
   }
 };
 
@@ -108,16 +111,23 @@ struct RgbLanes {
 };
 
 // Target column x of the batch's rows, averaged across and converted.
-KESTO_INLINE RgbLanes ColumnColours(const AcrossPlane* planes, int planeCount, int x) {
-  const Lanes luma = planes[0].Sum(x);
+KESTO_INLINE void ColumnColours(RgbLanes& c, const AcrossPlane* planes, int planeCount, int x) {
+  Lanes luma;
+  planes[0].Sum(luma, x);
   if (planeCount == 1) {
-    const IntLanes grey = ToByte(luma);
-    return {grey, grey, grey};
+    ToByte(c.red, luma);
+    c.green = c.blue = c.red;
+    return;
   }
   // libjpeg's conversion from its colour differences, centred on 128.
-  const Lanes cb = planes[1].Sum(x) - 128.0f;
-  const Lanes cr = planes[2].Sum(x) - 128.0f;
-  return {ToByte(luma + 1.402f * cr), ToByte(luma - 0.344136f * cb - 0.714136f * cr), ToByte(luma + 1.772f * cb)};
+  Lanes cb, cr;
+  planes[1].Sum(cb, x);
+  planes[2].Sum(cr, x);
+  cb -= 128.0f;
+  cr -= 128.0f;
+  ToByte(c.red, luma + 1.402f * cr);
+  ToByte(c.green, luma - 0.344136f * cb - 0.714136f * cr);
+  ToByte(c.blue, luma + 1.772f * cb);
 }
 
 // Averages the batch's rows across, converts them to RGB and stores them.
@@ -131,16 +141,18 @@ KESTO_VECTOR_CLONES void WriteBatch(const AcrossPlane* planes, int planeCount, s
     for (; x + kLanes <= width; x += kLanes) {
       IntLanes words[kLanes];
       for (int i = 0; i < kLanes; ++i) {
-        const RgbLanes c = ColumnColours(planes, planeCount, x + i);
+        RgbLanes c;
+        ColumnColours(c, planes, planeCount, x + i);
         words[i] = c.red << (8 * places.red) | c.green << (8 * places.green) | c.blue << (8 * places.blue) |
                    (IntLanes{} + 0xFF) << (8 * places.opaque);
       }
       Transpose(words);
-      for (int lane = 0; lane < rowCount; ++lane) std::memcpy(rows[lane] + 4 * x, &words[lane], sizeof words[lane]);
+      for (int lane = 0; lane < rowCount; ++lane) std::memcpy(rows[lane] + 4 * x, &words[lane], sizeof(IntLanes));
     }
   }
   for (; x < width; ++x) {
-    const RgbLanes c = ColumnColours(planes, planeCount, x);
+    RgbLanes c;
+    ColumnColours(c, planes, planeCount, x);
     for (int lane = 0; lane < rowCount; ++lane) {
       std::uint8_t* out = rows[lane] + static_cast<std::ptrdiff_t>(x) * places.bytes;
       out[places.red] = static_cast<std::uint8_t>(c.red[lane]);
