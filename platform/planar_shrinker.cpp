@@ -15,9 +15,6 @@ constexpr int kLanes = PlanarShrinker::kLanes;
 using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
 using IntLanes = std::int32_t __attribute__((vector_size(kLanes * sizeof(std::int32_t))));
 
-// Vectors go in and out of the helpers by reference: eight-lane vectors
-// passed by value would take another calling convention in the build for
-// AVX2 than in the plain one.
 KESTO_INLINE void Load(Lanes& v, const float* in) { std::memcpy(&v, in, sizeof v); }
 
 
