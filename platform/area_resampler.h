@@ -87,8 +87,8 @@ class AreaResampler {
   int rowsWritten_ = 0;
   int taps_ = 0;  // source pixels per target pixel on the short path, 0 when it is not taken
   AreaOverlaps across_;
-  std::vector<Taps> tapsOf_;                 // per target pixel, on the short path
-  std::vector<std::uint32_t> columnSums_;    // source rows summed down into the target row being filled
+  std::vector<Taps> tapsOf_;               // per target pixel, on the short path
+  std::vector<std::uint32_t> columnSums_;  // source rows summed down into the target row being filled
 };
 
 }  // namespace kesto::platform

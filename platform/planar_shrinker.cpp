@@ -17,7 +17,6 @@ using IntLanes = std::int32_t __attribute__((vector_size(kLanes * sizeof(std::in
 
 KESTO_INLINE void Load(Lanes& v, const float* in) { std::memcpy(&v, in, sizeof v); }
 
-
 // Rounded half up and kept to a byte's range, in 32-bit lanes.
 KESTO_INLINE void ToByte(IntLanes& out, const Lanes& value) {
   Lanes v = value + 0.5f;
@@ -205,24 +204,24 @@ PlanarShrinker::Taps PlanarShrinker::BuildTaps(int pictureSize, int targetSize, 
       }
     }
   }
+  // Every target index gets as many taps as the widest needs, from the
+  // first sample it takes, moved back where that would run past the edge.
+  std::vector<std::pair<int, int>> spans;
   Taps taps;
   for (const auto& list : lists) {
     const auto [low, high] = std::minmax_element(list.begin(), list.end());
+    spans.emplace_back(low->first, high->first);
     taps.count = std::max(taps.count, high->first - low->first + 1);
   }
-  for (const auto& list : lists) {
-    int low = planeSize;
-    int high = 0;
-    for (const auto& entry : list) {
-      low = std::min(low, entry.first);
-      high = std::max(high, entry.first);
-    }
-    const int first = std::max(0, std::min(low, planeSize - taps.count));
+  for (std::size_t x = 0; x < lists.size(); ++x) {
+    const int first = std::max(0, std::min(spans[x].first, planeSize - taps.count));
     taps.first.push_back(first);
-    taps.last.push_back(high);
+    taps.last.push_back(spans[x].second);
     const std::size_t base = taps.weights.size();
     taps.weights.resize(base + static_cast<std::size_t>(taps.count), 0.0f);
-    for (const auto& [sample, weight] : list) taps.weights[base + static_cast<std::size_t>(sample - first)] += weight;
+    for (const auto& [sample, weight] : lists[x]) {
+      taps.weights[base + static_cast<std::size_t>(sample - first)] += weight;
+    }
   }
   return taps;
 }

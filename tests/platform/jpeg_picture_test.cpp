@@ -558,6 +558,31 @@ TEST_F(JpegPictureTest, FatalErrorReportsTheCodeAndWritesOnlyDecodedRows) {
   }
 }
 
+// The same for a frame shrunk from its planes: the rows shown are those the
+// shrinker finished before the error, as an intact draw has them.
+TEST_F(JpegPictureTest, FatalErrorWhileShrinkingWritesOnlyFinishedRows) {
+  const std::vector<std::uint8_t> valid = Encode(640, 480);
+  JpegPicture intactPicture;
+  ASSERT_TRUE(intactPicture.LoadBytes(valid.data(), valid.size()));
+  Target intact(352, 288);
+  ASSERT_TRUE(intactPicture.Draw(intact.View()).ok);
+  for (const FatalCase& fatal : kFatalCases) {
+    SCOPED_TRACE(fatal.name);
+    const std::vector<std::uint8_t> bytes = fatal.make(valid);
+    JpegPicture picture;
+    ASSERT_TRUE(picture.LoadBytes(bytes.data(), bytes.size()));
+    Target target(352, 288);
+    const DrawResult result = picture.Draw(target.View());
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.errorCode, fatal.errorCode);
+    EXPECT_EQ(result.rowsWritten, fatal.allRowsDecoded ? 288 : 0);
+    EXPECT_TRUE(target.UntouchedFrom(result.rowsWritten));
+    if (fatal.allRowsDecoded) {
+      EXPECT_EQ(kesto::test::MaxDifference(target.Pixels(), intact.Pixels()), 0);
+    }
+  }
+}
+
 // A progressive picture needs all its coefficients in memory; one claiming
 // 8000 x 8000 pixels would need hundreds of MB, beyond the decoder's cap.
 TEST_F(JpegPictureTest, HugeProgressivePictureFailsCleanly) {
