@@ -8,6 +8,11 @@
 #include "platform/shrink_resampler.h"
 #include "platform/vector_clones.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define KESTO_AVX2_SUM_DOWN 1
+#endif
+
 namespace kesto::platform {
 namespace {
 
@@ -90,6 +95,35 @@ KESTO_VECTOR_CLONES void Interleave(const float* const* rows, std::size_t sample
   }
 }
 
+#if KESTO_AVX2_SUM_DOWN
+// Eight bytes as eight floats.
+__attribute__((target("avx2"))) inline __m256 WidenAvx2(const std::uint8_t* in) {
+  return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in))));
+}
+
+// The batch's rows of one plane averaged down and turned around in one pass,
+// with AVX2 and fused multiply-add: lane k sums rows[k * taps + t] weighted
+// by weights[k * taps + t], eight samples at a time widened straight from
+// their bytes, so nothing is stored twice. samples is a whole number of
+// vectors. (The compiler's generic vectors widen bytes lane by lane, which
+// made the same pass slower than the two below.)
+__attribute__((target("avx2,fma"))) void SumDownAvx2(const std::uint8_t* const* rows, const float* weights, int taps,
+                                                   std::size_t samples, float* lanes) {
+  for (std::size_t x = 0; x < samples; x += kLanes) {
+    __m256 v[kLanes];
+    for (int k = 0; k < kLanes; ++k) {
+      const std::uint8_t* const* in = rows + k * taps;
+      const float* w = weights + k * taps;
+      __m256 sum = _mm256_mul_ps(WidenAvx2(in[0] + x), _mm256_broadcast_ss(w));
+      for (int t = 1; t < taps; ++t) sum = _mm256_fmadd_ps(WidenAvx2(in[t] + x), _mm256_broadcast_ss(w + t), sum);
+      v[k] = sum;
+    }
+    Transpose(v);
+    for (int k = 0; k < kLanes; ++k) _mm256_storeu_ps(lanes + (x + static_cast<std::size_t>(k)) * kLanes, v[k]);
+  }
+}
+#endif
+
 // One plane's weights across, as the batch needs them.
 struct AcrossPlane {
   const float* lanes;
@@ -160,6 +194,13 @@ KESTO_VECTOR_CLONES void WriteBatch(const AcrossPlane* planes, int planeCount, s
 }
 
 }  // namespace
+
+PlanarShrinker::VectorUnit PlanarShrinker::BestVectorUnit() {
+#if KESTO_AVX2_SUM_DOWN
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return VectorUnit::Avx2Fma;
+#endif
+  return VectorUnit::Plain;
+}
 
 bool PlanarShrinker::Takes(int width, int height, const std::vector<PlaneShape>& planes, const RgbView& target) {
   if (planes.size() != 1 && planes.size() != 3) return false;
@@ -256,6 +297,10 @@ void PlanarShrinker::Start(int width, int height, const std::vector<PlaneShape>&
     widest = std::max(widest, plane.stride);
   }
   for (auto& column : columns_) column.assign(widest, 0.0f);
+  std::size_t taps = 0;
+  for (const Plane& plane : planes_) taps = std::max(taps, static_cast<std::size_t>(plane.down.count));
+  downRows_.resize(taps * kLanes);
+  downWeights_.resize(taps * kLanes);
 }
 
 void PlanarShrinker::Decoded(int pictureRows) {
@@ -282,25 +327,7 @@ void PlanarShrinker::EmitBatch(int firstRow, int count) {
   AcrossPlane across[kMaxPlanes];
   for (std::size_t p = 0; p < planes_.size(); ++p) {
     Plane& plane = planes_[p];
-    const Taps& down = plane.down;
-    const float* columns[kLanes];
-    for (int lane = 0; lane < kLanes; ++lane) {
-      float* column = columns_[static_cast<std::size_t>(lane)].data();
-      columns[lane] = column;
-      if (lane >= count) {
-        columns[lane] = columns[count - 1];
-        continue;
-      }
-      const auto row = static_cast<std::size_t>(firstRow + lane);
-      const float* weights = &down.weights[row * static_cast<std::size_t>(down.count)];
-      bool first = true;
-      for (int t = 0; t < down.count; ++t) {
-        if (weights[t] == 0.0f) continue;
-        SumRowDown(Row(static_cast<int>(p), down.first[row] + t), weights[t], column, plane.stride, first);
-        first = false;
-      }
-    }
-    Interleave(columns, plane.stride, plane.lanes.data());
+    SumDownBatch(plane, static_cast<int>(p), firstRow, count);
     across[p] = {plane.lanes.data(), plane.across.count, plane.across.first.data(), plane.across.weights.data()};
   }
   std::uint8_t* rows[kLanes];
@@ -308,6 +335,43 @@ void PlanarShrinker::EmitBatch(int firstRow, int count) {
     rows[lane] = target_.pixels + static_cast<std::ptrdiff_t>(firstRow + lane) * target_.stride;
   }
   WriteBatch(across, static_cast<int>(planes_.size()), rows, count, target_.width, PlacesOf(target_.layout));
+}
+
+void PlanarShrinker::SumDownBatch(Plane& plane, int p, int firstRow, int count) {
+  const Taps& down = plane.down;
+#if KESTO_AVX2_SUM_DOWN
+  if (unit_ == VectorUnit::Avx2Fma) {
+    const auto taps = static_cast<std::size_t>(down.count);
+    for (std::size_t lane = 0; lane < kLanes; ++lane) {
+      // Lanes past the batch's last row repeat it; they are never stored.
+      const auto row = static_cast<std::size_t>(firstRow + std::min(static_cast<int>(lane), count - 1));
+      for (std::size_t t = 0; t < taps; ++t) {
+        downRows_[lane * taps + t] = Row(p, down.first[row] + static_cast<int>(t));
+        downWeights_[lane * taps + t] = down.weights[row * taps + t];
+      }
+    }
+    SumDownAvx2(downRows_.data(), downWeights_.data(), down.count, plane.stride, plane.lanes.data());
+    return;
+  }
+#endif
+  const float* columns[kLanes];
+  for (int lane = 0; lane < kLanes; ++lane) {
+    float* column = columns_[static_cast<std::size_t>(lane)].data();
+    columns[lane] = column;
+    if (lane >= count) {
+      columns[lane] = columns[count - 1];
+      continue;
+    }
+    const auto row = static_cast<std::size_t>(firstRow + lane);
+    const float* weights = &down.weights[row * static_cast<std::size_t>(down.count)];
+    bool first = true;
+    for (int t = 0; t < down.count; ++t) {
+      if (weights[t] == 0.0f) continue;
+      SumRowDown(Row(p, down.first[row] + t), weights[t], column, plane.stride, first);
+      first = false;
+    }
+  }
+  Interleave(columns, plane.stride, plane.lanes.data());
 }
 
 }  // namespace kesto::platform

@@ -32,6 +32,14 @@ class PlanarShrinker {
  public:
   static constexpr int kMaxPlanes = 3;
 
+  // How the planes' rows are summed down: with the processor's AVX2 and
+  // fused multiply-add in one pass, or in plain vector code.
+  enum class VectorUnit { Plain, Avx2Fma };
+  // The best this processor has.
+  static VectorUnit BestVectorUnit();
+
+  explicit PlanarShrinker(VectorUnit unit = BestVectorUnit()) : unit_(unit) {}
+
   // Whether these planes can be taken: one (grey) or three (luma, blue and
   // red difference), luma at full size, each factor 1 or 2, into a target
   // smaller in both directions.
@@ -76,13 +84,17 @@ class PlanarShrinker {
   };
 
   void EmitBatch(int firstRow, int count);
+  void SumDownBatch(Plane& plane, int p, int firstRow, int count);
 
+  VectorUnit unit_;
   RgbView target_;
   int width_ = 0;
   int height_ = 0;
   int rowsWritten_ = 0;
   std::vector<Plane> planes_;
   std::vector<float> columns_[kLanes];  // the batch's rows of one plane averaged down
+  std::vector<const std::uint8_t*> downRows_;  // the same rows for the one-pass sum: kLanes times the taps down
+  std::vector<float> downWeights_;              // and their weights
 };
 
 }  // namespace kesto::platform

@@ -16,6 +16,7 @@
 #include "jpeg_test_support.h"
 #include "platform/area_resampler.h"
 #include "platform/jpeg_picture.h"
+#include "platform/planar_shrinker.h"
 #include "platform/shrink_resampler.h"
 #include "recording/jpeg_header.h"
 #include "tests/support/child_process.h"
@@ -216,6 +217,48 @@ INSTANTIATE_TEST_SUITE_P(
                       AverageCase{353, 289, 352, 288, kesto::platform::PixelLayout::Rgb32},   // barely smaller
                       AverageCase{1280, 1024, 352, 288, kesto::platform::PixelLayout::Rgb32},  // five pixels across
                       AverageCase{1001, 77, 3, 2, kesto::platform::PixelLayout::Rgb888}));     // hundreds
+
+// The planes' rows are summed down with AVX2 where the processor has it and
+// in plain vector code elsewhere; on noise, with odd sizes and a partial
+// last batch, the two must agree within a level in both layouts.
+TEST(PlanarShrinkerTest, BothVectorUnitsAgree) {
+  using kesto::platform::PlanarShrinker;
+  if (PlanarShrinker::BestVectorUnit() == PlanarShrinker::VectorUnit::Plain) GTEST_SKIP() << "no AVX2 here";
+  // A 641x479 picture in 4:2:0 as libjpeg's raw output holds it.
+  const std::vector<kesto::platform::PlaneShape> planes = {
+      {641, 479, 648, 480, 1, 1}, {321, 240, 328, 240, 2, 2}, {321, 240, 328, 240, 2, 2}};
+  const int width = 349;
+  const int height = 285;
+  for (const auto layout : {kesto::platform::PixelLayout::Rgb32, kesto::platform::PixelLayout::Rgb888}) {
+    const int stride = width * kesto::platform::BytesPerPixel(layout) + kPadding;
+    std::vector<std::uint8_t> drawn[2];
+    const PlanarShrinker::VectorUnit units[] = {PlanarShrinker::VectorUnit::Plain,
+                                                PlanarShrinker::VectorUnit::Avx2Fma};
+    for (int u = 0; u < 2; ++u) {
+      drawn[u].assign(static_cast<std::size_t>(stride) * height, kSentinel);
+      const RgbView target{drawn[u].data(), width, height, stride, layout};
+      ASSERT_TRUE(PlanarShrinker::Takes(641, 479, planes, target));
+      PlanarShrinker shrinker(units[u]);
+      shrinker.Start(641, 479, planes, target);
+      std::mt19937 random(11);
+      for (int p = 0; p < 3; ++p) {
+        for (int row = 0; row < planes[static_cast<std::size_t>(p)].bufferRows; ++row) {
+          std::uint8_t* bytes = shrinker.Row(p, row);
+          for (int x = 0; x < planes[static_cast<std::size_t>(p)].bufferWidth; ++x) {
+            bytes[x] = static_cast<std::uint8_t>(random());
+          }
+        }
+      }
+      shrinker.Decoded(479);
+      ASSERT_EQ(shrinker.RowsWritten(), height);
+    }
+    int worst = 0;
+    for (std::size_t i = 0; i < drawn[0].size(); ++i) worst = std::max(worst, std::abs(drawn[0][i] - drawn[1][i]));
+    EXPECT_LE(worst, 1);
+    EXPECT_EQ(std::count(drawn[1].begin(), drawn[1].end(), kSentinel),
+              std::count(drawn[0].begin(), drawn[0].end(), kSentinel));
+  }
+}
 
 // A picture shrunk in both directions goes through libjpeg's faster decode
 // before the average. Against the exact decode averaged the same way it must
