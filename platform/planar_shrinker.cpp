@@ -22,12 +22,13 @@ using IntLanes = std::int32_t __attribute__((vector_size(kLanes * sizeof(std::in
 
 KESTO_INLINE void Load(Lanes& v, const float* in) { std::memcpy(&v, in, sizeof v); }
 
-// Rounded half up and kept to a byte's range, in 32-bit lanes.
+// Rounded half up and kept to a byte's range, in 32-bit lanes. Truncation
+// rounds half up for every value that stays a byte, and the integer limits
+// are single instructions where float ones are not.
 KESTO_INLINE void ToByte(IntLanes& out, const Lanes& value) {
-  Lanes v = value + 0.5f;
-  v = v < 0.0f ? Lanes{} : v;
-  v = v > 255.0f ? Lanes{} + 255.0f : v;
-  out = __builtin_convertvector(v, IntLanes);
+  IntLanes v = __builtin_convertvector(value + 0.5f, IntLanes);
+  v = v < 0 ? IntLanes{} : v;
+  out = v > 255 ? IntLanes{} + 255 : v;
 }
 
 // The sum of one plane's samples, weighted for target column x, for the
