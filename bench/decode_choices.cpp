@@ -14,26 +14,32 @@
 namespace kesto::bench {
 namespace {
 
+// How a choice's decoded rows become the picture shown.
+enum class Path {
+  ExactAverage,  // libjpeg's rows, the exact area average
+  CloseAverage,  // libjpeg's rows, the single-precision average
+  AsDrawn,       // JpegPicture::Draw, whatever it chooses (the other settings unused)
+};
+
 struct Settings {
   const char* name;
   J_DCT_METHOD dct;
   bool smoothUpsampling;
   int scaleEighths;  // libjpeg's own DCT scaling, scale_num / 8
-  bool closeAverage;  // the single-precision average instead of the exact one
-  bool asDrawn;       // through JpegPicture::Draw, whatever it chooses
+  Path path;
 };
 
-constexpr Settings Exact{"float IDCT, smooth upsampling, full size", JDCT_FLOAT, true, 8, false, false};
+constexpr Settings Exact{"float IDCT, smooth upsampling, full size", JDCT_FLOAT, true, 8, Path::ExactAverage};
 constexpr Settings Choices[] = {
-    {"integer IDCT, the planes averaged at their own sizes, colour converted after (kept)", JDCT_ISLOW, true, 8, true,
-     true},
-    {"integer IDCT, smooth upsampling, full size, single-precision average", JDCT_ISLOW, true, 8, true, false},
-    {"integer IDCT, smooth upsampling, full size, exact average", JDCT_ISLOW, true, 8, false, false},
-    {"integer IDCT, merged upsampling, full size", JDCT_ISLOW, false, 8, false, false},
-    {"fast integer IDCT, merged upsampling, full size", JDCT_IFAST, false, 8, false, false},
-    {"DCT scaling 6/8 (480x360)", JDCT_ISLOW, true, 6, false, false},
-    {"DCT scaling 5/8 (400x300)", JDCT_ISLOW, true, 5, false, false},
-    {"DCT scaling 4/8 (320x240)", JDCT_ISLOW, true, 4, false, false},
+    {"integer IDCT, the planes averaged at their own sizes, colour converted after (kept)", JDCT_ISLOW, true, 8,
+     Path::AsDrawn},
+    {"integer IDCT, smooth upsampling, full size, single-precision average", JDCT_ISLOW, true, 8, Path::CloseAverage},
+    {"integer IDCT, smooth upsampling, full size, exact average", JDCT_ISLOW, true, 8, Path::ExactAverage},
+    {"integer IDCT, merged upsampling, full size", JDCT_ISLOW, false, 8, Path::ExactAverage},
+    {"fast integer IDCT, merged upsampling, full size", JDCT_IFAST, false, 8, Path::ExactAverage},
+    {"DCT scaling 6/8 (480x360)", JDCT_ISLOW, true, 6, Path::ExactAverage},
+    {"DCT scaling 5/8 (400x300)", JDCT_ISLOW, true, 5, Path::ExactAverage},
+    {"DCT scaling 4/8 (320x240)", JDCT_ISLOW, true, 4, Path::ExactAverage},
 };
 
 // Decodes with libjpeg's default error handling: the pictures are the
@@ -49,7 +55,7 @@ class Shrinker {
   Shrinker& operator=(const Shrinker&) = delete;
 
   void Shrink(const JpegBytes& jpeg, const Settings& settings, std::vector<std::uint8_t>& out, int width, int height) {
-    if (settings.asDrawn) {
+    if (settings.path == Path::AsDrawn) {
       out.resize(static_cast<std::size_t>(width) * height * 3);
       if (!picture_.LoadBytes(jpeg.data(), jpeg.size()) ||
           !picture_.Draw({out.data(), width, height, width * 3, platform::PixelLayout::Rgb888}).ok) {
@@ -73,14 +79,15 @@ class Shrinker {
     JSAMPROW row = line_.data() + (16 + 32 - start % 32) % 32;
     out.resize(static_cast<std::size_t>(width) * height * 3);
     const platform::RgbView target{out.data(), width, height, width * 3, platform::PixelLayout::Rgb888};
-    if (settings.closeAverage) {
+    const bool close = settings.path == Path::CloseAverage;
+    if (close) {
       shrinker_.Start(lineWidth, static_cast<int>(cinfo_.output_height), target);
     } else {
       resampler_.Start(lineWidth, static_cast<int>(cinfo_.output_height), target);
     }
     while (cinfo_.output_scanline < cinfo_.output_height) {
       jpeg_read_scanlines(&cinfo_, &row, 1);
-      if (settings.closeAverage) {
+      if (close) {
         shrinker_.AddRow(row);
       } else {
         resampler_.AddRow(row);

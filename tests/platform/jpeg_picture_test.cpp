@@ -574,54 +574,40 @@ const FatalCase kFatalCases[] = {
 };
 
 // A fatal error fails the draw with libjpeg's message code; the target holds
-// the rows decoded before it and nothing else; the picture stays usable.
-TEST_F(JpegPictureTest, FatalErrorReportsTheCodeAndWritesOnlyDecodedRows) {
-  const std::vector<std::uint8_t> valid = Encode(352, 288);
-  const auto intact = kesto::test::DjpegDecode(Write("intact.jpg", valid));
-  ASSERT_TRUE(intact);
-  for (const FatalCase& fatal : kFatalCases) {
-    SCOPED_TRACE(fatal.name);
-    const std::vector<std::uint8_t> bytes = fatal.make(valid);
-    JpegPicture picture;
-    ASSERT_TRUE(picture.LoadBytes(bytes.data(), bytes.size()));
-    Target target(352, 288);
-    const DrawResult result = picture.Draw(target.View());
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.errorCode, fatal.errorCode);
-    EXPECT_EQ(result.rowsWritten, fatal.allRowsDecoded ? 288 : 0);
-    EXPECT_TRUE(target.UntouchedFrom(result.rowsWritten));
-    if (fatal.allRowsDecoded) {
-      EXPECT_EQ(kesto::test::MaxDifference(target.Pixels(), *intact), 0);
-    }
+// the rows finished before it and nothing else; the picture stays usable.
+// Both ways into the 352x288 picture: a frame of its size decoded straight
+// in, which an intact draw does exactly as djpeg, and a 640x480 frame
+// shrunk from its planes.
+TEST_F(JpegPictureTest, FatalErrorReportsTheCodeAndWritesOnlyFinishedRows) {
+  for (const auto& [width, height] : {std::pair{352, 288}, std::pair{640, 480}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    const std::vector<std::uint8_t> valid = Encode(width, height);
+    JpegPicture intactPicture;
+    ASSERT_TRUE(intactPicture.LoadBytes(valid.data(), valid.size()));
+    if (width == 352) ExpectDrawsLikeDjpeg(intactPicture, Write("intact.jpg", valid));
+    Target intact(352, 288);
+    ASSERT_TRUE(intactPicture.Draw(intact.View()).ok);
+    for (const FatalCase& fatal : kFatalCases) {
+      SCOPED_TRACE(fatal.name);
+      const std::vector<std::uint8_t> bytes = fatal.make(valid);
+      JpegPicture picture;
+      ASSERT_TRUE(picture.LoadBytes(bytes.data(), bytes.size()));
+      Target target(352, 288);
+      const DrawResult result = picture.Draw(target.View());
+      EXPECT_FALSE(result.ok);
+      EXPECT_EQ(result.errorCode, fatal.errorCode);
+      EXPECT_EQ(result.rowsWritten, fatal.allRowsDecoded ? 288 : 0);
+      EXPECT_TRUE(target.UntouchedFrom(result.rowsWritten));
+      if (fatal.allRowsDecoded) {
+        EXPECT_EQ(kesto::test::MaxDifference(target.Pixels(), intact.Pixels()), 0);
+      }
 
-    const DrawResult again = picture.Draw(target.View());
-    EXPECT_EQ(again.errorCode, fatal.errorCode);
-    ASSERT_TRUE(picture.LoadBytes(valid.data(), valid.size()));
-    ExpectDrawsLikeDjpeg(picture, dir_ / "intact.jpg");
-  }
-}
-
-// The same for a frame shrunk from its planes: the rows shown are those the
-// shrinker finished before the error, as an intact draw has them.
-TEST_F(JpegPictureTest, FatalErrorWhileShrinkingWritesOnlyFinishedRows) {
-  const std::vector<std::uint8_t> valid = Encode(640, 480);
-  JpegPicture intactPicture;
-  ASSERT_TRUE(intactPicture.LoadBytes(valid.data(), valid.size()));
-  Target intact(352, 288);
-  ASSERT_TRUE(intactPicture.Draw(intact.View()).ok);
-  for (const FatalCase& fatal : kFatalCases) {
-    SCOPED_TRACE(fatal.name);
-    const std::vector<std::uint8_t> bytes = fatal.make(valid);
-    JpegPicture picture;
-    ASSERT_TRUE(picture.LoadBytes(bytes.data(), bytes.size()));
-    Target target(352, 288);
-    const DrawResult result = picture.Draw(target.View());
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.errorCode, fatal.errorCode);
-    EXPECT_EQ(result.rowsWritten, fatal.allRowsDecoded ? 288 : 0);
-    EXPECT_TRUE(target.UntouchedFrom(result.rowsWritten));
-    if (fatal.allRowsDecoded) {
-      EXPECT_EQ(kesto::test::MaxDifference(target.Pixels(), intact.Pixels()), 0);
+      const DrawResult again = picture.Draw(target.View());
+      EXPECT_EQ(again.errorCode, fatal.errorCode);
+      ASSERT_TRUE(picture.LoadBytes(valid.data(), valid.size()));
+      Target redrawn(352, 288);
+      ASSERT_TRUE(picture.Draw(redrawn.View()).ok);
+      EXPECT_EQ(kesto::test::MaxDifference(redrawn.Pixels(), intact.Pixels()), 0);
     }
   }
 }
