@@ -104,19 +104,19 @@ __attribute__((target("avx2"))) inline __m256 WidenAvx2(const std::uint8_t* in) 
 
 // The batch's rows of one plane averaged down and turned around in one pass,
 // with AVX2 and fused multiply-add: lane k sums rows[k * taps + t] weighted
-// by weights[k * taps + t], eight samples at a time widened straight from
-// their bytes, so nothing is stored twice. samples is a whole number of
-// vectors. (The compiler's generic vectors widen bytes lane by lane, which
-// made the same pass slower than the two below.)
+// by weights[k * taps + t] for t below used[k], eight samples at a time
+// widened straight from their bytes, so nothing is stored twice. samples is
+// a whole number of vectors. (The compiler's generic vectors widen bytes
+// lane by lane, which made the same pass slower than the two below.)
 __attribute__((target("avx2,fma"))) void SumDownAvx2(const std::uint8_t* const* rows, const float* weights, int taps,
-                                                   std::size_t samples, float* lanes) {
+                                                   const int* used, std::size_t samples, float* lanes) {
   for (std::size_t x = 0; x < samples; x += kLanes) {
     __m256 v[kLanes];
     for (int k = 0; k < kLanes; ++k) {
       const std::uint8_t* const* in = rows + k * taps;
       const float* w = weights + k * taps;
       __m256 sum = _mm256_mul_ps(WidenAvx2(in[0] + x), _mm256_broadcast_ss(w));
-      for (int t = 1; t < taps; ++t) sum = _mm256_fmadd_ps(WidenAvx2(in[t] + x), _mm256_broadcast_ss(w + t), sum);
+      for (int t = 1; t < used[k]; ++t) sum = _mm256_fmadd_ps(WidenAvx2(in[t] + x), _mm256_broadcast_ss(w + t), sum);
       v[k] = sum;
     }
     Transpose(v);
@@ -130,10 +130,11 @@ struct AcrossPlane {
   const float* lanes;
   int count;
   const int* first;
+  const int* last;
   const float* weights;
 
   KESTO_INLINE void Sum(Lanes& sum, int x) const {
-    SumAcross(sum, lanes, count, first[x], weights + static_cast<std::ptrdiff_t>(x) * count);
+    SumAcross(sum, lanes, last[x] - first[x] + 1, first[x], weights + static_cast<std::ptrdiff_t>(x) * count);
   }
 };
 
@@ -246,8 +247,8 @@ PlanarShrinker::Taps PlanarShrinker::BuildTaps(int pictureSize, int targetSize, 
       }
     }
   }
-  // Every target index gets as many taps as the widest needs, from the
-  // first sample it takes, moved back where that would run past the edge.
+  // Every target index has room for as many taps as the widest needs, from
+  // the first sample it takes; the sums stop at its last.
   std::vector<std::pair<int, int>> spans;
   Taps taps;
   for (const auto& list : lists) {
@@ -256,7 +257,7 @@ PlanarShrinker::Taps PlanarShrinker::BuildTaps(int pictureSize, int targetSize, 
     taps.count = std::max(taps.count, high->first - low->first + 1);
   }
   for (std::size_t x = 0; x < lists.size(); ++x) {
-    const int first = std::max(0, std::min(spans[x].first, planeSize - taps.count));
+    const int first = spans[x].first;
     taps.first.push_back(first);
     taps.last.push_back(spans[x].second);
     const std::size_t base = taps.weights.size();
@@ -291,10 +292,7 @@ void PlanarShrinker::Start(int width, int height, const std::vector<PlaneShape>&
     plane.bytes.resize(plane.stride * static_cast<std::size_t>(shape.bufferRows));
     plane.down = BuildTaps(height, target.height, shape.height, shape.factorY);
     plane.across = BuildTaps(width, target.width, shape.width, shape.factorX);
-    // Room for the taps of the last column even where they run past the
-    // plane's edge (their weights are zero, their values must be numbers).
-    const std::size_t samples = std::max<std::size_t>(plane.stride, static_cast<std::size_t>(plane.across.count));
-    plane.lanes.assign(samples * kLanes, 0.0f);
+    plane.lanes.assign(plane.stride * kLanes, 0.0f);
     widest = std::max(widest, plane.stride);
   }
   for (auto& column : columns_) column.assign(widest, 0.0f);
@@ -329,7 +327,8 @@ void PlanarShrinker::EmitBatch(int firstRow, int count) {
   for (std::size_t p = 0; p < planes_.size(); ++p) {
     Plane& plane = planes_[p];
     SumDownBatch(plane, static_cast<int>(p), firstRow, count);
-    across[p] = {plane.lanes.data(), plane.across.count, plane.across.first.data(), plane.across.weights.data()};
+    across[p] = {plane.lanes.data(), plane.across.count, plane.across.first.data(), plane.across.last.data(),
+                 plane.across.weights.data()};
   }
   std::uint8_t* rows[kLanes];
   for (int lane = 0; lane < count; ++lane) {
@@ -343,15 +342,17 @@ void PlanarShrinker::SumDownBatch(Plane& plane, int p, int firstRow, int count) 
 #if KESTO_AVX2_SUM_DOWN
   if (unit_ == VectorUnit::Avx2Fma) {
     const auto taps = static_cast<std::size_t>(down.count);
+    int used[kLanes];
     for (std::size_t lane = 0; lane < kLanes; ++lane) {
       // Lanes past the batch's last row repeat it; they are never stored.
       const auto row = static_cast<std::size_t>(firstRow + std::min(static_cast<int>(lane), count - 1));
-      for (std::size_t t = 0; t < taps; ++t) {
+      used[lane] = down.last[row] - down.first[row] + 1;
+      for (std::size_t t = 0; t < static_cast<std::size_t>(used[lane]); ++t) {
         downRows_[lane * taps + t] = Row(p, down.first[row] + static_cast<int>(t));
         downWeights_[lane * taps + t] = down.weights[row * taps + t];
       }
     }
-    SumDownAvx2(downRows_.data(), downWeights_.data(), down.count, plane.stride, plane.lanes.data());
+    SumDownAvx2(downRows_.data(), downWeights_.data(), down.count, used, plane.stride, plane.lanes.data());
     return;
   }
 #endif
@@ -366,7 +367,7 @@ void PlanarShrinker::SumDownBatch(Plane& plane, int p, int firstRow, int count) 
     const auto row = static_cast<std::size_t>(firstRow + lane);
     const float* weights = &down.weights[row * static_cast<std::size_t>(down.count)];
     bool first = true;
-    for (int t = 0; t < down.count; ++t) {
+    for (int t = 0; t <= down.last[row] - down.first[row]; ++t) {
       if (weights[t] == 0.0f) continue;
       SumRowDown(Row(p, down.first[row] + t), weights[t], column, plane.stride, first);
       first = false;
