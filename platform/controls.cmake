@@ -1,9 +1,12 @@
 # Qt controls and services the player and the windows rely on: the position
-# and speed bars, the jump box, message boxes, the application object, the
-# millisecond clock, the event-dispatching wait and the quit signals.
+# and speed bars, the labels redrawn every frame, the jump box, message
+# boxes, the application object, the millisecond clock, the
+# event-dispatching wait and the quit signals.
 add_library(kesto_qtplatform STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/track_bar.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/track_bar.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/glyph_label.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/glyph_label.h
   ${CMAKE_CURRENT_SOURCE_DIR}/jump_box.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/jump_box.h
   ${CMAKE_CURRENT_SOURCE_DIR}/message_box.cpp

@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include "jobs/extract_job.h"
+#include "platform/glyph_label.h"
 #include "platform/message_box.h"
 #include "platform/posix_file.h"
 #include "platform/pump_wait.h"
@@ -70,10 +71,11 @@ void Paint(QWidget* widget, QColor text, std::optional<QColor> background = std:
   widget->setPalette(palette);
 }
 
+template <typename Label = QLabel>
 QLabel* MakeLabel(QWidget* parent, const QString& text, QRect place, int pixels, bool bold, QColor colour,
                   std::optional<QColor> background = std::nullopt,
                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop) {
-  auto* label = new QLabel(text, parent);
+  auto* label = new Label(text, parent);
   label->setGeometry(place);
   label->setFont(PixelFont(pixels, bold));
   label->setAlignment(alignment);
@@ -167,12 +169,14 @@ void TForm1::BuildControls() {
   Label5 = MakeLabel(Panel3, "0", QRect(96, 56, 82, 25), 19, true, White, Teal, Qt::AlignRight | Qt::AlignTop);
 
   Panel2 = MakeInfoPanel(client, QRect(376, 216, 185, 81));
-  Label1 = MakeLabel(Panel2, NoFrameText, QRect(16, 8, 161, 29), 24, true, White, Teal,
-                     Qt::AlignRight | Qt::AlignTop);
-  Label2 = MakeLabel(Panel2, NoDateText, QRect(8, 48, 97, 25), 13, true, White, std::nullopt,
-                     Qt::AlignRight | Qt::AlignTop);
-  Label3 = MakeLabel(Panel2, NoTimeText, QRect(112, 48, 65, 25), 13, true, White, std::nullopt,
-                     Qt::AlignRight | Qt::AlignTop);
+  // The frame's number, date and time change with every frame played.
+  using platform::GlyphLabel;
+  Label1 = MakeLabel<GlyphLabel>(Panel2, NoFrameText, QRect(16, 8, 161, 29), 24, true, White, Teal,
+                                 Qt::AlignRight | Qt::AlignTop);
+  Label2 = MakeLabel<GlyphLabel>(Panel2, NoDateText, QRect(8, 48, 97, 25), 13, true, White, std::nullopt,
+                                 Qt::AlignRight | Qt::AlignTop);
+  Label3 = MakeLabel<GlyphLabel>(Panel2, NoTimeText, QRect(112, 48, 65, 25), 13, true, White, std::nullopt,
+                                 Qt::AlignRight | Qt::AlignTop);
   Label1->setObjectName("Label1");
   Label2->setObjectName("Label2");
   Label3->setObjectName("Label3");

@@ -3,6 +3,7 @@
 add_executable(controls_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/controls_main.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/controls_track_bar_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/controls_glyph_label_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/controls_jump_box_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/controls_quit_signals_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/controls_application_test.cpp
