@@ -32,8 +32,10 @@ KESTO_INLINE void ToByte(IntLanes& out, const Lanes& value) {
 }
 
 // The sum of one plane's samples, weighted for target column x, for the
-// batch's rows at once.
+// batch's rows at once. kCount taps when known, else count.
+template <int kCount = 0>
 KESTO_INLINE void SumAcross(Lanes& sum, const float* lanes, int count, int first, const float* weights) {
+  if constexpr (kCount > 0) count = kCount;
   const float* in = lanes + static_cast<std::ptrdiff_t>(first) * kLanes;
   Lanes v;
   Load(v, in);
@@ -125,16 +127,28 @@ __attribute__((target("avx2,fma"))) void SumDownAvx2(const std::uint8_t* const* 
 }
 #endif
 
-// One plane's weights across, as the batch needs them.
+// One plane's weights across, as the batch needs them. Every column sums as
+// many taps as the widest takes: the same count all along is cheaper than a
+// branch on each column's own.
 struct AcrossPlane {
   const float* lanes;
   int count;
   const int* first;
-  const int* last;
   const float* weights;
 
   KESTO_INLINE void Sum(Lanes& sum, int x) const {
-    SumAcross(sum, lanes, last[x] - first[x] + 1, first[x], weights + static_cast<std::ptrdiff_t>(x) * count);
+    const float* w = weights + static_cast<std::ptrdiff_t>(x) * count;
+    // The counts of the usual sizes, unrolled; any other count loops.
+    switch (count) {
+      case 3:
+        SumAcross<3>(sum, lanes, count, first[x], w);
+        break;
+      case 4:
+        SumAcross<4>(sum, lanes, count, first[x], w);
+        break;
+      default:
+        SumAcross(sum, lanes, count, first[x], w);
+    }
   }
 };
 
@@ -247,8 +261,8 @@ PlanarShrinker::Taps PlanarShrinker::BuildTaps(int pictureSize, int targetSize, 
       }
     }
   }
-  // Every target index has room for as many taps as the widest needs, from
-  // the first sample it takes; the sums stop at its last.
+  // Every target index gets as many taps as the widest needs, from the
+  // first sample it takes, moved back where that would run past the edge.
   std::vector<std::pair<int, int>> spans;
   Taps taps;
   for (const auto& list : lists) {
@@ -257,7 +271,7 @@ PlanarShrinker::Taps PlanarShrinker::BuildTaps(int pictureSize, int targetSize, 
     taps.count = std::max(taps.count, high->first - low->first + 1);
   }
   for (std::size_t x = 0; x < lists.size(); ++x) {
-    const int first = spans[x].first;
+    const int first = std::max(0, std::min(spans[x].first, planeSize - taps.count));
     taps.first.push_back(first);
     taps.last.push_back(spans[x].second);
     const std::size_t base = taps.weights.size();
@@ -292,7 +306,10 @@ void PlanarShrinker::Start(int width, int height, const std::vector<PlaneShape>&
     plane.bytes.resize(plane.stride * static_cast<std::size_t>(shape.bufferRows));
     plane.down = BuildTaps(height, target.height, shape.height, shape.factorY);
     plane.across = BuildTaps(width, target.width, shape.width, shape.factorX);
-    plane.lanes.assign(plane.stride * kLanes, 0.0f);
+    // Room for the taps of the last column even where they run past the
+    // plane's edge (their weights are zero, their values must be numbers).
+    const std::size_t samples = std::max<std::size_t>(plane.stride, static_cast<std::size_t>(plane.across.count));
+    plane.lanes.assign(samples * kLanes, 0.0f);
     widest = std::max(widest, plane.stride);
   }
   for (auto& column : columns_) column.assign(widest, 0.0f);
@@ -327,8 +344,7 @@ void PlanarShrinker::EmitBatch(int firstRow, int count) {
   for (std::size_t p = 0; p < planes_.size(); ++p) {
     Plane& plane = planes_[p];
     SumDownBatch(plane, static_cast<int>(p), firstRow, count);
-    across[p] = {plane.lanes.data(), plane.across.count, plane.across.first.data(), plane.across.last.data(),
-                 plane.across.weights.data()};
+    across[p] = {plane.lanes.data(), plane.across.count, plane.across.first.data(), plane.across.weights.data()};
   }
   std::uint8_t* rows[kLanes];
   for (int lane = 0; lane < count; ++lane) {

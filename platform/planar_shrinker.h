@@ -68,10 +68,10 @@ class PlanarShrinker {
   // A plane's weights along one direction: for each target index the
   // samples it takes, with their parts of the target pixel.
   struct Taps {
-    int count = 0;               // weights per target index: as many as the widest takes
+    int count = 0;               // per target index, padded with zero weights
     std::vector<int> first;      // first sample per target index
-    std::vector<float> weights;  // count per target index, from its first sample, zero past its last
-    std::vector<int> last;       // last sample per target index; the sums stop there
+    std::vector<float> weights;  // count per target index
+    std::vector<int> last;       // last sample with a weight, per target index
   };
   static Taps BuildTaps(int pictureSize, int targetSize, int planeSize, int factor);
   struct Plane {
