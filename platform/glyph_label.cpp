@@ -1,6 +1,7 @@
 #include "platform/glyph_label.h"
 
 #include <QEvent>
+#include <QMovie>
 #include <QPainter>
 #include <QStyleOption>
 #include <QTextDocument>
@@ -60,13 +61,15 @@ bool GlyphLabel::Place(const QString& text, QGlyphRun& run, qreal& width) {
 }
 
 void GlyphLabel::paintEvent(QPaintEvent* event) {
-  // What this paint covers: one line at the top left or right, no margins, indents or
-  // frame, the colour of an enabled label; anything else is QLabel's.
+  // What this paint covers: text alone on one line at the top, left or right,
+  // with no margin, indent or frame, in an enabled label's colour; anything
+  // else is QLabel's.
   const Qt::Alignment horizontal = alignment() & Qt::AlignHorizontal_Mask;
   const bool simple = (alignment() & Qt::AlignVertical_Mask) == Qt::AlignTop &&
                       (horizontal == Qt::AlignLeft || horizontal == Qt::AlignRight) &&
                       layoutDirection() == Qt::LeftToRight && !wordWrap() && margin() == 0 && indent() <= 0 &&
-                      frameWidth() == 0 && isEnabled() && pixmap().isNull();
+                      frameWidth() == 0 && isEnabled() && pixmap().isNull() &&
+                      picture().isNull() && movie() == nullptr;
   QGlyphRun run;
   qreal width = 0;
   if (!simple || !Place(text(), run, width)) {
