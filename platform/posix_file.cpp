@@ -125,8 +125,11 @@ bool WriteWholeFile(const std::string& path, const void* data, std::size_t size)
   // Only ever a picture file: never a device or a pipe put in its place.
   struct stat st {};
   if (::fstat(file.Descriptor(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  // Writing leaves a file no longer than the picture exactly its length; only
+  // a longer one is cut (a cut costs the file system an inode update).
+  const bool longer = static_cast<std::uint64_t>(st.st_size) > size;
   if (WriteAllAt(file.Descriptor(), data, size, 0) &&
-      ::ftruncate(file.Descriptor(), static_cast<off_t>(size)) == 0 && file.CloseChecked()) {
+      (!longer || ::ftruncate(file.Descriptor(), static_cast<off_t>(size)) == 0) && file.CloseChecked()) {
     return true;
   }
   // Half old, half new bytes must not pass for either picture.

@@ -173,9 +173,12 @@ void TForm1::BuildControls() {
   using platform::GlyphLabel;
   Label1 = MakeLabel<GlyphLabel>(Panel2, NoFrameText, QRect(16, 8, 161, 29), 24, true, White, Teal,
                                  Qt::AlignRight | Qt::AlignTop);
-  Label2 = MakeLabel<GlyphLabel>(Panel2, NoDateText, QRect(8, 48, 97, 25), 13, true, White, std::nullopt,
+  // The date and time fill their boxes with the panel's own colour: an opaque
+  // label repaints alone, where a see-through one has the panel and its
+  // bevel painted again behind it on every change.
+  Label2 = MakeLabel<GlyphLabel>(Panel2, NoDateText, QRect(8, 48, 97, 25), 13, true, White, Desktop,
                                  Qt::AlignRight | Qt::AlignTop);
-  Label3 = MakeLabel<GlyphLabel>(Panel2, NoTimeText, QRect(112, 48, 65, 25), 13, true, White, std::nullopt,
+  Label3 = MakeLabel<GlyphLabel>(Panel2, NoTimeText, QRect(112, 48, 65, 25), 13, true, White, Desktop,
                                  Qt::AlignRight | Qt::AlignTop);
   Label1->setObjectName("Label1");
   Label2->setObjectName("Label2");

@@ -188,15 +188,17 @@ TEST_F(SlotTest, SlotThreeIsReadAtItsByteOffsets) {
   EXPECT_EQ(ReadWholeFile(temp), jpeg);
 }
 
-TEST_F(SlotTest, ExtractWritesExactlyTheFramesBytesOverALongerOldPicture) {
+TEST_F(SlotTest, ExtractWritesExactlyTheFramesBytesOverAnyOldPicture) {
   const std::string temp = folder_ / "tmp.jpg";
   const struct {
     const char* Name;
     std::size_t Length;
-  } cases[] = {{"longest length", 65535}, {"small picture", 100}, {"no bytes", 0}};
+    std::size_t OldLength;
+  } cases[] = {{"longest length", 65535, 70000}, {"small picture", 100, 70000}, {"no bytes", 0, 70000},
+               {"over a shorter one", 100, 10},  {"over one as long", 100, 100}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    ASSERT_TRUE(writer::WriteFile(temp, std::vector<std::uint8_t>(70000, 0xAA)));
+    ASSERT_TRUE(writer::WriteFile(temp, std::vector<std::uint8_t>(c.OldLength, 0xAA)));
     SlotSpec content;
     content.Jpeg = Pattern(c.Length, static_cast<std::uint32_t>(c.Length));
     const FileHandle file = Data(std::vector<SlotSpec>{content});
