@@ -6,6 +6,11 @@
 // into their weights, and colours are converted once per target pixel
 // instead of once per picture pixel. The result stays within a level or two
 // of the area average of libjpeg's own RGB output.
+//
+// Two builds of the sums: in single precision, eight target rows at a time,
+// on any processor; and with AVX2 in 16-bit integers, sixteen rows at a
+// time: samples in 1/256 of a level, weights in 1/65536, the colours
+// converted in 1/128 of a level. The two agree within a level.
 #pragma once
 
 #include <cstddef>
@@ -32,9 +37,9 @@ class PlanarShrinker {
  public:
   static constexpr int kMaxPlanes = 3;
 
-  // How the planes' rows are summed down: with the processor's AVX2 and
-  // fused multiply-add in one pass, or in plain vector code.
-  enum class VectorUnit { Plain, Avx2Fma };
+  // Which build of the sums runs: the plain one in single precision, or the
+  // 16-bit one with AVX2.
+  enum class VectorUnit { Plain, Avx2 };
   // The best this processor has.
   static VectorUnit BestVectorUnit();
 
@@ -61,8 +66,10 @@ class PlanarShrinker {
 
   int RowsWritten() const { return rowsWritten_; }
 
-  // Target rows done together, one in each lane of the vectors.
+  // Target rows done together, one in each lane of the vectors: in single
+  // precision, and in 16-bit integers.
   static constexpr int kLanes = 8;
+  static constexpr int kWideLanes = 16;
 
  private:
   // A plane's weights along one direction: for each target index the
@@ -71,6 +78,7 @@ class PlanarShrinker {
     int count = 0;               // per target index, padded with zero weights
     std::vector<int> first;      // first sample per target index
     std::vector<float> weights;  // count per target index
+    std::vector<std::uint16_t> fixedWeights;  // the same in 1/65536
     std::vector<int> last;       // last sample with a weight, per target index
   };
   static Taps BuildTaps(int pictureSize, int targetSize, int planeSize, int factor);
@@ -81,10 +89,13 @@ class PlanarShrinker {
     Taps down;    // per target row: the plane's rows
     Taps across;  // per target column: the plane's samples
     std::vector<float> lanes;  // the batch's rows averaged down, sample by sample, kLanes values each
+    std::vector<std::uint16_t> wideLanes;  // the same in 16 bits, kWideLanes values each
   };
 
+  int BatchRows() const { return unit_ == VectorUnit::Avx2 ? kWideLanes : kLanes; }
   void EmitBatch(int firstRow, int count);
   void SumDownBatch(Plane& plane, int p, int firstRow, int count);
+  void EmitWideBatch(int firstRow, int count);
 
   VectorUnit unit_;
   RgbView target_;
@@ -93,8 +104,8 @@ class PlanarShrinker {
   int rowsWritten_ = 0;
   std::vector<Plane> planes_;
   std::vector<float> columns_[kLanes];  // the batch's rows of one plane averaged down
-  std::vector<const std::uint8_t*> downRows_;  // the same rows for the one-pass sum: kLanes times the taps down
-  std::vector<float> downWeights_;              // and their weights
+  std::vector<const std::uint8_t*> downRows_;  // the batch's rows for the 16-bit sum: kWideLanes times the taps down
+  std::vector<std::uint16_t> downWeights_;      // and their weights, each repeated kWideLanes times
 };
 
 }  // namespace kesto::platform

@@ -233,7 +233,7 @@ TEST(PlanarShrinkerTest, BothVectorUnitsAgree) {
     const int stride = width * kesto::platform::BytesPerPixel(layout) + kPadding;
     std::vector<std::uint8_t> drawn[2];
     const PlanarShrinker::VectorUnit units[] = {PlanarShrinker::VectorUnit::Plain,
-                                                PlanarShrinker::VectorUnit::Avx2Fma};
+                                                PlanarShrinker::VectorUnit::Avx2};
     for (int u = 0; u < 2; ++u) {
       drawn[u].assign(static_cast<std::size_t>(stride) * height, kSentinel);
       const RgbView target{drawn[u].data(), width, height, stride, layout};
@@ -255,8 +255,13 @@ TEST(PlanarShrinkerTest, BothVectorUnitsAgree) {
     int worst = 0;
     for (std::size_t i = 0; i < drawn[0].size(); ++i) worst = std::max(worst, std::abs(drawn[0][i] - drawn[1][i]));
     EXPECT_LE(worst, 1);
-    EXPECT_EQ(std::count(drawn[1].begin(), drawn[1].end(), kSentinel),
-              std::count(drawn[0].begin(), drawn[0].end(), kSentinel));
+    for (const auto& pixels : drawn) {
+      for (int y = 0; y < height; ++y) {
+        for (int i = width * kesto::platform::BytesPerPixel(layout); i < stride; ++i) {
+          ASSERT_EQ(pixels[static_cast<std::size_t>(y) * stride + i], kSentinel) << "padding of row " << y;
+        }
+      }
+    }
   }
 }
 
