@@ -107,12 +107,12 @@ KESTO_VECTOR_CLONES void Interleave(const float* const* rows, std::size_t sample
 #define KESTO_AVX2 __attribute__((target("avx2")))
 constexpr int kWideLanes = PlanarShrinker::kWideLanes;
 
-KESTO_AVX2 KESTO_INLINE __m256i Broadcast(std::uint16_t value) {
+KESTO_INLINE KESTO_AVX2 __m256i Broadcast(std::uint16_t value) {
   return _mm256_set1_epi16(static_cast<short>(value));
 }
 
 // Sixteen bytes as sixteen samples in 1/256 of a level.
-KESTO_AVX2 KESTO_INLINE __m256i Widen(const std::uint8_t* in) {
+KESTO_INLINE KESTO_AVX2 __m256i Widen(const std::uint8_t* in) {
   return _mm256_slli_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in))), 8);
 }
 
@@ -120,7 +120,7 @@ KESTO_AVX2 KESTO_INLINE __m256i Widen(const std::uint8_t* in) {
 // vector j holds, in its low half, lane j of the inputs' low halves and, in
 // its high half, lane j of their high halves. Written out, so that
 // everything stays in registers.
-KESTO_AVX2 KESTO_INLINE void TurnHalves(__m256i (&v)[8]) {
+KESTO_INLINE KESTO_AVX2 void TurnHalves(__m256i (&v)[8]) {
   // Lanes 0-3 (a0) and 4-7 (a1) of v0 and v1 interleaved, and so on.
   const __m256i a0 = _mm256_unpacklo_epi16(v[0], v[1]);
   const __m256i a1 = _mm256_unpackhi_epi16(v[0], v[1]);
@@ -152,7 +152,7 @@ KESTO_AVX2 KESTO_INLINE void TurnHalves(__m256i (&v)[8]) {
 // Sixteen samples of one target row: taps rows weighted by their broadcast
 // weights. kTaps taps when known, else taps.
 template <int kTaps>
-KESTO_AVX2 KESTO_INLINE __m256i SumRowsDown(const std::uint8_t* const* in, const __m256i* weights, std::size_t x,
+KESTO_INLINE KESTO_AVX2 __m256i SumRowsDown(const std::uint8_t* const* in, const __m256i* weights, std::size_t x,
                                             int taps) {
   if constexpr (kTaps > 0) taps = kTaps;
   __m256i sum = _mm256_mulhi_epu16(Widen(in[0] + x), _mm256_loadu_si256(weights));
@@ -210,7 +210,7 @@ struct WideAcross {
   const std::uint16_t* weights;
 
   template <int kCount = 0>
-  KESTO_AVX2 KESTO_INLINE __m256i SumCounted(int x) const {
+  KESTO_INLINE KESTO_AVX2 __m256i SumCounted(int x) const {
     const int taps = kCount > 0 ? kCount : count;
     const auto* in = reinterpret_cast<const __m256i*>(lanes + static_cast<std::ptrdiff_t>(first[x]) * kWideLanes);
     const std::uint16_t* w = weights + static_cast<std::ptrdiff_t>(x) * count;
@@ -222,7 +222,7 @@ struct WideAcross {
   }
 
   // Target column x of the batch's rows, in 1/128 of a level.
-  KESTO_AVX2 KESTO_INLINE __m256i Sum(int x) const {
+  KESTO_INLINE KESTO_AVX2 __m256i Sum(int x) const {
     __m256i sum;
     switch (count) {
       case 3:
@@ -239,13 +239,13 @@ struct WideAcross {
 };
 
 // A colour in 1/128 of a level, rounded half up and kept to a byte's range.
-KESTO_AVX2 KESTO_INLINE __m256i WideToByte(__m256i value) {
+KESTO_INLINE KESTO_AVX2 __m256i WideToByte(__m256i value) {
   const __m256i rounded = _mm256_srai_epi16(_mm256_adds_epi16(value, Broadcast(64)), 7);
   return _mm256_min_epi16(_mm256_max_epi16(rounded, _mm256_setzero_si256()), Broadcast(255));
 }
 
 // A product with a factor below one, in 1/32768.
-KESTO_AVX2 KESTO_INLINE __m256i Times(__m256i value, double factor) {
+KESTO_INLINE KESTO_AVX2 __m256i Times(__m256i value, double factor) {
   return _mm256_mulhrs_epi16(value, _mm256_set1_epi16(static_cast<short>(factor * 32768.0 + (factor < 0 ? -0.5 : 0.5))));
 }
 
@@ -257,7 +257,7 @@ struct WideColours {
 // libjpeg's factors. Each colour's part from the differences (at most 1.772
 // times 128 levels) fits 16 bits; added to the luma it may not, and
 // saturates, which the byte's limits take as they would the true value.
-KESTO_AVX2 KESTO_INLINE void ColumnColoursWide(WideColours& c, const WideAcross* planes, int planeCount, int x) {
+KESTO_INLINE KESTO_AVX2 void ColumnColoursWide(WideColours& c, const WideAcross* planes, int planeCount, int x) {
   const __m256i luma = planes[0].Sum(x);
   if (planeCount == 1) {
     c.red = c.green = c.blue = WideToByte(luma);

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -54,6 +57,14 @@ TEST(PumpWait, ZeroReturnsWithoutDispatching) {
   PumpWait(1);
   EXPECT_EQ(counter.events, 1);
 }
+
+#if defined(__linux__)
+// The fastest pace's millisecond would otherwise end up to 50 us late.
+TEST(PumpWait, TheWaitingThreadWakesWithinAMicrosecond) {
+  PumpWait(1);
+  EXPECT_EQ(::prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL), 1000);
+}
+#endif
 
 TEST(PumpWait, LastsAtLeastItsTimeAndDispatchesEvents) {
   Counter counter;
