@@ -246,7 +246,8 @@ KESTO_INLINE KESTO_AVX2 __m256i WideToByte(__m256i value) {
 
 // A product with a factor below one, in 1/32768.
 KESTO_INLINE KESTO_AVX2 __m256i Times(__m256i value, double factor) {
-  return _mm256_mulhrs_epi16(value, _mm256_set1_epi16(static_cast<short>(factor * 32768.0 + (factor < 0 ? -0.5 : 0.5))));
+  const auto fixed = static_cast<short>(std::lround(factor * 32768.0));
+  return _mm256_mulhrs_epi16(value, _mm256_set1_epi16(fixed));
 }
 
 struct WideColours {
@@ -283,7 +284,9 @@ KESTO_AVX2 void WriteWideBatch(const WideAcross* planes, int planeCount, std::ui
     // (rows 0-7 and 8-15 apart), turned around into eight pixels of a row.
     // A pixel's bytes 0 and 1 are one 16-bit half, 2 and 3 the other.
     __m256i opaqueHalves[2] = {_mm256_setzero_si256(), _mm256_setzero_si256()};
-    if (places.opaque >= 0) opaqueHalves[places.opaque / 2] = Broadcast(static_cast<std::uint16_t>(0xFF << (8 * (places.opaque % 2))));
+    if (places.opaque >= 0) {
+      opaqueHalves[places.opaque / 2] = Broadcast(static_cast<std::uint16_t>(0xFF << (8 * (places.opaque % 2))));
+    }
     const auto place = [](__m256i& low, __m256i& high, __m256i channel, int at) KESTO_AVX2 {
       const __m256i shifted = _mm256_sll_epi16(channel, _mm_cvtsi32_si128(8 * (at % 2)));
       if (at < 2) {

@@ -43,7 +43,9 @@ class PlanarShrinker {
   // The best this processor has.
   static VectorUnit BestVectorUnit();
 
-  explicit PlanarShrinker(VectorUnit unit = BestVectorUnit()) : unit_(unit) {}
+  // A unit this processor lacks falls back to the plain one.
+  explicit PlanarShrinker(VectorUnit unit = BestVectorUnit())
+      : unit_(unit == VectorUnit::Avx2 ? BestVectorUnit() : VectorUnit::Plain) {}
 
   // Whether these planes can be taken: one (grey) or three (luma, blue and
   // red difference), luma at full size, each factor 1 or 2, into a target
