@@ -78,7 +78,6 @@ struct SizeResults {
   std::vector<ResultRow> Display;
   std::vector<ResultRow> Peer;
   ResultRow Waiting;
-  double DisplaySeconds = 0;  // ShowFrame in playback order
 };
 
 SizeResults MeasureSize(BenchWindow& window, const Ring& ring, const Size& size) {
@@ -91,7 +90,6 @@ SizeResults MeasureSize(BenchWindow& window, const Ring& ring, const Size& size)
   const std::string prefix = "Frame display " + Name(size) + ", ";
 
   SizeResults results;
-  results.DisplaySeconds = ordered.Ours;
   results.Display.push_back(CostRow(prefix + "playback order, processor time per frame", ordered.Ours, "libjpeg",
                                     ordered.Reference, size.DisplayLimit, true));
   results.Display.push_back(CostRow(prefix + "random order, processor time per frame", random.Ours, "libjpeg",
@@ -119,17 +117,20 @@ SizeResults MeasureSize(BenchWindow& window, const Ring& ring, const Size& size)
 
 // Fastest playback of one ring: its rate against the limit the frame display
 // allows, and the whole process's processor time per frame against libjpeg
-// decoding the same frames, each repetition followed by its reference.
-std::vector<ResultRow> FastestPlaybackRows(BenchWindow& window, const Ring& ring, const Size& size,
-                                           double displaySeconds) {
+// decoding the same frames. Each repetition is followed by its references:
+// libjpeg, and the frame display of the same frames, whose cost sets the
+// limit (measured right there, as the machine's pace drifts within a run).
+std::vector<ResultRow> FastestPlaybackRows(BenchWindow& window, const Ring& ring, const Size& size) {
   std::cerr << "fastest playback " << Name(size) << "...\n";
   window.Open(ring.Folder);
   const int first = ring.TotalFrames - 1 - Frames;
-  const auto pictures = ReadPictures(ring, PlaybackOrder(first + 1, Frames));
+  const auto frames = PlaybackOrder(first + 1, Frames);
+  const auto pictures = ReadPictures(ring, frames);
   ReferenceDecoder reference;
   std::vector<double> rates;
   std::vector<double> cpus;
   std::vector<double> decodes;
+  std::vector<double> displays;
   for (int rep = 0; rep < PlaybackRepetitions; ++rep) {
     const FastestPlayback playback = MeasureFastestPlayback(window, Frames);
     rates.push_back(playback.FramesPerSecond);
@@ -139,8 +140,10 @@ std::vector<ResultRow> FastestPlaybackRows(BenchWindow& window, const Ring& ring
       if (!reference.Decode(picture)) throw std::runtime_error("the reference decoder failed");
     }
     decodes.push_back((ThreadCpuSeconds() - start) / Frames);
+    displays.push_back(MeasureDisplay(window, ring, frames, 1).Ours);
   }
   const double rate = Median(rates);
+  const double displaySeconds = Median(displays);
   const double limit = 1000.0 / (1.0 + displaySeconds * 1000);
   const std::string prefix = "Fastest playback (SpeedStep 0), " + Name(size) + ", 2,000 frames, ";
   return {{prefix + "frames per second", Fixed(rate, 1),
@@ -218,7 +221,6 @@ void RunAll(const std::string& dataDir) {
   std::vector<ResultRow> display;
   std::vector<ResultRow> peers;
   std::vector<ResultRow> waiting;
-  std::vector<double> displaySeconds;
   std::vector<ResultRow> rows;
   {
     BenchWindow window;
@@ -227,12 +229,11 @@ void RunAll(const std::string& dataDir) {
       display.insert(display.end(), results.Display.begin(), results.Display.end());
       peers.insert(peers.end(), results.Peer.begin(), results.Peer.end());
       waiting.push_back(results.Waiting);
-      displaySeconds.push_back(results.DisplaySeconds);
     }
     rows = display;
     rows.insert(rows.end(), peers.begin(), peers.end());
     for (std::size_t i = 0; i < rings.size(); ++i) {
-      const auto playback = FastestPlaybackRows(window, rings[i], Sizes[i], displaySeconds[i]);
+      const auto playback = FastestPlaybackRows(window, rings[i], Sizes[i]);
       rows.insert(rows.end(), playback.begin(), playback.end());
     }
     rows.push_back(ZoomRow(window, rings[1]));
