@@ -218,8 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AverageCase{1280, 1024, 352, 288, kesto::platform::PixelLayout::Rgb32},  // five pixels across
                       AverageCase{1001, 77, 3, 2, kesto::platform::PixelLayout::Rgb888}));     // hundreds
 
-// The planes' rows are summed down with AVX2 where the processor has it and
-// in plain vector code elsewhere; on noise, with odd sizes and a partial
+// The sums run in 16-bit integers with AVX2 where the processor has it and
+// in single precision elsewhere; on noise, with odd sizes and a partial
 // last batch, the two must agree within a level in both layouts.
 TEST(PlanarShrinkerTest, BothVectorUnitsAgree) {
   using kesto::platform::PlanarShrinker;
@@ -240,16 +240,21 @@ TEST(PlanarShrinkerTest, BothVectorUnitsAgree) {
       ASSERT_TRUE(PlanarShrinker::Takes(641, 479, planes, target));
       PlanarShrinker shrinker(units[u]);
       shrinker.Start(641, 479, planes, target);
+      // As libjpeg hands them over: a row of blocks (16 luma rows, 8 of
+      // each colour plane) per call, the shrinker told after each.
       std::mt19937 random(11);
-      for (int p = 0; p < 3; ++p) {
-        for (int row = 0; row < planes[static_cast<std::size_t>(p)].bufferRows; ++row) {
-          std::uint8_t* bytes = shrinker.Row(p, row);
-          for (int x = 0; x < planes[static_cast<std::size_t>(p)].bufferWidth; ++x) {
-            bytes[x] = static_cast<std::uint8_t>(random());
+      for (int call = 0; call < 30; ++call) {
+        for (int p = 0; p < 3; ++p) {
+          const int rows = p == 0 ? 16 : 8;
+          for (int row = call * rows; row < (call + 1) * rows; ++row) {
+            std::uint8_t* bytes = shrinker.Row(p, row);
+            for (int x = 0; x < planes[static_cast<std::size_t>(p)].bufferWidth; ++x) {
+              bytes[x] = static_cast<std::uint8_t>(random());
+            }
           }
         }
+        shrinker.Decoded(std::min(479, (call + 1) * 16));
       }
-      shrinker.Decoded(479);
       ASSERT_EQ(shrinker.RowsWritten(), height);
     }
     int worst = 0;
