@@ -44,7 +44,7 @@ const ScratchFolder& Scratch() {
 // One frame as the frame display reads it. Whatever the files hold, a frame
 // that is found lies in an open file of the set, and a picture that was
 // extracted is exactly the slot's JPEG bytes.
-void ReadFrame(const RecordingSet& set, std::int32_t frame, const std::string& tempPath,
+void ReadFrame(const RecordingSet& set, std::int32_t frame, platform::RewrittenFile& tempPicture,
                recording::FrameBuffer& buffer) {
   recording::FrameReader reader(set, buffer);
   const recording::FrameHeaderRead read = reader.ReadHeader(frame);
@@ -58,9 +58,9 @@ void ReadFrame(const RecordingSet& set, std::int32_t frame, const std::string& t
   FUZZ_CHECK(read.Header.JpegLength < recording::FrameBufferBytes);
   FUZZ_CHECK(!read.Stamp.Date.empty() && !read.Stamp.BaseName.empty());
 
-  const auto extracted = reader.ExtractPicture(read, tempPath);
+  const auto extracted = reader.ExtractPicture(read, tempPicture);
   if (extracted != recording::ExtractStatus::Ok) return;
-  const auto written = platform::ReadWholeFile(tempPath, recording::FrameBufferBytes);
+  const auto written = platform::ReadWholeFile(tempPicture.Path(), recording::FrameBufferBytes);
   FUZZ_CHECK(written.has_value());
   FUZZ_CHECK(written->size() == read.Header.JpegLength);
   FUZZ_CHECK(std::memcmp(written->data(), buffer.data(), written->size()) == 0);
@@ -68,18 +68,19 @@ void ReadFrame(const RecordingSet& set, std::int32_t frame, const std::string& t
 
 void ReadFrames(const RecordingSet& set, const std::string& tempPath) {
   static recording::FrameBuffer buffer;
+  platform::RewrittenFile tempPicture(tempPath);
   const std::int32_t total = set.TotalFrames();
   for (std::int32_t frame = 0; frame < std::min(total, FramesAtEachEnd); ++frame) {
-    ReadFrame(set, frame, tempPath, buffer);
+    ReadFrame(set, frame, tempPicture, buffer);
   }
   for (std::int32_t frame = std::max(FramesAtEachEnd, total - FramesAtEachEnd); frame < total; ++frame) {
-    ReadFrame(set, frame, tempPath, buffer);
+    ReadFrame(set, frame, tempPicture, buffer);
   }
   // Numbers outside the recording: the bar and the jump box never send
   // them, but nothing may break when they arrive.
   for (std::int32_t frame : {-1, total, std::numeric_limits<std::int32_t>::min(),
                              std::numeric_limits<std::int32_t>::max()}) {
-    ReadFrame(set, frame, tempPath, buffer);
+    ReadFrame(set, frame, tempPicture, buffer);
   }
 }
 

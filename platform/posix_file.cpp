@@ -115,29 +115,32 @@ std::optional<std::uint64_t> FileHandle::Length() const {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
-bool WriteWholeFile(const std::string& path, const void* data, std::size_t size) {
-  // Written over and then cut to length rather than opened with O_TRUNC:
-  // the temporary picture is rewritten for every frame, and truncating to
-  // zero first makes some file systems (ext4 with discard) flush and discard
-  // the old blocks on every frame.
-  FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600));
-  if (!file.IsOpen()) return false;
-  // Only ever a picture file: never a device or a pipe put in its place.
+bool RewrittenFile::Write(const void* data, std::size_t size) {
   struct stat st {};
-  if (::fstat(file.Descriptor(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  // Writing leaves a file no longer than the picture exactly its length; only
-  // a longer one is cut (a cut costs the file system an inode update).
+  // A file no name leads to any more is given up for the one at the name.
+  if (file_.IsOpen() && (::fstat(file_.Descriptor(), &st) != 0 || st.st_nlink == 0)) file_.Close();
+  if (!file_.IsOpen()) {
+    FileHandle file(::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600));
+    if (!file.IsOpen()) return false;
+    // Only ever a picture file: never a device or a pipe put in its place.
+    if (::fstat(file.Descriptor(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    file_ = std::move(file);
+  }
+  // Written over and then cut to length rather than cut to nothing first
+  // (O_TRUNC): that makes some file systems (ext4 with discard) flush and
+  // discard the old blocks on every frame. A file no longer than the new
+  // bytes is exactly their length once they are written; only a longer one
+  // is cut, as a cut costs the file system an inode update.
   const bool longer = static_cast<std::uint64_t>(st.st_size) > size;
-  if (WriteAllAt(file.Descriptor(), data, size, 0) &&
-      (!longer || ::ftruncate(file.Descriptor(), static_cast<off_t>(size)) == 0) && file.CloseChecked()) {
+  if (WriteAllAt(file_.Descriptor(), data, size, 0) &&
+      (!longer || ::ftruncate(file_.Descriptor(), static_cast<off_t>(size)) == 0)) {
     return true;
   }
   // Half old, half new bytes must not pass for either picture.
-  file.Close();
-  ::unlink(path.c_str());
+  file_.Close();
+  ::unlink(path_.c_str());
   return false;
 }
-
 
 Status OverwriteStartDurably(const std::string& path, const void* data, std::size_t size) {
   // O_NOFOLLOW refuses a link, O_NONBLOCK keeps a FIFO from holding the open.

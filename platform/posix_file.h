@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "platform/result.h"
 
@@ -64,10 +65,26 @@ class FileHandle {
   int fd_ = -1;
 };
 
-// Writes size bytes as the whole content of the file at path, creating it
-// (mode 0600) or overwriting it and cutting it to size. False when any step
-// fails; a file that could not be written in full is removed.
-bool WriteWholeFile(const std::string& path, const void* data, std::size_t size);
+// A file written whole again and again, as the temporary picture is for
+// every frame shown. It stays open between writes (opening it each time cost
+// as much as writing it), and is opened again under its name once that name
+// no longer leads to it: removed, or replaced by another file.
+class RewrittenFile {
+ public:
+  explicit RewrittenFile(std::string path) : path_(std::move(path)) {}
+
+  const std::string& Path() const { return path_; }
+
+  // Writes size bytes as the whole content of the file, creating it (mode
+  // 0600) or overwriting it and cutting it to size. False when the name
+  // leads to no regular file that can be opened for writing, or any step
+  // fails; a file that could not be written in full is removed.
+  bool Write(const void* data, std::size_t size);
+
+ private:
+  std::string path_;
+  FileHandle file_;
+};
 
 // Writes size bytes over the start of the file at path, opening it when it
 // exists (its further bytes stay) or creating it (mode 0644), and flushes it

@@ -27,7 +27,7 @@ FrameStatus Player::ShowFrame(std::int32_t frame) {
     window_.SetFrameNumberText(std::to_string(frame));
     window_.SetDateText(read.Stamp.Date);
     window_.SetTimeText(read.Stamp.Time);
-    const auto extracted = reader.ExtractPicture(read, context_.TempPicturePath);
+    const auto extracted = reader.ExtractPicture(read, tempPicture_);
     if (extracted == ExtractStatus::Ok) {
       // Only now does the temporary picture hold this frame, so only now
       // may snapshots carry its name.

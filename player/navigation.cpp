@@ -11,7 +11,7 @@ namespace kesto::player {
 using texts::MainText;
 using texts::TextKey;
 
-Player::Player(PlayerWindow& window, PlayerPaths paths) : window_(window) {
+Player::Player(PlayerWindow& window, PlayerPaths paths) : window_(window), tempPicture_(paths.TempPicturePath) {
   context_.CaptureDir = std::move(paths.CaptureDir);
   context_.TempPicturePath = std::move(paths.TempPicturePath);
 }

@@ -93,6 +93,8 @@ class Player {
 
   PlayerWindow& window_;
   PlayerContext context_;
+  // Where each frame's JPEG data goes, at context_.TempPicturePath.
+  platform::RewrittenFile tempPicture_;
   recording::RecordingSet recording_;
   // Every slot read of the player goes through it: the frame shown, and
   // the headers a search reads.

@@ -80,10 +80,10 @@ platform::Result<std::span<const std::uint8_t>> FrameReader::ReadJpeg(const Fram
   return ReadSlotJpeg(set_->DataFile(frame.Location->File), frame.Location->Slot, frame.Header, *buffer_);
 }
 
-ExtractStatus FrameReader::ExtractPicture(const FrameHeaderRead& frame, const std::string& tempPath) {
+ExtractStatus FrameReader::ExtractPicture(const FrameHeaderRead& frame, platform::RewrittenFile& tempPicture) {
   if (!frame.HeaderValid) return ExtractStatus::ReadError;
   return recording::ExtractPicture(set_->DataFile(frame.Location->File), frame.Location->Slot, frame.Header,
-                                   tempPath, *buffer_);
+                                   tempPicture, *buffer_);
 }
 
 ReadableRecording::ReadableRecording()

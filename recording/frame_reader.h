@@ -57,8 +57,8 @@ class FrameReader {
   // Reads the JPEG data of a frame whose header is valid, a zero-length one
   // too, into the frame buffer; valid until the next read.
   platform::Result<std::span<const std::uint8_t>> ReadJpeg(const FrameHeaderRead& frame);
-  // The same, written as the whole temporary picture at tempPath.
-  ExtractStatus ExtractPicture(const FrameHeaderRead& frame, const std::string& tempPath);
+  // The same, written as the whole temporary picture.
+  ExtractStatus ExtractPicture(const FrameHeaderRead& frame, platform::RewrittenFile& tempPicture);
 
   // Header reads done so far, JPEG reads not counted.
   std::int64_t HeaderReads() const { return headerReads_; }

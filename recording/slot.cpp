@@ -56,10 +56,10 @@ platform::Result<std::span<const std::uint8_t>> ReadSlotJpeg(const FileHandle& f
 }
 
 ExtractStatus ExtractPicture(const FileHandle& file, std::uint32_t slot, const SlotHeader& header,
-                             const std::string& tempPath, FrameBuffer& buffer) {
+                             platform::RewrittenFile& tempPicture, FrameBuffer& buffer) {
   const auto jpeg = ReadSlotJpeg(file, slot, header, buffer);
   if (!jpeg.Ok()) return ExtractStatus::ReadError;
-  if (!platform::WriteWholeFile(tempPath, jpeg->data(), jpeg->size())) return ExtractStatus::TempWriteFailed;
+  if (!tempPicture.Write(jpeg->data(), jpeg->size())) return ExtractStatus::TempWriteFailed;
   return ExtractStatus::Ok;
 }
 

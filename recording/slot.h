@@ -85,9 +85,9 @@ enum class ExtractStatus {
 };
 
 // Reads the JPEG data of a slot whose header is valid into the frame buffer
-// and writes it as the whole content of the temporary picture at tempPath.
-// On a read error the temporary picture is left untouched.
+// and writes it as the whole content of the temporary picture. On a read
+// error the temporary picture is left untouched.
 ExtractStatus ExtractPicture(const FileHandle& file, std::uint32_t slot, const SlotHeader& header,
-                             const std::string& tempPath, FrameBuffer& buffer);
+                             platform::RewrittenFile& tempPicture, FrameBuffer& buffer);
 
 }  // namespace kesto::recording

@@ -85,6 +85,7 @@ void CheckEveryFrame(const Ring& ring, std::int64_t firstAge, std::int64_t expec
   ASSERT_EQ(set.TotalFrames(), expectedTotal);
   FrameBuffer buffer{};
   const std::string temp = folder / "tmp.jpg";
+  platform::RewrittenFile tempPicture(temp);
   for (std::int32_t frame = 0; frame < set.TotalFrames(); ++frame) {
     const auto where = LocateFrame(set.Index(), frame);
     ASSERT_TRUE(where) << "frame " << frame;
@@ -92,7 +93,7 @@ void CheckEveryFrame(const Ring& ring, std::int64_t firstAge, std::int64_t expec
     ASSERT_EQ(read.Status, SlotStatus::Valid) << "frame " << frame;
     const std::int64_t age = read.Header.Year | (read.Header.Month << 8);
     EXPECT_EQ(age, firstAge + frame) << "frame " << frame;
-    ASSERT_EQ(ExtractPicture(set.DataFile(where->File), where->Slot, read.Header, temp, buffer), ExtractStatus::Ok);
+    ASSERT_EQ(ExtractPicture(set.DataFile(where->File), where->Slot, read.Header, tempPicture, buffer), ExtractStatus::Ok);
     EXPECT_EQ(ReadWholeFile(temp), Payload(where->File, where->Slot)) << "frame " << frame;
   }
 }

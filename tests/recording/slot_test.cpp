@@ -120,7 +120,8 @@ TEST_F(SlotTest, SlotsBeyondFourGigabytesAreReadWhereTheyLie) {
   ASSERT_EQ(read.Status, SlotStatus::Valid);
   EXPECT_EQ(read.Header.Second, 2);
   const std::string temp = folder_ / "tmp.jpg";
-  ASSERT_EQ(ExtractPicture(file, 131073, read.Header, temp, buffer_), ExtractStatus::Ok);
+  platform::RewrittenFile tempPicture(temp);
+  ASSERT_EQ(ExtractPicture(file, 131073, read.Header, tempPicture, buffer_), ExtractStatus::Ok);
   EXPECT_EQ(ReadWholeFile(temp), Pattern(20, 2));
 }
 
@@ -184,12 +185,16 @@ TEST_F(SlotTest, SlotThreeIsReadAtItsByteOffsets) {
   EXPECT_EQ(ReadSlotHeader(data, 2, buffer_).Status, SlotStatus::Bad);
 
   const std::string temp = folder_ / "tmp.jpg";
-  ASSERT_EQ(ExtractPicture(data, 3, read.Header, temp, buffer_), ExtractStatus::Ok);
+  platform::RewrittenFile tempPicture(temp);
+  ASSERT_EQ(ExtractPicture(data, 3, read.Header, tempPicture, buffer_), ExtractStatus::Ok);
   EXPECT_EQ(ReadWholeFile(temp), jpeg);
 }
 
+// One temporary picture for all cases, as the player keeps it; the old
+// picture is written under its name by another hand in between.
 TEST_F(SlotTest, ExtractWritesExactlyTheFramesBytesOverAnyOldPicture) {
   const std::string temp = folder_ / "tmp.jpg";
+  platform::RewrittenFile tempPicture(temp);
   const struct {
     const char* Name;
     std::size_t Length;
@@ -204,7 +209,7 @@ TEST_F(SlotTest, ExtractWritesExactlyTheFramesBytesOverAnyOldPicture) {
     const FileHandle file = Data(std::vector<SlotSpec>{content});
     const SlotRead read = ReadSlotHeader(file, 0, buffer_);
     ASSERT_EQ(read.Status, SlotStatus::Valid);
-    EXPECT_EQ(ExtractPicture(file, 0, read.Header, temp, buffer_), ExtractStatus::Ok);
+    EXPECT_EQ(ExtractPicture(file, 0, read.Header, tempPicture, buffer_), ExtractStatus::Ok);
     EXPECT_EQ(ReadWholeFile(temp), content.Jpeg);
   }
 }
@@ -219,7 +224,8 @@ TEST_F(SlotTest, ShortJpegDataIsAReadErrorAndLeavesTheOldPicture) {
   const FileHandle file = Data(writer::EncodeSlot(content));
   const SlotRead read = ReadSlotHeader(file, 0, buffer_);
   ASSERT_EQ(read.Status, SlotStatus::Valid);
-  EXPECT_EQ(ExtractPicture(file, 0, read.Header, temp, buffer_), ExtractStatus::ReadError);
+  platform::RewrittenFile tempPicture(temp);
+  EXPECT_EQ(ExtractPicture(file, 0, read.Header, tempPicture, buffer_), ExtractStatus::ReadError);
   EXPECT_EQ(ReadWholeFile(temp), old);
 }
 
@@ -232,7 +238,8 @@ TEST_F(SlotTest, AFailedTemporaryWriteIsReported) {
   ASSERT_EQ(read.Status, SlotStatus::Valid);
   for (const std::string& temp : {folder_ / "missing/tmp.jpg", folder_ / "folder", std::string("/dev/full")}) {
     SCOPED_TRACE(temp);
-    EXPECT_EQ(ExtractPicture(file, 0, read.Header, temp, buffer_), ExtractStatus::TempWriteFailed);
+    platform::RewrittenFile tempPicture(temp);
+    EXPECT_EQ(ExtractPicture(file, 0, read.Header, tempPicture, buffer_), ExtractStatus::TempWriteFailed);
   }
 }
 
@@ -252,12 +259,36 @@ TEST_F(SlotTest, APartlyWrittenTemporaryPictureIsRemoved) {
   rlimit small = saved;
   small.rlim_cur = 50;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const ExtractStatus status = ExtractPicture(file, 0, read.Header, temp, buffer_);
+  platform::RewrittenFile tempPicture(temp);
+  const ExtractStatus status = ExtractPicture(file, 0, read.Header, tempPicture, buffer_);
   ::setrlimit(RLIMIT_FSIZE, &saved);
   ::signal(SIGXFSZ, previousHandler);
 
   EXPECT_EQ(status, ExtractStatus::TempWriteFailed);
   EXPECT_FALSE(std::filesystem::exists(temp));  // neither picture, so nothing to mistake for one
+}
+
+// The temporary picture stays open between frames; a file removed or
+// replaced under its name in between still ends up holding the next frame.
+TEST_F(SlotTest, ATemporaryPictureRemovedOrReplacedIsWrittenAgainUnderItsName) {
+  std::vector<SlotSpec> slots(3);
+  for (std::size_t i = 0; i < slots.size(); ++i) slots[i].Jpeg = Pattern(200 + 100 * i, static_cast<std::uint32_t>(i));
+  const FileHandle file = Data(slots);
+  const std::string temp = folder_ / "tmp.jpg";
+  platform::RewrittenFile tempPicture(temp);
+  const auto extract = [&](std::uint32_t slot) {
+    const SlotRead read = ReadSlotHeader(file, slot, buffer_);
+    ASSERT_EQ(read.Status, SlotStatus::Valid);
+    ASSERT_EQ(ExtractPicture(file, slot, read.Header, tempPicture, buffer_), ExtractStatus::Ok);
+    EXPECT_EQ(ReadWholeFile(temp), slots[slot].Jpeg);
+  };
+  extract(0);
+  std::filesystem::remove(temp);
+  extract(1);
+  const std::string other = folder_ / "other.jpg";
+  ASSERT_TRUE(writer::WriteFile(other, std::vector<std::uint8_t>(5000, 0x55)));
+  std::filesystem::rename(other, temp);
+  extract(2);
 }
 
 }  // namespace
