@@ -11,7 +11,7 @@
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
-#define KESTO_AVX2_SUM_DOWN 1
+#define KESTO_AVX2_SUMS 1
 #endif
 
 namespace kesto::platform {
@@ -99,7 +99,7 @@ KESTO_VECTOR_CLONES void Interleave(const float* const* rows, std::size_t sample
   }
 }
 
-#if KESTO_AVX2_SUM_DOWN
+#if KESTO_AVX2_SUMS
 // The 16-bit build. A sample is held in 1/256 of a level (at most 65,280), a
 // weight in 1/65536; a weighted sample is the high half of their product, so
 // the weights of one target pixel, which add up to one, never overflow the
@@ -423,7 +423,7 @@ KESTO_VECTOR_CLONES void WriteBatch(const AcrossPlane* planes, int planeCount, s
 }  // namespace
 
 PlanarShrinker::VectorUnit PlanarShrinker::BestVectorUnit() {
-#if KESTO_AVX2_SUM_DOWN
+#if KESTO_AVX2_SUMS
   if (__builtin_cpu_supports("avx2")) return VectorUnit::Avx2;
 #endif
   return VectorUnit::Plain;
@@ -603,7 +603,7 @@ void PlanarShrinker::SumDownBatch(Plane& plane, int p, int firstRow, int count) 
 }
 
 void PlanarShrinker::EmitWideBatch([[maybe_unused]] int firstRow, [[maybe_unused]] int count) {
-#if KESTO_AVX2_SUM_DOWN
+#if KESTO_AVX2_SUMS
   WideAcross across[kMaxPlanes];
   for (std::size_t p = 0; p < planes_.size(); ++p) {
     Plane& plane = planes_[p];
