@@ -7,7 +7,7 @@
 #include <strings.h>
 
 #include "jobs/clip_timing.h"
-#include "jobs/good_frames.h"
+#include "jobs/showable_frames.h"
 #include "jobs/video_writer.h"
 #include "platform/output_file.h"
 #include "recording/jpeg_header.h"
@@ -159,7 +159,7 @@ platform::Result<ExportReport> Export(recording::ReadableRecording& recording, c
     ++report.Written;
     return {};
   };
-  const WalkEnd end = ForEachGoodFrame(reader, *span, control, report.Skipped, addFrame);
+  const WalkEnd end = ForEachShowableFrame(reader, *span, control, report.Skipped, report.Incomplete, addFrame);
   if (!end.Stopped.Ok()) return Failure{end.Stopped.Error()};
   if (end.Cancelled) {
     report.Cancelled = true;

@@ -1,4 +1,4 @@
-// Export: the good frames of a stretch as a video, by default MJPEG with the
+// Export: the frames of a stretch that the window shows as a video, by default MJPEG with the
 // JPEG data of each frame copied into the container unchanged, or H.264 with
 // the date and time drawn into each frame. Each frame is shown at its
 // stamp's time (see clip_timing.h) unless a constant rate is given; breaks
@@ -74,7 +74,8 @@ struct ExportReport {
   std::int64_t UtcOffsetSeconds = 0;
   double DurationSeconds = 0;  // from the first frame's start to the last one's end
   std::int64_t Written = 0;
-  SkippedFrames Skipped;  // not good, so left out
+  SkippedFrames Skipped;  // bad or unreadable, so left out
+  SkippedFrames Incomplete;  // written, though the decoder warned about their pictures
   bool Cancelled = false;  // stopped early; nothing was written
 };
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "jobs/good_frames.h"
+#include "jobs/showable_frames.h"
 #include "platform/output_file.h"
 #include "platform/posix_file.h"
 
@@ -56,7 +56,7 @@ platform::Result<ExtractReport> Extract(recording::ReadableRecording& recording,
     report.Written.Add(read.Frame);
     return {};
   };
-  const WalkEnd end = ForEachGoodFrame(reader, *span, control, report.Skipped, writeFrame);
+  const WalkEnd end = ForEachShowableFrame(reader, *span, control, report.Skipped, report.Incomplete, writeFrame);
   report.Cancelled = end.Cancelled;
   report.Stopped = end.Stopped;
   return report;

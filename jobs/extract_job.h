@@ -1,4 +1,4 @@
-// Extract: every good frame of a stretch written into a folder as a JPEG
+// Extract: every frame of a stretch that the window shows (good or incomplete) written into a folder as a JPEG
 // file, byte for byte the slot's data, named after its stamp and frame
 // number (YYMMDD_HHMMSS_frameN.jpg). An existing file is never replaced:
 // its frame is skipped and the rest go on.
@@ -24,7 +24,8 @@ struct ExtractRequest {
 struct ExtractReport {
   recording::FrameSpan Span;
   recording::FrameRanges Written;
-  SkippedFrames Skipped;  // not written: not good, or a file of its name was there
+  SkippedFrames Skipped;  // not written: bad, unreadable, or a file of its name was there
+  SkippedFrames Incomplete;  // written, though the decoder warned about their pictures
   std::int64_t NotReplaced = 0;  // of them good, but a file of its name was there
   bool Cancelled = false;
   // Why writing stopped before the end ("FILE: what"); the report tells

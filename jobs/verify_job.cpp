@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "jobs/picture_check.h"
+#include "jobs/frame_verdict.h"
 
 namespace kesto::jobs {
 namespace {
@@ -31,19 +31,13 @@ struct Verdict {
 constexpr std::int32_t ChunkFrames = 32;
 constexpr std::int64_t ChunksAhead = 64;
 
-// One thread's reader and decoder.
-struct FrameJudge {
+// One thread's reader, and its decoder unless only slots are checked.
+struct ThreadJudge {
   recording::FrameReader* Reader = nullptr;
-  std::unique_ptr<PictureCheck> Pictures;  // none for FrameCheck::Slot
+  std::unique_ptr<FrameJudge> Pictures;  // none for FrameCheck::Slot
 
   Verdict Judge(std::int32_t frame) {
-    recording::FrameRead read = Reader->ReadFrame(frame);
-    if (read.State == FrameState::Good && Pictures) {
-      if (auto problem = Pictures->Problem(read.Jpeg)) {
-        read.State = FrameState::Bad;
-        read.Problem = std::move(*problem);
-      }
-    }
+    recording::FrameRead read = Pictures ? Pictures->Judge(frame) : Reader->ReadFrame(frame);
     Verdict verdict{read.State, read.HeaderValid, read.When, {}, {}};
     if (read.State != FrameState::Good) {
       verdict.Where = Reader->Where(read);
@@ -56,11 +50,14 @@ struct FrameJudge {
 void Merge(VerifyFindings& found, std::int32_t frame, Verdict& verdict) {
   switch (verdict.State) {
     case FrameState::Good: found.Good.Add(frame); break;
+    case FrameState::Incomplete: found.Incomplete.Add(frame); break;
     case FrameState::Bad: found.Bad.Add(frame); break;
     case FrameState::Unreadable: found.Unreadable.Add(frame); break;
   }
   if (verdict.State != FrameState::Good) {
-    found.NotGood.Add(frame, std::move(verdict.Where), std::move(verdict.Problem));
+    SkippedFrames& list = verdict.State == FrameState::Incomplete ? found.Warned : found.NotGood;
+    list.Add(frame, std::move(verdict.Where), std::move(verdict.Problem),
+             verdict.HeaderValid ? verdict.When : std::nullopt);
   }
   // A stamp counts when the header is valid, whatever became of the data.
   if (!verdict.HeaderValid) return;
@@ -144,7 +141,7 @@ VerifyFindings Verify(recording::ReadableRecording& recording, const VerifyReque
   // The first thread reads through the caller's recording; each further one
   // opens its own, and stays out when that does not give the same frames.
   std::vector<std::unique_ptr<recording::ReadableRecording>> own;
-  std::vector<FrameJudge> judges(1);
+  std::vector<ThreadJudge> judges(1);
   judges[0].Reader = &recording.Reader();
   const int threads = static_cast<int>(std::min<std::int64_t>(ThreadCount(request), std::max<std::int64_t>(chunks, 1)));
   for (int i = 1; i < threads; ++i) {
@@ -153,12 +150,12 @@ VerifyFindings Verify(recording::ReadableRecording& recording, const VerifyReque
     judges.push_back({&again->Reader(), nullptr});
     own.push_back(std::move(again));
   }
-  for (FrameJudge& judge : judges) {
-    if (request.Check == FrameCheck::Picture) judge.Pictures = std::make_unique<PictureCheck>();
+  for (ThreadJudge& judge : judges) {
+    if (request.Check == FrameCheck::Picture) judge.Pictures = std::make_unique<FrameJudge>(*judge.Reader);
   }
 
   std::vector<std::jthread> workers;
-  for (FrameJudge& judge : judges) {
+  for (ThreadJudge& judge : judges) {
     workers.emplace_back([&board, &judge, total] {
       while (const auto chunk = board.Take()) {
         const auto first = static_cast<std::int32_t>(*chunk * ChunkFrames);

@@ -1,6 +1,6 @@
 // Verify: every frame of a recording read, header and JPEG data, by default
-// decoded as the window shows it, and counted good, bad or unreadable, with
-// the stamps' span and the breaks in its timeline.
+// decoded as the window shows it, and counted good, incomplete, bad or
+// unreadable, with the stamps' span and the breaks in its timeline.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +16,8 @@ namespace kesto::jobs {
 
 // What makes a frame good.
 enum class FrameCheck {
-  Picture,  // the window shows it: valid slot, JPEG data read, picture drawn in full
-  Slot,     // valid slot and JPEG data read, the picture not decoded
+  Picture,  // the whole verdict: valid slot, JPEG data read, picture drawn (incomplete when the decoder warned)
+  Slot,     // valid slot and JPEG data read, the picture not decoded: never incomplete
 };
 
 struct VerifyRequest {
@@ -36,11 +36,12 @@ struct StampedFrame {
 struct VerifyFindings {
   explicit VerifyFindings(std::int64_t gapSeconds) : Timeline(gapSeconds) {}
 
-  recording::FrameRanges Good, Bad, Unreadable;
+  recording::FrameRanges Good, Incomplete, Bad, Unreadable;  // together every frame read
   // Valid headers whose stamp names no real date-time.
   recording::FrameRanges Impossible;
   std::optional<StampedFrame> First, Last;  // of the real stamps
   SkippedFrames NotGood;                    // the bad and the unreadable frames
+  SkippedFrames Warned;                     // the incomplete frames, with the decoder's warning
   recording::Timeline Timeline;             // breaks: backwards, or gaps over gapSeconds
   bool Cancelled = false;                   // stopped early; the findings are partial
 };

@@ -28,6 +28,7 @@ namespace {
 struct ErrorManager {
   jpeg_error_mgr pub;
   std::jmp_buf jump;
+  int firstWarning = 0;  // msg_code of the first warning since the last reset
 };
 
 [[noreturn]] void JumpOut(j_common_ptr cinfo) {
@@ -35,8 +36,10 @@ struct ErrorManager {
 }
 
 // Warnings are counted, never printed: the program has no console output.
+// The first one's code is kept to say what was wrong with the picture.
 void CountWarning(j_common_ptr cinfo, int msgLevel) {
-  if (msgLevel < 0) ++cinfo->err->num_warnings;
+  if (msgLevel >= 0) return;
+  if (cinfo->err->num_warnings++ == 0) reinterpret_cast<ErrorManager*>(cinfo->err)->firstWarning = cinfo->err->msg_code;
 }
 
 void PrintNothing(j_common_ptr) {}
@@ -127,6 +130,7 @@ struct JpegPicture::Decoder {
   void ResetReport() {
     errors.pub.msg_code = 0;
     errors.pub.num_warnings = 0;
+    errors.firstWarning = 0;
   }
 
   // The guarded calls set the jump target for libjpeg's fatal errors; the
@@ -378,6 +382,7 @@ DrawResult JpegPicture::Draw(const RgbView& target) {
   result.errorCode = result.ok ? 0 : d.errors.pub.msg_code;
   result.rowsWritten = d.rowsWritten;
   result.warnings = static_cast<int>(d.errors.pub.num_warnings);
+  result.firstWarning = result.warnings > 0 ? d.errors.firstWarning : 0;
   return result;
 }
 

@@ -38,8 +38,10 @@ struct DrawResult {
   // failed for a reason of our own (no picture, an unusable target).
   int errorCode = 0;
   int rowsWritten = 0;
-  // Warnings the decoder passed over (damaged data drawn as decoded).
+  // Warnings the decoder passed over (damaged data drawn as decoded), and
+  // libjpeg's msg_code of the first of them.
   int warnings = 0;
+  int firstWarning = 0;
 
   bool WroteTarget() const { return rowsWritten > 0; }
 };

@@ -71,12 +71,11 @@ void OutputFile::Discard() {
   tempPath_.clear();
 }
 
-Status WriteWholeOutput(const std::string& path, std::span<const std::uint8_t> bytes) {
-  auto file = FileHandle::CreateOrTruncate(path, UserFileMode);
-  if (!file.Ok()) return Failure{"cannot write: " + file.Error()};
-  const Status written = file->Append(bytes);
-  const Status closed = file->CloseWritten();
-  return written.Ok() ? closed : written;
+Status WriteNewOutput(const std::string& path, std::span<const std::uint8_t> bytes) {
+  OutputFile file;
+  if (Status created = file.Create(path); !created.Ok()) return created;
+  if (Status written = file.Write(bytes); !written.Ok()) return written;
+  return file.Publish();
 }
 
 }  // namespace kesto::platform

@@ -50,8 +50,8 @@ class OutputFile {
   std::string finalPath_;
 };
 
-// Writes bytes as the whole content of path, creating the file or cutting
-// an existing one (as a plain "> FILE" would). Fails with "cannot write: ...".
-Status WriteWholeOutput(const std::string& path, std::span<const std::uint8_t> bytes);
+// Writes bytes as a new file at path through an OutputFile: never over an
+// existing file ("already exists; not replaced"), never half-written.
+Status WriteNewOutput(const std::string& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace kesto::platform

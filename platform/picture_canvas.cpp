@@ -1,7 +1,9 @@
 #include "platform/picture_canvas.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include <QFont>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -22,6 +24,10 @@ DrawResult PictureCanvas::DrawStretched(JpegPicture& picture, const QRect& rect,
   const DrawResult result = picture.Draw(view);
   const int rows = result.ok ? rect.height() : onFailure == OnFailure::ShowPartial ? result.rowsWritten : -1;
   if (rows < 0) return result;
+  if (!unavailable_.isEmpty()) {
+    unavailable_.clear();
+    update();
+  }
 
   if (rows == rect.height() && rect == surface_.rect()) {
     // The new picture covers the whole surface: it becomes the surface, and
@@ -44,9 +50,23 @@ DrawResult PictureCanvas::DrawStretched(JpegPicture& picture, const QRect& rect,
   return result;
 }
 
+void PictureCanvas::ShowUnavailable(const QString& text) {
+  unavailable_ = text;
+  update();
+}
+
 void PictureCanvas::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.drawImage(event->rect(), surface_, event->rect());
+  if (unavailable_.isEmpty()) return;
+  // Black at alpha 128 leaves at most 127/255 of each channel.
+  painter.fillRect(rect(), QColor(0, 0, 0, 128));
+  QFont font = painter.font();
+  font.setPixelSize(std::max(12, height() / 16));
+  font.setBold(true);
+  painter.setFont(font);
+  painter.setPen(Qt::white);
+  painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, unavailable_);
 }
 
 void PictureCanvas::mousePressEvent(QMouseEvent* event) {

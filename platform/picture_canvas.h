@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QRect>
 #include <QSize>
+#include <QString>
 #include <QWidget>
 
 #include "platform/jpeg_picture.h"
@@ -29,6 +30,12 @@ class PictureCanvas : public QWidget {
   DrawResult DrawStretched(JpegPicture& picture, const QRect& rect,
                            OnFailure onFailure = OnFailure::KeepSurface);
 
+  // Dims what the surface shows to half its brightness and writes text
+  // centred on it, until a draw changes the surface. The surface itself
+  // keeps the picture.
+  void ShowUnavailable(const QString& text);
+  const QString& UnavailableText() const { return unavailable_; }
+
   const QImage& Surface() const { return surface_; }
 
  signals:
@@ -41,6 +48,7 @@ class PictureCanvas : public QWidget {
  private:
   QImage surface_;  // Format_RGB32, which Qt paints without converting
   QImage scratch_;  // decoding happens here; kept between draws of one size, or swapped with the surface
+  QString unavailable_;  // shown over the dimmed surface when not empty
 };
 
 }  // namespace kesto::platform

@@ -1,4 +1,5 @@
 // ShowFrame: the one way a frame reaches the screen.
+#include "jobs/frame_verdict.h"
 #include "player/player.h"
 #include "player/texts.h"
 #include "recording/frame_reader.h"
@@ -20,11 +21,13 @@ FrameStatus Player::ShowFrame(std::int32_t frame) {
   std::size_t pictureBytes = 0;  // JPEG bytes in buffer_, all of them written to the temporary picture
   recording::FrameReader reader(recording_, buffer_);
   const recording::FrameHeaderRead read = reader.ReadHeader(frame);
+  // The number always names the frame asked for, so that what the area
+  // shows below is never taken for another frame's picture.
+  window_.SetFrameNumberText(std::to_string(frame));
   if (!read.HeaderValid) {
     status = read.State == FrameState::Bad ? FrameBad : FrameReadError;
   } else {
     // A zero-length slot goes on too: its empty picture fails to load below.
-    window_.SetFrameNumberText(std::to_string(frame));
     window_.SetDateText(read.Stamp.Date);
     window_.SetTimeText(read.Stamp.Time);
     const auto extracted = reader.ExtractPicture(read, tempPicture_);
@@ -41,12 +44,26 @@ FrameStatus Player::ShowFrame(std::int32_t frame) {
   if (status != FrameOk) {
     window_.SetDateText(texts::NoDateText);
     window_.SetTimeText(texts::NoTimeText);
+    ShowNoPicture();
     return status;
   }
+  // The window's draw gives the same verdict as every command and job: an
+  // incomplete picture is shown and counts as shown; a bad one is not.
   const std::span<const std::uint8_t> picture(buffer_.data(), pictureBytes);
-  if (!window_.LoadPicture(picture)) status = FrameBad;
-  if (!window_.DrawPicture()) status = FrameBad;
-  return status;
+  const bool loaded = window_.LoadPicture(picture);
+  const jobs::PictureVerdict verdict =
+      jobs::JudgeDrawing(loaded, loaded ? window_.DrawPicture() : platform::DrawResult{});
+  if (verdict.State == FrameState::Bad) {
+    ShowNoPicture();
+    return FrameBad;
+  }
+  pictureShown_ = true;
+  return FrameOk;
+}
+
+void Player::ShowNoPicture() {
+  pictureShown_ = false;
+  window_.ShowPictureUnavailable(texts::PictureUnavailableText);
 }
 
 }  // namespace kesto::player

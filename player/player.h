@@ -90,6 +90,9 @@ class Player {
   // Copies the temporary picture into the snapshot folder under the first
   // free number; why not, when it cannot.
   platform::Status SaveSnapshot();
+  // The frame asked for has no picture to show: the window says so over the
+  // former one.
+  void ShowNoPicture();
 
   PlayerWindow& window_;
   PlayerContext context_;
@@ -102,6 +105,8 @@ class Player {
   // Set while the program moves the position bar itself, so that the
   // notification it causes is not taken for the user's move.
   bool settingBar_ = false;
+  // Whether the picture area shows the frame last asked for.
+  bool pictureShown_ = false;
 };
 
 }  // namespace kesto::player

@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "platform/jpeg_picture.h"
+
 namespace kesto::player {
 
 enum class MessageIcon { None, Error };
@@ -27,8 +29,13 @@ class PlayerWindow {
   // keeps the former picture.
   virtual bool LoadPicture(std::span<const std::uint8_t> jpeg) = 0;
   // Decodes the off-screen picture and draws it stretched into the 352 x 288
-  // picture area; false keeps what the area showed.
-  virtual bool DrawPicture() = 0;
+  // picture area; a draw that fails keeps what the area showed. What the
+  // decoder said goes into the frame's verdict.
+  virtual platform::DrawResult DrawPicture() = 0;
+  // The frame asked for cannot be shown: the picture area dims the picture
+  // it shows to at most half its brightness and writes text centred on it,
+  // until the next picture is drawn.
+  virtual void ShowPictureUnavailable(const std::string& text) = 0;
 
   // Position bar. Setting a different position or a maximum that clamps it
   // notifies the player's BarChange.
@@ -68,8 +75,10 @@ class PlayerWindow {
   virtual void RecordingOpened(const std::string& /*path*/) {}
 
   // Brings up the zoom window showing the JPEG file at path, enlarged;
-  // a picture that does not load leaves it as it was.
-  virtual void ShowZoom(const std::string& path) = 0;
+  // a picture that does not load leaves it as it was. When the frame shown
+  // has no picture (shown false), the zoom window dims what it shows and
+  // writes unavailableText on it instead.
+  virtual void ShowZoom(const std::string& path, bool shown, const std::string& unavailableText) = 0;
 };
 
 }  // namespace kesto::player

@@ -57,6 +57,7 @@ std::optional<std::int32_t> RecordingCheck::FrameNear(StampTime when) const {
 RecordingCheck MakeRecordingCheck(const jobs::VerifyFindings& found) {
   RecordingCheck check;
   check.Good = found.Good.Count();
+  check.Incomplete = found.Incomplete.Count();
   check.Bad = found.Bad.Count();
   check.Unreadable = found.Unreadable.Count();
   check.Cancelled = found.Cancelled;
@@ -91,11 +92,24 @@ RecordingCheck MakeRecordingCheck(const jobs::VerifyFindings& found) {
       if (from && to) check.Damaged.push_back({std::min(*from, *to), std::max(*from, *to)});
     }
   }
-  for (const jobs::FrameProblem& p : found.NotGood.Problems) {
-    const auto when = check.TimeOf(p.Frame);
-    check.Rows.push_back({found.Bad.Contains(p.Frame) ? CheckRow::Bad : CheckRow::Unreadable, p.Frame,
-                          when ? "≈ " + WindowTimeText(*when) : std::string(), p.What});
-  }
+  std::vector<CheckRow> damaged;
+  const auto addRows = [&](const jobs::SkippedFrames& frames, auto kindOf) {
+    for (const jobs::FrameProblem& p : frames.Problems) {
+      std::string when;
+      if (p.When) {
+        when = WindowTimeText(*p.When);
+      } else if (const auto estimate = check.TimeOf(p.Frame)) {
+        when = "≈ " + WindowTimeText(*estimate);
+      }
+      damaged.push_back({kindOf(p.Frame), p.Frame, std::move(when), p.What});
+    }
+  };
+  addRows(found.Warned, [](std::int32_t) { return CheckRow::Incomplete; });
+  addRows(found.NotGood,
+          [&](std::int32_t frame) { return found.Bad.Contains(frame) ? CheckRow::Bad : CheckRow::Unreadable; });
+  std::stable_sort(damaged.begin(), damaged.end(),
+                   [](const CheckRow& a, const CheckRow& b) { return a.Frame < b.Frame; });
+  check.Rows.insert(check.Rows.end(), damaged.begin(), damaged.end());
   return check;
 }
 

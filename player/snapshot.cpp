@@ -56,7 +56,7 @@ void Player::OpenSnapshotFolder() { window_.OpenFolderInBrowser(context_.Capture
 
 void Player::Zoom() {
   if (!GuardLoaded()) return;
-  window_.ShowZoom(context_.TempPicturePath);
+  window_.ShowZoom(context_.TempPicturePath, pictureShown_, texts::PictureUnavailableText);
 }
 
 }  // namespace kesto::player

@@ -65,6 +65,8 @@ inline constexpr const char* SpeedLabelText = "Speed:";
 inline constexpr const char* StepBackText = "-1";
 inline constexpr const char* StepForwardText = "+1";
 inline constexpr const char* ZoomCaptionText = "Zoom In";
+// Centred on the dimmed former picture when the frame asked for cannot be shown.
+inline constexpr const char* PictureUnavailableText = "此帧画面无法显示";
 // Going to a date and time from the main window.
 inline constexpr const char* GoToTimeItemText = "转到时间…";
 inline constexpr const char* GoToTimeTitleText = "转到时间";
@@ -74,11 +76,17 @@ inline constexpr const char* CheckItemText = "检查录像…";
 inline constexpr const char* CheckTitleText = "检查录像";
 inline constexpr const char* CheckCancelText = "取消";
 inline constexpr const char* CheckCancelledText = "已取消";
-// Good, bad and unreadable frames, in that order.
-inline constexpr const char* CheckSummaryText = "正常 %1 帧，损坏 %2 帧，无法读取 %3 帧";
+// Good, incomplete, bad and unreadable frames, in that order.
+inline constexpr const char* CheckSummaryText = "正常 %1 帧，不完整 %2 帧，损坏 %3 帧，无法读取 %4 帧";
 inline constexpr const char* CheckColumnTexts[] = {"帧", "时间", "类别", "详情"};
-// The kinds of CheckRow: a gap, a step backwards, a bad frame, an unreadable one.
-inline constexpr const char* CheckKindTexts[] = {"间隔", "倒退", "损坏", "无法读取"};
+// The kinds of CheckRow: a gap, a step backwards, an incomplete frame, a bad
+// one, an unreadable one.
+inline constexpr const char* CheckKindTexts[] = {"间隔", "倒退", "不完整", "损坏", "无法读取"};
+// The check's header: the recording checked (its folder, then the file picked).
+inline constexpr const char* CheckRecordingText = "录像：%1（%2）";
+// When another recording has been opened since the check.
+inline constexpr const char* CheckStaleText = "录像已更换，请重新检查。";
+inline constexpr const char* CheckAgainText = "重新检查";
 // Exporting a stretch of the recording from the main window: a video, or
 // its frames as pictures; the stretch is marked with I and O.
 inline constexpr const char* ExportVideoItemText = "导出视频…";

@@ -1,7 +1,8 @@
-// Frames by number, each read the way the player reads it and judged good,
-// bad or unreadable, with the file and slot named in every complaint. The
-// player's frame display, kesto-tag's commands and the jobs all read
-// through it, so they always agree on what a frame is.
+// Frames by number, each read the way the player reads it and judged by its
+// slot good, bad or unreadable, with the file and slot named in every
+// complaint. The player's frame display, kesto-tag's commands and the jobs
+// all read through it; jobs/frame_verdict.h adds the picture's part of the
+// verdict, so they always agree on what a frame is.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +19,9 @@
 namespace kesto::recording {
 
 enum class FrameState {
-  Good,        // valid header and JPEG data read in full
-  Bad,         // the slot holds no frame: wrong magic, impossible or zero length
+  Good,        // valid header and JPEG data read in full (and, once drawn, its picture drew cleanly)
+  Incomplete,  // its picture draws, but the decoder warned: data ending early, corrupt data skipped
+  Bad,         // the slot holds no frame (wrong magic, impossible or zero length), or its picture cannot be drawn
   Unreadable,  // the frame lies in no file, or its header or data cannot be read
 };
 

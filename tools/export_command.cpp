@@ -55,6 +55,7 @@ void PrintReport(Streams streams, bool json, const jobs::ExportRequest& request,
       object.AddNull("creation_time").AddNull("utc_offset");
     }
     AddProblems(object, r.Skipped);
+    AddKeptIncomplete(object, r.Incomplete);
     streams.Out << object.Text() << "\n";
     return;
   }
@@ -82,9 +83,10 @@ void PrintReport(Streams streams, bool json, const jobs::ExportRequest& request,
                 << recording::UtcOffsetText(r.UtcOffsetSeconds) << ")\n";
   }
   if (!r.Skipped.Frames.Empty()) {
-    streams.Out << "skipped, not good: " << r.Skipped.Frames.Count() << " (" << r.Skipped.Frames.Text() << ")\n";
+    streams.Out << "skipped, bad or unreadable: " << r.Skipped.Frames.Count() << " (" << r.Skipped.Frames.Text() << ")\n";
     PrintProblemLines(streams.Out, r.Skipped, TextListLimit);
   }
+  PrintKeptIncomplete(streams.Out, r.Incomplete, TextListLimit);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ JsonObject ReportJson(const std::string& folder, const jobs::ExtractReport& repo
       .AddNumber("skipped", report.Skipped.Frames.Count())
       .AddString("skipped_frames", report.Skipped.Frames.Text());
   AddProblems(json, report.Skipped);
+  AddKeptIncomplete(json, report.Incomplete);
   return json;
 }
 
@@ -37,6 +38,7 @@ void PrintText(std::ostream& out, const std::string& folder, const jobs::Extract
     out << "not written: " << report.Skipped.Frames.Count() << " (" << report.Skipped.Frames.Text() << ")\n";
     PrintProblemLines(out, report.Skipped);
   }
+  PrintKeptIncomplete(out, report.Incomplete, TextListLimit);
 }
 
 }  // namespace

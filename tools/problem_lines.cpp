@@ -23,13 +23,24 @@ void PrintProblemLines(std::ostream& out, const jobs::SkippedFrames& skipped, st
   }
 }
 
-void AddProblems(JsonObject& json, const jobs::SkippedFrames& skipped) {
+void AddProblems(JsonObject& json, const jobs::SkippedFrames& skipped, const ProblemKeys& keys) {
   std::vector<JsonObject> objects;
   for (const jobs::FrameProblem& p : skipped.Problems) {
     objects.push_back(
         JsonObject().AddNumber("frame", p.Frame).AddString("where", p.Where).AddString("problem", p.What));
   }
-  json.AddObjects("problems", objects).AddNumber("more_problems", skipped.Unlisted());
+  json.AddObjects(keys.List, objects).AddNumber(keys.More, skipped.Unlisted());
+}
+
+void AddKeptIncomplete(JsonObject& json, const jobs::SkippedFrames& incomplete) {
+  json.AddNumber("incomplete", incomplete.Frames.Count()).AddString("incomplete_frames", incomplete.Frames.Text());
+  AddProblems(json, incomplete, IncompleteKeys);
+}
+
+void PrintKeptIncomplete(std::ostream& out, const jobs::SkippedFrames& incomplete, std::size_t limit) {
+  if (incomplete.Frames.Empty()) return;
+  out << "written though incomplete: " << incomplete.Frames.Count() << " (" << incomplete.Frames.Text() << ")\n";
+  PrintProblemLines(out, incomplete, limit);
 }
 
 }  // namespace kesto::tag

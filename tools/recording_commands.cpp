@@ -1,8 +1,9 @@
 // info and frame: read a recording the way the player does and tell what
-// they found.
+// they found; frame gives the window's verdict on one frame.
 #include <cstdint>
 #include <string>
 
+#include "jobs/frame_verdict.h"
 #include "platform/output_file.h"
 #include "recording/frame_bounds.h"
 #include "recording/frame_reader.h"
@@ -57,27 +58,26 @@ int FrameCommand(Arguments arguments, Streams streams) {
 
   JsonObject json;
   json.AddNumber("frame", *frame);
-  auto answer = [&](const char* status) { streams.Out << json.AddString("status", status).Text() << "\n"; };
+  // One answer in every case; a failure also carries its "error".
+  auto fail = [&](const char* status, const std::string& where, const std::string& what) {
+    json.AddString("status", status);
+    return FailAnswering(streams, &json, platform::Failure{where + ": " + what});
+  };
 
   const std::int32_t total = recording.TotalFrames();
   if (*frame < 0 || *frame >= total) {
-    answer("out-of-range");
-    return Fail(streams, path,
+    return fail("out-of-range", path,
                 "frame " + std::to_string(*frame) +
                     (total > 0 ? " is outside 0 to " + std::to_string(total - 1) : " of a recording without frames"));
   }
-  recording::FrameReader& reader = recording.Reader();
-  const recording::FrameHeaderRead read = reader.ReadHeader(static_cast<std::int32_t>(*frame));
-  if (!read.Location) {
-    answer("read-error");
-    return Fail(streams, path, read.Problem);
-  }
+  jobs::FrameJudge judge(recording.Reader());
+  const recording::FrameRead read = judge.Judge(static_cast<std::int32_t>(*frame));
+  if (!read.Location) return fail("read-error", path, read.Problem);
   json.AddNumber("file", read.Location->File).AddNumber("slot", read.Location->Slot);
-  const std::string where = reader.Where(read);
+  const std::string where = recording.Reader().Where(read);
   if (!read.HeaderValid) {
     const bool bad = read.State == recording::FrameState::Bad;
-    answer(bad ? "bad" : "read-error");
-    return Fail(streams, where, bad ? "not a valid frame slot" : read.Problem);
+    return fail(bad ? "bad" : "read-error", where, bad ? "not a valid frame slot" : read.Problem);
   }
   if (read.When) {
     json.AddString("stamp", recording::IsoTimeText(*read.When));
@@ -89,21 +89,21 @@ int FrameCommand(Arguments arguments, Streams streams) {
       .AddString("time", read.Stamp.Time)
       .AddString("base_name", read.Stamp.BaseName)
       .AddNumber("jpeg_length", read.Header.JpegLength);
-  if (read.State == recording::FrameState::Bad) {
-    // A slot of length 0: the window shows it as bad.
-    answer("bad");
-    return Fail(streams, where, read.Problem);
+  switch (read.State) {
+    case recording::FrameState::Bad: return fail("bad", where, read.Problem);
+    case recording::FrameState::Unreadable: return fail("read-error", where, read.Problem);
+    case recording::FrameState::Incomplete: json.AddString("warning", read.Problem); break;
+    case recording::FrameState::Good: break;
   }
-
-  const auto jpeg = reader.ReadJpeg(read);
-  answer(jpeg.Ok() ? "ok" : "read-error");
-  if (!jpeg.Ok()) return Fail(streams, where, jpeg.Error());
-  const auto outPath = options.Value("--out");
-  if (!outPath) return ExitOk;
-  // Written like any file the user asks for, not like the player's private
-  // temporary picture: with the usual permissions.
-  const platform::Status written = platform::WriteWholeOutput(*outPath, *jpeg);
-  return written.Ok() ? ExitOk : Fail(streams, *outPath, written.Error());
+  const char* status = read.State == recording::FrameState::Good ? "ok" : "incomplete";
+  if (const auto outPath = options.Value("--out")) {
+    // Written like any file the user asks for: with the usual permissions,
+    // and never over an existing file.
+    const platform::Status written = platform::WriteNewOutput(*outPath, read.Jpeg);
+    if (!written.Ok()) return fail(status, *outPath, written.Error());
+  }
+  streams.Out << json.AddString("status", status).Text() << "\n";
+  return ExitOk;
 }
 
 }  // namespace kesto::tag

@@ -1,6 +1,6 @@
 // verify PATH: reads every frame, header and JPEG data, decodes it as the
-// window does unless --quick, and reports what is good, bad and unreadable
-// and where the timeline breaks.
+// window does unless --quick, and reports what is good, incomplete, bad and
+// unreadable and where the timeline breaks. Anything but good fails.
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -58,6 +58,7 @@ void PrintJson(std::ostream& out, const ReadableRecording& recording, const Veri
     const char* List;
     const FrameRanges* Ranges;
   } sets[] = {{"good", "good_frames", &found.Good},
+              {"incomplete", "incomplete_frames", &found.Incomplete},
               {"bad", "bad_frames", &found.Bad},
               {"unreadable", "unreadable_frames", &found.Unreadable},
               {"impossible_stamps", "impossible_stamp_frames", &found.Impossible}};
@@ -67,13 +68,17 @@ void PrintJson(std::ostream& out, const ReadableRecording& recording, const Veri
   json.AddBool("interrupted", found.Cancelled);
   AddBreaks(json, found.Timeline.Breaks(), found.Timeline.BreakCount());
   AddProblems(json, found.NotGood);
+  AddProblems(json, found.Warned, IncompleteKeys);
   out << json.Text() << "\n";
 }
 
 void PrintText(std::ostream& out, const ReadableRecording& recording, const VerifyFindings& found,
-               std::int64_t gap) {
+               const jobs::VerifyRequest& request) {
   out << Printable(recording.Path()) << ": " << recording::OpenResultName(recording.Result()) << " recording, "
       << Frames(recording.TotalFrames()) << "\n";
+  if (request.Check == jobs::FrameCheck::Slot) {
+    out << "check: slots only (--quick); pictures not decoded, so none is found incomplete or undrawable\n";
+  }
   auto stamped = [&](const char* label, const std::optional<StampedFrame>& frame) {
     out << label;
     if (frame) {
@@ -85,7 +90,7 @@ void PrintText(std::ostream& out, const ReadableRecording& recording, const Veri
   stamped("first stamp: ", found.First);
   stamped("last stamp:  ", found.Last);
   const std::pair<const char*, const FrameRanges*> sets[] = {
-      {"good", &found.Good}, {"bad", &found.Bad}, {"unreadable", &found.Unreadable},
+      {"good", &found.Good}, {"incomplete", &found.Incomplete}, {"bad", &found.Bad}, {"unreadable", &found.Unreadable},
       {"impossible stamps", &found.Impossible}};
   for (const auto& [name, ranges] : sets) {
     out << name << ": " << Frames(ranges->Count());
@@ -93,9 +98,13 @@ void PrintText(std::ostream& out, const ReadableRecording& recording, const Veri
     out << "\n";
   }
   PrintProblemLines(out, found.NotGood, TextListLimit);
+  if (!found.Warned.Frames.Empty()) {
+    out << "incomplete pictures (shown, but the decoder warned):\n";
+    PrintProblemLines(out, found.Warned, TextListLimit);
+  }
   const auto& breaks = found.Timeline.Breaks();
   const std::int64_t breakCount = found.Timeline.BreakCount();
-  out << "timeline breaks (backwards, or gaps over " << DurationText(gap) << "): " << breakCount << "\n";
+  out << "timeline breaks (backwards, or gaps over " << DurationText(request.GapSeconds) << "): " << breakCount << "\n";
   PrintBreakLines(out, breaks, breakCount, TextListLimit);
 }
 
@@ -127,7 +136,7 @@ int VerifyCommand(Arguments arguments, Streams streams) {
   if (json) {
     PrintJson(streams.Out, recording, found, request);
   } else {
-    PrintText(streams.Out, recording, found, request.GapSeconds);
+    PrintText(streams.Out, recording, found, request);
   }
   return found.Good.Count() == recording.TotalFrames() ? ExitOk : ExitFailed;
 }

@@ -253,9 +253,11 @@ void TForm1::SetTimeText(const std::string& text) { Label3->setText(Q(text)); }
 
 bool TForm1::LoadPicture(std::span<const std::uint8_t> jpeg) { return Image2.LoadBytes(jpeg.data(), jpeg.size()); }
 
-bool TForm1::DrawPicture() {
-  return Image1->DrawStretched(Image2, QRect(0, 0, player::PictureWidth, player::PictureHeight)).ok;
+platform::DrawResult TForm1::DrawPicture() {
+  return Image1->DrawStretched(Image2, QRect(0, 0, player::PictureWidth, player::PictureHeight));
 }
+
+void TForm1::ShowPictureUnavailable(const std::string& text) { Image1->ShowUnavailable(Q(text)); }
 
 int TForm1::BarWidth() const { return TrackBar1->width(); }
 void TForm1::SetBarMaximum(int maximum) { TrackBar1->SetMaximum(maximum); }
@@ -306,6 +308,7 @@ void TForm1::RecordingOpened(const std::string& path) {
   markOut_.reset();
   const QFileInfo picked(openedPath_);
   QSettings().setValue(LastFolderKey, picked.isDir() ? picked.absoluteFilePath() : picked.absolutePath());
+  if (checker_) checker_->RecordingChanged(path);
 }
 
 void TForm1::PumpWait(int ms) { platform::PumpWait(ms); }
@@ -314,8 +317,13 @@ void TForm1::OpenFolderInBrowser(const std::string& folder) {
   QDesktopServices::openUrl(QUrl::fromLocalFile(Q(folder)));
 }
 
-void TForm1::ShowZoom(const std::string& path) {
-  if (form3_ != nullptr) form3_->ShowPicture(path);
+void TForm1::ShowZoom(const std::string& path, bool shown, const std::string& unavailableText) {
+  if (form3_ == nullptr) return;
+  if (shown) {
+    form3_->ShowPicture(path);
+  } else {
+    form3_->ShowUnavailable(Q(unavailableText));
+  }
 }
 
 // --- Event handlers ---------------------------------------------------------

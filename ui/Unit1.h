@@ -76,7 +76,8 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   void SetDateText(const std::string& text) override;
   void SetTimeText(const std::string& text) override;
   bool LoadPicture(std::span<const std::uint8_t> jpeg) override;
-  bool DrawPicture() override;
+  platform::DrawResult DrawPicture() override;
+  void ShowPictureUnavailable(const std::string& text) override;
   int BarWidth() const override;
   void SetBarMaximum(int maximum) override;
   int BarPosition() const override;
@@ -93,7 +94,7 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   std::optional<std::string> AskRecordingPath() override;
   void PumpWait(int ms) override;
   void OpenFolderInBrowser(const std::string& folder) override;
-  void ShowZoom(const std::string& path) override;
+  void ShowZoom(const std::string& path, bool shown, const std::string& unavailableText) override;
   void RecordingOpened(const std::string& path) override;
 
  public slots:

@@ -28,6 +28,13 @@ void TForm3::Form3OnCreate() {
   setFixedSize(PictureWidth, PictureHeight);
 }
 
+void TForm3::ShowUnavailable(const QString& text) {
+  show();
+  raise();
+  activateWindow();
+  Image1->ShowUnavailable(text);
+}
+
 void TForm3::ShowPicture(const std::string& path) {
   show();
   raise();

@@ -22,6 +22,9 @@ class TForm3 : public QWidget {
   // stretched to 640 x 480. A file that does not load leaves the picture as
   // it was; one that loads but cannot be decoded is reported.
   void ShowPicture(const std::string& path);
+  // Shows the window with its picture dimmed and text on it: the frame
+  // shown in the main window has no picture.
+  void ShowUnavailable(const QString& text);
 
   platform::PictureCanvas* Image1 = nullptr;
 

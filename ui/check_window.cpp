@@ -1,6 +1,8 @@
 #include "ui/check_window.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <algorithm>
 
@@ -28,12 +30,17 @@ QString U(const std::string& text) { return QString::fromStdString(text); }
 CheckWindow::CheckWindow(const std::string& path, ShowFrame showFrame, QWidget* parent)
     : QWidget(parent, FixedWindowFlags), showFrame_(std::move(showFrame)) {
   setWindowTitle(U(texts::CheckTitleText));
-  setFixedSize(560, 420);
+  setFixedSize(560, 446);
 
+  Recording = new QLabel(this);
+  Recording->setTextFormat(Qt::PlainText);
   Progress = new QProgressBar(this);
   Progress->setRange(0, 1000);
   CancelButton = new QPushButton(U(texts::CheckCancelText), this);
+  AgainButton = new QPushButton(U(texts::CheckAgainText), this);
+  AgainButton->hide();
   Summary = new QLabel(this);
+  Summary->setTextFormat(Qt::PlainText);
   Strip = new TimelineStrip(this);
   Table = new QTableWidget(0, 4, this);
   QStringList headers;
@@ -45,17 +52,43 @@ CheckWindow::CheckWindow(const std::string& path, ShowFrame showFrame, QWidget* 
   Table->setSelectionBehavior(QAbstractItemView::SelectRows);
 
   // Fixed places, like the program's other windows.
-  Progress->setGeometry(10, 10, 540, 20);
-  CancelButton->setGeometry(10, 38, 100, 28);
-  Summary->setGeometry(120, 38, 430, 28);
-  Strip->setGeometry(10, 74, 540, 28);
-  Table->setGeometry(10, 110, 540, 300);
+  Recording->setGeometry(10, 6, 540, 22);
+  Progress->setGeometry(10, 36, 540, 20);
+  CancelButton->setGeometry(10, 64, 100, 28);
+  AgainButton->setGeometry(10, 64, 100, 28);
+  Summary->setGeometry(120, 64, 430, 28);
+  Strip->setGeometry(10, 100, 540, 28);
+  Table->setGeometry(10, 136, 540, 300);
 
   connect(CancelButton, &QPushButton::clicked, this, [this] { job_->Cancel(); });
+  connect(AgainButton, &QPushButton::clicked, this, [this] { Start(path_); });
   connect(Strip, &TimelineStrip::frameChosen, this, [this](std::int32_t frame) { showFrame_(frame); });
   connect(Table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
     showFrame_(Table->item(row, 0)->data(Qt::UserRole).toInt());
   });
+  Start(path);
+}
+
+void CheckWindow::Start(const std::string& path) {
+  if (job_ != nullptr) {
+    Stop();
+    delete job_;
+    job_ = nullptr;
+  }
+  path_ = path;
+  finished_ = false;
+  check_ = {};
+  const QFileInfo picked(U(path));
+  Recording->setText(U(texts::CheckRecordingText)
+                         .arg(QDir::toNativeSeparators(picked.isDir() ? picked.absoluteFilePath() : picked.absolutePath()),
+                              picked.isDir() ? QString() : picked.fileName()));
+  Progress->setValue(0);
+  AgainButton->hide();
+  CancelButton->show();
+  CancelButton->setEnabled(true);
+  Summary->clear();
+  Strip->SetCheck(nullptr);
+  Table->setRowCount(0);
 
   // The job reads the recording through its own handles and buffer: the
   // main window's player goes on reading its own meanwhile.
@@ -66,8 +99,30 @@ CheckWindow::CheckWindow(const std::string& path, ShowFrame showFrame, QWidget* 
         check_ = player::MakeRecordingCheck(jobs::Verify(recording, CheckRequest(), control));
       },
       this);
-  connect(job_, &JobThread::progressed, Progress, &QProgressBar::setValue);
-  connect(job_, &JobThread::done, this, &CheckWindow::Show);
+  // A check that the recording's change made stale may still be heard from;
+  // only the latest one is shown.
+  const int generation = ++generation_;
+  connect(job_, &JobThread::progressed, this, [this, generation](int permille) {
+    if (generation == generation_) Progress->setValue(permille);
+  });
+  connect(job_, &JobThread::done, this, [this, generation] {
+    if (generation == generation_) Show();
+  });
+}
+
+void CheckWindow::RecordingChanged(const std::string& path) {
+  Stop();
+  // Its rows would move the new recording to the old one's frames.
+  ++generation_;
+  path_ = path;
+  finished_ = false;
+  check_ = {};
+  Strip->SetCheck(nullptr);
+  Table->setRowCount(0);
+  Progress->setValue(0);
+  Summary->setText(U(texts::CheckStaleText));
+  CancelButton->hide();
+  AgainButton->show();
 }
 
 CheckWindow::~CheckWindow() { Stop(); }
@@ -84,9 +139,12 @@ void CheckWindow::closeEvent(QCloseEvent* event) {
 
 void CheckWindow::Show() {
   finished_ = true;
-  Progress->setValue(Progress->maximum());
+  // A cancelled check's bar stays where it stopped.
+  if (!check_.Cancelled) Progress->setValue(Progress->maximum());
   CancelButton->setEnabled(false);
-  QString summary = U(texts::CheckSummaryText).arg(check_.Good).arg(check_.Bad).arg(check_.Unreadable);
+  QString summary = U(texts::CheckSummaryText)
+                        .arg(QString::number(check_.Good), QString::number(check_.Incomplete),
+                             QString::number(check_.Bad), QString::number(check_.Unreadable));
   if (check_.Cancelled) summary += QStringLiteral(" (") + U(texts::CheckCancelledText) + ')';
   Summary->setText(summary);
   Strip->SetCheck(&check_);

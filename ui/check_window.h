@@ -2,7 +2,9 @@
 // worker thread, with a progress bar and a cancel button, while the main
 // window goes on; then shows the counts, the timeline strip and a table of
 // the breaks and the damaged frames. Clicking the strip or double-clicking
-// a row shows that frame in the main window. Closing it cancels the check.
+// a row shows that frame in the main window. Its header names the recording
+// checked; when another one is opened, what it showed is cleared and a
+// button checks the new one. Closing it cancels the check.
 #pragma once
 
 #include <QLabel>
@@ -28,26 +30,34 @@ class CheckWindow : public QWidget {
 
   // Starts checking the recording path belongs to at once.
   CheckWindow(const std::string& path, ShowFrame showFrame, QWidget* parent = nullptr);
+  // Another recording, at path, is open in the main window now: the check
+  // stops, its findings go, and the button offers to check the new one.
+  void RecordingChanged(const std::string& path);
   // Stops the check and waits for its thread.
   ~CheckWindow() override;
 
   bool Finished() const { return finished_; }
   const player::RecordingCheck& Check() const { return check_; }
 
+  QLabel* Recording = nullptr;  // the folder and file checked
   QProgressBar* Progress = nullptr;
   QPushButton* CancelButton = nullptr;
+  QPushButton* AgainButton = nullptr;  // shown once the recording has changed
   QLabel* Summary = nullptr;
   TimelineStrip* Strip = nullptr;
-  QTableWidget* Table = nullptr;  // at 10,110 in the window, rows below its header
+  QTableWidget* Table = nullptr;  // at 10,136 in the window, rows below its header
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void Start(const std::string& path);
   void Show();
   void Stop();
 
   ShowFrame showFrame_;
+  std::string path_;  // the recording checked, or to check again
+  int generation_ = 0;  // of the check whose findings may be shown
   JobThread* job_ = nullptr;
   bool finished_ = false;
   // Written by the job, read once it is done.

@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+#include <jpeglib.h>
+#include <jerror.h>
+
 #include "player/player.h"
 #include "player/texts.h"
 
@@ -35,6 +39,9 @@ class FakeWindow : public PlayerWindow {
   std::string lastFrameText = "0";
   std::string loadedPicture;  // the off-screen picture
   std::string shownPicture;   // what the picture area shows
+  // Written over the dimmed picture area while the frame asked for has no
+  // picture; empty while a picture is shown.
+  std::string unavailableText;
   int loads = 0;
   int draws = 0;
 
@@ -73,13 +80,28 @@ class FakeWindow : public PlayerWindow {
     return true;
   }
 
-  bool DrawPicture() override {
+  // Pictures marked UNDECODABLE fail like a fatal decoder error; pictures
+  // marked TRUNCATED draw with the warning of data ending early.
+  platform::DrawResult DrawPicture() override {
     ++draws;
-    // Pictures marked undecodable fail like a fatal decoder error.
-    if (loadedPicture.empty() || loadedPicture.find("UNDECODABLE") != std::string::npos) return false;
+    platform::DrawResult result;
+    if (loadedPicture.empty() || loadedPicture.find("UNDECODABLE") != std::string::npos) {
+      result.errorCode = loadedPicture.empty() ? 0 : FatalCode;
+      return result;
+    }
+    result.ok = true;
+    if (loadedPicture.find("TRUNCATED") != std::string::npos) {
+      result.warnings = 1;
+      result.firstWarning = EndsEarlyCode;
+    }
     shownPicture = loadedPicture;
-    return true;
+    unavailableText.clear();
+    return result;
   }
+  void ShowPictureUnavailable(const std::string& text) override { unavailableText = text; }
+  // libjpeg's codes for "Unsupported marker type" and "Premature end of JPEG file".
+  static constexpr int FatalCode = JERR_UNKNOWN_MARKER;
+  static constexpr int EndsEarlyCode = JWRN_JPEG_EOF;
 
   int BarWidth() const override { return barWidth; }
   void SetBarMaximum(int maximum) override {
@@ -141,7 +163,9 @@ class FakeWindow : public PlayerWindow {
   }
 
   void OpenFolderInBrowser(const std::string& folder) override { openedFolders.push_back(folder); }
-  void ShowZoom(const std::string& path) override { zoomed.push_back(path); }
+  void ShowZoom(const std::string& path, bool shown, const std::string& text) override {
+    zoomed.push_back(shown ? path : "(" + text + ")");
+  }
 
  private:
   void MoveBar(int position) {

@@ -28,10 +28,9 @@ using kesto::testing::StatusKb;
 class JpegWindow : public kesto::player::testing::FakeWindow {
  public:
   bool LoadPicture(std::span<const std::uint8_t> jpeg) override { return picture_.LoadBytes(jpeg.data(), jpeg.size()); }
-  bool DrawPicture() override {
+  kesto::platform::DrawResult DrawPicture() override {
     return picture_.Draw({area_.data(), kesto::player::PictureWidth, kesto::player::PictureHeight,
-                          kesto::player::PictureWidth * 3})
-        .ok;
+                          kesto::player::PictureWidth * 3});
   }
 
  private:

@@ -25,7 +25,7 @@ using namespace std::chrono;
 using kesto::testing::TempFolder;
 using namespace recording;
 using platform::OutputFile;
-using platform::WriteWholeOutput;
+using platform::WriteNewOutput;
 
 recording::SlotHeader Header(int year, int month, int day, int hour, int minute, int second) {
   recording::SlotHeader h;
@@ -277,9 +277,13 @@ TEST(OutputFile, AppearsOnlyWhenCompleteWithTheUsualMode) {
   EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{"picture.jpg"});
 
   ::umask(002);
-  ASSERT_TRUE(WriteWholeOutput(folder / "plain.jpg", bytes).Ok());
+  ASSERT_TRUE(WriteNewOutput(folder / "plain.jpg", bytes).Ok());
   EXPECT_EQ(ModeOf(folder / "plain.jpg"), 0664u);
   ::umask(old);
+  // A second write under the same name is refused and leaves the first.
+  const std::vector<std::uint8_t> other(3, 7);
+  EXPECT_EQ(WriteNewOutput(folder / "plain.jpg", other).Error(), "already exists; not replaced");
+  EXPECT_EQ(kesto::testing::ReadWholeFile(folder / "plain.jpg"), bytes);
 
   OutputFile nowhere;
   EXPECT_NE(nowhere.Create(folder / "missing/x.jpg").Error().find("cannot create"), std::string::npos);

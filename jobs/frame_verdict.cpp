@@ -1,0 +1,54 @@
+#include "jobs/frame_verdict.h"
+
+#include <algorithm>
+#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+
+#include <jpeglib.h>
+
+namespace kesto::jobs {
+
+std::string DecoderMessage(int code) {
+  jpeg_error_mgr errors{};
+  jpeg_std_error(&errors);
+  if (code <= 0 || code > errors.last_jpeg_message || errors.jpeg_message_table[code] == nullptr) {
+    return "libjpeg message " + std::to_string(code);
+  }
+  std::string text = errors.jpeg_message_table[code];
+  text.resize(std::min(text.size(), text.find('%')));
+  if (text.ends_with("0x")) text.resize(text.size() - 2);
+  while (!text.empty() && (text.back() == ' ' || text.back() == ':' || text.back() == '=')) text.pop_back();
+  return text;
+}
+
+PictureVerdict JudgeDrawing(bool loaded, const platform::DrawResult& drawn) {
+  using recording::FrameState;
+  if (!loaded) return {FrameState::Bad, "its picture cannot be loaded: no usable JPEG header"};
+  if (!drawn.ok) {
+    if (drawn.errorCode != 0) return {FrameState::Bad, "its picture cannot be drawn: " + DecoderMessage(drawn.errorCode)};
+    return {FrameState::Bad, "its picture cannot be drawn"};
+  }
+  if (drawn.warnings > 0) return {FrameState::Incomplete, "its picture is incomplete: " + DecoderMessage(drawn.firstWarning)};
+  return {};
+}
+
+PictureCheck::PictureCheck()
+    : target_(static_cast<std::size_t>(Width) * Height * platform::BytesPerPixel(platform::PixelLayout::Rgb32)) {}
+
+PictureVerdict PictureCheck::Judge(std::span<const std::uint8_t> jpeg) {
+  if (!picture_.LoadBytes(jpeg.data(), jpeg.size())) return JudgeDrawing(false, {});
+  const platform::RgbView view{target_.data(), Width, Height,
+                               Width * platform::BytesPerPixel(platform::PixelLayout::Rgb32),
+                               platform::PixelLayout::Rgb32};
+  return JudgeDrawing(true, picture_.Draw(view));
+}
+
+recording::FrameRead FrameJudge::Judge(std::int32_t frame) {
+  recording::FrameRead read = reader_->ReadFrame(frame);
+  if (read.State != recording::FrameState::Good) return read;
+  PictureVerdict picture = pictures_.Judge(read.Jpeg);
+  read.State = picture.State;
+  read.Problem = std::move(picture.Problem);
+  return read;
+}
+
+}  // namespace kesto::jobs
