@@ -21,7 +21,7 @@ using kesto::testing::TempFolder;
 using recording::FrameBound;
 using writer::SlotSpec;
 
-// The fixture's pictures are a few bytes, not pictures: checked as slots.
+// The slots alone: what the stop and the break need, without decoding.
 const VerifyRequest SlotsOnly{10, FrameCheck::Slot, 0};
 
 // Eight frames stamped a second apart, but frame 2 has a wrong magic and
@@ -32,7 +32,8 @@ class JobsTest : public ::testing::Test {
     std::vector<SlotSpec> slots(8);
     for (std::size_t n = 0; n < slots.size(); ++n) {
       slots[n].Stamp = {10, 4, 1, 9, static_cast<std::uint8_t>(n >= 5 ? 1 : 0), static_cast<std::uint8_t>(n)};
-      slots[n].Jpeg = {0xFF, 0xD8, static_cast<std::uint8_t>(n), 0xFF, 0xD9};
+      // Small real pictures: extract writes only what the window would show.
+      slots[n].Jpeg = writer::EncodeJpeg(writer::DrawScene(16, 16, static_cast<std::int64_t>(n)));
     }
     slots[2].Magic = 0;
     ASSERT_TRUE(writer::WriteIndex(folder_.Path(), writer::SingleFileIndex(8)));

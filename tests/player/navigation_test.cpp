@@ -70,7 +70,7 @@ TEST_F(NavigationTest, StepThatKeepsTheBarStillSwallowsTheNextBarNotification) {
   EXPECT_EQ(player_.Context().CurrentFrame, 1);
   window_.UserBarStep(10);  // the release takes effect
   EXPECT_EQ(player_.Context().CurrentFrame, 27);
-  EXPECT_EQ(window_.frameNumberText, "1");  // frame 27 has no picture: dashes, number kept
+  EXPECT_EQ(window_.frameNumberText, "27");  // frame 27 has no picture: dashes, its number
   EXPECT_EQ(window_.dateText, texts::NoDateText);
 }
 
@@ -224,7 +224,7 @@ TEST_F(NavigationTest, UnknownFileKeepsThePlaceButClosesTheOldRecording) {
   EXPECT_EQ(player_.Context().CurrentFrame, 49);
   EXPECT_EQ(window_.barPosition, 49);
   EXPECT_EQ(window_.dateText, texts::NoDateText);
-  EXPECT_EQ(window_.frameNumberText, "50");
+  EXPECT_EQ(window_.frameNumberText, "49");  // the frame asked for, though no file holds it
 }
 
 TEST_F(NavigationTest, SingleFileRecordingIsAnnouncedThenShown) {

@@ -64,28 +64,29 @@ TEST_F(ShowFrameTest, WhileCapturingNothingChanges) {
   EXPECT_EQ(window_.frameNumberText, "4");
 }
 
-// Each kind of failure after frame 1 was shown: what the texts, the snapshot
-// name and the temporary picture say afterwards.
+// Each kind of failure after frame 1 was shown, and a picture the decoder
+// warned about: what the texts, the picture area, the snapshot name and the
+// temporary picture say afterwards. The number always names the frame asked
+// for; a frame without a picture leaves frame 1's picture dimmed under a note.
 TEST_F(ShowFrameTest, FailuresLeaveTextsNameAndPictureConsistent) {
   struct Case {
     const char* what;
     std::function<void(writer::SlotSpec&)> damage;
     FrameStatus status;
-    bool stampShown;    // the new frame's number (and, for FrameOk-like reads, its stamp)
-    bool datesDashed;   // date and time show dashes
+    bool datesDashed;   // date and time show dashes, else frame 2's stamp
     bool pictureNamed;  // the snapshot name and temporary picture are frame 2's
   };
   const Case cases[] = {
-      {"bad magic", [](writer::SlotSpec& s) { s.Magic = 0xD8FF; }, FrameBad, false, true, false},
-      {"length 65536", [](writer::SlotSpec& s) { s.JpegLength = 65536; }, FrameBad, false, true, false},
-      {"data past the end", [](writer::SlotSpec& s) { s.JpegLength = 65535; }, FrameReadError, true, true,
-       false},
-      {"undecodable", [](writer::SlotSpec& s) { s.Jpeg = FramePicture(2, " UNDECODABLE"); }, FrameBad, true,
-       false, true},
-      {"not a JPEG", [](writer::SlotSpec& s) { s.Jpeg = {'G', 'I', 'F', '8'}; }, FrameBad, true, false, true},
+      {"bad magic", [](writer::SlotSpec& s) { s.Magic = 0xD8FF; }, FrameBad, true, false},
+      {"length 65536", [](writer::SlotSpec& s) { s.JpegLength = 65536; }, FrameBad, true, false},
+      {"data past the end", [](writer::SlotSpec& s) { s.JpegLength = 65535; }, FrameReadError, true, false},
+      {"undecodable", [](writer::SlotSpec& s) { s.Jpeg = FramePicture(2, " UNDECODABLE"); }, FrameBad, false, true},
+      {"not a JPEG", [](writer::SlotSpec& s) { s.Jpeg = {'G', 'I', 'F', '8'}; }, FrameBad, false, true},
       // An empty picture cannot be drawn; the former one must not be shown
       // under the new stamp.
-      {"length 0", [](writer::SlotSpec& s) { s.Jpeg.clear(); }, FrameBad, true, false, true},
+      {"length 0", [](writer::SlotSpec& s) { s.Jpeg.clear(); }, FrameBad, false, true},
+      // Drawn with a warning: shown, and playback goes on.
+      {"truncated", [](writer::SlotSpec& s) { s.Jpeg = FramePicture(2, " TRUNCATED"); }, FrameOk, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -94,15 +95,29 @@ TEST_F(ShowFrameTest, FailuresLeaveTextsNameAndPictureConsistent) {
     Open(WriteRecording(slots, std::string("rec-") + c.what));
     ASSERT_EQ(player_.ShowFrame(1), FrameOk);
     const std::string picture1 = window_.shownPicture;
+    ASSERT_EQ(window_.unavailableText, "");
 
     EXPECT_EQ(player_.ShowFrame(2), c.status);
-    EXPECT_EQ(window_.frameNumberText, c.stampShown ? "2" : "1");
+    EXPECT_EQ(window_.frameNumberText, "2");
     EXPECT_EQ(window_.dateText, c.datesDashed ? texts::NoDateText : "2010/04/01");
     EXPECT_EQ(window_.timeText, c.datesDashed ? texts::NoTimeText : "09:00:02");
     EXPECT_EQ(player_.Context().CaptureBaseName, c.pictureNamed ? "100401_090002_" : "100401_090001_");
     const std::string temp = ReadText(player_.Context().TempPicturePath);
     EXPECT_EQ(temp, c.pictureNamed ? AsText(slots[2].Jpeg) : AsText(FramePicture(1)));
-    EXPECT_EQ(window_.shownPicture, picture1);  // the area keeps the last good frame
+    if (c.status == FrameOk) {
+      EXPECT_EQ(window_.shownPicture, AsText(slots[2].Jpeg));
+      EXPECT_EQ(window_.unavailableText, "");
+    } else {
+      EXPECT_EQ(window_.shownPicture, picture1);
+      EXPECT_EQ(window_.unavailableText, texts::PictureUnavailableText);
+    }
+    // The zoom window follows the picture area.
+    player_.Zoom();
+    EXPECT_EQ(window_.zoomed.back(), c.status == FrameOk ? player_.Context().TempPicturePath
+                                                         : "(" + std::string(texts::PictureUnavailableText) + ")");
+    // The next good frame lifts the note.
+    EXPECT_EQ(player_.ShowFrame(0), FrameOk);
+    EXPECT_EQ(window_.unavailableText, "");
   }
 }
 

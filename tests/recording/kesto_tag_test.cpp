@@ -120,6 +120,7 @@ TEST_F(KestoTagTest, FramesThatCannotBeReadFailWithStatusOne) {
     EXPECT_EQ(Member(run.Out, "frame"), c.Frame);
     EXPECT_EQ(Member(run.Out, "status"), Quoted(c.Status));
     EXPECT_EQ(Member(run.Out, "slot").has_value(), c.Located);
+    EXPECT_NE(Member(run.Out, "error").value_or("").find(c.Message), std::string::npos) << run.Out;
     EXPECT_FALSE(Member(run.Out, "date").has_value() && std::string(c.Status) == "bad");
     EXPECT_EQ(run.Err.rfind("kesto-tag: ", 0), 0u) << run.Err;
     EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
@@ -128,10 +129,25 @@ TEST_F(KestoTagTest, FramesThatCannotBeReadFailWithStatusOne) {
   }
 }
 
-TEST_F(KestoTagTest, AnUnwritableOutputFileFails) {
-  const Outcome run = RunTag(scratch_, {"frame", folder_.Path(), "1", "--out", scratch_ / "missing/frame.jpg"});
-  EXPECT_EQ(run.Exit, 1);
-  EXPECT_NE(run.Err.find("missing/frame.jpg: cannot write"), std::string::npos) << run.Err;
+// The frame is fine, so its status stays; the answer carries why the file is
+// not there, and an existing file is left as it was.
+TEST_F(KestoTagTest, AnOutputFileThatCannotBeWrittenFailsAndNothingIsReplaced) {
+  const std::string taken = scratch_ / "taken.jpg";
+  ASSERT_TRUE(writer::WriteFile(taken, std::vector<std::uint8_t>{'o', 'l', 'd'}));
+  const std::pair<std::string, std::string> cases[] = {
+      {scratch_ / "missing/frame.jpg", "missing/frame.jpg: cannot create a file in its folder"},
+      {taken, "taken.jpg: already exists; not replaced"},
+  };
+  for (const auto& [out, message] : cases) {
+    SCOPED_TRACE(out);
+    const Outcome run = RunTag(scratch_, {"frame", folder_.Path(), "1", "--out", out});
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_NE(run.Err.find(message), std::string::npos) << run.Err;
+    EXPECT_EQ(Member(run.Out, "status"), Quoted("ok"));
+    EXPECT_NE(Member(run.Out, "error").value_or("").find(message), std::string::npos) << run.Out;
+  }
+  EXPECT_EQ(ReadWholeFile(taken), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+  EXPECT_FALSE(std::filesystem::exists(scratch_ / "missing"));
 }
 
 TEST_F(KestoTagTest, PathsThatAreNoRecordingFailWithStatusOneAndTheReason) {
@@ -224,7 +240,7 @@ TEST(KestoTagSample, MakeSampleWritesTheDemoRecording) {
   };
   for (const auto& f : frames) {
     SCOPED_TRACE(f.Frame);
-    const std::string out = scratch / "frame.jpg";
+    const std::string out = scratch / ("frame" + std::string(f.Frame) + ".jpg");
     const Outcome run = RunTag(scratch, {"frame", dir, f.Frame, "--out", out});
     EXPECT_EQ(run.Exit, 0) << run.Err;
     EXPECT_EQ(Member(run.Out, "file"), f.File);

@@ -68,7 +68,9 @@ struct HostileRow {
   std::function<void(const std::string& folder)> write;
   std::string opened;  // boxes, then the last frame number and the frame shown
   int probe;           // frame the user then jumps to; -1 for none
-  std::string probed;  // the frame shown after the jump and whether the picture changed
+  // The frame shown after the jump, and whether the picture changed or was
+  // dimmed under the note that it cannot be shown.
+  std::string probed;
   bool unreadableByMode = false;  // relies on a mode that root ignores
 };
 
@@ -111,14 +113,14 @@ const HostileRow kRows[] = {
      Incomplete + FiveFrames, 4, "frame=4 2010/04/01 09:00:04 picture=new"},
     // The largest count the format allows opens; the file holds only five.
     {"SlotCount131072", [](const std::string& f) { WriteSet(f, SingleFileIndex(131072), GoodSlots(5)); },
-     "last=131071 frame=0 2010/04/01 09:00:00", 131071, "frame=0 ----/--/-- --:--:-- picture=kept"},
+     "last=131071 frame=0 2010/04/01 09:00:00", 131071, "frame=131071 ----/--/-- --:--:-- picture=unavailable"},
     // No frames by the index: the window says so with its last frame 0, and
     // frame 0 is shown when a slot holds it.
     {"WritePosition0",
      [](const std::string& f) { WriteSet(f, With(SingleFileIndex(5), [](auto& i) { i.WritePosition = 0; }), GoodSlots(5)); },
      "last=0 frame=0 2010/04/01 09:00:00", -1, ""},
     {"SlotCount0", [](const std::string& f) { WriteSet(f, SingleFileIndex(0), GoodSlots(5)); },
-     "last=0 frame=------- ----/--/-- --:--:--", -1, ""},
+     "last=0 frame=0 ----/--/-- --:--:--", -1, ""},
     {"WrappedRingSmallerThanItsGuard",
      [](const std::string& f) { WriteSet(f, With(SingleFileIndex(5), [](auto& i) { i.FilledCount = 1; i.WritePosition = 0; }), GoodSlots(5)); },
      "last=0 frame=0 2010/04/01 09:00:00", -1, ""},
@@ -162,12 +164,12 @@ const HostileRow kRows[] = {
 
     // --- data files ----------------------------------------------------------------
     {"DataFileShorterThanCount", [](const std::string& f) { WriteSet(f, SingleFileIndex(10), GoodSlots(5)); },
-     "last=9 frame=0 2010/04/01 09:00:00", 7, "frame=0 ----/--/-- --:--:-- picture=kept"},
+     "last=9 frame=0 2010/04/01 09:00:00", 7, "frame=7 ----/--/-- --:--:-- picture=unavailable"},
     {"DataFileEmpty",
      [](const std::string& f) {
        WriteSet(f, SingleFileIndex(5), {});
      },
-     "last=4 frame=------- ----/--/-- --:--:--", 4, "frame=------- ----/--/-- --:--:-- picture=kept"},
+     "last=4 frame=0 ----/--/-- --:--:--", 4, "frame=4 ----/--/-- --:--:-- picture=unavailable"},
     {"SecondDataFileMissing",
      [](const std::string& f) {
        WriteSet(f, With(SingleFileIndex(5), [](auto& i) { i.FileCount = 2; i.CurrentFile = 1; i.SlotCount[1] = 5; i.WritePosition = 5; }),
@@ -220,28 +222,28 @@ const HostileRow kRows[] = {
        slot.Magic = 0x1234;
        WriteSet(f, SingleFileIndex(5), FiveWithSlot2(slot));
      },
-     FiveFrames, 2, "frame=0 ----/--/-- --:--:-- picture=kept"},
+     FiveFrames, 2, "frame=2 ----/--/-- --:--:-- picture=unavailable"},
     {"SlotAllZero",
      [](const std::string& f) {
        SlotSpec slot;
        slot.Raw = std::vector<std::uint8_t>(recording::SlotBytes, 0);
        WriteSet(f, SingleFileIndex(5), FiveWithSlot2(slot));
      },
-     FiveFrames, 2, "frame=0 ----/--/-- --:--:-- picture=kept"},
+     FiveFrames, 2, "frame=2 ----/--/-- --:--:-- picture=unavailable"},
     {"SlotIsABareJpeg",
      [](const std::string& f) {
        SlotSpec slot;
        slot.Raw = GoodSlot(2).Jpeg;
        WriteSet(f, SingleFileIndex(5), FiveWithSlot2(slot));
      },
-     FiveFrames, 2, "frame=0 ----/--/-- --:--:-- picture=kept"},
+     FiveFrames, 2, "frame=2 ----/--/-- --:--:-- picture=unavailable"},
     {"SlotJpegLength65536",
      [](const std::string& f) {
        SlotSpec slot = GoodSlot(2);
        slot.JpegLength = 65536;
        WriteSet(f, SingleFileIndex(5), FiveWithSlot2(slot));
      },
-     FiveFrames, 2, "frame=0 ----/--/-- --:--:-- picture=kept"},
+     FiveFrames, 2, "frame=2 ----/--/-- --:--:-- picture=unavailable"},
     // The header is good, so the new frame number shows; its data cannot be
     // read because the file ends first.
     {"LastSlotJpegLength65535PastTheEnd",
@@ -250,7 +252,7 @@ const HostileRow kRows[] = {
        frames[4].JpegLength = 65535;
        WriteSet(f, SingleFileIndex(5), frames);
      },
-     FiveFrames, 4, "frame=4 ----/--/-- --:--:-- picture=kept"},
+     FiveFrames, 4, "frame=4 ----/--/-- --:--:-- picture=unavailable"},
     // Inside the file the same length reads on into the next slots; libjpeg
     // stops at the picture's end marker.
     {"SlotJpegLength65535IntoNextSlots",
@@ -268,15 +270,15 @@ const HostileRow kRows[] = {
        slot.Jpeg.clear();
        WriteSet(f, SingleFileIndex(5), FiveWithSlot2(slot));
      },
-     FiveFrames, 2, "frame=2 2010/04/01 09:00:02 picture=kept"},
+     FiveFrames, 2, "frame=2 2010/04/01 09:00:02 picture=unavailable"},
     {"SlotDataIsNotAJpeg",
      [](const std::string& f) { WriteSet(f, SingleFileIndex(5), FiveWithSlot2(SlotWithJpeg(2, std::vector<std::uint8_t>(5000, 0x5A)))); },
-     FiveFrames, 2, "frame=2 2010/04/01 09:00:02 picture=kept"},
+     FiveFrames, 2, "frame=2 2010/04/01 09:00:02 picture=unavailable"},
     {"JpegClaims65535x65535",
      [](const std::string& f) {
        WriteSet(f, SingleFileIndex(5), FiveWithSlot2(SlotWithJpeg(2, ClaimingJpeg(JpegKind::Baseline420, 65535, 65535))));
      },
-     FiveFrames, 2, "frame=2 2010/04/01 09:00:02 picture=kept"},
+     FiveFrames, 2, "frame=2 2010/04/01 09:00:02 picture=unavailable"},
     {"JpegClaims8000x8000Baseline",
      [](const std::string& f) {
        WriteSet(f, SingleFileIndex(5), FiveWithSlot2(SlotWithJpeg(2, ClaimingJpeg(JpegKind::Baseline420, 8000, 8000))));
@@ -288,7 +290,7 @@ const HostileRow kRows[] = {
      [](const std::string& f) {
        WriteSet(f, SingleFileIndex(5), FiveWithSlot2(SlotWithJpeg(2, ClaimingJpeg(JpegKind::Progressive, 8000, 8000))));
      },
-     FiveFrames, 2, "frame=2 2010/04/01 09:00:02 picture=kept"},
+     FiveFrames, 2, "frame=2 2010/04/01 09:00:02 picture=unavailable"},
     {"JpegCutInHalf",
      [](const std::string& f) {
        std::vector<std::uint8_t> jpeg = GoodSlot(2).Jpeg;
@@ -350,8 +352,10 @@ TEST_P(HostileRecordingTest, ShowsAClearAnswerAndWritesNothing) {
   if (row.probe >= 0) {
     const QImage before = form1_->Image1->Surface();
     form1_->SetJumpText(std::to_string(row.probe));
-    const std::string probed =
-        FrameShown() + (form1_->Image1->Surface() == before ? " picture=kept" : " picture=new");
+    const std::string picture = !form1_->Image1->UnavailableText().isEmpty() ? " picture=unavailable"
+                                : form1_->Image1->Surface() == before       ? " picture=kept"
+                                                                            : " picture=new";
+    const std::string probed = FrameShown() + picture;
     std::printf("[ answer   ] %s, frame %d: %s\n", row.name, row.probe, probed.c_str());
     EXPECT_EQ(probed, row.probed);
     EXPECT_TRUE(boxes_.Records().empty());
