@@ -418,8 +418,8 @@ void TForm1::ExportVideoClick() {
   ExportDialog dialog(first, last, player_.Recording().TotalFrames() - 1, this);
   if (dialog.exec() != QDialog::Accepted) return;
   jobs::ExportRequest request = dialog.Request();
-  const QString folder = RecordingFolder();
-  QString offered = folder + "/" + QDir(folder).dirName() + U(request.Format->Extension);
+  const QDir folder(RecordingFolder());
+  QString offered = folder.filePath(folder.dirName() + U(request.Format->Extension));
   std::optional<std::string> out;
   // A name already taken is refused before any work (the job refuses to
   // replace it all the same), and the user names another, every choice
