@@ -97,6 +97,9 @@ inline constexpr const char* ExportToText = "结束帧";
 inline constexpr const char* ExportFormText = "格式";
 inline constexpr const char* ExportTimeTrackText = "时间字幕";
 inline constexpr const char* ExportH264Text = "H.264（手机、浏览器可播放）";
+// The rate row: frames a second, where 0 keeps the recording's own timing.
+inline constexpr const char* ExportRateText = "帧率：";
+inline constexpr const char* ExportRateStampsText = "按录像时间";
 inline constexpr const char* ExportSaveTitleText = "保存视频";
 // The save dialog's filter: the form's name, then its extension.
 inline constexpr const char* ExportFilterText = "%1 视频 (*.%2)";

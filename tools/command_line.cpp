@@ -38,8 +38,9 @@ constexpr std::array<Command, 7> Commands = {{
      "a break (backwards, or a gap over SECONDS, default 10) is closed up and marked by a\n"
      "chapter; --fps gives a constant rate instead; mkv and mp4 carry each frame's date and\n"
      "time as a subtitle track unless --no-time-track; --h264 re-encodes for phones and\n"
-     "browsers (mkv, mp4) with the time drawn into the top-left corner; the container's\n"
-     "creation time is the first stamp read as local time, in UTC; never replaces a file",
+     "browsers (mkv, mp4) with the time drawn into the top-left corner, the subtitle track\n"
+     "then kept but not shown unless picked; the container's creation time is the first\n"
+     "stamp read as local time, in UTC; never replaces a file",
      ExportCommand},
 }};
 

@@ -387,16 +387,17 @@ std::pair<std::int32_t, std::int32_t> TForm1::MarkedStretch() const {
 
 QString TForm1::RecordingFolder() const { return Q(recording::FolderOf(openedPath_.toStdString())); }
 
-std::optional<std::string> TForm1::AskVideoPath(const jobs::Container& format) {
+std::optional<std::string> TForm1::AskVideoPath(const jobs::Container& format, const QString& offered) {
   const QString extension = U(format.Extension).mid(1);
-  QFileDialog dialog(this, U(ExportSaveTitleText), RecordingFolder());
+  const QFileInfo start(offered);
+  QFileDialog dialog(this, U(ExportSaveTitleText), start.absolutePath());
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   // An existing file is refused after the dialog, never replaced: no
   // question about replacing it.
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setNameFilter(U(ExportFilterText).arg(extension.toUpper(), extension));
   dialog.setDefaultSuffix(extension);
-  dialog.selectFile(QDir(RecordingFolder()).dirName() + U(format.Extension));
+  dialog.selectFile(start.fileName());
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   std::string path = dialog.selectedFiles().first().toStdString();
   if (jobs::ContainerOf(path) != &format) path += format.Extension;
@@ -424,20 +425,19 @@ void TForm1::ExportVideoClick() {
   const auto [first, last] = MarkedStretch();
   ExportDialog dialog(first, last, player_.Recording().TotalFrames() - 1, this);
   if (dialog.exec() != QDialog::Accepted) return;
-  const auto out = AskVideoPath(dialog.Format());
-  if (!out) return;
-  // Told before any work; the job refuses to replace it all the same.
-  if (platform::PathTaken(*out)) {
+  jobs::ExportRequest request = dialog.Request();
+  const QDir folder(RecordingFolder());
+  QString offered = folder.filePath(folder.dirName() + U(request.Format->Extension));
+  std::optional<std::string> out;
+  // A name already taken is refused before any work (the job refuses to
+  // replace it all the same), and the user names another, every choice
+  // made kept.
+  while ((out = AskVideoPath(*request.Format, offered)) && platform::PathTaken(*out)) {
     ShowMessage(U(ExportExistsText).arg(Q(*out)).toStdString(), player::MessageIcon::Error);
-    return;
+    offered = Q(*out);
   }
-  jobs::ExportRequest request;
+  if (!out) return;
   request.Out = *out;
-  request.Format = &dialog.Format();
-  request.From = std::int64_t{dialog.From->value()};
-  request.To = std::int64_t{dialog.To->value()};
-  request.TimeTrack = dialog.TimeTrackChosen();
-  request.H264 = dialog.H264Chosen();
   const auto report = RunOnRecording(U(ExportProgressText), &jobs::Export, request);
   if (!report.Ok()) {
     ShowMessage(report.Error(), player::MessageIcon::Error);

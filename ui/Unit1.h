@@ -145,9 +145,10 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   // The marked stretch in order, from the first frame or to the last one
   // where a mark is missing.
   std::pair<std::int32_t, std::int32_t> MarkedStretch() const;
-  // The save dialog for a video of format; its path, ending in the
-  // format's extension, or nothing when cancelled.
-  std::optional<std::string> AskVideoPath(const jobs::Container& format);
+  // The save dialog for a video of format, starting at offered (a folder
+  // and a name); its path, ending in the format's extension, or nothing when
+  // cancelled.
+  std::optional<std::string> AskVideoPath(const jobs::Container& format, const QString& offered);
   // Runs job (export, extract) with request over the open recording on a
   // worker thread, behind a progress dialog saying label.
   template <typename Request, typename Report>

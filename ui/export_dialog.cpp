@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <string>
 
 #include "player/texts.h"
 
@@ -14,6 +15,9 @@ QString U(const char* text) { return QString::fromUtf8(text); }
 
 // The forms offered, by the extension the job knows them by.
 const char* const Forms[] = {"mkv", "mp4", "avi"};
+
+// Beyond a usual camera's rate; a time-lapse wants far less.
+constexpr int MostFramesPerSecond = 60;
 
 QSpinBox* FrameBox(std::int32_t value, std::int32_t lastFrame, QWidget* parent) {
   auto* box = new QSpinBox(parent);
@@ -31,6 +35,10 @@ ExportDialog::ExportDialog(std::int32_t first, std::int32_t last, std::int32_t l
   To = FrameBox(last, lastFrame, this);
   Form = new QComboBox(this);
   for (const char* form : Forms) Form->addItem(U(form));
+  Rate = new QSpinBox(this);
+  Rate->setRange(0, MostFramesPerSecond);
+  Rate->setSpecialValueText(U(texts::ExportRateStampsText));
+  Rate->setValue(0);
   TimeTrack = new QCheckBox(this);
   TimeTrack->setChecked(true);
   H264 = new QCheckBox(this);
@@ -41,6 +49,7 @@ ExportDialog::ExportDialog(std::int32_t first, std::int32_t last, std::int32_t l
   form->addRow(U(texts::ExportFromText), From);
   form->addRow(U(texts::ExportToText), To);
   form->addRow(U(texts::ExportFormText), Form);
+  form->addRow(U(texts::ExportRateText), Rate);
   form->addRow(U(texts::ExportTimeTrackText), TimeTrack);
   form->addRow(U(texts::ExportH264Text), H264);
   auto* layout = new QVBoxLayout(this);
@@ -61,6 +70,23 @@ const jobs::Container& ExportDialog::Format() const {
 
 bool ExportDialog::TimeTrackChosen() const { return TimeTrack->isChecked() && jobs::CarriesTimeTrack(Format()); }
 bool ExportDialog::H264Chosen() const { return H264->isChecked() && jobs::CarriesH264(Format()); }
+
+std::optional<jobs::FrameRate> ExportDialog::RateChosen() const {
+  if (Rate->value() == 0) return std::nullopt;
+  // Read as kesto-tag reads its --fps, so both make the same video.
+  return jobs::ParseFrameRate(std::to_string(Rate->value()));
+}
+
+jobs::ExportRequest ExportDialog::Request() const {
+  jobs::ExportRequest request;
+  request.Format = &Format();
+  request.From = std::int64_t{From->value()};
+  request.To = std::int64_t{To->value()};
+  request.Rate = RateChosen();
+  request.TimeTrack = TimeTrackChosen();
+  request.H264 = H264Chosen();
+  return request;
+}
 
 void ExportDialog::Update() {
   TimeTrack->setEnabled(jobs::CarriesTimeTrack(Format()));

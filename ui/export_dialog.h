@@ -1,6 +1,7 @@
 // The "导出视频" dialog: the stretch to export as first and last frame
-// numbers, the video's form, and whether it carries the time track and is
-// re-encoded as H.264; the two boxes are off where the form cannot carry
+// numbers, the video's form, its frame rate (the stamps' timing or a
+// constant rate, for time-lapses), and whether it carries the time track and
+// is re-encoded as H.264; the two boxes are off where the form cannot carry
 // them. Enter accepts.
 #pragma once
 
@@ -10,6 +11,7 @@
 #include <QDialogButtonBox>
 #include <QSpinBox>
 #include <cstdint>
+#include <optional>
 
 #include "jobs/export_job.h"
 
@@ -26,10 +28,15 @@ class ExportDialog : public QDialog {
   // The boxes' choices, kept to what the form can carry.
   bool TimeTrackChosen() const;
   bool H264Chosen() const;
+  // A constant rate, or none to time each frame by its stamp.
+  std::optional<jobs::FrameRate> RateChosen() const;
+  // Everything chosen, as an export asks for it; the file is left to fill.
+  jobs::ExportRequest Request() const;
 
   QSpinBox* From = nullptr;
   QSpinBox* To = nullptr;
   QComboBox* Form = nullptr;  // "mkv", "mp4", "avi"
+  QSpinBox* Rate = nullptr;  // frames a second; 0: by the stamps
   QCheckBox* TimeTrack = nullptr;
   QCheckBox* H264 = nullptr;
   QDialogButtonBox* Buttons = nullptr;

@@ -774,8 +774,8 @@ TEST_F(TimedRecording, ExportKeepsEachFramesTimeChaptersAndCreationTime) {
 }
 
 // The shareable form: H.264 in yuv420p, the index at the front of an mp4,
-// and every frame decodes with its own date and time in its top-left
-// corner.
+// every frame decodes with its own date and time in its top-left corner,
+// and the time track is not shown over it unless picked.
 TEST_F(TimedRecording, H264ExportDrawsEachFramesTimeIntoIt) {
   for (const char* extension : {"mp4", "mkv"}) {
     SCOPED_TRACE(extension);
@@ -787,7 +787,12 @@ TEST_F(TimedRecording, H264ExportDrawsEachFramesTimeIntoIt) {
                           video + "'"),
               "h264,yuv420p\n");
     ExpectVideoTimes(video);
+    // The time track stays, but players show it only when picked: the
+    // picture has the time already.
     EXPECT_EQ(Subtitles(video).size(), std::size(Written));
+    EXPECT_EQ(ShellOutput("ffprobe -v error -select_streams s -show_entries stream=codec_name:stream_disposition=default "
+                          "-of csv=p=0 '" + video + "'"),
+              std::string(extension) == "mp4" ? "mov_text,0\n" : "subrip,0\n");
     if (std::string(extension) == "mp4") {
       const auto bytes = kesto::testing::ReadWholeFile(video);
       const std::string head(bytes.begin(), bytes.end());

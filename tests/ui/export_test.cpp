@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "jobs/video_writer.h"
@@ -20,6 +21,16 @@ namespace kesto::ui::testing {
 namespace {
 
 using kesto::testing::ShellOutput;
+
+// What the user chooses in the export dialog; the stretch as marked where
+// from or to is missing.
+struct Choices {
+  QString form = "mkv";
+  bool timeTrack = true;
+  bool h264 = false;
+  int rate = 0;
+  std::optional<int> from, to;
+};
 
 class ExportTest : public WindowTest {
  protected:
@@ -55,29 +66,49 @@ class ExportTest : public WindowTest {
     return seen;
   }
 
-  // Exports through both dialogs, naming the file typed as the user typed it.
-  // The boxes are ticked as given before the form is chosen, as a user
-  // may have done.
-  void ExportVideo(const QString& typed, const QString& form = "mkv", bool timeTrack = true, bool h264 = false) {
-    DialogAnswers()
-        .Then<ExportDialog>([&](ExportDialog* dialog) {
-          dialog->TimeTrack->setChecked(timeTrack);
-          dialog->H264->setChecked(h264);
-          dialog->Form->setCurrentText(form);
-          QTest::keyClick(dialog->From, Qt::Key_Return);
-        })
-        .Then<QFileDialog>([&](QFileDialog* dialog) {
-          // What the user typed over the name offered (selectFile leaves a
-          // focused name box as it is).
-          auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-          ASSERT_NE(name, nullptr);
-          saveDialog_ = {dialog->windowTitle(), dialog->directory().absolutePath(), dialog->nameFilters(),
-                         name->text()};
-          name->setText(typed);
-          static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own, as OK runs it
-        })
-        .Run([this] { form1_->ExportVideoItem->trigger(); });
+  // Exports through both dialogs, naming the file typed as the user typed
+  // it; each name refused brings the save dialog back for the next one, and
+  // an empty one cancels it. The boxes are ticked as given before the form
+  // is chosen, as a user may have done.
+  void ExportVideo(const QStringList& typed, const Choices& choices = {}) {
+    saveDialogs_.clear();
+    DialogAnswers answers;
+    answers.Then<ExportDialog>([&](ExportDialog* dialog) {
+      dialog->TimeTrack->setChecked(choices.timeTrack);
+      dialog->H264->setChecked(choices.h264);
+      dialog->Form->setCurrentText(choices.form);
+      dialog->Rate->setValue(choices.rate);
+      if (choices.from) dialog->From->setValue(*choices.from);
+      if (choices.to) dialog->To->setValue(*choices.to);
+      QTest::keyClick(dialog->From, Qt::Key_Return);
+    });
+    for (const QString& name : typed) {
+      answers.Then<QFileDialog>([this, name](QFileDialog* dialog) {
+        // What the user typed over the name offered (selectFile leaves a
+        // focused name box as it is).
+        auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(box, nullptr);
+        saveDialogs_.push_back(
+            {dialog->windowTitle(), dialog->directory().absolutePath(), dialog->nameFilters(), box->text()});
+        if (name.isEmpty()) {
+          dialog->reject();
+          return;
+        }
+        // Typed into the name box, as a user does: that lets go of a file
+        // the dialog had picked in its list.
+        dialog->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+        box->setFocus();
+        box->setText(name);
+        static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own, as OK runs it
+      });
+    }
+    // A save dialog more than expected is closed and counted, never left
+    // waiting.
+    answers.Then<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    EXPECT_EQ(answers.Run([this] { form1_->ExportVideoItem->trigger(); }), typed.size() + 1);
   }
+  void ExportVideo(const QString& typed, const Choices& choices = {}) { ExportVideo(QStringList{typed}, choices); }
 
   static bool VideoWriterFound() { return jobs::LoadVideoWriter().Ok(); }
 
@@ -86,7 +117,7 @@ class ExportTest : public WindowTest {
     QStringList filters;
     QString offered;  // the name in the name box
   };
-  SaveDialogSeen saveDialog_;
+  std::vector<SaveDialogSeen> saveDialogs_;  // of the last export, in turn
 };
 
 TEST_F(ExportTest, MarksPresetTheDialogAndANewRecordingClearsThem) {
@@ -153,7 +184,7 @@ TEST_F(ExportTest, TheBoxesFollowWhatTheFormCanCarry) {
   ExportDialog dialog(2, 8, 9, form1_);
   QStringList labels;
   for (const QLabel* label : dialog.findChildren<QLabel*>()) labels << label->text();
-  for (const char* caption : {"起始帧", "结束帧", "格式", "时间字幕", "H.264（手机、浏览器可播放）"}) {
+  for (const char* caption : {"起始帧", "结束帧", "格式", "帧率：", "时间字幕", "H.264（手机、浏览器可播放）"}) {
     EXPECT_TRUE(labels.contains(QString::fromUtf8(caption))) << caption;
   }
   EXPECT_TRUE(dialog.TimeTrack->isChecked());
@@ -176,6 +207,29 @@ TEST_F(ExportTest, TheBoxesFollowWhatTheFormCanCarry) {
     EXPECT_EQ(dialog.H264Chosen(), f.carries);
   }
 
+  // The rate: the stamps' timing at 0, which reads so and is where the box
+  // starts, else a constant rate up to 60, read as kesto-tag's --fps reads
+  // the same number.
+  EXPECT_EQ(dialog.Rate->minimum(), 0);
+  EXPECT_EQ(dialog.Rate->maximum(), 60);
+  EXPECT_EQ(dialog.Rate->value(), 0);
+  EXPECT_EQ(dialog.Rate->text(), "按录像时间");
+  EXPECT_FALSE(dialog.RateChosen());
+  EXPECT_FALSE(dialog.Request().Rate);
+  for (const int rate : {1, 12, 60}) {
+    SCOPED_TRACE(rate);
+    dialog.Rate->setValue(rate);
+    EXPECT_EQ(dialog.Rate->text(), QString::number(rate));
+    const auto chosen = dialog.Request().Rate;
+    ASSERT_TRUE(chosen);
+    const auto asTyped = jobs::ParseFrameRate(std::to_string(rate));
+    ASSERT_TRUE(asTyped);
+    EXPECT_EQ(std::pair(chosen->Num, chosen->Den), std::pair(rate, 1));
+    EXPECT_EQ(std::pair(chosen->Num, chosen->Den), std::pair(asTyped->Num, asTyped->Den));
+  }
+  dialog.Rate->setValue(61);
+  EXPECT_EQ(dialog.Rate->value(), 60);
+
   // A stretch that would run backwards cannot be accepted.
   QPushButton* ok = dialog.Buttons->button(QDialogButtonBox::Ok);
   EXPECT_TRUE(ok->isEnabled());
@@ -185,25 +239,74 @@ TEST_F(ExportTest, TheBoxesFollowWhatTheFormCanCarry) {
   EXPECT_TRUE(ok->isEnabled());
 }
 
-TEST_F(ExportTest, AnExistingVideoIsNeverReplaced) {
+TEST_F(ExportTest, AnExistingVideoIsNeverReplacedAndTheSaveDialogComesBack) {
   const std::string folder = WriteRecording(10, 10);
   Open(folder);
+  fs::create_directories(folder + "other");
   { std::ofstream(folder + "taken.mkv") << "keep"; }
-  // Typed with or without its extension, the name is the same file.
-  for (const QString typed : {"taken.mkv", "taken"}) {
-    SCOPED_TRACE(typed.toStdString());
-    boxes_.Clear();
-    ExportVideo(Q(folder) + typed);
-    ASSERT_EQ(boxes_.Records().size(), 1u);
-    EXPECT_EQ(boxes_.Records()[0].text, Q("文件已存在，未替换：" + folder + "taken.mkv"));
-    EXPECT_EQ(ReadText(folder + "taken.mkv"), "keep");
+  { std::ofstream(folder + "other/taken.mkv") << "keep"; }
+  // Typed with or without its extension, the name is the same file; each
+  // refusal brings the save dialog back where the refused name was, until
+  // the user gives up.
+  ExportVideo({Q(folder) + "taken.mkv", Q(folder) + "taken", Q(folder) + "other/taken", ""});
+  const QString refused = "文件已存在，未替换：";
+  ASSERT_EQ(boxes_.Records().size(), 3u);
+  EXPECT_EQ(boxes_.Records()[0].text, refused + Q(folder + "taken.mkv"));
+  EXPECT_EQ(boxes_.Records()[1].text, refused + Q(folder + "taken.mkv"));
+  EXPECT_EQ(boxes_.Records()[2].text, refused + Q(folder + "other/taken.mkv"));
+  for (const auto& box : boxes_.Records()) EXPECT_EQ(box.icon, platform::MessageIcon::Error);
+  EXPECT_EQ(ReadText(folder + "taken.mkv"), "keep");
+  EXPECT_EQ(ReadText(folder + "other/taken.mkv"), "keep");
+
+  // The first save dialog starts in the recording's folder, offering the
+  // form; those after a refusal offer the refused name in its folder.
+  ASSERT_EQ(saveDialogs_.size(), 4u);
+  const struct {
+    std::string folder;
+    QString offered;
+  } seen[] = {{folder, "rec.mkv"}, {folder, "taken.mkv"}, {folder, "taken.mkv"}, {folder + "other", "taken.mkv"}};
+  for (std::size_t i = 0; i < std::size(seen); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(saveDialogs_[i].title, "保存视频");
+    EXPECT_EQ(saveDialogs_[i].folder, QDir(Q(seen[i].folder)).absolutePath());
+    EXPECT_EQ(saveDialogs_[i].filters, QStringList{"MKV 视频 (*.mkv)"});
+    EXPECT_EQ(saveDialogs_[i].offered, seen[i].offered);
   }
-  // The save dialog started in the recording's folder, offering the form.
-  EXPECT_EQ(saveDialog_.title, "保存视频");
-  EXPECT_EQ(saveDialog_.folder, QDir(Q(folder)).absolutePath());
-  EXPECT_EQ(saveDialog_.filters, QStringList{"MKV 视频 (*.mkv)"});
-  EXPECT_EQ(saveDialog_.offered, "rec.mkv");
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);  // index, data, taken
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 4);  // index, data, taken, other
+}
+
+// After a refused name, the video made under the next one is the one the
+// export dialog asked for: its stretch, form, boxes and rate all kept.
+TEST_F(ExportTest, ARefusedNameKeepsEveryChoiceOfTheExportDialog) {
+  if (!VideoWriterFound()) GTEST_SKIP() << "no video writer module beside the test: " << jobs::LoadVideoWriter().Error();
+  const std::string folder = WriteRecording(20, 20, "rec", 6);  // frame 6 bad
+  Open(folder);
+  { std::ofstream(folder + "taken.mp4") << "keep"; }
+  Choices choices;
+  choices.form = "mp4";
+  choices.timeTrack = false;
+  choices.h264 = true;
+  choices.rate = 10;
+  choices.from = 3;
+  choices.to = 12;
+  ExportVideo({Q(folder) + "taken", Q(folder) + "lapse"}, choices);
+
+  const std::string video = folder + "lapse.mp4";
+  ASSERT_EQ(boxes_.Records().size(), 2u);
+  EXPECT_EQ(boxes_.Records()[0].text, Q("文件已存在，未替换：" + folder + "taken.mp4"));
+  EXPECT_EQ(boxes_.Records()[1].text, Q("视频已导出：" + video + "\n写入 9 帧，跳过 1 帧"));
+  ASSERT_EQ(saveDialogs_.size(), 2u);
+  EXPECT_EQ(saveDialogs_[1].filters, QStringList{"MP4 视频 (*.mp4)"});
+  EXPECT_EQ(ReadText(folder + "taken.mp4"), "keep");
+  // H.264, no time track, and the nine good frames of 3 to 12 a tenth of a
+  // second apart.
+  EXPECT_EQ(ShellOutput("ffprobe -v error -select_streams v -show_entries stream=codec_name -of csv=p=0 '" + video +
+                        "'; ffprobe -v error -select_streams s -show_entries stream=codec_name -of csv=p=0 '" + video +
+                        "'"),
+            "h264\n");
+  EXPECT_EQ(ShellOutput("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of csv=p=0 '" + video +
+                        "' | sort -g | tr '\\n' ' '"),
+            "0.000000 0.100000 0.200000 0.300000 0.400000 0.500000 0.600000 0.700000 0.800000 ");
 }
 
 TEST_F(ExportTest, TheMarkedStretchBecomesTheVideoTheDialogAskedFor) {
@@ -216,32 +319,48 @@ TEST_F(ExportTest, TheMarkedStretchBecomesTheVideoTheDialogAskedFor) {
   Press(Qt::Key_O);
 
   // What the boxes ask for reaches the video: its picture codec, then its
-  // time track's, if any.
+  // time track's, if any, with whether players show that by default (not
+  // where the time is drawn into the picture already); and the frames'
+  // times, by their stamps (frame 2's at 0) or at the rate.
+  const std::vector<double> stamped = {0, 1, 2, 3, 5, 6, 7, 8, 9};
   const struct {
     QString typed, form;
     bool timeTrack, h264;
+    int rate;
     QString written, streams;
+    std::vector<double> times;
   } cases[] = {
-      {"clip", "mkv", true, false, "clip.mkv", "mjpeg subrip"},
-      {"plain", "mkv", false, false, "plain.mkv", "mjpeg"},
-      {"clip", "avi", true, true, "clip.avi", "mjpeg"},
-      {"phone.mp4", "mp4", true, true, "phone.mp4", "h264 mov_text"},
+      {"clip", "mkv", true, false, 0, "clip.mkv", "mjpeg subrip", stamped},
+      {"plain", "mkv", false, false, 4, "plain.mkv", "mjpeg", {0, .25, .5, .75, 1, 1.25, 1.5, 1.75, 2}},
+      {"clip", "avi", true, true, 1, "clip.avi", "mjpeg", {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+      {"phone.mp4", "mp4", true, true, 0, "phone.mp4", "h264 mov_text,0", stamped},
+      {"shared", "mkv", true, true, 60, "shared.mkv", "h264 subrip,0",
+       {0, 1 / 60., 2 / 60., 3 / 60., 4 / 60., 5 / 60., 6 / 60., 7 / 60., 8 / 60.}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.written.toStdString());
     boxes_.Clear();
-    ExportVideo(Q(folder) + c.typed, c.form, c.timeTrack, c.h264);
+    Choices choices;
+    choices.form = c.form;
+    choices.timeTrack = c.timeTrack;
+    choices.h264 = c.h264;
+    choices.rate = c.rate;
+    ExportVideo(Q(folder) + c.typed, choices);
     const std::string video = folder + c.written.toStdString();
     ASSERT_EQ(boxes_.Records().size(), 1u);
     EXPECT_EQ(boxes_.Records()[0].text, Q("视频已导出：" + video + "\n写入 9 帧，跳过 1 帧"));
     EXPECT_EQ(boxes_.Records()[0].icon, platform::MessageIcon::None);
-    EXPECT_EQ(ShellOutput("ffprobe -v error -count_packets -select_streams v:0 -show_entries "
-                          "stream=nb_read_packets -of csv=p=0 '" + video + "'"),
-              "9\n");
     const std::string streams = ShellOutput("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name "
                                             "-of csv=p=0 '" + video + "'; ffprobe -v error -select_streams s "
-                                            "-show_entries stream=codec_name -of csv=p=0 '" + video + "'");
+                                            "-show_entries stream=codec_name" +
+                                            (c.h264 ? ":stream_disposition=default" : "") + " -of csv=p=0 '" +
+                                            video + "'");
     EXPECT_EQ(Q(streams).simplified(), c.streams);
+    const QStringList times = Q(ShellOutput("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time "
+                                            "-of csv=p=0 '" + video + "' | sort -g"))
+                                  .split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(static_cast<std::size_t>(times.size()), c.times.size());
+    for (std::size_t i = 0; i < c.times.size(); ++i) EXPECT_NEAR(times[static_cast<int>(i)].toDouble(), c.times[i], 0.002) << i;
   }
   // The window goes on.
   QTest::mouseClick(form1_->BitBtn5, Qt::LeftButton);
