@@ -98,7 +98,8 @@ platform::Result<ExportReport> Export(recording::ReadableRecording& recording, c
   report.Span = *span;
   report.Rate = request.Rate;
   report.H264 = request.H264;
-  report.TimeTrack = request.TimeTrack && CarriesTimeTrack(*request.Format);
+  // An H.264 picture has the time drawn in; a time track would show it twice.
+  report.TimeTrack = request.TimeTrack && CarriesTimeTrack(*request.Format) && !request.H264;
   // The headers first: every frame's time, the chapters and the start go
   // into the container before any frame.
   std::optional<std::pair<int, int>> rate;

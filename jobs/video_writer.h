@@ -1,9 +1,8 @@
 // Writes JPEG frames into a container: as MJPEG video packets copied as
 // they are, never decoded or encoded again, or, for H.264, decoded, the
 // time drawn in (time_overlay.h) and encoded with libx264. Beside the video
-// it may write a subtitle track with each frame's date and time (beside
-// H.264, whose picture shows the time, one that players show only when
-// picked), and chapters. The libav libraries behind it are large (loading them takes
+// it may write a subtitle track with each frame's date and time, and
+// chapters. The libav libraries behind it are large (loading them takes
 // longer than verifying a whole recording), so they sit in a module of
 // their own, loaded only for export.
 #pragma once

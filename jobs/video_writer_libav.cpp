@@ -20,7 +20,6 @@ extern "C" {
 #include <map>
 #include <vector>
 
-#include "jobs/mp4_text_tracks.h"
 #include "jobs/time_overlay.h"
 #include "jobs/video_writer.h"
 
@@ -233,11 +232,6 @@ class LibavVideoWriter final : public VideoWriter {
     if (status < 0) return Failed(status);
     avio_flush(context_->pb);
     if (context_->pb->error < 0) return Failed(context_->pb->error);
-    // mp4's writer enables the time track after all (see mp4_text_tracks.h).
-    if (TimeTrackHidden() && settings_.Container == "mp4") {
-      const platform::Status hidden = DisableMp4TextTracks(output_.Fd);
-      if (!hidden.Ok()) return Failed("cannot turn the time track off: " + hidden.Error());
-    }
     return {};
   }
 
@@ -322,15 +316,9 @@ class LibavVideoWriter final : public VideoWriter {
       codec->extradata_size = sizeof MovTextDescription;
     }
     timeTrack_->time_base = AVRational{1, 1000};
-    // Shown only when picked where the picture has the time already;
-    // otherwise players would show it twice.
-    if (TimeTrackHidden()) timeTrack_->disposition = 0;
     av_dict_set(&timeTrack_->metadata, "title", "Recorder time", 0);
     return {};
   }
-
-  // H.264 pictures carry the time drawn in.
-  bool TimeTrackHidden() const { return settings_.H264 && timeTrack_ != nullptr; }
 
   bool AddChapters() {
     if (settings_.Chapters.empty()) return true;

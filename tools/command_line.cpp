@@ -13,14 +13,16 @@ constexpr std::array<Command, 7> Commands = {{
     {"make-sample", "DIR", "write a demo recording into DIR", MakeSampleCommand},
     {"info", "PATH", "describe the recording that PATH belongs to", InfoCommand},
     {"frame", "PATH N [--out FILE]",
-     "read frame N; --out writes its JPEG bytes to FILE; status 1 when it is bad, unreadable\n"
-     "or out of range",
+     "read frame N and decode it as the window shows it; --out writes its JPEG bytes to a new\n"
+     "FILE, never over one; status \"incomplete\" (it draws, but the decoder warned) still\n"
+     "exits 0; status 1 when it is bad, unreadable or out of range, or FILE cannot be written",
      FrameCommand},
     {"verify", "PATH [--gap SECONDS] [--quick] [--json]",
-     "read and decode every frame as the window shows it, on all processors; count good, bad\n"
-     "and unreadable ones and list the timeline's breaks (stamps going backwards, gaps over\n"
-     "SECONDS, default 10); --quick reads the slots only, not decoding; status 1 unless every frame\n"
-     "is good",
+     "read and decode every frame as the window shows it, on all processors; count good,\n"
+     "incomplete (drawn, but the decoder warned), bad (no frame, or no picture to draw) and\n"
+     "unreadable ones and list the timeline's breaks (stamps going backwards, gaps over\n"
+     "SECONDS, default 10); --quick reads the slots only, not decoding; status 1 unless every\n"
+     "frame is good",
      VerifyCommand},
     {"find", "PATH TIME [--sorted] [--json]",
      "the first frame, in the recording's order, stamped at or after TIME; reads every frame\n"
@@ -28,19 +30,20 @@ constexpr std::array<Command, 7> Commands = {{
      "where the frames it reads are out of order; status 1 when none is",
      FindCommand},
     {"extract", "PATH [--from A] [--to B] --dir OUT [--json]",
-     "write each good frame of A to B into OUT as STAMP_frameN.jpg, the slot's JPEG bytes as\n"
-     "they are (STAMP is YYMMDD_HHMMSS, e.g. 241231_234005_frame0.jpg); never replaces a file:\n"
-     "a frame whose file is there is reported and the rest go on, with status 1",
+     "write each frame of A to B that the window shows (good or incomplete) into OUT as\n"
+     "STAMP_frameN.jpg, the slot's JPEG bytes as they are (STAMP is YYMMDD_HHMMSS, e.g.\n"
+     "241231_234005_frame0.jpg), listing the incomplete ones; never replaces a file: a frame\n"
+     "whose file is there is reported and the rest go on, with status 1",
      ExtractCommand},
     {"export", "PATH [--from A] [--to B] [--fps RATE] [--gap SECONDS] [--no-time-track] [--h264] [--json] OUT",
-     "write the good frames of A to B as MJPEG video, not re-encoded, to OUT (.mkv, .avi or\n"
-     ".mp4); each frame is shown at its stamp's time, the frames of a second spread over it;\n"
-     "a break (backwards, or a gap over SECONDS, default 10) is closed up and marked by a\n"
-     "chapter; --fps gives a constant rate instead; mkv and mp4 carry each frame's date and\n"
-     "time as a subtitle track unless --no-time-track; --h264 re-encodes for phones and\n"
-     "browsers (mkv, mp4) with the time drawn into the top-left corner, the subtitle track\n"
-     "then kept but not shown unless picked; the container's creation time is the first\n"
-     "stamp read as local time, in UTC; never replaces a file",
+     "write the frames of A to B that the window shows as MJPEG video, not re-encoded, to OUT\n"
+     "(.mkv, .avi or .mp4), listing the incomplete ones; each frame is shown at its stamp's\n"
+     "time, the frames of a second spread over it; a break (backwards, or a gap over SECONDS,\n"
+     "default 10) is closed up and marked by a chapter; --fps gives a constant rate instead;\n"
+     "mkv and mp4 carry each frame's date and time as a subtitle track unless --no-time-track;\n"
+     "--h264 re-encodes for phones and browsers (mkv, mp4) with the time drawn into the\n"
+     "top-left corner, and then no subtitle track; the container's creation time is the\n"
+     "first stamp read as local time, in UTC; never replaces a file",
      ExportCommand},
 }};
 

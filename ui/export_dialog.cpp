@@ -61,6 +61,7 @@ ExportDialog::ExportDialog(std::int32_t first, std::int32_t last, std::int32_t l
   connect(From, &QSpinBox::valueChanged, this, &ExportDialog::Update);
   connect(To, &QSpinBox::valueChanged, this, &ExportDialog::Update);
   connect(Form, &QComboBox::currentIndexChanged, this, &ExportDialog::Update);
+  connect(H264, &QCheckBox::toggled, this, &ExportDialog::Update);
   Update();
 }
 
@@ -68,7 +69,10 @@ const jobs::Container& ExportDialog::Format() const {
   return *jobs::ContainerOf("video." + Form->currentText().toStdString());
 }
 
-bool ExportDialog::TimeTrackChosen() const { return TimeTrack->isChecked() && jobs::CarriesTimeTrack(Format()); }
+// An H.264 picture has the time drawn in: a time track would show it twice.
+bool ExportDialog::TimeTrackChosen() const {
+  return TimeTrack->isChecked() && jobs::CarriesTimeTrack(Format()) && !H264Chosen();
+}
 bool ExportDialog::H264Chosen() const { return H264->isChecked() && jobs::CarriesH264(Format()); }
 
 std::optional<jobs::FrameRate> ExportDialog::RateChosen() const {
@@ -89,8 +93,8 @@ jobs::ExportRequest ExportDialog::Request() const {
 }
 
 void ExportDialog::Update() {
-  TimeTrack->setEnabled(jobs::CarriesTimeTrack(Format()));
   H264->setEnabled(jobs::CarriesH264(Format()));
+  TimeTrack->setEnabled(jobs::CarriesTimeTrack(Format()) && !H264Chosen());
   // A stretch runs forwards.
   Buttons->button(QDialogButtonBox::Ok)->setEnabled(From->value() <= To->value());
 }

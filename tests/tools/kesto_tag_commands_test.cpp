@@ -261,7 +261,9 @@ TEST(Verify, AGoodRecordingPassesAndNoRecordingFails) {
   ASSERT_TRUE(testing::WriteRecording(folder.Path(), frames, 3));
   const Outcome run = RunTag(scratch, {"verify", folder.Path()});
   EXPECT_EQ(run.Exit, 0) << run.Out;
-  EXPECT_NE(run.Out.find("good: 5 frames (0-4)\nbad: 0 frames\nunreadable: 0 frames\n"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("good: 5 frames (0-4)\nincomplete: 0 frames\nbad: 0 frames\nunreadable: 0 frames\n"),
+            std::string::npos)
+      << run.Out;
   EXPECT_NE(run.Out.find("timeline breaks (backwards, or gaps over 10 s): 0\n"), std::string::npos) << run.Out;
 
   const Outcome none = RunTag(scratch, {"verify", scratch / "nothing.tag", "--json"});
@@ -389,6 +391,73 @@ TEST(Verify, APictureTheWindowCannotShowIsBadUnlessQuick) {
   const Outcome quick = RunTag(scratch, {"verify", folder.Path(), "--quick", "--json"});
   EXPECT_EQ(quick.Exit, 0) << quick.Out;
   EXPECT_EQ(Member(quick.Out, "good_frames"), Quoted("0-3"));
+}
+
+// One verdict everywhere, judged against djpeg: a picture it decodes without
+// a word is good, one it decodes with a warning (exit 2) incomplete, one it
+// gives up on (exit 1) bad. Frame 1 is cut to a quarter, frame 2 ends in a
+// marker no decoder knows, frame 3's slot holds no frame.
+TEST(FrameVerdicts, EveryCommandGivesTheVerdictOfAnIndependentDecoder) {
+  TempFolder folder, scratch;
+  std::vector<SlotSpec> frames(5);
+  for (int i = 0; i < 5; ++i) {
+    frames[static_cast<std::size_t>(i)].Stamp = StampAt(Base + seconds{i});
+    frames[static_cast<std::size_t>(i)].Jpeg = writer::EncodeJpeg(writer::DrawScene(352, 288, i));
+  }
+  frames[1].Jpeg.resize(frames[1].Jpeg.size() / 4);
+  frames[2].Jpeg.end()[-1] = 0x02;  // FF D9 becomes FF 02
+  frames[3].Magic = 0;
+  ASSERT_TRUE(testing::WriteRecording(folder.Path(), frames, 5));
+
+  // djpeg's verdict on each picture: exit 0 clean, 2 warned, 1 gave up.
+  std::vector<std::string> verdicts(5, "bad");  // frame 3 holds no picture to ask about
+  for (const int i : {0, 1, 2, 4}) {
+    const std::string picture = scratch / ("picture" + std::to_string(i) + ".jpg");
+    ASSERT_TRUE(writer::WriteFile(picture, frames[static_cast<std::size_t>(i)].Jpeg));
+    const std::string exit = ShellOutput("djpeg -outfile /dev/null '" + picture + "' 2>/dev/null; echo $?");
+    verdicts[static_cast<std::size_t>(i)] = exit == "0\n" ? "ok" : exit == "2\n" ? "incomplete" : "bad";
+  }
+  // The pictures are damaged as meant; the lists below follow from it.
+  ASSERT_EQ(verdicts, (std::vector<std::string>{"ok", "incomplete", "bad", "bad", "ok"}));
+  const std::string good = "0, 4", incomplete = "1", bad = "2-3";
+
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    const std::string& verdict = verdicts[static_cast<std::size_t>(i)];
+    const Outcome run = RunTag(scratch, {"frame", folder.Path(), std::to_string(i)});
+    EXPECT_EQ(Member(run.Out, "status"), Quoted(verdict));
+    EXPECT_EQ(run.Exit, verdict == "bad" ? 1 : 0) << run.Err;
+    EXPECT_EQ(Member(run.Out, "warning").has_value(), verdict == "incomplete") << run.Out;
+    EXPECT_EQ(Member(run.Out, "error").has_value(), verdict == "bad") << run.Out;
+  }
+  EXPECT_NE(RunTag(scratch, {"frame", folder.Path(), "1"}).Out.find("Premature end of JPEG file"), std::string::npos);
+  EXPECT_NE(RunTag(scratch, {"frame", folder.Path(), "2"}).Out.find("Unsupported marker type"), std::string::npos);
+
+  const Outcome verify = RunTag(scratch, {"verify", folder.Path(), "--json"});
+  EXPECT_EQ(verify.Exit, 1);
+  for (const auto& [key, value] : {std::pair{"good_frames", good}, {"incomplete_frames", incomplete}, {"bad_frames", bad}}) {
+    EXPECT_EQ(Member(verify.Out, key), Quoted(value)) << key;
+  }
+  EXPECT_EQ(Member(verify.Out, "incomplete"), "1");
+  EXPECT_NE(verify.Out.find("\"incomplete_problems\":[{\"frame\":1,"), std::string::npos) << verify.Out;
+  const Outcome verifyText = RunTag(scratch, {"verify", folder.Path()});
+  EXPECT_NE(verifyText.Out.find("good: 2 frames (0, 4)\nincomplete: 1 frame (1)\nbad: 2 frames (2-3)\n"),
+            std::string::npos)
+      << verifyText.Out;
+  const Outcome quick = RunTag(scratch, {"verify", folder.Path(), "--quick"});
+  EXPECT_NE(quick.Out.find("check: slots only"), std::string::npos) << quick.Out;
+
+  const Outcome extract = RunTag(scratch, {"extract", folder.Path(), "--dir", scratch / "frames", "--json"});
+  EXPECT_EQ(extract.Exit, 0) << extract.Err;
+  EXPECT_EQ(Member(extract.Out, "written_frames"), Quoted("0-1, 4"));
+  EXPECT_EQ(Member(extract.Out, "skipped_frames"), Quoted("2-3"));
+  EXPECT_EQ(Member(extract.Out, "incomplete_frames"), Quoted("1"));
+
+  const Outcome exported = RunTag(scratch, {"export", folder.Path(), scratch / "clip.mkv", "--json"});
+  EXPECT_EQ(exported.Exit, 0) << exported.Err;
+  EXPECT_EQ(Member(exported.Out, "frames"), "3");
+  EXPECT_EQ(Member(exported.Out, "skipped_frames"), Quoted("2-3"));
+  EXPECT_EQ(Member(exported.Out, "incomplete_frames"), Quoted("1"));
 }
 
 // Names come from outside: the terminal must not obey them and JSON must
@@ -775,7 +844,7 @@ TEST_F(TimedRecording, ExportKeepsEachFramesTimeChaptersAndCreationTime) {
 
 // The shareable form: H.264 in yuv420p, the index at the front of an mp4,
 // every frame decodes with its own date and time in its top-left corner,
-// and the time track is not shown over it unless picked.
+// and no time track shows it twice.
 TEST_F(TimedRecording, H264ExportDrawsEachFramesTimeIntoIt) {
   for (const char* extension : {"mp4", "mkv"}) {
     SCOPED_TRACE(extension);
@@ -787,12 +856,11 @@ TEST_F(TimedRecording, H264ExportDrawsEachFramesTimeIntoIt) {
                           video + "'"),
               "h264,yuv420p\n");
     ExpectVideoTimes(video);
-    // The time track stays, but players show it only when picked: the
-    // picture has the time already.
-    EXPECT_EQ(Subtitles(video).size(), std::size(Written));
-    EXPECT_EQ(ShellOutput("ffprobe -v error -select_streams s -show_entries stream=codec_name:stream_disposition=default "
-                          "-of csv=p=0 '" + video + "'"),
-              std::string(extension) == "mp4" ? "mov_text,0\n" : "subrip,0\n");
+    // The picture has the time drawn in: no time track shows it twice.
+    EXPECT_EQ(Member(run.Out, "time_track"), "false");
+    EXPECT_EQ(ShellOutput("ffprobe -v error -select_streams s -show_entries stream=codec_name -of csv=p=0 '" +
+                          video + "'"),
+              "");
     if (std::string(extension) == "mp4") {
       const auto bytes = kesto::testing::ReadWholeFile(video);
       const std::string head(bytes.begin(), bytes.end());
@@ -892,15 +960,14 @@ TEST_F(BrokenRecording, ExportRefusesWhatItCannotDoWell) {
   EXPECT_EQ(run.Exit, 1);
   EXPECT_NE(run.Err.find("no frame is stamped at or after 2030-01-01 00:00:00"), std::string::npos);
 
-  // A good frame whose data is no JPEG gives the video no picture size.
+  // Frames whose data are no JPEG are bad: nothing to export.
   TempFolder junk;
   SlotSpec slot;
   slot.Jpeg = {'n', 'o', ' ', 'j', 'p', 'e', 'g'};
   ASSERT_TRUE(writer::WriteDataFile(junk / "clip.tag", std::vector<SlotSpec>(2, slot)));
   run = RunTag(scratch_, {"export", junk / "clip.tag", junk / "clip.mkv"});
   EXPECT_EQ(run.Exit, 1);
-  EXPECT_EQ(run.Err, "kesto-tag: " + (junk / "clip.tag") +
-                         ": slot 0: its JPEG data gives no picture size; cannot start the video\n");
+  EXPECT_EQ(run.Err, "kesto-tag: " + (junk / "clip.tag") + ": no good frame from 0 to 1\n");
   EXPECT_EQ(Entries(junk.Path()), std::vector<std::string>{"clip.tag"});
 }
 

@@ -12,7 +12,6 @@
 #include "tests/support/shell_output.h"
 #include "tests/recording/test_support.h"
 #include "jobs/clip_timing.h"
-#include "jobs/mp4_text_tracks.h"
 #include "jobs/video_writer.h"
 #include "tools/writer/test_picture.h"
 
@@ -114,70 +113,19 @@ void WriteClip(const std::string& path, const char* container, bool h264) {
   ASSERT_EQ(::close(fd), 0);
 }
 
-// Players show a track marked default: the time track only where the
-// picture lacks the time; an mp4's picture whatever its time track.
-TEST(VideoWriter, TheTimeTrackIsShownOnlyWhereThePictureLacksTheTime) {
+// Players show a track marked default: an mp4's time track is shown with
+// its picture, and can be picked all the same.
+TEST(VideoWriter, AnMp4ShowsItsPictureAndItsTimeTrack) {
   TempFolder folder;
-  const struct {
-    const char* container;
-    bool h264;
-    const char* shown;  // codec_type,default of the tracks asked about
-    const char* streams;
-  } cases[] = {
-      {"mp4", false, "video,1\nsubtitle,1\n", "V,s"},
-      {"mp4", true, "video,1\nsubtitle,0\n", "V,s"},
-      {"matroska", true, "subtitle,0\n", "s"},
-  };
-  int n = 0;
-  for (const auto& c : cases) {
-    const std::string video = folder / ("clip" + std::to_string(n++) + (c.container == std::string("mp4") ? ".mp4" : ".mkv"));
-    SCOPED_TRACE(video);
-    WriteClip(video, c.container, c.h264);
-    std::string shown;
-    for (const char* kind : {"V", "s"}) {
-      if (std::string(c.streams).find(kind) == std::string::npos) continue;
-      shown += ShellOutput(std::string("ffprobe -v error -select_streams ") + kind +
-                           " -show_entries stream=codec_type:stream_disposition=default -of csv=p=0 '" + video + "'");
-    }
-    EXPECT_EQ(shown, c.shown);
-    // The time track is there to pick all the same.
-    EXPECT_EQ(ShellOutput("ffmpeg -nostdin -v error -i '" + video + "' -map 0:s:0 -f srt - | grep -c 23:40:05"), "3\n");
-  }
-}
-
-// A file whose boxes do not hold together is refused, not patched blindly.
-TEST(VideoWriter, TurningTextTracksOffLeavesACutFileAsItIs) {
-  TempFolder folder;
-  const std::string video = folder / "whole.mp4";
+  const std::string video = folder / "clip.mp4";
   WriteClip(video, "mp4", false);
-  auto bytes = kesto::testing::ReadWholeFile(video);
-  ASSERT_GT(bytes.size(), 200u);
-  // The index is at the end: cut into it.
-  bytes.resize(bytes.size() - 100);
-  const std::string cut = folder / "cut.mp4";
-  {
-    std::FILE* file = std::fopen(cut.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
-    ASSERT_EQ(std::fclose(file), 0);
+  std::string shown;
+  for (const char* kind : {"V", "s"}) {
+    shown += ShellOutput(std::string("ffprobe -v error -select_streams ") + kind +
+                         " -show_entries stream=codec_type:stream_disposition=default -of csv=p=0 '" + video + "'");
   }
-  const int fd = ::open(cut.c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  const platform::Status status = jobs::DisableMp4TextTracks(fd);
-  ::close(fd);
-  EXPECT_FALSE(status.Ok());
-  EXPECT_NE(status.Error().find("runs past"), std::string::npos) << status.Error();
-  EXPECT_EQ(kesto::testing::ReadWholeFile(cut), bytes);
-
-  // The whole file is patched: its time track no longer shown.
-  const int whole = ::open(video.c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(whole, 0);
-  const platform::Status patched = jobs::DisableMp4TextTracks(whole);
-  ::close(whole);
-  ASSERT_TRUE(patched.Ok()) << patched.Error();
-  EXPECT_EQ(ShellOutput("ffprobe -v error -select_streams s -show_entries stream_disposition=default -of csv=p=0 '" +
-                        video + "'"),
-            "0\n");
+  EXPECT_EQ(shown, "video,1\nsubtitle,1\n");
+  EXPECT_EQ(ShellOutput("ffmpeg -nostdin -v error -i '" + video + "' -map 0:s:0 -f srt - | grep -c 23:40:05"), "3\n");
 }
 
 }  // namespace

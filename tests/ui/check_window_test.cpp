@@ -12,10 +12,14 @@ namespace {
 
 class CheckWindowTest : public WindowTest {
  protected:
-  // A gap of a minute before frame 4, frame 5 bad, a step back before frame 8.
+  // A gap of a minute before frame 4, frame 5 not a frame slot, a step back
+  // before frame 8; frame 2's picture cut to a quarter (incomplete), frame
+  // 9's ending in a marker no decoder knows (bad, its stamp readable).
   std::string WriteBrokenRecording() {
     auto frames = kesto::testing::SlotsStampedAt({0, 1, 2, 3, 63, 64, 65, 66, 20, 21});
     frames[5].Magic = 0;
+    frames[2].Jpeg.resize(frames[2].Jpeg.size() / 4);
+    frames[9].Jpeg.end()[-1] = 0x02;
     const std::string folder = root_ + "broken/";
     fs::create_directories(folder);
     EXPECT_TRUE(writer::WriteIndex(folder, writer::SingleFileIndex(static_cast<std::uint32_t>(frames.size()))));
@@ -40,15 +44,20 @@ TEST_F(CheckWindowTest, CountsBreaksAndDamagedFramesAndLeadsBackToThem) {
   ASSERT_NE(check, nullptr);
   EXPECT_TRUE(check->isVisible());
   EXPECT_EQ(check->windowTitle(), "检查录像");
-  EXPECT_EQ(check->Summary->text(), "正常 9 帧，损坏 1 帧，无法读取 0 帧");
+  EXPECT_EQ(check->Summary->text(), "正常 7 帧，不完整 1 帧，损坏 2 帧，无法读取 0 帧");
   EXPECT_EQ(check->Progress->value(), check->Progress->maximum());
+  EXPECT_EQ(check->Recording->text(), Q("录像：" + root_ + "broken（record_0.tag）"));
 
-  ASSERT_EQ(check->Table->rowCount(), 3);
+  // The breaks, then the frames found wanting in frame order; a frame whose
+  // stamp can be read shows it, one without an estimate.
+  ASSERT_EQ(check->Table->rowCount(), 5);
   const QStringList expected[] = {{"4", "2010/04/01 09:01:03", "间隔", "1 min 00 s"},
-                                  {"8", "2010/04/01 09:00:20", "倒退", "43 s"},
-                                  {"5", "≈ 2010/04/01 09:01:04", "损坏", ""}};
-  for (int row = 0; row < 3; ++row) {
-    for (int column = 0; column < 3; ++column) {
+                                  {"8", "2010/04/01 09:00:20", "倒退", "46 s"},
+                                  {"2", "2010/04/01 09:00:02", "不完整", "its picture is incomplete: Premature end of JPEG file"},
+                                  {"5", "≈ 2010/04/01 09:01:04", "损坏", "not a frame slot (magic 0x0000)"},
+                                  {"9", "2010/04/01 09:00:21", "损坏", "its picture cannot be drawn: Unsupported marker type"}};
+  for (int row = 0; row < 5; ++row) {
+    for (int column = 0; column < 4; ++column) {
       EXPECT_EQ(check->Table->item(row, column)->text(), expected[row][column]) << row << "," << column;
     }
   }
@@ -63,6 +72,44 @@ TEST_F(CheckWindowTest, CountsBreaksAndDamagedFramesAndLeadsBackToThem) {
   QTest::mouseClick(check->Strip, Qt::LeftButton, Qt::NoModifier, QPoint(check->Strip->XOf(check->Check().End), 14));
   EXPECT_EQ(Player().Context().CurrentFrame, 7);
   EXPECT_TRUE(boxes_.Records().empty());
+}
+
+// Another recording opened: the old findings go, so that none of its rows
+// can move the new recording to the old one's frames; the button checks the
+// new one.
+TEST_F(CheckWindowTest, IsClearedWhenAnotherRecordingOpensAndChecksItOnRequest) {
+  Open(WriteBrokenRecording());
+  CheckWindow* check = RunCheck();
+  ASSERT_NE(check, nullptr);
+  ASSERT_EQ(check->Table->rowCount(), 5);
+
+  Open(WriteRecording(6, 6, "other"));
+  EXPECT_EQ(check->Table->rowCount(), 0);
+  EXPECT_EQ(check->Summary->text(), "录像已更换，请重新检查。");
+  EXPECT_FALSE(check->Finished());
+  EXPECT_EQ(check->Check().Stretches.size(), 0u);
+  EXPECT_TRUE(check->AgainButton->isVisible());
+  EXPECT_FALSE(check->CancelButton->isVisible());
+
+  QTest::mouseClick(check->AgainButton, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([check] { return check->Finished(); }, 5000));
+  EXPECT_EQ(check->Recording->text(), Q("录像：" + root_ + "other（record_0.tag）"));
+  EXPECT_EQ(check->Summary->text(), "正常 6 帧，不完整 0 帧，损坏 0 帧，无法读取 0 帧");
+  EXPECT_EQ(check->Table->rowCount(), 0);
+  EXPECT_FALSE(check->AgainButton->isVisible());
+}
+
+// A cancelled check shows how far it got, not a full bar.
+TEST_F(CheckWindowTest, ACancelledCheckShowsWhereItStopped) {
+  Open(WriteRecording(2000, 2000));
+  form1_->CheckItem->trigger();
+  CheckWindow* check = form1_->Checker();
+  ASSERT_NE(check, nullptr);
+  QTest::mouseClick(check->CancelButton, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([check] { return check->Finished(); }, 10000));
+  ASSERT_TRUE(check->Check().Cancelled);
+  EXPECT_LT(check->Progress->value(), check->Progress->maximum());
+  EXPECT_TRUE(check->Summary->text().endsWith("(已取消)")) << check->Summary->text().toStdString();
 }
 
 TEST_F(CheckWindowTest, WithoutARecordingItSaysNotLoadedAndClosingStopsTheCheck) {

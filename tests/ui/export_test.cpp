@@ -200,11 +200,16 @@ TEST_F(ExportTest, TheBoxesFollowWhatTheFormCanCarry) {
     SCOPED_TRACE(f.form);
     dialog.Form->setCurrentText(f.form);
     EXPECT_STREQ(dialog.Format().Extension, f.extension);
-    EXPECT_EQ(dialog.TimeTrack->isEnabled(), f.carries);
     EXPECT_EQ(dialog.H264->isEnabled(), f.carries);
-    // What was ticked comes back with a form that carries it.
-    EXPECT_EQ(dialog.TimeTrackChosen(), f.carries);
+    // What was ticked comes back with a form that carries it; H.264 draws
+    // the time into the picture, so the time track is off beside it.
     EXPECT_EQ(dialog.H264Chosen(), f.carries);
+    EXPECT_FALSE(dialog.TimeTrack->isEnabled() && f.carries);
+    EXPECT_FALSE(dialog.TimeTrackChosen());
+    dialog.H264->setChecked(false);
+    EXPECT_EQ(dialog.TimeTrack->isEnabled(), f.carries);
+    EXPECT_EQ(dialog.TimeTrackChosen(), f.carries);
+    dialog.H264->setChecked(true);
   }
 
   // The rate: the stamps' timing at 0, which reads so and is where the box
@@ -319,9 +324,9 @@ TEST_F(ExportTest, TheMarkedStretchBecomesTheVideoTheDialogAskedFor) {
   Press(Qt::Key_O);
 
   // What the boxes ask for reaches the video: its picture codec, then its
-  // time track's, if any, with whether players show that by default (not
-  // where the time is drawn into the picture already); and the frames'
-  // times, by their stamps (frame 2's at 0) or at the rate.
+  // time track's, if any (none where the time is drawn into the picture
+  // already); and the frames' times, by their stamps (frame 2's at 0) or at
+  // the rate.
   const std::vector<double> stamped = {0, 1, 2, 3, 5, 6, 7, 8, 9};
   const struct {
     QString typed, form;
@@ -333,8 +338,8 @@ TEST_F(ExportTest, TheMarkedStretchBecomesTheVideoTheDialogAskedFor) {
       {"clip", "mkv", true, false, 0, "clip.mkv", "mjpeg subrip", stamped},
       {"plain", "mkv", false, false, 4, "plain.mkv", "mjpeg", {0, .25, .5, .75, 1, 1.25, 1.5, 1.75, 2}},
       {"clip", "avi", true, true, 1, "clip.avi", "mjpeg", {0, 1, 2, 3, 4, 5, 6, 7, 8}},
-      {"phone.mp4", "mp4", true, true, 0, "phone.mp4", "h264 mov_text,0", stamped},
-      {"shared", "mkv", true, true, 60, "shared.mkv", "h264 subrip,0",
+      {"phone.mp4", "mp4", true, true, 0, "phone.mp4", "h264", stamped},
+      {"shared", "mkv", true, true, 60, "shared.mkv", "h264",
        {0, 1 / 60., 2 / 60., 3 / 60., 4 / 60., 5 / 60., 6 / 60., 7 / 60., 8 / 60.}},
   };
   for (const auto& c : cases) {
@@ -352,9 +357,7 @@ TEST_F(ExportTest, TheMarkedStretchBecomesTheVideoTheDialogAskedFor) {
     EXPECT_EQ(boxes_.Records()[0].icon, platform::MessageIcon::None);
     const std::string streams = ShellOutput("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name "
                                             "-of csv=p=0 '" + video + "'; ffprobe -v error -select_streams s "
-                                            "-show_entries stream=codec_name" +
-                                            (c.h264 ? ":stream_disposition=default" : "") + " -of csv=p=0 '" +
-                                            video + "'");
+                                            "-show_entries stream=codec_name -of csv=p=0 '" + video + "'");
     EXPECT_EQ(Q(streams).simplified(), c.streams);
     const QStringList times = Q(ShellOutput("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time "
                                             "-of csv=p=0 '" + video + "' | sort -g"))

@@ -285,6 +285,57 @@ TEST_F(MainWindowTest, ZoomShowsTheFrameAt640By480) {
   EXPECT_LE(test::MaxDifference(shown, reference), 2);
 }
 
+// Frame 2's picture ends in a marker no decoder knows. Stepping there from
+// frame 1 leaves frame 1's picture at most half as bright with the note
+// centred on it, beside frame 2's own number, date and time; the zoom
+// window says the same; frame 3 lifts the note.
+TEST_F(MainWindowTest, AFrameWithoutAPictureNeverPassesForAnother) {
+  std::vector<writer::SlotSpec> frames;
+  for (int n = 0; n < 4; ++n) frames.push_back(kesto::testing::SceneSlot(n));
+  frames[2].Jpeg.end()[-1] = 0x02;
+  const std::string folder = root_ + "damaged/";
+  fs::create_directories(folder);
+  ASSERT_TRUE(writer::WriteIndex(folder, writer::SingleFileIndex(4)));
+  ASSERT_TRUE(writer::WriteDataFile(writer::DataFilePath(folder, 0), frames));
+  Open(folder);
+  QTest::mouseClick(form1_->BitBtn5, Qt::LeftButton);
+  const QImage before = form1_->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage surface = form1_->Image1->Surface();
+
+  QTest::mouseClick(form1_->BitBtn5, Qt::LeftButton);
+  EXPECT_EQ(FrameText(), "2");
+  EXPECT_EQ(form1_->Label2->text(), "2010/04/01");
+  EXPECT_EQ(form1_->Label3->text(), "09:00:02");
+  EXPECT_EQ(form1_->Image1->Surface(), surface);
+  const QImage dimmed = form1_->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(dimmed.size(), before.size());
+  // Outside the middle band every channel is at most half what it was; the
+  // note's light letters lie inside it.
+  const int middle = dimmed.height() / 2;
+  int brighter = 0, strayBrighter = 0;
+  for (int y = 0; y < dimmed.height(); ++y) {
+    for (int x = 0; x < dimmed.width(); ++x) {
+      const QColor was = before.pixelColor(x, y), is = dimmed.pixelColor(x, y);
+      const bool dim = is.red() <= was.red() / 2 + 1 && is.green() <= was.green() / 2 + 1 && is.blue() <= was.blue() / 2 + 1;
+      if (dim) continue;
+      ++brighter;
+      if (std::abs(y - middle) > 30) ++strayBrighter;
+    }
+  }
+  EXPECT_GT(brighter, 50);
+  EXPECT_EQ(strayBrighter, 0);
+
+  form1_->N10->trigger();
+  EXPECT_TRUE(form3_->isVisible());
+  EXPECT_EQ(form3_->Image1->UnavailableText(), "此帧画面无法显示");
+
+  QTest::mouseClick(form1_->BitBtn5, Qt::LeftButton);
+  EXPECT_EQ(FrameText(), "3");
+  EXPECT_TRUE(form1_->Image1->UnavailableText().isEmpty());
+  EXPECT_EQ(form1_->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32),
+            form1_->Image1->Surface().convertToFormat(QImage::Format_RGB32));
+}
+
 TEST_F(MainWindowTest, ClockSyncWritesTheFileToTheChosenVolume) {
   fs::create_directories(root_ + "card");
   volumes_ = {{Q(root_ + "card"), true}};
