@@ -24,6 +24,7 @@ PictureVerdict JudgeDrawing(bool loaded, const platform::DrawResult& drawn) {
   using recording::FrameState;
   if (!loaded) return {FrameState::Bad, "its picture cannot be loaded: no usable JPEG header"};
   if (!drawn.ok) {
+    if (drawn.tooCostly) return {FrameState::Bad, "its picture is too costly to draw"};
     if (drawn.errorCode != 0) return {FrameState::Bad, "its picture cannot be drawn: " + DecoderMessage(drawn.errorCode)};
     return {FrameState::Bad, "its picture cannot be drawn"};
   }

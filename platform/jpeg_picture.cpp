@@ -29,6 +29,7 @@ struct ErrorManager {
   jpeg_error_mgr pub;
   std::jmp_buf jump;
   int firstWarning = 0;  // msg_code of the first warning since the last reset
+  bool tooCostly = false;  // the draw was stopped by the work budget
 };
 
 [[noreturn]] void JumpOut(j_common_ptr cinfo) {
@@ -44,11 +45,20 @@ void CountWarning(j_common_ptr cinfo, int msgLevel) {
 
 void PrintNothing(j_common_ptr) {}
 
-// Called by libjpeg as it reads the scans of a multi-scan picture.
-void StopAfterTooManyScans(j_common_ptr cinfo) {
+// Called by libjpeg as it reads the scans of a multi-scan picture: each
+// scan is a pass over the whole picture, so both their number and the
+// pixels they pass over are bounded.
+void StopWhenTooCostly(j_common_ptr cinfo) {
   if (!cinfo->is_decompressor) return;
-  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > JpegPicture::kMaxScans) {
+  const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (d->input_scan_number > JpegPicture::kMaxScans) {
     cinfo->err->msg_code = JERR_BAD_SCAN_SCRIPT;
+    cinfo->err->error_exit(cinfo);
+  }
+  const std::int64_t work = std::int64_t{d->input_scan_number} * d->image_width * d->image_height;
+  if (work > JpegPicture::kMaxDrawWork) {
+    reinterpret_cast<ErrorManager*>(cinfo->err)->tooCostly = true;
+    cinfo->err->msg_code = 0;
     cinfo->err->error_exit(cinfo);
   }
 }
@@ -120,7 +130,7 @@ struct JpegPicture::Decoder {
     if (setjmp(errors.jump) != 0) throw std::bad_alloc();
     jpeg_create_decompress(&cinfo);
     cinfo.mem->max_memory_to_use = kDecoderMemoryLimit;
-    progress.progress_monitor = StopAfterTooManyScans;
+    progress.progress_monitor = StopWhenTooCostly;
     cinfo.progress = &progress;
   }
   ~Decoder() { jpeg_destroy_decompress(&cinfo); }
@@ -131,6 +141,7 @@ struct JpegPicture::Decoder {
     errors.pub.msg_code = 0;
     errors.pub.num_warnings = 0;
     errors.firstWarning = 0;
+    errors.tooCostly = false;
   }
 
   // The guarded calls set the jump target for libjpeg's fatal errors; the
@@ -383,6 +394,7 @@ DrawResult JpegPicture::Draw(const RgbView& target) {
   result.rowsWritten = d.rowsWritten;
   result.warnings = static_cast<int>(d.errors.pub.num_warnings);
   result.firstWarning = result.warnings > 0 ? d.errors.firstWarning : 0;
+  result.tooCostly = !result.ok && d.errors.tooCostly;
   return result;
 }
 

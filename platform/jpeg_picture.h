@@ -42,6 +42,8 @@ struct DrawResult {
   // libjpeg's msg_code of the first of them.
   int warnings = 0;
   int firstWarning = 0;
+  // Stopped by the work budget (JpegPicture::kMaxDrawWork), errorCode 0.
+  bool tooCostly = false;
 
   bool WroteTarget() const { return rowsWritten > 0; }
 };
@@ -59,6 +61,10 @@ class JpegPicture {
   // while thousands of empty ones fit in one slot and would each cost a
   // pass over the whole picture, freezing the window for seconds.
   static constexpr int kMaxScans = 100;
+  // Pixels times scans a draw may pass over: a progressive picture of a few
+  // kilobytes may claim 5760 x 5760 pixels in 99 scans, two seconds of
+  // decoding, where a recorder's frame costs well under a million.
+  static constexpr std::int64_t kMaxDrawWork = 100'000'000;
 
   JpegPicture();
   ~JpegPicture();

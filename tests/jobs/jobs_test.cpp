@@ -8,8 +8,10 @@
 #include <filesystem>
 
 #include "jobs/extract_job.h"
+#include "jobs/frame_verdict.h"
 #include "jobs/verify_job.h"
 #include "recording/jpeg_header.h"
+#include "tests/support/jpeg_fixtures.h"
 #include "tests/recording/test_support.h"
 #include "tools/writer/recording_writer.h"
 #include "tools/writer/test_picture.h"
@@ -33,7 +35,7 @@ class JobsTest : public ::testing::Test {
     for (std::size_t n = 0; n < slots.size(); ++n) {
       slots[n].Stamp = {10, 4, 1, 9, static_cast<std::uint8_t>(n >= 5 ? 1 : 0), static_cast<std::uint8_t>(n)};
       // Small real pictures: extract writes only what the window would show.
-      slots[n].Jpeg = writer::EncodeJpeg(writer::DrawScene(16, 16, static_cast<std::int64_t>(n)));
+      slots[n].Jpeg = writer::EncodeJpeg(writer::DrawScene(64, 48, static_cast<std::int64_t>(n)));
     }
     slots[2].Magic = 0;
     ASSERT_TRUE(writer::WriteIndex(folder_.Path(), writer::SingleFileIndex(8)));
@@ -185,6 +187,37 @@ TEST(VerifyPictures, ListsAreCappedAndCountsAreWhole) {
   EXPECT_EQ(found.NotGood.Unlisted(), static_cast<std::int64_t>(count / 2 - SkippedFrames::ListedProblems));
   EXPECT_EQ(found.Timeline.Breaks().size(), recording::Timeline::ListedBreaks);
   EXPECT_EQ(found.Timeline.BreakCount(), static_cast<std::int64_t>(count / 2 - 1));
+}
+
+// The verdict on pictures the window cannot show in reasonable time or at
+// all, and on one it shows though the decoder warned.
+TEST(PictureVerdicts, NameWhatIsWrongWithThePicture) {
+  const auto scene = kesto::testing::SceneJpeg(352, 288, {writer::JpegKind::Baseline420, 75});
+  auto cut = scene;
+  cut.resize(cut.size() / 4);
+  auto unknownMarker = scene;
+  unknownMarker.end()[-1] = 0x02;
+  const auto costly = kesto::testing::WithEmptyScans(
+      kesto::testing::SceneJpeg(4096, 4096, {writer::JpegKind::GrayscaleProgressive, 75}), 20);
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> jpeg;
+    recording::FrameState state;
+    const char* problem;
+  } cases[] = {
+      {"whole", scene, recording::FrameState::Good, ""},
+      {"cut to a quarter", cut, recording::FrameState::Incomplete, "its picture is incomplete: Premature end of JPEG file"},
+      {"unknown marker", unknownMarker, recording::FrameState::Bad, "its picture cannot be drawn: Unsupported marker type"},
+      {"4096 x 4096 in 21 scans", costly, recording::FrameState::Bad, "its picture is too costly to draw"},
+      {"no JPEG", {'G', 'I', 'F'}, recording::FrameState::Bad, "its picture cannot be loaded: no usable JPEG header"},
+  };
+  PictureCheck check;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PictureVerdict verdict = check.Judge(c.jpeg);
+    EXPECT_EQ(verdict.State, c.state);
+    EXPECT_EQ(verdict.Problem, c.problem);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <jpeglib.h>
 #include <jerror.h>
 
@@ -715,20 +717,6 @@ TEST_F(JpegPictureTest, HostileHeadersKeepMemorySmall) {
 
 namespace {
 
-// A progressive picture followed by extra copies of its first scan, each a
-// bare scan header without data: libjpeg passes over them with warnings, but
-// each one costs a pass over the whole picture.
-std::vector<std::uint8_t> WithEmptyScans(const std::vector<std::uint8_t>& progressive, int extra) {
-  const std::size_t sos = *kesto::recording::FindJpegSegment(progressive, std::uint8_t{0xDA});
-  const std::size_t length = static_cast<std::size_t>(progressive[sos + 2] << 8 | progressive[sos + 3]);
-  const std::vector<std::uint8_t> header(progressive.begin() + static_cast<std::ptrdiff_t>(sos),
-                                         progressive.begin() + static_cast<std::ptrdiff_t>(sos + 2 + length));
-  std::vector<std::uint8_t> bytes(progressive.begin(), progressive.end() - 2);  // without EOI
-  for (int i = 0; i < extra; ++i) bytes.insert(bytes.end(), header.begin(), header.end());
-  bytes.insert(bytes.end(), {0xFF, 0xD9});
-  return bytes;
-}
-
 TEST_F(JpegPictureTest, APictureOfEndlessEmptyScansFailsToDraw) {
   const std::vector<std::uint8_t> progressive = Encode(64, 48, JpegKind::Progressive);
   struct Case {
@@ -737,7 +725,7 @@ TEST_F(JpegPictureTest, APictureOfEndlessEmptyScansFailsToDraw) {
   };
   for (const Case c : {Case{20, true}, Case{JpegPicture::kMaxScans + 1, false}, Case{3000, false}}) {
     SCOPED_TRACE(c.extra);
-    const std::vector<std::uint8_t> bytes = WithEmptyScans(progressive, c.extra);
+    const std::vector<std::uint8_t> bytes = kesto::testing::WithEmptyScans(progressive, c.extra);
     JpegPicture picture;
     ASSERT_TRUE(picture.LoadBytes(bytes.data(), bytes.size()));
     Target target(64, 48);
@@ -745,6 +733,34 @@ TEST_F(JpegPictureTest, APictureOfEndlessEmptyScansFailsToDraw) {
     EXPECT_EQ(result.ok, c.draws) << "error " << result.errorCode;
     if (!c.draws) {
       EXPECT_EQ(result.errorCode, JERR_BAD_SCAN_SCRIPT);
+    }
+  }
+}
+
+// Pixels times scans are bounded: a large picture of many empty scans is
+// refused as it starts, before any row, while a small one of as many scans
+// draws.
+TEST_F(JpegPictureTest, AWorkBudgetStopsLargePicturesOfManyScansAtOnce) {
+  struct Case {
+    int side;
+    bool draws;
+  };
+  for (const Case c : {Case{1024, true}, Case{4096, false}}) {
+    SCOPED_TRACE(c.side);
+    const auto bytes = kesto::testing::WithEmptyScans(
+        kesto::testing::SceneJpeg(c.side, c.side, {JpegKind::GrayscaleProgressive, 75}), 20);
+    JpegPicture picture;
+    ASSERT_TRUE(picture.LoadBytes(bytes.data(), bytes.size()));
+    Target target(352, 288);
+    const auto start = std::chrono::steady_clock::now();
+    const DrawResult result = picture.Draw(target.View());
+    std::printf("[ budget   ] %d x %d in 21 scans: %s after %.3f s\n", c.side, c.side, result.ok ? "drawn" : "refused",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    EXPECT_EQ(result.ok, c.draws);
+    EXPECT_EQ(result.tooCostly, !c.draws);
+    if (!c.draws) {
+      EXPECT_EQ(result.errorCode, 0);
+      EXPECT_EQ(result.rowsWritten, 0);
     }
   }
 }

@@ -41,4 +41,15 @@ bool SetFrameSize(std::vector<std::uint8_t>& jpeg, std::uint16_t width, std::uin
   return true;
 }
 
+std::vector<std::uint8_t> WithEmptyScans(const std::vector<std::uint8_t>& progressive, int extra) {
+  const std::size_t sos = *recording::FindJpegSegment(progressive, std::uint8_t{0xDA});
+  const std::size_t length = static_cast<std::size_t>(progressive[sos + 2] << 8 | progressive[sos + 3]);
+  const std::vector<std::uint8_t> header(progressive.begin() + static_cast<std::ptrdiff_t>(sos),
+                                         progressive.begin() + static_cast<std::ptrdiff_t>(sos + 2 + length));
+  std::vector<std::uint8_t> bytes(progressive.begin(), progressive.end() - 2);  // without EOI
+  for (int i = 0; i < extra; ++i) bytes.insert(bytes.end(), header.begin(), header.end());
+  bytes.insert(bytes.end(), {0xFF, 0xD9});
+  return bytes;
+}
+
 }  // namespace kesto::testing

@@ -19,4 +19,9 @@ std::vector<std::uint8_t> SceneJpeg(int width, int height, const writer::JpegEnc
 // false when the header holds no frame header before the first scan.
 bool SetFrameSize(std::vector<std::uint8_t>& jpeg, std::uint16_t width, std::uint16_t height);
 
+// A progressive picture followed by extra copies of its first scan, each a
+// bare scan header without data: libjpeg passes over them with warnings, but
+// each one costs a pass over the whole picture.
+std::vector<std::uint8_t> WithEmptyScans(const std::vector<std::uint8_t>& progressive, int extra);
+
 }  // namespace kesto::testing
