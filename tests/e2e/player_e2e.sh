@@ -724,7 +724,10 @@ say "its temporary folder was removed"
 step "Starting the player again on the recording, in Chinese"
 (
   player_environment
-  export LANG=zh_CN.UTF-8
+  # Chinese as the language of messages. LANGUAGE names it without the
+  # zh_CN.UTF-8 locale of the C library, which a build machine may lack (and
+  # without which X would get the window names in the wrong encoding).
+  export LANGUAGE=zh_CN
   exec "$player_bin" "$recording"
 ) >"$out/player-term.log" 2>&1 &
 player_pid=$! player_log=$out/player-term.log
@@ -738,7 +741,7 @@ name=$(xdotool getwindowname "$main")
 open_title=打开
 focus "$main"
 xdotool key ctrl+o
-poll 10 find_dialog || fail "under LANG=zh_CN.UTF-8 Ctrl+O opened no window named $open_title (Qt's translation)"
+poll 10 find_dialog || fail "in Chinese Ctrl+O opened no window named $open_title (Qt's translation)"
 import -window "$dialog" "$out/dialog-chinese.png"
 focus "$dialog"
 xdotool key Escape

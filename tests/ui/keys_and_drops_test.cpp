@@ -266,6 +266,7 @@ GoToSeen AnswerGoTo(TForm1* form, const QString& typed) {
                                  seen.title = dialog->windowTitle();
                                  seen.preset = dialog->Editor->text();
                                  // Typed to whatever has the focus, one key at a time.
+                                 EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
                                  QTest::keyClicks(QApplication::focusWidget(), typed);
                                  seen.offered = dialog->Ok->isEnabled();
                                  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
