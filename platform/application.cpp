@@ -1,5 +1,6 @@
 #include "platform/application.h"
 
+#include <QLibraryInfo>
 #include <exception>
 #include <optional>
 
@@ -15,6 +16,16 @@ QString WithClosingPeriod(const QString& message) {
 void ShowExceptionMessage(const QString& message) {
   ShowMessageBox(nullptr, WithClosingPeriod(message), QString::fromLatin1(kApplicationName),
                  MessageIcon::Error);
+}
+
+QtTranslations::QtTranslations(const QLocale& locale) {
+  loaded_ = translator_.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+  if (loaded_) QCoreApplication::installTranslator(&translator_);
+}
+
+QtTranslations::~QtTranslations() {
+  if (loaded_) QCoreApplication::removeTranslator(&translator_);
 }
 
 KestoApplication::KestoApplication(int& argc, char** argv) : QApplication(argc, argv) {

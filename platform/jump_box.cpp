@@ -173,6 +173,10 @@ void JumpBox::ReportInvalidInput() {
   ShowExceptionMessage(kInvalidInputText);
 }
 
+void JumpBox::HandFocusBack() {
+  if (hasFocus()) window()->setFocus(Qt::OtherFocusReason);
+}
+
 void JumpBox::RefuseLeaving() {
   // The user may have abandoned the edit meanwhile.
   if (!RefusesToEnd()) return;
@@ -199,15 +203,18 @@ void JumpBox::keyPressEvent(QKeyEvent* event) {
       return;
     }
     QLineEdit::keyPressEvent(event);
+    if (Number()) HandFocusBack();
     return;
   }
   if (key == Qt::Key_Escape) {
     if (!isModified()) {
+      HandFocusBack();
       QLineEdit::keyPressEvent(event);  // passes it on to the window
       return;
     }
     setModified(false);
     ApplyProgramText(textBeforeEdit_);
+    HandFocusBack();
     event->accept();
     return;
   }

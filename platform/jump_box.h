@@ -20,6 +20,8 @@ std::optional<int> JumpBoxNumber(const QString& places);
 // focus in the box and shows the invalid-input message; so does a click on
 // any other control of its window (the menu bar aside), which is then not
 // carried out. Escape brings back the text the box had before the user's edit.
+// Escape, and Enter while the places hold a number, give the keyboard focus
+// back to the window, whose keys then work again (arrows step frames).
 class JumpBox : public QLineEdit {
   Q_OBJECT
 
@@ -57,6 +59,7 @@ class JumpBox : public QLineEdit {
  private:
   bool RefusesToEnd() const;
   void RefuseLeaving();
+  void HandFocusBack();
   void ReportInvalidInput();
   void TypeDigit(QChar digit);
   void ClearPlaces(bool backwards);

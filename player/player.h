@@ -63,6 +63,9 @@ class Player {
   // or after moment, found by the exact walk; false when there is none (the
   // shown frame then stays) or no recording is open.
   bool GoToTime(recording::StampTime moment);
+  // Going to a time the user gave: as GoToTime, and when no frame lies at or
+  // after it, a box says so with the stamps the recording starts and ends with.
+  void GoToGivenTime(recording::StampTime moment);
   // The stamp of the current frame, when its header names a real time.
   std::optional<recording::StampTime> CurrentStamp();
   // A minute of recording time forward (+1) or back (-1) from the current

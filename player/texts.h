@@ -67,10 +67,20 @@ inline constexpr const char* StepForwardText = "+1";
 inline constexpr const char* ZoomCaptionText = "Zoom In";
 // Centred on the dimmed former picture when the frame asked for cannot be shown.
 inline constexpr const char* PictureUnavailableText = "此帧画面无法显示";
+// The main window's caption while a recording is open: the title, then the
+// recording's folder.
+inline constexpr const char* RecordingCaptionText = "%1 - %2";
+// Shown in the picture area until a recording is open.
+inline constexpr const char* NothingOpenHintText = "按 Ctrl+O 打开录像，或把录像文件夹拖到这里";
 // Going to a date and time from the main window.
 inline constexpr const char* GoToTimeItemText = "转到时间…";
 inline constexpr const char* GoToTimeTitleText = "转到时间";
 inline constexpr const char* NoFrameAtTimeText = "录像中没有这个时间或之后的画面。";
+// Below it, what the recording holds: its first and its last stamp, or
+// that no frame has a readable one.
+inline constexpr const char* RecordingStartsText = "录像开始：";
+inline constexpr const char* RecordingEndsText = "录像结束：";
+inline constexpr const char* NoStampsText = "录像中没有可读的时间。";
 // Checking the recording from the main window.
 inline constexpr const char* CheckItemText = "检查录像…";
 inline constexpr const char* CheckTitleText = "检查录像";

@@ -2,6 +2,7 @@
 #include <chrono>
 
 #include "player/player.h"
+#include "player/texts.h"
 #include "recording/frame_reader.h"
 #include "recording/frame_search.h"
 
@@ -21,6 +22,17 @@ bool Player::GoToTime(recording::StampTime moment) {
   if (!found.Frame) return false;
   GoToFrame(*found.Frame);
   return true;
+}
+
+void Player::GoToGivenTime(recording::StampTime moment) {
+  if (!GuardLoaded() || GoToTime(moment)) return;
+  recording::FrameReader reader(recording_, buffer_);
+  const auto ends = recording::FindStampEnds(recording_.TotalFrames(),
+                                             [&](std::int32_t frame) { return reader.ReadHeader(frame).When; });
+  const std::string details = ends.First ? std::string(texts::RecordingStartsText) + recording::TimeText(*ends.First) +
+                                               "\n" + texts::RecordingEndsText + recording::TimeText(*ends.Last)
+                                         : texts::NoStampsText;
+  window_.ShowMessage(texts::NoFrameAtTimeText, MessageIcon::None, details);
 }
 
 void Player::StepMinute(int direction) {

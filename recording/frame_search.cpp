@@ -47,4 +47,14 @@ SearchResult FindInOrder(std::int32_t total, StampTime moment, const StampReader
   return {best, false};
 }
 
+StampEnds FindStampEnds(std::int32_t total, const StampReader& stampOf) {
+  StampEnds ends;
+  std::int32_t first = 0;
+  for (; first < total && !ends.First; ++first) ends.First = stampOf(first);
+  // The walk back stops at the frame that gave the first stamp.
+  for (std::int32_t frame = total - 1; frame >= first && !ends.Last; --frame) ends.Last = stampOf(frame);
+  if (!ends.Last) ends.Last = ends.First;
+  return ends;
+}
+
 }  // namespace kesto::recording

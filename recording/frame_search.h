@@ -31,4 +31,12 @@ SearchResult FindByWalk(std::int32_t total, StampTime moment, const StampReader&
 // The same, trusting that the usable stamps never go backwards.
 SearchResult FindInOrder(std::int32_t total, StampTime moment, const StampReader& stampOf);
 
+// The stamps the recording starts and ends with, to say what it holds: the
+// first usable one from frame 0 on and the last one from frame total - 1
+// back. Both are missing when no frame has one.
+struct StampEnds {
+  std::optional<StampTime> First, Last;
+};
+StampEnds FindStampEnds(std::int32_t total, const StampReader& stampOf);
+
 }  // namespace kesto::recording

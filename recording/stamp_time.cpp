@@ -56,20 +56,30 @@ std::string TimeText(StampTime time) { return FormattedTime(time, ' '); }
 
 std::string IsoTimeText(StampTime time) { return FormattedTime(time, 'T'); }
 
+namespace {
+
+// The fields of a time in order, their widths, and the marks that may stand
+// before each: none before the year.
+constexpr std::size_t kFieldWidths[] = {4, 2, 2, 2, 2, 2};
+constexpr std::string_view kMarksBefore[] = {"", "-/", "-/", " T", ":", ":"};
+
+}  // namespace
+
 std::optional<StampTime> ParseTimeText(std::string_view text) {
-  if (text.size() != 19) return std::nullopt;
-  const char dateMark = text[4];
-  const bool dateMarks = (dateMark == '-' || dateMark == '/') && text[7] == dateMark;
-  if (!dateMarks || (text[10] != ' ' && text[10] != 'T') || text[13] != ':' || text[16] != ':') {
-    return std::nullopt;
+  int fields[6] = {};
+  char marks[6] = {};
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < 6; ++i) {
+    if (at < text.size() && kMarksBefore[i].find(text[at]) != std::string_view::npos) marks[i] = text[at++];
+    if (text.size() - at < kFieldWidths[i] || !ReadDigits(text, at, kFieldWidths[i], fields[i])) return std::nullopt;
+    at += kFieldWidths[i];
   }
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  if (!ReadDigits(text, 0, 4, year) || !ReadDigits(text, 5, 2, month) || !ReadDigits(text, 8, 2, day) ||
-      !ReadDigits(text, 11, 2, hour) || !ReadDigits(text, 14, 2, minute) || !ReadDigits(text, 17, 2, second)) {
-    return std::nullopt;
-  }
-  return MakeTime(year, static_cast<unsigned>(month), static_cast<unsigned>(day), static_cast<unsigned>(hour),
-                  static_cast<unsigned>(minute), static_cast<unsigned>(second));
+  // One mark throughout the date and one throughout the time, or none:
+  // "2024/12-31" and "2024-1231" are no way of writing a date.
+  if (at != text.size() || marks[1] != marks[2] || marks[4] != marks[5]) return std::nullopt;
+  return MakeTime(fields[0], static_cast<unsigned>(fields[1]), static_cast<unsigned>(fields[2]),
+                  static_cast<unsigned>(fields[3]), static_cast<unsigned>(fields[4]),
+                  static_cast<unsigned>(fields[5]));
 }
 
 std::optional<LocalReading> ReadAsLocalTime(StampTime stamp) {

@@ -29,8 +29,12 @@ std::string TimeText(StampTime time);
 // for programs: the stamps name the recorder's wall clock, no time zone.
 std::string IsoTimeText(StampTime time);
 
-// Reads a real date-time given as "YYYY-MM-DD HH:MM:SS", "YYYY/MM/DD
-// HH:MM:SS" (the window's date form) or "YYYY-MM-DDTHH:MM:SS".
+// Reads a real date-time given as its fourteen digits in order, with or
+// without marks between the fields: "-" or "/" within the date (the window's
+// date form), " " or "T" between date and time, ":" within the time. So
+// "2024-12-31 23:59:59", "2024/12/31T23:59:59", "20241231 235959" and
+// "20241231235959" are the same moment. Between two fields stands one mark
+// at most; the date keeps one mark throughout or none, and so does the time.
 std::optional<StampTime> ParseTimeText(std::string_view text);
 
 // A stamp read as this computer's local time: the same moment in UTC, and

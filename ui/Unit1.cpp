@@ -135,6 +135,12 @@ void TForm1::BuildControls() {
   Image1 = new platform::PictureCanvas(QSize(player::PictureWidth, player::PictureHeight), Panel1);
   Image1->setObjectName("Image1");
   Image1->move(2, 4);
+  NothingOpenHint = MakeLabel(Panel1, U(NothingOpenHintText), Image1->geometry(), 13, false, Qt::darkGray,
+                              std::nullopt, Qt::AlignCenter);
+  NothingOpenHint->setObjectName("NothingOpenHint");
+  NothingOpenHint->setWordWrap(true);
+  // A click goes through to the picture, which answers it as without the hint.
+  NothingOpenHint->setAttribute(Qt::WA_TransparentForMouseEvents);
 
   TrackBar1 = new platform::TrackBar(client);
   TrackBar1->setObjectName("TrackBar1");
@@ -306,6 +312,9 @@ void TForm1::RecordingOpened(const std::string& path) {
   openedPath_ = Q(path);
   markIn_.reset();
   markOut_.reset();
+  NothingOpenHint->hide();
+  setWindowTitle(U(RecordingCaptionText)
+                     .arg(Q(MainText(TextKey::TitleText)), QDir::toNativeSeparators(QDir(RecordingFolder()).absolutePath())));
   const QFileInfo picked(openedPath_);
   QSettings().setValue(LastFolderKey, picked.isDir() ? picked.absoluteFilePath() : picked.absolutePath());
   if (checker_) checker_->RecordingChanged(path);
@@ -365,7 +374,7 @@ void TForm1::GoToTimeClick() {
   const auto shown = player_.CurrentStamp();
   GoToTimeDialog dialog(shown ? *shown : ToStamp(QDateTime::currentDateTime()), this);
   if (dialog.exec() != QDialog::Accepted) return;
-  if (!player_.GoToTime(dialog.Chosen())) ShowMessage(NoFrameAtTimeText, player::MessageIcon::None);
+  if (const auto chosen = dialog.Chosen()) player_.GoToGivenTime(*chosen);
 }
 
 // --- Export -----------------------------------------------------------------

@@ -58,6 +58,8 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   QLabel* Label1 = nullptr;
   QLabel* Label2 = nullptr;
   QLabel* Label3 = nullptr;
+  // Over the picture area until a recording is open: how to open one.
+  QLabel* NothingOpenHint = nullptr;
   QMenu* N2 = nullptr;
   QAction* N8 = nullptr;
   QAction* N9 = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/go_to_time_dialog.h"
 
 #include <QDialogButtonBox>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <chrono>
 
@@ -9,17 +10,6 @@
 namespace kesto::ui {
 
 using namespace std::chrono;
-
-QDateTime ToDateTime(recording::StampTime stamp) {
-  const auto midnight = floor<days>(stamp);
-  const year_month_day date(midnight);
-  const hh_mm_ss time(stamp - midnight);
-  return QDateTime(QDate(static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
-                         static_cast<int>(static_cast<unsigned>(date.day()))),
-                   QTime(static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-                         static_cast<int>(time.seconds().count())),
-                   Qt::UTC);
-}
 
 recording::StampTime ToStamp(const QDateTime& when) {
   const QDate date = when.date();
@@ -31,13 +21,17 @@ recording::StampTime ToStamp(const QDateTime& when) {
 
 GoToTimeDialog::GoToTimeDialog(recording::StampTime preset, QWidget* parent) : QDialog(parent) {
   setWindowTitle(QString::fromUtf8(texts::GoToTimeTitleText));
-  Editor = new QDateTimeEdit(ToDateTime(preset), this);
-  Editor->setTimeSpec(Qt::UTC);
-  Editor->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-  Editor->setCalendarPopup(true);
+  Editor = new QLineEdit(QString::fromStdString(recording::TimeText(preset)), this);
+  // Only what a time is written with goes in; whether it is one, the parser
+  // says.
+  Editor->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9/:T -]*")), Editor));
+  Editor->setMaxLength(32);
+  Editor->setMinimumWidth(Editor->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) * 3 / 2);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  Ok = buttons->button(QDialogButtonBox::Ok);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(Editor, &QLineEdit::textChanged, this, [this] { Ok->setEnabled(Chosen().has_value()); });
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Editor);
   layout->addWidget(buttons);
@@ -46,10 +40,12 @@ GoToTimeDialog::GoToTimeDialog(recording::StampTime preset, QWidget* parent) : Q
 void GoToTimeDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   Editor->setFocus();
-  Editor->setCurrentSectionIndex(0);
-  Editor->setSelectedSection(QDateTimeEdit::YearSection);
+  Editor->selectAll();
 }
 
-recording::StampTime GoToTimeDialog::Chosen() const { return ToStamp(Editor->dateTime()); }
+std::optional<recording::StampTime> GoToTimeDialog::Chosen() const {
+  // Spaces around a pasted time are not part of it.
+  return recording::ParseTimeText(Editor->text().trimmed().toStdString());
+}
 
 }  // namespace kesto::ui

@@ -1,11 +1,15 @@
-// The "转到时间" dialog: one date-time editor in the form
-// yyyy-MM-dd HH:mm:ss with a calendar, its first section selected, so that
-// typing the fourteen digits in order fills it and Enter accepts.
+// The "转到时间" dialog: one line holding a date and time, preset and
+// selected, so that typing replaces it and Enter accepts. It takes the
+// fourteen digits alone or written with the usual marks ("2025-01-01
+// 00:05:00", "2025/01/01T00:05:00"), read by the same parser as kesto-tag's
+// times; OK is offered only while the line holds a real date and time.
 #pragma once
 
 #include <QDateTime>
-#include <QDateTimeEdit>
 #include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <optional>
 
 #include "recording/stamp_time.h"
 
@@ -17,17 +21,18 @@ class GoToTimeDialog : public QDialog {
  public:
   GoToTimeDialog(recording::StampTime preset, QWidget* parent);
 
-  recording::StampTime Chosen() const;
+  // The time the line holds; nothing while it names none.
+  std::optional<recording::StampTime> Chosen() const;
 
-  QDateTimeEdit* Editor = nullptr;
+  QLineEdit* Editor = nullptr;
+  QPushButton* Ok = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
 };
 
 // Stamps are the recorder's local clock readings, kept as plain calendar
-// times; the editor shows them as they are, without any time zone.
-QDateTime ToDateTime(recording::StampTime stamp);
+// times; a clock reading of this computer becomes one as it reads.
 recording::StampTime ToStamp(const QDateTime& when);
 
 }  // namespace kesto::ui

@@ -21,6 +21,9 @@ int main(int argc, char** argv) {
   platform::PrivateTempDir tempDir;
 
   platform::KestoApplication app(argc, argv);
+  // The program's own texts stay as they are; Qt's buttons and dialogs speak
+  // the system's language.
+  const platform::QtTranslations qtTexts(QLocale::system());
   try {
     // Without a private folder frames cannot be shown; every frame then
     // reports itself as bad rather than using a shared, guessable file.

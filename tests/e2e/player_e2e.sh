@@ -357,7 +357,12 @@ player_environment() {
     DESKTOP_SESSION KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
   export QT_QPA_PLATFORM=xcb TMPDIR="$root/tmp" HOME="$root/home" XDG_CONFIG_HOME="$root/config" \
     XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$root/runtime"
+  # Qt's own dialogs speak the system's language: English here, unless the
+  # caller sets the language after this.
+  unset LC_ALL LC_MESSAGES LANGUAGE
+  export LANG=C.UTF-8
 }
+open_title=Open  # the file dialog's caption, Qt's own text
 (
   player_environment
   if [ -n "$card" ]; then
@@ -376,7 +381,8 @@ find_main() {
     tail -n 8 "$player_log" | sed 's/^/  | /' >&2
     fail "kesto-player ended at start with status $status; see $player_log"
   fi
-  main=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1)
+  # The caption names the recording's folder once one is open.
+  main=$(xdotool search --onlyvisible --name "^${title}( - .*)?\$" 2>/dev/null | head -n 1)
   [ -n "$main" ]
 }
 poll 20 find_main || fail "no window named $title appeared; see $player_log"
@@ -393,10 +399,22 @@ say "menu bar $menu_h pixels high"
 [ -d "$root/work/capture" ] || fail "the snapshot folder $root/work/capture was not created at start"
 say "snapshot folder created at start"
 
-convert -size "${picture_w}x${picture_h}" xc:white "$root/white.ppm"
-white_area() { screenshot start && [ "$(max_difference "$shot_crop" "$root/white.ppm")" -eq 0 ]; }
-poll 5 white_area || fail "the picture area is not plain white before a recording is opened; see $shot"
-say "picture area is white before any recording is opened"
+# Before a recording is opened the picture area is white but for the hint in
+# its middle: what differs from white is one short band, centred.
+hint_centred() {
+  screenshot start
+  marked=$(convert "$shot_crop" -fuzz 2% -trim -format '%w %h %X %Y' info: 2>/dev/null) || return 1
+  local w h x y
+  read -r w h x y <<<"${marked//+/}"
+  [ "$w" -lt "$picture_w" ] && [ "$h" -ge 8 ] && [ "$h" -le 40 ] &&
+    [ $((2 * x + w - picture_w)) -ge -6 ] && [ $((2 * x + w - picture_w)) -le 6 ] &&
+    [ $((2 * y + h - picture_h)) -ge -6 ] && [ $((2 * y + h - picture_h)) -le 6 ]
+}
+poll 5 hint_centred ||
+  fail "the picture area does not show a centred hint on white before a recording is opened (marked: ${marked:-nothing}); see $shot"
+say "picture area is white with a centred hint (${marked}) before any recording is opened"
+name=$(xdotool getwindowname "$main")
+[ "$name" = "$title" ] || fail "with nothing open the main window is titled \"$name\", not \"$title\""
 
 # --- 3. File > Open through the dialog ---------------------------------------
 step "Opening $recording through the File menu"
@@ -410,21 +428,24 @@ pointer_to $((X + WIDTH / 3)) $((Y + HEIGHT / 10))
 xdotool click 1
 
 find_dialog() {
-  dialog=$(xdotool search --onlyvisible --name '^Open$' 2>/dev/null | head -n 1)
+  dialog=$(xdotool search --onlyvisible --name "^${open_title}\$" 2>/dev/null | head -n 1)
   [ -n "$dialog" ]
 }
-poll 10 find_dialog || fail "the first item of the first menu opened no window named Open"
+poll 10 find_dialog || fail "the first item of the first menu opened no window named $open_title"
 say "file dialog $dialog"
 focus "$dialog"
 xdotool type --delay 20 "$recording"
 import -window "$dialog" "$out/dialog.png"
 xdotool key Return
-dialog_gone() { ! xdotool search --onlyvisible --name '^Open$' >/dev/null 2>&1; }
+dialog_gone() { ! xdotool search --onlyvisible --name "^${open_title}\$" >/dev/null 2>&1; }
 poll 10 dialog_gone || fail "the file dialog is still open after Enter; see $out/dialog.png"
 
 # --- 4. The first frame --------------------------------------------------------
 step "Checking frame 0"
-expect_frame 0 opened 10
+expect_frame 0 opened 10  # the hint is gone: the area shows the frame alone
+name=$(xdotool getwindowname "$main")
+[ "$name" = "$title - $root/rec" ] || fail "with $recording open the main window is titled \"$name\", not \"$title - $root/rec\""
+say "the caption names the recording's folder: $name"
 
 # --- 5. Stepping and playback --------------------------------------------------
 step "Stepping: +1, +1, -1"
@@ -516,7 +537,7 @@ say "zoom window shows frame $shown enlarged (max channel difference $last_diff)
 zoom_gone() { ! xdotool search --onlyvisible --name '^Zoom In$' >/dev/null 2>&1; }
 poll 5 zoom_gone || fail "the zoom window stays open after a close request"
 alive "$player_pid" || fail "kesto-player ended when its zoom window was closed; see $out/player.log"
-xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | grep -qx "$main" ||
+xdotool search --onlyvisible --name "^${title} - " 2>/dev/null | grep -qx "$main" ||
   fail "the main window went away with the zoom window"
 # The zoom window lay over part of the picture area, which only a main window
 # that still runs paints again.
@@ -620,8 +641,18 @@ poll 5 box_gone || fail "the invalid-input box stays open after Enter; see $out/
 expect_frame 0 plus-1-refused
 say "the click raised the invalid-input message and did not step"
 focus "$main"
-xdotool key Escape  # the edit is abandoned; the focus stayed in the box
+xdotool key Left  # the focus stayed in the box: its cursor moves, the frame stays
+xdotool key Escape  # the edit is abandoned and the keys go back to the window
 expect_frame 0 jump-box-abandoned
+xdotool key Right
+expect_frame 1 right-after-escape
+say "after Escape in the jump box Right steps again"
+click_client "$jump_x" "$jump_y"
+xdotool key End BackSpace 4 Return  # "0000004", then Enter
+expect_frame 4 jump-box-enter
+xdotool key Left
+expect_frame 3 left-after-enter
+say "after Enter in the jump box Left steps again"
 
 # --- 8c. A frame without JPEG data ----------------------------------------------
 step "No snapshot of a frame whose slot holds no JPEG data"
@@ -642,7 +673,7 @@ patched_copy() {
 open_with_keys() {
   focus "$main"
   xdotool key ctrl+o
-  poll 10 find_dialog || fail "Ctrl+O opened no window named Open"
+  poll 10 find_dialog || fail "Ctrl+O opened no window named $open_title"
   focus "$dialog"
   xdotool type --delay 20 "$1"
   xdotool key Return
@@ -690,9 +721,13 @@ leftovers=$(ls -A "$root/tmp")
 say "its temporary folder was removed"
 
 # --- 10. A fresh window: keys, a time, the recording check; ended from outside ----
-step "Starting the player again on the recording"
+step "Starting the player again on the recording, in Chinese"
 (
   player_environment
+  # Chinese as the language of messages. LANGUAGE names it without the
+  # zh_CN.UTF-8 locale of the C library, which a build machine may lack (and
+  # without which X would get the window names in the wrong encoding).
+  export LANGUAGE=zh_CN
   exec "$player_bin" "$recording"
 ) >"$out/player-term.log" 2>&1 &
 player_pid=$! player_log=$out/player-term.log
@@ -700,6 +735,18 @@ poll 20 find_main || fail "the player started again showed no window; see $out/p
 eval "$(xdotool getwindowgeometry --shell "$main")"
 main_x=$X main_y=$Y
 expect_frame 0 reopened 10
+name=$(xdotool getwindowname "$main")
+[ "$name" = "$title - $root/rec" ] || fail "opened from the command line the main window is titled \"$name\", not \"$title - $root/rec\""
+# Qt's own file dialog is captioned in the system's language now.
+open_title=打开
+focus "$main"
+xdotool key ctrl+o
+poll 10 find_dialog || fail "in Chinese Ctrl+O opened no window named $open_title (Qt's translation)"
+import -window "$dialog" "$out/dialog-chinese.png"
+focus "$dialog"
+xdotool key Escape
+poll 10 dialog_gone || fail "the file dialog stays open after Escape; see $out/dialog-chinese.png"
+say "Qt's file dialog is captioned $open_title; see $out/dialog-chinese.png"
 
 # stamp_of N: frame N's stamp as "YYYY-MM-DD HH:MM:SS".
 stamp_of() {
@@ -764,10 +811,20 @@ find_goto() {
 }
 poll 5 find_goto || fail "Ctrl+G opened no window named 转到时间"
 focus "$goto"
-xdotool type --delay 30 "$(tr -d -- '-: ' <<<"$target")"
+# Typed with its marks, one key after the other, as people write it.
+xdotool type --delay 30 "$target"
 xdotool key Return
 expect_frame "$(found_at "$target")" go-to-time
 say "typed $target: the frame kesto-tag find gives for it"
+target=$(stamp_of 9)
+focus "$main"
+xdotool key ctrl+g
+poll 5 find_goto || fail "Ctrl+G opened no window named 转到时间"
+focus "$goto"
+xdotool type --delay 30 "$(tr -d -- '-: ' <<<"$target")"
+xdotool key Return
+expect_frame "$(found_at "$target")" go-to-time-digits
+say "typed the digits of $target alone: the frame kesto-tag find gives for it"
 
 step "Exporting a stretch marked with I and O as a video from the window"
 # find_titled TITLE: a visible window of that title into $titled.

@@ -3,6 +3,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QLibraryInfo>
+#include <QPushButton>
 #include <QEvent>
 #include <QMessageBox>
 #include <QTimer>
@@ -35,6 +38,28 @@ TEST(ExceptionBoxText, PeriodIsAddedWhenTheLastCharacterSortsAfterIt) {
 TEST(KestoApplicationNames, NameAndDesktopFileName) {
   EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Kesto-Player"));
   EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("Kesto-Player"));
+}
+
+TEST(QtTranslationsTest, QtsOwnButtonsSpeakTheLocalesLanguageWhileLoaded) {
+  const auto buttonTexts = [] {
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    return QStringList{buttons.button(QDialogButtonBox::Ok)->text(), buttons.button(QDialogButtonBox::Cancel)->text()};
+  };
+  const QStringList english = buttonTexts();
+  EXPECT_EQ(english, (QStringList{"OK", "Cancel"}));
+  {
+    const QtTranslations chinese(QLocale(QLocale::Chinese, QLocale::China));
+    ASSERT_TRUE(chinese.Loaded()) << "no qtbase_zh_CN.qm under "
+                                  << QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString()
+                                  << " (Debian qt6-translations-l10n)";
+    EXPECT_EQ(buttonTexts(), (QStringList{"确定", "取消"}));
+    const QtTranslations traditional(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan));
+    EXPECT_TRUE(traditional.Loaded());
+    EXPECT_EQ(buttonTexts()[0], "確定");  // the later one first
+  }
+  EXPECT_EQ(buttonTexts(), english);  // gone with the objects
+  EXPECT_FALSE(QtTranslations(QLocale::c()).Loaded());
+  EXPECT_EQ(buttonTexts(), english);
 }
 
 TEST(MessageBoxCaptureTest, RecordsEveryBoxAndNests) {

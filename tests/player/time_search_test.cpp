@@ -30,6 +30,34 @@ TEST_F(TimeSearchTest, GoesToTheFirstFrameAtOrAfterATimeInTheRecordingsOrder) {
   }
 }
 
+TEST_F(TimeSearchTest, AGivenTimeAfterEveryFrameIsAnsweredWithWhatTheRecordingHolds) {
+  // Frames 0 and 4 carry no real time (month 13), frame 3 a step backwards.
+  auto slots = kesto::testing::SlotsStampedAt({0, 30, 90, 10, 40});
+  slots[0].Stamp.Month = 13;
+  slots[4].Stamp.Month = 13;
+  Open(WriteRecording(slots));
+  player_.GoToFrame(2);
+  player_.GoToGivenTime(At(30));
+  EXPECT_EQ(player_.Context().CurrentFrame, 1);
+  EXPECT_TRUE(window_.messages.empty());
+
+  player_.GoToGivenTime(At(91));
+  EXPECT_EQ(player_.Context().CurrentFrame, 1);
+  ASSERT_EQ(window_.messages.size(), 1u);
+  EXPECT_EQ(window_.messages[0].Text, "录像中没有这个时间或之后的画面。");
+  EXPECT_EQ(window_.messages[0].Icon, MessageIcon::None);
+  // The nearest real stamps to either end, in the recording's order.
+  EXPECT_EQ(window_.messages[0].Details, "录像开始：2010-04-01 09:00:30\n录像结束：2010-04-01 09:00:10");
+
+  for (auto& slot : slots) slot.Stamp.Month = 13;
+  Open(WriteRecording(slots, "unstamped"));
+  window_.messages.clear();
+  player_.GoToGivenTime(At(0));
+  ASSERT_EQ(window_.messages.size(), 1u);
+  EXPECT_EQ(window_.messages[0].Details, "录像中没有可读的时间。");
+  EXPECT_EQ(player_.Context().CurrentFrame, 0);
+}
+
 TEST_F(TimeSearchTest, AMinuteEitherWayFromTheShownFrame) {
   Open(WriteRecording(kesto::testing::SlotsStampedAt({0, 30, 90, 150, 155, 400})));
   player_.StepMinute(+1);  // at or after 60 s
@@ -47,8 +75,11 @@ TEST_F(TimeSearchTest, AMinuteEitherWayFromTheShownFrame) {
 TEST_F(TimeSearchTest, WithoutARecordingItSaysNotLoaded) {
   EXPECT_FALSE(player_.GoToTime(At(0)));
   player_.StepMinute(+1);
-  ASSERT_EQ(window_.messages.size(), 2u);
-  EXPECT_EQ(window_.messages[0].Text, texts::MainText(texts::TextKey::NotLoadedText));
+  player_.GoToGivenTime(At(0));
+  ASSERT_EQ(window_.messages.size(), 3u);
+  for (const auto& message : window_.messages) {
+    EXPECT_EQ(message.Text, texts::MainText(texts::TextKey::NotLoadedText));
+  }
 }
 
 }  // namespace

@@ -72,19 +72,37 @@ TEST(StampTime, OnlyRealDateTimesHaveACalendarTime) {
   EXPECT_EQ(*CalendarTime(Header(25, 1, 1, 0, 0, 0)) - *CalendarTime(Header(24, 12, 31, 23, 59, 59)), seconds{1});
 }
 
-TEST(StampTime, ParsesOnlyTheThreeExactTimeForms) {
-  EXPECT_TRUE(ParseTimeText("1999-01-01 00:00:00"));
+TEST(StampTime, ReadsTheFourteenDigitsWithOrWithoutMarks) {
   const auto moment = ParseTimeText("2024-12-31 23:59:59");
   ASSERT_TRUE(moment);
-  EXPECT_EQ(ParseTimeText("2024/12/31 23:59:59"), moment);
-  EXPECT_EQ(ParseTimeText("2024-12-31T23:59:59"), moment);
   EXPECT_EQ(recording::IsoTimeText(*moment), "2024-12-31T23:59:59");
-  for (const char* text : {"", "2024-12-31", "2024-12-31t23:59:59", "2024/12-31 23:59:59", "2024-12/31 23:59:59",
-                           "2024/12/31T23:59:5", "2024-12-31 23:59", "2024-12-31  23:59:59", "2024-1-31 23:59:59",
-                           "2024-12-32 00:00:00", "2024-12-31 24:00:00", "2024-12-31 23:59:5x",
-                           "+024-12-31 23:59:59"}) {
+  const struct {
+    const char* Text;
+    bool Read;  // as the moment above
+  } cases[] = {
+      {"2024/12/31 23:59:59", true},  {"2024-12-31T23:59:59", true}, {"2024/12/31T23:59:59", true},
+      {"20241231235959", true},       {"20241231 235959", true},     {"20241231T235959", true},
+      {"2024-12-31 235959", true},    {"20241231 23:59:59", true},   {"2024-12-3123:59:59", true},
+      {"", false},                    {"2024-12-31", false},         {"2024123123595", false},
+      {"202412312359590", false},     {"2024-12-31t23:59:59", false}, {"2024/12-31 23:59:59", false},
+      {"2024-12/31 23:59:59", false}, {"2024-1231 23:59:59", false}, {"2024-12-31 23:5959", false},
+      {"2024/12/31T23:59:5", false},  {"2024-12-31 23:59", false},   {"2024-12-31  23:59:59", false},
+      {"2024--12-31 23:59:59", false}, {"2024-1-31 23:59:59", false}, {"2024-12-31 23:59:59 ", false},
+      {" 2024-12-31 23:59:59", false}, {"2024-12-31 23:59:5x", false}, {"+024-12-31 23:59:59", false},
+      {"2024:12:31 23:59:59", false}, {"2024-12-31 23-59-59", false}, {"2024-12-31 23:59:59:", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseTimeText(c.Text), c.Read ? moment : std::nullopt) << '"' << c.Text << '"';
+  }
+  // Read as a calendar time: no impossible dates, however written.
+  for (const char* text : {"20241232000000", "2024-12-31 24:00:00", "20230229 000000", "2024/00/01 00:00:00"}) {
     EXPECT_FALSE(ParseTimeText(text)) << text;
   }
+  EXPECT_EQ(ParseTimeText("20240229T000000"), ParseTimeText("2024-02-29 00:00:00"));
+  EXPECT_TRUE(ParseTimeText("1999-01-01 00:00:00"));
+}
+
+TEST(StampTime, DurationsForPeople) {
   EXPECT_EQ(DurationText(0), "0 s");
   EXPECT_EQ(DurationText(65), "1 min 05 s");
   EXPECT_EQ(DurationText(3600 * 26 + 7), "1 d 02 h 00 min 07 s");

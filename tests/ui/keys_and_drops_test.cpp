@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <functional>
+#include <optional>
 
 #include "ui/go_to_time_dialog.h"
 #include "window_fixture.h"
@@ -79,6 +80,46 @@ TEST_F(KeysTest, TheJumpBoxKeepsItsOwnKeysAndLetsTheOthersThrough) {
   EXPECT_TRUE(form1_->MaskEdit1->hasFocus());
   ASSERT_EQ(boxes_.Records().size(), 1u);
   EXPECT_TRUE(fs::exists(root_ + "capture/100401_090001_1.jpg"));
+}
+
+TEST_F(KeysTest, EnterAndEscapeInTheJumpBoxGiveTheArrowsBackToTheWindow) {
+  Open(WriteRecording(10, 10));
+  auto* box = form1_->MaskEdit1;
+  box->setFocus();
+  box->setCursorPosition(6);
+  Press(Qt::Key_4);  // "0000004"
+  EXPECT_EQ(Frame(), 4);
+  Press(Qt::Key_Left);  // still the box's
+  EXPECT_EQ(Frame(), 4);
+  Press(Qt::Key_Return);
+  EXPECT_EQ(QApplication::focusWidget(), form1_);
+  Press(Qt::Key_Right);
+  EXPECT_EQ(Frame(), 5);
+
+  // Enter with an empty place is refused and the box keeps the keys, until
+  // Escape abandons the edit.
+  box->setFocus();
+  box->setCursorPosition(0);
+  Press(Qt::Key_Delete);  // "_000004"
+  Press(Qt::Key_Return);
+  ASSERT_EQ(boxes_.Records().size(), 1u);
+  EXPECT_TRUE(box->hasFocus());
+  Press(Qt::Key_Right);
+  EXPECT_EQ(box->cursorPosition(), 1);
+  EXPECT_EQ(Frame(), 4);
+  Press(Qt::Key_Escape);
+  EXPECT_EQ(box->Text(), "0000004");
+  EXPECT_EQ(QApplication::focusWidget(), form1_);
+  Press(Qt::Key_Left);
+  EXPECT_EQ(Frame(), 3);
+
+  // Escape with nothing to abandon hands the keys back as well.
+  box->setFocus();
+  Press(Qt::Key_Escape);
+  EXPECT_EQ(QApplication::focusWidget(), form1_);
+  Press(Qt::Key_Left);
+  EXPECT_EQ(Frame(), 2);
+  EXPECT_EQ(boxes_.Records().size(), 1u);
 }
 
 TEST_F(KeysTest, SpacePlaysAndAMoveKeyStopsPlaybackFirst) {
@@ -208,9 +249,12 @@ TEST_F(KeysTest, TheOpenDialogStartsWhereRecordingsAre) {
   EXPECT_EQ(CancelOpenDialog(&later.Main).folder, QDir(Q(folder)).absolutePath());
 }
 
-// The go-to dialog's title and preset; typed into as a user would.
+// The go-to dialog's title and preset, and whether it offered OK for what
+// was typed into it as a user would type; then Enter, or Escape where OK
+// was not offered.
 struct GoToSeen {
   QString title, preset;
+  bool offered = false;
 };
 
 GoToSeen AnswerGoTo(TForm1* form, const QString& typed) {
@@ -219,30 +263,47 @@ GoToSeen AnswerGoTo(TForm1* form, const QString& typed) {
   EXPECT_TRUE(QTest::qWaitForWindowActive(form));
   AnswerDialog<GoToTimeDialog>([form] { QTest::keySequence(form, QKeySequence(Qt::CTRL | Qt::Key_G)); },
                                [&](GoToTimeDialog* dialog) {
-                                 seen = {dialog->windowTitle(), dialog->Editor->text()};
-                                 QTest::keyClicks(dialog->Editor, typed);
-                                 QTest::keyClick(dialog->Editor, Qt::Key_Return);
+                                 seen.title = dialog->windowTitle();
+                                 seen.preset = dialog->Editor->text();
+                                 // Typed to whatever has the focus, one key at a time.
+                                 EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+                                 QTest::keyClicks(QApplication::focusWidget(), typed);
+                                 seen.offered = dialog->Ok->isEnabled();
+                                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                                 if (dialog->isVisible()) dialog->reject();
                                });
   return seen;
 }
 
-TEST_F(KeysTest, GoToADateAndTimeTypedInOneGo) {
+TEST_F(KeysTest, GoToADateAndTimeTypedAsPeopleWriteIt) {
   Open(WriteRecording(10, 10));
   EXPECT_EQ(form1_->N2->actions().at(2), form1_->GoToTimeItem);
   EXPECT_EQ(form1_->GoToTimeItem->text(), "转到时间…");
-  Player().GoToFrame(2);
-
-  const GoToSeen seen = AnswerGoTo(form1_, "20100401090007");
-  EXPECT_EQ(seen.title, "转到时间");
-  EXPECT_EQ(seen.preset, "2010-04-01 09:00:02");
-  EXPECT_EQ(Frame(), 7);
-  EXPECT_EQ(FrameText(), "7");
+  const struct {
+    const char* typed;
+    std::optional<int> frame;  // none: OK not offered, the frame stays
+  } cases[] = {
+      {"20100401090007", 7},       {"2010-04-01 09:00:07", 7}, {"2010/04/01 09:00:05", 5},
+      {"2010-04-01T09:00:06", 6},  {"20100401 090004", 4},     {"2010-04-01 09:00:08x", 8},
+      {"2010-04-01 09:00", std::nullopt}, {"2010-04-31 09:00:00", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Player().GoToFrame(2);
+    const GoToSeen seen = AnswerGoTo(form1_, QString::fromUtf8(c.typed));
+    EXPECT_EQ(seen.title, "转到时间");
+    EXPECT_EQ(seen.preset, "2010-04-01 09:00:02");  // the frame shown, selected: typing replaces it
+    EXPECT_EQ(seen.offered, c.frame.has_value());
+    EXPECT_EQ(Frame(), c.frame.value_or(2));
+    EXPECT_EQ(FrameText(), std::to_string(c.frame.value_or(2)));
+  }
   EXPECT_TRUE(boxes_.Records().empty());
 
-  ASSERT_FALSE(AnswerGoTo(form1_, "20100401100000").title.isEmpty());  // after the last frame
-  EXPECT_EQ(Frame(), 7);
+  EXPECT_TRUE(AnswerGoTo(form1_, "2010-04-01 10:00:00").offered);  // after the last frame
+  EXPECT_EQ(Frame(), 2);
   ASSERT_EQ(boxes_.Records().size(), 1u);
   EXPECT_EQ(boxes_.Records()[0].text, "录像中没有这个时间或之后的画面。");
+  EXPECT_EQ(boxes_.Records()[0].details, "录像开始：2010-04-01 09:00:00\n录像结束：2010-04-01 09:00:09");
   EXPECT_EQ(boxes_.Records()[0].caption, "Kesto播放器");
 }
 

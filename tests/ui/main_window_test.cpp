@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QTimer>
 
 #include "jpeg_test_support.h"
@@ -145,6 +146,56 @@ TEST_F(MainWindowTest, OpenShowsFrameZeroDecodedLikeAnIndependentDecoder) {
   if (!expected) GTEST_SKIP() << "djpeg is not installed";
   const auto shown = SurfaceImage(form1_->Image1->Surface(), QRect(0, 0, 352, 288));
   EXPECT_EQ(test::MaxDifference(shown, *expected), 0);
+}
+
+// Where the picture area, as the window paints it, differs from plain
+// white; an empty rectangle when it is all white.
+QRect MarkedPart(TForm1* form) {
+  const QImage shown = form->Panel1->grab(form->Image1->geometry()).toImage();
+  QRect marked;
+  for (int y = 0; y < shown.height(); ++y) {
+    for (int x = 0; x < shown.width(); ++x) {
+      if (shown.pixelColor(x, y) != QColor(Qt::white)) marked |= QRect(x, y, 1, 1);
+    }
+  }
+  return marked;
+}
+
+TEST_F(MainWindowTest, AHintUntilARecordingOpensThenTheCaptionNamesItsFolder) {
+  // Centred in the picture area, on its white.
+  EXPECT_TRUE(form1_->NothingOpenHint->isVisible());
+  EXPECT_EQ(form1_->NothingOpenHint->text(), "按 Ctrl+O 打开录像，或把录像文件夹拖到这里");
+  const QRect hint = MarkedPart(form1_);
+  ASSERT_FALSE(hint.isEmpty());
+  EXPECT_LE(hint.height(), 40);
+  EXPECT_NEAR(hint.center().x(), 352 / 2, 3);
+  EXPECT_NEAR(hint.center().y(), 288 / 2, 3);
+  // A click on it is a click on the picture.
+  QTest::mouseClick(form1_->Image1, Qt::LeftButton, {}, hint.center());
+  ASSERT_EQ(boxes_.Records().size(), 1u);
+  EXPECT_EQ(boxes_.Records()[0].text, "你还没加载文件呢！");
+
+  const std::string folder = WriteRecording(3, 3);
+  Open(folder);
+  EXPECT_FALSE(form1_->NothingOpenHint->isVisible());
+  const QString caption = "Kesto播放器 - " + QDir(Q(folder)).absolutePath();
+  EXPECT_EQ(form1_->windowTitle(), caption);
+  EXPECT_FALSE(caption.endsWith('/'));
+  EXPECT_EQ(Player().Context().State, player::StateLoaded);
+
+  // Another recording, opened by its folder: its folder, however given.
+  const std::string other = WriteRecording(3, 3, "other");
+  form1_->GetPlayer().OpenPath(other.substr(0, other.size() - 1));
+  EXPECT_EQ(form1_->windowTitle(), "Kesto播放器 - " + QDir(Q(other)).absolutePath());
+  // A file that is no recording leaves the caption as it was; the box keeps
+  // the plain title.
+  boxes_.Clear();
+  { std::ofstream(root_ + "notes.tag") << "x"; }
+  form1_->GetPlayer().OpenPath(root_ + "notes.tag");
+  ASSERT_EQ(boxes_.Records().size(), 1u);
+  EXPECT_EQ(boxes_.Records()[0].caption, "Kesto播放器");
+  EXPECT_EQ(form1_->windowTitle(), "Kesto播放器 - " + QDir(Q(other)).absolutePath());
+  EXPECT_FALSE(form1_->NothingOpenHint->isVisible());
 }
 
 TEST_F(MainWindowTest, RealBarSwallowsTheNotificationAfterAStepThatKeptItStill) {
