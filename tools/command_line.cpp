@@ -60,6 +60,9 @@ constexpr const char* Notes =
     "128 + the signal's number: 130, 143 or 129. A new file is written as .NAME.partNUMBER\n"
     "beside NAME and renamed when complete; such files left by a run that was killed are never\n"
     "removed by another run, and are named in the error when they leave no free name.\n"
+    "export loads its video writer, kesto-tag-video.so, from beside the program, else from\n"
+    "../lib/kesto-player/ beside the program's folder, and only when the module and its folder\n"
+    "belong to you or root and neither group nor others may write them.\n"
     "Status: 0 done, 1 failed or found fault, 2 wrong command line, 129, 130 or 143\n"
     "interrupted.\n";
 
