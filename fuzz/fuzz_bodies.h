@@ -31,4 +31,14 @@ inline constexpr long FuzzMaxDrawnPixels = 1L << 20;
 // its own size.
 void RunJpeg(const std::uint8_t* data, std::size_t size);
 
+// The input as a time text, as --from, --to and find take it and the
+// window's go-to-time box hands it over: read by ParseTimeText, the answer
+// checked against the calendar and written back.
+void RunTimeText(const std::uint8_t* data, std::size_t size);
+
+// Members decoded from the input (json_writer_input.h) added to kesto-tag's
+// JSON object, nested objects included; the text must parse as strict JSON
+// (valid UTF-8 throughout) and give back every member, in order.
+void RunJsonWriter(const std::uint8_t* data, std::size_t size);
+
 }  // namespace kesto::fuzz

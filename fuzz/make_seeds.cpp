@@ -1,5 +1,6 @@
 // make_seeds OUTDIR: writes the seed corpora of the fuzz targets into
-// OUTDIR/recording, OUTDIR/tag and OUTDIR/jpeg, one file per seed.
+// OUTDIR/recording, OUTDIR/tag, OUTDIR/jpeg, OUTDIR/time and OUTDIR/json,
+// one file per seed.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -37,7 +38,9 @@ int main(int argc, char** argv) {
     const fs::path out = argv[1];
     const bool ok = WriteAll(out / "recording", kesto::fuzz::RecordingSeeds()) &&
                     WriteAll(out / "tag", kesto::fuzz::TagFileSeeds()) &&
-                    WriteAll(out / "jpeg", kesto::fuzz::JpegSeeds());
+                    WriteAll(out / "jpeg", kesto::fuzz::JpegSeeds()) &&
+                    WriteAll(out / "time", kesto::fuzz::TimeTextSeeds()) &&
+                    WriteAll(out / "json", kesto::fuzz::JsonWriterSeeds());
     return ok ? 0 : 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_seeds: %s\n", e.what());

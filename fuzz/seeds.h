@@ -21,5 +21,10 @@ std::vector<Seed> RecordingSeeds();
 std::vector<Seed> TagFileSeeds();
 // JPEG files of at most 65535 bytes, what one slot can hold.
 std::vector<Seed> JpegSeeds();
+// Time texts: the three forms, impossible dates and times, near misses.
+std::vector<Seed> TimeTextSeeds();
+// JSON writer inputs (json_writer_input.h): every kind of member, texts
+// with escapes, good and broken UTF-8, extreme numbers, nesting.
+std::vector<Seed> JsonWriterSeeds();
 
 }  // namespace kesto::fuzz

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 namespace kesto::platform {
 namespace {
@@ -32,6 +33,22 @@ Status RenameNoReplace(const std::string& from, const std::string& to) {
   return Failure{"cannot rename " + from + " to it: " + ErrorText(errno)};
 }
 
+// Names the files that took every temporary name: the first and the last
+// few, and how many.
+std::string LeftoversInTheWay(const std::vector<std::string>& leftovers) {
+  constexpr std::size_t Shown = 3;
+  std::string text = "cannot create a file in its folder: leftover temporary files of earlier runs take every name: ";
+  for (std::size_t i = 0; i < leftovers.size(); ++i) {
+    if (i >= Shown && i + Shown < leftovers.size()) {
+      if (i == Shown) text += "..., ";
+      continue;
+    }
+    text += leftovers[i] + (i + 1 < leftovers.size() ? ", " : "");
+  }
+  return text + " (" + std::to_string(leftovers.size()) +
+         " in all); remove them once no run is writing them";
+}
+
 }  // namespace
 
 OutputFile::~OutputFile() { Discard(); }
@@ -42,7 +59,8 @@ Status OutputFile::Create(const std::string& finalPath) {
   const auto slash = finalPath.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "" : finalPath.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  std::vector<std::string> leftovers;
+  for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
     std::string candidate = folder + "." + name + ".part" + std::to_string(::getpid());
     if (attempt > 0) candidate += '-' + std::to_string(attempt);
     auto created = FileHandle::CreateNew(candidate, UserFileMode);
@@ -51,10 +69,12 @@ Status OutputFile::Create(const std::string& finalPath) {
       tempPath_ = candidate;
       return {};
     }
-    // A leftover of an earlier run takes the name: try the next one.
     if (!PathTaken(candidate)) return Failure{"cannot create a file in its folder: " + created.Error()};
+    // A leftover of a run that was killed takes the name: try the next one.
+    // It may still be another run's work, so it is never removed here.
+    leftovers.push_back(candidate);
   }
-  return Failure{"cannot create a file in its folder: too many leftover temporary files"};
+  return Failure{LeftoversInTheWay(leftovers)};
 }
 
 Status OutputFile::Publish() {

@@ -23,8 +23,12 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   // Creates an empty temporary file in the folder of finalPath, named
-  // "." + final name + ".part" + a number. Fails with "cannot create a file
-  // in its folder: ..." when the folder takes none.
+  // "." + final name + ".part" + the process id, then "-1", "-2"... when a
+  // file left by a killed run has the name. Fails with "cannot create a file
+  // in its folder: ..." when the folder takes none, naming the leftovers when
+  // they take every one of TemporaryNameAttempts names; leftovers are never
+  // removed, as another run may still be writing them.
+  static constexpr int TemporaryNameAttempts = 100;
   Status Create(const std::string& finalPath);
 
   // Open for reading too: mp4's writer reads its data back to move its

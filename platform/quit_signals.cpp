@@ -1,6 +1,7 @@
 #include "platform/quit_signals.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <array>
@@ -25,7 +26,19 @@ void WriteWakeByte(int) {
   errno = saved;
 }
 
+sigset_t QuitSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kSignals) sigaddset(&set, signal);
+  return set;
+}
+
 }  // namespace
+
+void HoldQuitSignals() {
+  const sigset_t set = QuitSet();
+  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
 
 QuitSignals::QuitSignals(std::function<void()> quit) : quit_(std::move(quit)) {
   if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("cannot create the signal pipe");
@@ -34,6 +47,7 @@ QuitSignals::QuitSignals(std::function<void()> quit) : quit_(std::move(quit)) {
     char bytes[16];
     while (::read(pipeEnds[0], bytes, sizeof bytes) > 0) {
     }
+    received_ = true;
     quit_();
   });
   struct sigaction action {};
@@ -41,6 +55,8 @@ QuitSignals::QuitSignals(std::function<void()> quit) : quit_(std::move(quit)) {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &action, &previous[i]);
+  const sigset_t set = QuitSet();
+  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 QuitSignals::~QuitSignals() {

@@ -5,7 +5,8 @@
 # the build folder's fuzz-artifacts/.
 #
 #   FUZZ_SECONDS  seconds per target (default 20)
-#   FUZZ_TARGETS  targets to run (default "recording tag_file jpeg")
+#   FUZZ_TARGETS  targets to run (default "recording tag_file jpeg time_text
+#                 json_writer")
 #   FUZZ_BUILD    build folder (default build-fuzz under the repository)
 #   FUZZ_LIBJPEG_SOURCE=1
 #                 links the targets with a libjpeg-turbo built here from
@@ -21,7 +22,7 @@ source "$root/scripts/deps.sh"
 kesto_install_missing clang libclang-rt-14-dev
 
 seconds="${FUZZ_SECONDS:-20}"
-targets="${FUZZ_TARGETS:-recording tag_file jpeg}"
+targets="${FUZZ_TARGETS:-recording tag_file jpeg time_text json_writer}"
 
 # The system's own package sources as source-package sources, written into
 # folder $1: each one-line "deb" entry of its source list and each "Types:
@@ -78,7 +79,8 @@ fi
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKESTO_FUZZ=ON -DKESTO_BUILD_GUI=OFF -DKESTO_BUILD_TESTS=OFF -DKESTO_WERROR=ON "${jpeg_options[@]}" >/dev/null
-cmake --build "$build" -j2 --target make_seeds fuzz_recording fuzz_tag_file fuzz_jpeg
+cmake --build "$build" -j2 --target make_seeds fuzz_recording fuzz_tag_file fuzz_jpeg \
+  fuzz_time_text fuzz_json_writer
 
 seeds="$build/fuzz-seeds"
 rm -rf "$seeds"
@@ -88,11 +90,13 @@ rm -rf "$seeds"
 # take. A JPEG is one slot's data; a recording input describes its files
 # sparsely; a ".tag" file holds a few whole slots. A picture claiming
 # 8192 x 8192 pixels takes seconds to decode under the sanitizers, so the
-# JPEG timeout leaves room for that.
-declare -A seed_dir=([recording]=recording [tag_file]=tag [jpeg]=jpeg)
-declare -A max_len=([recording]=131072 [tag_file]=163840 [jpeg]=65535)
-declare -A dict=([recording]=recording.dict [tag_file]=recording.dict [jpeg]=jpeg.dict)
-declare -A timeout=([recording]=10 [tag_file]=10 [jpeg]=30)
+# JPEG timeout leaves room for that. A time text is short; JSON writer input
+# describes members (fuzz/json_writer_input.h).
+declare -A seed_dir=([recording]=recording [tag_file]=tag [jpeg]=jpeg [time_text]=time [json_writer]=json)
+declare -A max_len=([recording]=131072 [tag_file]=163840 [jpeg]=65535 [time_text]=64 [json_writer]=4096)
+declare -A dict=([recording]=recording.dict [tag_file]=recording.dict [jpeg]=jpeg.dict [time_text]=time.dict
+                 [json_writer]=json.dict)
+declare -A timeout=([recording]=10 [tag_file]=10 [jpeg]=30 [time_text]=10 [json_writer]=10)
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:allocator_may_return_null=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "recording/recording_set.h"
+#include "tools/interrupt.h"
 #include "tools/terminal_text.h"
 
 namespace kesto::tag {
@@ -57,9 +58,16 @@ constexpr const char* Notes =
     "--json: one JSON object on standard output, whatever happens once the command line is\n"
     "understood, an \"error\" member telling a failure; times in it are \"YYYY-MM-DDTHH:MM:SS\".\n"
     "info, frame and make-sample always answer so.\n"
-    "verify, extract and export show their progress when standard error is a terminal; Ctrl-C\n"
-    "stops them with status 130 and leaves no half-written file.\n"
-    "Status: 0 done, 1 failed or found fault, 2 wrong command line, 130 interrupted.\n";
+    "verify, extract and export show their progress when standard error is a terminal. Ctrl-C\n"
+    "(SIGINT), SIGTERM or SIGHUP stops them, removes the file being written and ends with\n"
+    "128 + the signal's number: 130, 143 or 129. A new file is written as .NAME.partNUMBER\n"
+    "beside NAME and renamed when complete; such files left by a run that was killed are never\n"
+    "removed by another run, and are named in the error when they leave no free name.\n"
+    "export loads its video writer, kesto-tag-video.so, from beside the program, else from\n"
+    "../lib/kesto-player/ beside the program's folder, and only when the module and its folder\n"
+    "belong to you or root and neither group nor others may write them.\n"
+    "Status: 0 done, 1 failed or found fault, 2 wrong command line, 129, 130 or 143\n"
+    "interrupted.\n";
 
 bool AsksForHelp(const std::string& word) { return word == "--help" || word == "-h" || word == "help"; }
 
@@ -113,9 +121,9 @@ int UsageError(Streams streams, std::string_view complaint) {
   return ExitUsage;
 }
 
-int Interrupted(Streams streams, std::string_view where) {
+int Interrupted(Streams streams, std::string_view where, int signal) {
   streams.Err << "kesto-tag: " << Printable(where) << ": interrupted\n";
-  return ExitInterrupted;
+  return InterruptedStatus(signal);
 }
 
 int RunCommandLine(Arguments arguments, Streams streams) {

@@ -16,7 +16,8 @@ enum ExitCode : int {
   ExitOk = 0,
   ExitFailed = 1,  // the recording, a frame or an output file could not be used
   ExitUsage = 2,
-  ExitInterrupted = 130,  // Ctrl-C, as a shell reports a program it stopped
+  // 128 + the signal that stopped a job (tools/interrupt.h): 130 for
+  // Ctrl-C, 143 for SIGTERM, 129 for SIGHUP.
 };
 
 using Arguments = std::span<const std::string>;
@@ -58,8 +59,9 @@ int NoRecording(Streams streams, const std::string& path, bool json);
 // Reports a wrong command line: the complaint and where help is, on one line.
 int UsageError(Streams streams, std::string_view complaint);
 
-// Reports work stopped by Ctrl-C.
-int Interrupted(Streams streams, std::string_view where);
+// Reports work stopped by signal (Ctrl-C, SIGTERM, SIGHUP); the status
+// 128 + signal.
+int Interrupted(Streams streams, std::string_view where, int signal);
 
 // The subcommands.
 int MakeSampleCommand(Arguments arguments, Streams streams);

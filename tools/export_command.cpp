@@ -140,7 +140,7 @@ int ExportCommand(Arguments arguments, Streams streams) {
   if (!report.Ok()) return FailAnswering(streams, answer, report.AsStatus());
   if (report->Cancelled) {
     if (json) streams.Out << failed.AddString("error", request.Out + ": interrupted").Text() << "\n";
-    return Interrupted(streams, request.Out);
+    return Interrupted(streams, request.Out, line.Signal());
   }
   PrintReport(streams, json, request, *report);
   return ExitOk;

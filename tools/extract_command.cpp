@@ -72,7 +72,7 @@ int ExtractCommand(Arguments arguments, Streams streams) {
   } else {
     PrintText(streams.Out, request.Folder, *report);
   }
-  if (report->Cancelled) return Interrupted(streams, path);
+  if (report->Cancelled) return Interrupted(streams, path, line.Signal());
   // A good frame whose file was already there leaves the folder short of
   // what was asked; bad frames are what verify tells.
   if (report->NotReplaced == 0) return ExitOk;

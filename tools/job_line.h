@@ -1,5 +1,6 @@
-// A job run from the command line: Ctrl-C becomes its stop request and its
-// progress the status line on the error stream (see tools/progress.h).
+// A job run from the command line: Ctrl-C, SIGTERM and SIGHUP become its stop
+// request (tools/interrupt.h) and its progress the status line on the error
+// stream (see tools/progress.h).
 #pragma once
 
 #include <ostream>
@@ -13,7 +14,7 @@ namespace kesto::tag {
 
 class JobLine {
  public:
-  // Catches SIGINT from now until the end of the object.
+  // Catches the stopping signals from now until the end of the object.
   JobLine(std::ostream& err, std::string what) : progress_(err, ErrorIsTerminal(), std::move(what)) {}
 
   // Valid while the object lives.
@@ -22,6 +23,8 @@ class JobLine {
   }
   // Clears the status line, before anything else is printed.
   void Finish() { progress_.Finish(); }
+  // The signal that stopped the job, or 0.
+  int Signal() const { return interrupt_.Signal(); }
 
  private:
   InterruptScope interrupt_;

@@ -1,5 +1,6 @@
 #include "tools/json_object.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "tools/terminal_text.h"
@@ -72,6 +73,8 @@ JsonObject& JsonObject::AddNumbers(std::string_view key, std::span<const std::in
 }
 
 JsonObject& JsonObject::AddDecimal(std::string_view key, double value) {
+  // JSON has no NaN or infinity; "%.6g" would write "nan" or "inf".
+  if (!std::isfinite(value)) return AddNull(key);
   char text[32];
   std::snprintf(text, sizeof text, "%.6g", value);
   AddRaw(key, text);

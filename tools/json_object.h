@@ -23,7 +23,8 @@ class JsonObject {
   JsonObject& AddNumber(std::string_view key, std::int64_t value);
   JsonObject& AddBool(std::string_view key, bool value);
   JsonObject& AddNumbers(std::string_view key, std::span<const std::int64_t> values);
-  // A number with a fraction, as "%.6g" writes it (never NaN or infinity).
+  // A number with a fraction, as "%.6g" writes it; null for NaN and the
+  // infinities, which JSON cannot write.
   JsonObject& AddDecimal(std::string_view key, double value);
   JsonObject& AddNull(std::string_view key);
   JsonObject& AddObject(std::string_view key, const JsonObject& value);

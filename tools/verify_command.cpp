@@ -131,7 +131,7 @@ int VerifyCommand(Arguments arguments, Streams streams) {
   if (found.Cancelled) {
     // A script still gets its answer: what was read until then.
     if (json) PrintJson(streams.Out, recording, found, request);
-    return Interrupted(streams, path);
+    return Interrupted(streams, path, line.Signal());
   }
   if (json) {
     PrintJson(streams.Out, recording, found, request);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <csignal>
 #include <exception>
+#include <optional>
 
 #include "platform/application.h"
 #include "platform/private_temp_dir.h"
@@ -11,6 +12,9 @@
 
 int main(int argc, char** argv) {
   using namespace kesto;
+  // Until the quit action is in place, a signal to end waits for it rather
+  // than killing the program and leaving its private folder behind.
+  platform::HoldQuitSignals();
   // A file that reaches the size limit fails its write, so a snapshot or
   // an export reports it and removes its unfinished output, instead of the
   // program dying and leaving that behind.
@@ -29,13 +33,22 @@ int main(int argc, char** argv) {
     // reports itself as bad rather than using a shared, guessable file.
     const std::string tempPicture = tempDir.Path().empty() ? std::string() : tempDir.Path() + "tmp.jpg";
 
-    ui::ProgramWindows windows({captureDir, tempPicture});
-    // Ended from outside, the program leaves as when its window is closed.
-    const platform::QuitSignals quitSignals([&windows] { windows.Main.close(); });
-    windows.Main.show();
+    std::optional<ui::ProgramWindows> windows;
+    // Ended from outside, the program leaves as when its window is closed,
+    // whatever it is doing: every running event loop ends, a message box's
+    // or a progress dialog's included, and any started after returns at once
+    // (so the start-up boxes of a PATH that cannot be opened end too).
+    const platform::QuitSignals quitSignals([&windows] {
+      if (windows) windows->Main.close();
+      QCoreApplication::exit(0);
+    });
+    windows.emplace(player::PlayerPaths{captureDir, tempPicture});
+    windows->Main.show();
 
     const QStringList args = QApplication::arguments();
-    if (args.size() > 1) windows.Main.GetPlayer().OpenPath(args.at(1).toStdString());
+    if (args.size() > 1 && !quitSignals.Received()) windows->Main.GetPlayer().OpenPath(args.at(1).toStdString());
+    // Ended before the main loop: it would wait for a second signal.
+    if (quitSignals.Received()) return 0;
     return QApplication::exec();
   } catch (const std::exception& e) {
     platform::ShowExceptionMessage(QString::fromLocal8Bit(e.what()));

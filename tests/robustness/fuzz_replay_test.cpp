@@ -38,6 +38,8 @@ void RunAll(const Body& body, const std::vector<Seed>& seeds, const std::string&
 TEST(FuzzReplayTest, Recordings) { RunAll(RunRecording, RecordingSeeds(), "recording"); }
 TEST(FuzzReplayTest, TagFiles) { RunAll(RunTagFile, TagFileSeeds(), "tag_file"); }
 TEST(FuzzReplayTest, JpegPictures) { RunAll(RunJpeg, JpegSeeds(), "jpeg"); }
+TEST(FuzzReplayTest, TimeTexts) { RunAll(RunTimeText, TimeTextSeeds(), "time_text"); }
+TEST(FuzzReplayTest, JsonWriter) { RunAll(RunJsonWriter, JsonWriterSeeds(), "json_writer"); }
 
 // The layout the recording target reads is the one the seeds were written in.
 TEST(FuzzReplayTest, RecordingInputSurvivesEncoding) {

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "tests/support/sanitizers.h"
@@ -1040,7 +1041,12 @@ class LongRecording : public ::testing::Test {
   TempFolder scratch_;
 };
 
-TEST_F(LongRecording, CtrlCDuringExportLeavesNoFile) {
+// Ctrl-C, SIGTERM and SIGHUP each stop an export with 128 + the signal and
+// leave neither the video nor its temporary file.
+class StoppedExport : public LongRecording, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(StoppedExport, LeavesNoFile) {
+  const auto [signal, status] = GetParam();
   TempFolder out;
   const std::string video = out / "long.mkv";
   const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
@@ -1065,13 +1071,16 @@ TEST_F(LongRecording, CtrlCDuringExportLeavesNoFile) {
   }
   ::close(watch);
   ASSERT_TRUE(writing);
-  ASSERT_EQ(::kill(tag.Pid(), SIGINT), 0);
+  ASSERT_EQ(::kill(tag.Pid(), signal), 0);
   const Outcome run = testing::WaitTag(scratch_, tag);
-  EXPECT_EQ(run.Exit, 130) << run.Err;
+  EXPECT_EQ(run.Exit, status) << run.Err;
   EXPECT_EQ(run.Err, "kesto-tag: " + video + ": interrupted\n");
   EXPECT_EQ(run.Out, "");
   EXPECT_TRUE(Entries(out.Path()).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, StoppedExport,
+                         ::testing::Values(std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}));
 
 // With a terminal as its error stream, the tool draws its progress there.
 TEST_F(LongRecording, ProgressShowsOnATerminalOnly) {
@@ -1107,6 +1116,131 @@ TEST_F(LongRecording, ProgressShowsOnATerminalOnly) {
   const Outcome piped = RunTag(scratch_, {"verify", folder_.Path()});
   EXPECT_EQ(piped.Exit, 0);
   EXPECT_EQ(piped.Err, "");
+}
+
+}  // namespace
+}  // namespace kesto::tag
+
+namespace kesto::tag {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A copy of kesto-tag in a folder of its own, with a video module beside it;
+// export loads the module from beside the program's real path.
+struct TagCopy {
+  TagCopy() {
+    fs::create_directory(Bin);
+    fs::copy_file(KESTO_TAG_PROGRAM, Program);
+    Place(KESTO_VIDEO_MODULE);
+    Chmod(Program, 0755);
+    Chmod(Bin, 0755);
+  }
+
+  void Place(const std::string& module) const {
+    fs::copy_file(module, Module(), fs::copy_options::overwrite_existing);
+    Chmod(Module(), 0755);
+  }
+  static void Chmod(const std::string& path, mode_t mode) { EXPECT_EQ(::chmod(path.c_str(), mode), 0) << path; }
+  std::string Module() const { return Bin + "/kesto-tag-video.so"; }
+
+  // Exports frames 0 to 5 of recording to video.
+  Outcome Export(const std::string& recording, const std::string& video) const {
+    using kesto::testing::Stream;
+    kesto::testing::ChildProcess tag({{Program, "export", recording, "--to", "5", video}, Stream::Null(),
+                                      Stream::File(Scratch / "stdout.txt"), Stream::File(Scratch / "stderr.txt")});
+    return testing::WaitTag(Scratch, tag);
+  }
+
+  TempFolder Scratch;
+  const std::string Bin = Scratch / "bin";
+  const std::string Program = Bin + "/kesto-tag";
+};
+
+class ModuleBeside : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    sample_ = new TempFolder;
+    TempFolder scratch;
+    ASSERT_EQ(RunTag(scratch, {"make-sample", *sample_ / "rec"}).Exit, 0);
+  }
+  static void TearDownTestSuite() {
+    delete sample_;
+    sample_ = nullptr;
+  }
+  static std::string Recording() { return *sample_ / "rec"; }
+
+  static TempFolder* sample_;
+  TagCopy copy_;
+  TempFolder out_;
+};
+TempFolder* ModuleBeside::sample_ = nullptr;
+
+TEST_F(ModuleBeside, ATrustedModuleIsLoaded) {
+  const Outcome run = copy_.Export(Recording(), out_ / "clip.mkv");
+  EXPECT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_EQ(Entries(out_.Path()), std::vector<std::string>{"clip.mkv"});
+}
+
+TEST_F(ModuleBeside, AModuleMakingNoWriterIsAnErrorLeavingNothing) {
+  copy_.Place(KESTO_NULL_VIDEO_MODULE);
+  const Outcome run = copy_.Export(Recording(), out_ / "clip.mkv");
+  EXPECT_EQ(run.Exit, 1) << run.Err;
+  EXPECT_NE(run.Err.find("kesto-tag-video.so: the video writer module made no writer"), std::string::npos) << run.Err;
+  EXPECT_TRUE(Entries(out_.Path()).empty());
+}
+
+// A module another user could have put or changed is refused, whoever owns
+// it: a folder or file writable by group or others, or owned by another
+// user (shown only where the test may give a file away, as root).
+TEST_F(ModuleBeside, AModuleOthersCouldWriteIsRefused) {
+  struct Case {
+    const char* Name;
+    std::function<void(const TagCopy&)> Spoil;
+    const char* Why;
+  };
+  const std::vector<Case> cases = {
+      {"world-writable folder", [](const TagCopy& t) { TagCopy::Chmod(t.Bin, 0777); }, "/bin/ is writable by others than its owner (mode 0777)"},
+      {"sticky world-writable folder", [](const TagCopy& t) { TagCopy::Chmod(t.Bin, 01777); }, "(mode 1777)"},
+      {"group-writable folder", [](const TagCopy& t) { TagCopy::Chmod(t.Bin, 0775); }, "(mode 0775)"},
+      {"world-writable module", [](const TagCopy& t) { TagCopy::Chmod(t.Module(), 0757); }, "kesto-tag-video.so is writable by others than its owner"},
+      {"module linked from a writable folder",
+       [](const TagCopy& t) {
+         const std::string open = t.Scratch / "open";
+         fs::create_directory(open);
+         TagCopy::Chmod(open, 0777);
+         fs::rename(t.Module(), open + "/kesto-tag-video.so");
+         fs::create_symlink(open + "/kesto-tag-video.so", t.Module());
+       },
+       "/open/ is writable by others than its owner"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TagCopy fresh;
+    c.Spoil(fresh);
+    const TempFolder out;
+    const Outcome run = fresh.Export(Recording(), out / "clip.mkv");
+    EXPECT_EQ(run.Exit, 1) << run.Err;
+    EXPECT_NE(run.Err.find("kesto-tag-video.so: video writer not loaded: "), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find(c.Why), std::string::npos) << run.Err;
+    EXPECT_TRUE(Entries(out.Path()).empty());
+  }
+}
+
+TEST_F(ModuleBeside, AModuleOwnedBySomeoneElseIsRefused) {
+  constexpr uid_t Nobody = 65534;
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give the module to another user";
+  ASSERT_EQ(::chown(copy_.Module().c_str(), Nobody, Nobody), 0);
+  Outcome run = copy_.Export(Recording(), out_ / "clip.mkv");
+  EXPECT_EQ(run.Exit, 1) << run.Err;
+  EXPECT_NE(run.Err.find("kesto-tag-video.so belongs to user 65534, neither you nor root"), std::string::npos) << run.Err;
+
+  ASSERT_EQ(::chown(copy_.Module().c_str(), 0, 0), 0);
+  ASSERT_EQ(::chown(copy_.Bin.c_str(), Nobody, Nobody), 0);
+  run = copy_.Export(Recording(), out_ / "clip.mkv");
+  EXPECT_EQ(run.Exit, 1) << run.Err;
+  EXPECT_NE(run.Err.find("/bin/ belongs to user 65534"), std::string::npos) << run.Err;
+  EXPECT_TRUE(Entries(out_.Path()).empty());
 }
 
 }  // namespace

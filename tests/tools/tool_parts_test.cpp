@@ -307,5 +307,36 @@ TEST(OutputFile, AppearsOnlyWhenCompleteWithTheUsualMode) {
   EXPECT_NE(nowhere.Create(folder / "missing/x.jpg").Error().find("cannot create"), std::string::npos);
 }
 
+
+// Files a killed run left under the temporary names are stepped over, never
+// removed, and named when they take every name.
+TEST(OutputFile, LeftoversOfKilledRunsAreKeptAndNamedWhenInTheWay) {
+  TempFolder folder;
+  const std::string path = folder / "v.mkv";
+  const std::string first = folder / (".v.mkv.part" + std::to_string(::getpid()));
+  const std::vector<std::uint8_t> left = {1, 2, 3};
+  ASSERT_TRUE(WriteNewOutput(first, left).Ok());
+  {
+    OutputFile out;
+    ASSERT_TRUE(out.Create(path).Ok());
+    EXPECT_EQ(out.TempPath(), first + "-1");
+    ASSERT_TRUE(out.Publish().Ok());
+  }
+  EXPECT_EQ(kesto::testing::ReadWholeFile(first), left);
+
+  for (int attempt = 2; attempt < OutputFile::TemporaryNameAttempts; ++attempt) {
+    ASSERT_TRUE(WriteNewOutput(first + "-" + std::to_string(attempt), left).Ok());
+  }
+  ASSERT_TRUE(WriteNewOutput(first + "-1", left).Ok());
+  const std::vector<std::string> before = Entries(folder.Path());
+  OutputFile blocked;
+  const std::string error = blocked.Create(path).Error();
+  EXPECT_EQ(Entries(folder.Path()), before);  // nothing removed, nothing added
+  EXPECT_NE(error.find("leftover temporary files of earlier runs"), std::string::npos) << error;
+  EXPECT_NE(error.find(first + ", "), std::string::npos) << error;
+  EXPECT_NE(error.find(first + "-99 ("), std::string::npos) << error;
+  EXPECT_NE(error.find("(100 in all)"), std::string::npos) << error;
+}
+
 }  // namespace
 }  // namespace kesto::tag

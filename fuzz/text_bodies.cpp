@@ -1,0 +1,203 @@
+// The fuzz bodies of the texts kesto-tag reads and writes: the time parser
+// and the JSON writer, each checked against a reference written here from
+// the rules, not from the code under test.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "fuzz/fuzz_bodies.h"
+#include "fuzz/json_writer_input.h"
+#include "recording/stamp_time.h"
+#include "tools/json_object.h"
+
+namespace kesto::fuzz {
+namespace {
+
+[[noreturn]] void Fail(const char* what, int line) {
+  std::fprintf(stderr, "fuzz check failed at line %d: %s\n", line, what);
+  std::abort();
+}
+
+#define FUZZ_CHECK(condition)                     \
+  do {                                            \
+    if (!(condition)) Fail(#condition, __LINE__); \
+  } while (false)
+
+// The time reference: the shape, then the Gregorian calendar by hand.
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int Number(std::string_view text, std::size_t at, std::size_t count) {
+  int value = 0;
+  for (std::size_t i = at; i < at + count; ++i) value = value * 10 + (text[i] - '0');
+  return value;
+}
+
+bool RealTime(std::string_view text) {
+  if (text.size() != 19) return false;
+  for (const std::size_t at : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18}) {
+    if (!IsDigit(text[at])) return false;
+  }
+  if (!(text[4] == '-' || text[4] == '/') || text[7] != text[4]) return false;
+  if ((text[10] != ' ' && text[10] != 'T') || text[13] != ':' || text[16] != ':') return false;
+  const int year = Number(text, 0, 4), month = Number(text, 5, 2), day = Number(text, 8, 2);
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  constexpr int MonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1) return false;
+  if (day > MonthDays[month - 1] + (month == 2 && leap ? 1 : 0)) return false;
+  return Number(text, 11, 2) < 24 && Number(text, 14, 2) < 60 && Number(text, 17, 2) < 60;
+}
+
+// The JSON reference: text as the writer must give it back, each byte that
+// is not part of a well-formed UTF-8 character (Unicode's table 3-7)
+// replaced by U+FFFD.
+std::string Utf8Repaired(std::string_view text) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    const unsigned lead = byte(at);
+    std::size_t length = 0;
+    unsigned low = 0x80, high = 0xBF;  // the second byte's range
+    if (lead < 0x80) {
+      length = 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    }
+    bool whole = length > 0 && at + length <= text.size();
+    if (whole && length > 1) whole = byte(at + 1) >= low && byte(at + 1) <= high;
+    for (std::size_t i = 2; whole && i < length; ++i) whole = byte(at + i) >= 0x80 && byte(at + i) <= 0xBF;
+    if (whole) {
+      out.append(text.substr(at, length));
+      at += length;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++at;
+    }
+  }
+  return out;
+}
+
+using Json = nlohmann::ordered_json;
+
+// Adds the members the input describes to object, and what each must read
+// back as to expected. Keys start with their place, so none repeats.
+void AddMembers(JsonInputReader& in, int depth, int count, tag::JsonObject& object, Json& expected) {
+  for (int member = 0; member < count && !in.Empty(); ++member) {
+    const JsonKind kind = in.Kind();
+    const std::string key = std::to_string(member) + ":" + in.Text();
+    const std::string keyBack = Utf8Repaired(key);
+    switch (kind) {
+      case JsonKind::String: {
+        const std::string value = in.Text();
+        object.AddString(key, value);
+        expected[keyBack] = Utf8Repaired(value);
+        break;
+      }
+      case JsonKind::Number: {
+        const std::int64_t value = in.Int64();
+        object.AddNumber(key, value);
+        expected[keyBack] = value;
+        break;
+      }
+      case JsonKind::Bool: {
+        const bool value = (in.Byte() & 1) != 0;
+        object.AddBool(key, value);
+        expected[keyBack] = value;
+        break;
+      }
+      case JsonKind::Numbers: {
+        std::vector<std::int64_t> values(in.Byte() % (JsonMaxListed + 1));
+        for (auto& value : values) value = in.Int64();
+        object.AddNumbers(key, values);
+        expected[keyBack] = values;
+        break;
+      }
+      case JsonKind::Decimal: {
+        const double value = in.Double();
+        object.AddDecimal(key, value);
+        if (std::isfinite(value)) {
+          char shown[32];
+          std::snprintf(shown, sizeof shown, "%.6g", value);
+          expected[keyBack] = std::strtod(shown, nullptr);
+        } else {
+          expected[keyBack] = nullptr;
+        }
+        break;
+      }
+      case JsonKind::Object:
+      case JsonKind::Objects: {
+        if (depth >= JsonMaxDepth) {
+          object.AddNull(key);
+          expected[keyBack] = nullptr;
+          break;
+        }
+        const int objects = kind == JsonKind::Object ? 1 : in.Byte() % (JsonMaxListed + 1);
+        std::vector<tag::JsonObject> inner(static_cast<std::size_t>(objects));
+        Json innerExpected = Json::array();
+        for (tag::JsonObject& one : inner) {
+          Json oneExpected = Json::object();
+          AddMembers(in, depth + 1, in.Byte() % 8, one, oneExpected);
+          innerExpected.push_back(oneExpected);
+        }
+        if (kind == JsonKind::Object) {
+          object.AddObject(key, inner.front());
+          expected[keyBack] = innerExpected.front();
+        } else {
+          object.AddObjects(key, inner);
+          expected[keyBack] = innerExpected;
+        }
+        break;
+      }
+      case JsonKind::Null:
+      case JsonKind::Count:
+        object.AddNull(key);
+        expected[keyBack] = nullptr;
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+void RunTimeText(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const auto parsed = recording::ParseTimeText(text);
+  FUZZ_CHECK(parsed.has_value() == RealTime(text));
+  if (!parsed) return;
+  // Written back, the moment is the text read, in the other forms too.
+  std::string iso(text);
+  iso[4] = iso[7] = '-';
+  iso[10] = 'T';
+  FUZZ_CHECK(recording::IsoTimeText(*parsed) == iso);
+  const std::string shown = recording::TimeText(*parsed);
+  FUZZ_CHECK(recording::ParseTimeText(shown) == parsed);
+  std::string slashed = shown;
+  slashed[4] = slashed[7] = '/';
+  FUZZ_CHECK(recording::ParseTimeText(slashed) == parsed);
+}
+
+void RunJsonWriter(const std::uint8_t* data, std::size_t size) {
+  JsonInputReader in(data, size);
+  tag::JsonObject object;
+  Json expected = Json::object();
+  AddMembers(in, 0, 1 << 30, object, expected);
+  const std::string text = object.Text();
+  // Strict: the parser refuses invalid UTF-8, raw control characters and
+  // anything but one value.
+  const Json parsed = Json::parse(text, nullptr, false);
+  FUZZ_CHECK(!parsed.is_discarded());
+  FUZZ_CHECK(parsed == expected);
+  FUZZ_CHECK(text.find('\n') == std::string::npos);
+}
+
+}  // namespace kesto::fuzz
