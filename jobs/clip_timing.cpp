@@ -6,17 +6,30 @@
 namespace kesto::jobs {
 namespace {
 
-constexpr std::int64_t MaxTicksPerSecond = 1000;
-
 // a * b / c, rounded to the nearest, for the non-negative values used here.
 std::int64_t ScaledRounded(std::int64_t a, std::int64_t b, std::int64_t c) {
   return static_cast<std::int64_t>((static_cast<__int128>(a) * b + c / 2) / c);
 }
 
+// The ticks a second for runs of these lengths: their least common multiple
+// where the container keeps it, else the finest 1000 x 2^k it keeps that
+// parts the longest run into distinct ticks.
+std::int64_t TicksPerSecond(const std::vector<std::int64_t>& runs, std::int64_t limit) {
+  std::int64_t lcm = 1, longest = 1;
+  for (const std::int64_t n : runs) {
+    longest = std::max(longest, n);
+    if (lcm <= limit) lcm = std::lcm(lcm, n);  // both at most about 2^20: no overflow
+  }
+  if (lcm <= limit) return lcm;
+  std::int64_t ticks = MillisecondTicks;
+  while (ticks < longest && ticks * 2 <= limit) ticks *= 2;
+  return ticks;
+}
+
 }  // namespace
 
-ClipTiming::ClipTiming(std::int64_t gapSeconds, std::optional<std::pair<int, int>> rate)
-    : gapSeconds_(gapSeconds), rate_(rate), timeline_(gapSeconds) {}
+ClipTiming::ClipTiming(std::int64_t gapSeconds, std::optional<std::pair<int, int>> rate, std::int64_t tickLimit)
+    : gapSeconds_(gapSeconds), rate_(rate), tickLimit_(std::max(tickLimit, MillisecondTicks)), timeline_(gapSeconds) {}
 
 std::string ShownStamp(const recording::FrameStamp& stamp) { return stamp.Date + " " + stamp.Time; }
 
@@ -38,58 +51,69 @@ ClipPlan ClipTiming::Plan() && {
   ClipPlan plan;
   plan.Frames.reserve(frames_.size());
   const auto firstStamp = std::find_if(frames_.begin(), frames_.end(), [](const Added& a) { return a.When.has_value(); });
+  // Where frame k's time ends: the next frame's start, or for the last one
+  // its own end.
+  std::int64_t end = 0;
 
   if (rate_ || firstStamp == frames_.end()) {
     // Frame k at k / rate; without any real stamp, one frame a second.
     const auto [num, den] = rate_.value_or(std::pair{1, 1});
-    for (std::size_t k = 0; k < frames_.size(); ++k) {
-      plan.Frames.push_back({frames_[k].Frame, ScaledRounded(static_cast<std::int64_t>(k), MicrosPerSecond * den, num), 0});
-    }
     plan.TickNum = den;
     plan.TickDen = num;
-    const std::int64_t end = ScaledRounded(static_cast<std::int64_t>(frames_.size()), MicrosPerSecond * den, num);
-    for (std::size_t k = 0; k < plan.Frames.size(); ++k) {
-      plan.Frames[k].DurationUs = (k + 1 < plan.Frames.size() ? plan.Frames[k + 1].StartUs : end) - plan.Frames[k].StartUs;
+    for (std::size_t k = 0; k < frames_.size(); ++k) {
+      plan.Frames.push_back({frames_[k].Frame, 0, 0, static_cast<std::int64_t>(k), 1});
     }
+    end = static_cast<std::int64_t>(frames_.size());
   } else {
     // Runs of frames that share a stamp, each spread over its second.
+    std::vector<std::size_t> runStarts{0};
+    std::vector<std::int64_t> runs, steps;  // steps[r]: seconds from run r to r + 1
     recording::StampTime stamp = *firstStamp->When;
-    std::int64_t baseSeconds = 0;  // where the run starts in the clip
-    std::int64_t lcm = 1;
-    std::size_t runStart = 0;
-    const auto placeRun = [&](std::size_t end) {
-      const auto n = static_cast<std::int64_t>(end - runStart);
-      for (std::size_t i = runStart; i < end; ++i) {
-        const auto k = static_cast<std::int64_t>(i - runStart);
-        const std::int64_t start = baseSeconds * MicrosPerSecond + ScaledRounded(k, MicrosPerSecond, n);
-        const std::int64_t next = baseSeconds * MicrosPerSecond + ScaledRounded(k + 1, MicrosPerSecond, n);
-        plan.Frames.push_back({frames_[i].Frame, start, next - start});
-      }
-      if (lcm <= MaxTicksPerSecond) lcm = std::lcm(lcm, n);
-    };
     for (std::size_t i = 0; i < frames_.size(); ++i) {
       const auto& when = frames_[i].When;
       if (!when || *when == stamp) continue;
-      placeRun(i);
-      const std::int64_t step = (*when - stamp).count();
-      // A break goes on right after the second before it.
-      baseSeconds += step > 0 && step <= gapSeconds_ ? step : 1;
+      runs.push_back(static_cast<std::int64_t>(i - runStarts.back()));
+      steps.push_back((*when - stamp).count());
       stamp = *when;
-      runStart = i;
+      runStarts.push_back(i);
     }
-    placeRun(frames_.size());
-    // A frame before a step of several seconds lasts until the next one.
-    for (std::size_t k = 0; k + 1 < plan.Frames.size(); ++k) {
-      plan.Frames[k].DurationUs = plan.Frames[k + 1].StartUs - plan.Frames[k].StartUs;
-    }
+    runs.push_back(static_cast<std::int64_t>(frames_.size() - runStarts.back()));
+    const std::int64_t ticks = TicksPerSecond(runs, tickLimit_);
     plan.TickNum = 1;
-    plan.TickDen = lcm <= MaxTicksPerSecond ? lcm : MaxTicksPerSecond;
+    plan.TickDen = ticks;
+
+    std::int64_t base = 0;  // where the run starts in the clip, in ticks
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      const std::int64_t n = runs[r];
+      // A second with more frames than ticks lasts a tick a frame.
+      const std::int64_t length = std::max(ticks, n);
+      const auto at = [&](std::int64_t k) { return base + (n <= ticks ? ScaledRounded(k, ticks, n) : k); };
+      for (std::int64_t k = 0; k < n; ++k) {
+        plan.Frames.push_back({frames_[runStarts[r] + static_cast<std::size_t>(k)].Frame, 0, 0, at(k), 0});
+      }
+      end = at(n);
+      if (r == steps.size()) break;
+      // A step within the gap stays; a break, or a step that would carry
+      // the clip past its longest, goes on right after the second before.
+      const std::int64_t step = steps[r];
+      const bool kept = step > 0 && step <= gapSeconds_ && step <= MaxClipSeconds &&
+                        base / ticks + step <= MaxClipSeconds;
+      base += kept ? std::max(step * ticks, length) : length;
+    }
+  }
+  for (std::size_t k = 0; k < plan.Frames.size(); ++k) {
+    ClipFrame& f = plan.Frames[k];
+    f.Duration = (k + 1 < plan.Frames.size() ? plan.Frames[k + 1].Start : end) - f.Start;
+    f.StartUs = ScaledRounded(f.Start, MicrosPerSecond * plan.TickNum, plan.TickDen);
+  }
+  const std::int64_t endUs = ScaledRounded(end, MicrosPerSecond * plan.TickNum, plan.TickDen);
+  for (std::size_t k = 0; k < plan.Frames.size(); ++k) {
+    plan.Frames[k].DurationUs = (k + 1 < plan.Frames.size() ? plan.Frames[k + 1].StartUs : endUs) - plan.Frames[k].StartUs;
   }
 
-  const std::int64_t end = plan.DurationUs();
   for (std::size_t c = 0; c < chapters_.size(); ++c) {
     const std::int64_t start = plan.Frames[chapters_[c].Index].StartUs;
-    const std::int64_t next = c + 1 < chapters_.size() ? plan.Frames[chapters_[c + 1].Index].StartUs : end;
+    const std::int64_t next = c + 1 < chapters_.size() ? plan.Frames[chapters_[c + 1].Index].StartUs : endUs;
     plan.Chapters.push_back({start, next, std::move(chapters_[c].Title)});
   }
   plan.Timeline = std::move(timeline_);

@@ -8,6 +8,12 @@
 //
 // A frame whose stamp names no real date-time counts as part of the second
 // before it (or, at the start, of the first real one).
+//
+// Every frame starts on a whole tick, later than the one before, in the
+// finest tick the container keeps: a second holding more frames than it
+// has ticks lasts one tick a frame instead. A clip never runs past
+// MaxClipSeconds: a step that would carry it further closes up like a
+// break, so no time overflows whatever the stamps and the gap.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +28,16 @@ namespace kesto::jobs {
 
 inline constexpr std::int64_t MicrosPerSecond = 1000000;
 
+// About 136 years: its nanoseconds (matroska's chapters) still fit 63 bits.
+inline constexpr std::int64_t MaxClipSeconds = std::int64_t{1} << 32;
+
+// The ticks a second a container places frames on: matroska's muxer keeps
+// milliseconds, and each AVI tick is an index entry, so a finer one costs
+// memory for every second of the clip; mp4's time scale is free.
+inline constexpr std::int64_t MillisecondTicks = 1000;
+// Microseconds, so that every frame's time track entry is distinct too.
+inline constexpr std::int64_t FineTicks = MicrosPerSecond;
+
 struct ClipChapter {
   std::int64_t StartUs = 0;
   std::int64_t EndUs = 0;
@@ -32,14 +48,17 @@ struct ClipFrame {
   std::int32_t Frame = 0;
   std::int64_t StartUs = 0;
   std::int64_t DurationUs = 0;
+  std::int64_t Start = 0;     // in ticks, exact
+  std::int64_t Duration = 0;  // in ticks
 };
 
 struct ClipPlan {
   std::vector<ClipFrame> Frames;  // in the recording's order
   std::vector<ClipChapter> Chapters;  // the first one at 0; none for an empty clip
   recording::Timeline Timeline{0};  // the breaks the clip crosses
-  // Ticks per second that place every frame exactly: the least common
-  // multiple of the frames per stamped second, or 1000 when that is larger.
+  // Ticks per second that place every frame: the least common multiple of
+  // the frames per stamped second when the container keeps it, else the
+  // finest of 1000 x 2^k the container keeps that parts the fullest second.
   // For a constant rate, the rate's own period.
   std::int64_t TickNum = 1, TickDen = 1000;  // one tick is TickNum / TickDen s
   std::int64_t DurationUs() const { return Frames.empty() ? 0 : Frames.back().StartUs + Frames.back().DurationUs; }
@@ -52,8 +71,9 @@ std::string ShownStamp(const recording::FrameStamp& stamp);
 class ClipTiming {
  public:
   // rateNum / rateDen frames per second when given; the stamps' timing
-  // otherwise.
-  ClipTiming(std::int64_t gapSeconds, std::optional<std::pair<int, int>> rate);
+  // otherwise. tickLimit: the finest ticks a second the container keeps.
+  ClipTiming(std::int64_t gapSeconds, std::optional<std::pair<int, int>> rate,
+             std::int64_t tickLimit = MillisecondTicks);
 
   // The next frame of the clip, in order, with its stamp if it names a real
   // time, and that stamp's texts as the window shows them, of which a
@@ -73,6 +93,7 @@ class ClipTiming {
   };
   std::int64_t gapSeconds_;
   std::optional<std::pair<int, int>> rate_;
+  std::int64_t tickLimit_;
   recording::Timeline timeline_;
   std::vector<Added> frames_;
   std::vector<ChapterStart> chapters_;

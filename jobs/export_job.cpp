@@ -19,7 +19,8 @@ using platform::Failure;
 
 constexpr double MaxFrameRate = 1000;
 
-constexpr Container Containers[] = {{".mkv", "matroska"}, {".avi", "avi"}, {".mp4", "mp4"}};
+constexpr Container Containers[] = {
+    {".mkv", "matroska", MillisecondTicks}, {".avi", "avi", MillisecondTicks}, {".mp4", "mp4", FineTicks}};
 
 FrameRate Reduced(std::int64_t num, std::int64_t den) {
   const std::int64_t divisor = std::gcd(num, den);
@@ -33,12 +34,9 @@ FrameRate Reduced(std::int64_t num, std::int64_t den) {
   return {static_cast<int>(num), static_cast<int>(den)};
 }
 
-VideoSettings SettingsFor(const ExportRequest& request, const ExportReport& report, const ClipPlan& plan,
-                          const recording::PictureSize& size) {
+VideoSettings SettingsFor(const ExportRequest& request, const ExportReport& report, const ClipPlan& plan) {
   VideoSettings settings;
   settings.Container = request.Format->Name;
-  settings.Width = size.Width;
-  settings.Height = size.Height;
   settings.TickNum = static_cast<int>(plan.TickNum);
   settings.TickDen = static_cast<int>(plan.TickDen);
   if (request.Rate) {
@@ -104,7 +102,7 @@ platform::Result<ExportReport> Export(recording::ReadableRecording& recording, c
   // into the container before any frame.
   std::optional<std::pair<int, int>> rate;
   if (request.Rate) rate = std::pair{request.Rate->Num, request.Rate->Den};
-  ClipTiming timing(request.GapSeconds, rate);
+  ClipTiming timing(request.GapSeconds, rate, request.Format->TickLimit);
   for (std::int32_t frame = span->First; frame <= span->Last; ++frame) {
     if (control.Cancelled()) {
       report.Cancelled = true;
@@ -129,27 +127,30 @@ platform::Result<ExportReport> Export(recording::ReadableRecording& recording, c
   platform::OutputFile file;
   bool begun = false;
   std::size_t planned = 0;  // the plan's entry for the frame at hand
-  // The container starts with the first good frame: its size is the video's.
+  // The container starts with the first frame the writer takes: its size is
+  // the video's.
   const auto addFrame = [&](const recording::FrameRead& read) -> platform::Status {
     while (planned < plan.Frames.size() && plan.Frames[planned].Frame < read.Frame) ++planned;
     if (planned == plan.Frames.size() || plan.Frames[planned].Frame != read.Frame) {
       report.Skipped.Add(read.Frame, reader.Where(read), "its slot changed while exporting");
       return {};
     }
+    const auto size = recording::JpegPictureSize(read.Jpeg);
+    if (!size && !request.H264) {
+      report.Skipped.Add(read.Frame, reader.Where(read), "its JPEG data gives no picture size");
+      return {};
+    }
     if (!begun) {
-      const auto size = recording::JpegPictureSize(read.Jpeg);
-      if (!size) {
-        return Failure{reader.Where(read) + ": its JPEG data gives no picture size; cannot start the video"};
-      }
       const platform::Status created = file.Create(out);
       if (!created.Ok()) return Failure{out + ": " + created.Error()};
-      const platform::Status started = (*writer)->Begin(file.Descriptor(), SettingsFor(request, report, plan, *size));
+      const platform::Status started = (*writer)->Begin(file.Descriptor(), SettingsFor(request, report, plan));
       if (!started.Ok()) return Failure{out + ": cannot start the video: " + started.Error()};
       begun = true;
     }
     const ClipFrame& at = plan.Frames[planned];
     const std::string stamp = ShownStamp(read.Stamp);
-    const auto added = (*writer)->AddFrame({read.Jpeg, at.StartUs, at.DurationUs, stamp});
+    const auto added = (*writer)->AddFrame(
+        {read.Jpeg, size.value_or(recording::PictureSize{}), at.Start, at.Duration, at.StartUs, at.DurationUs, stamp});
     if (!added.Ok()) {
       return Failure{out + ": cannot write frame " + std::to_string(read.Frame) + ": " + added.Error()};
     }
@@ -158,6 +159,7 @@ platform::Result<ExportReport> Export(recording::ReadableRecording& recording, c
       return {};
     }
     ++report.Written;
+    if (added->Scaled) ++report.Scaled;
     return {};
   };
   const WalkEnd end = ForEachShowableFrame(reader, *span, control, report.Skipped, report.Incomplete, addFrame);
@@ -169,6 +171,8 @@ platform::Result<ExportReport> Export(recording::ReadableRecording& recording, c
   if (!begun || report.Written == 0) {
     return Failure{path + ": no good frame from " + std::to_string(span->First) + " to " + std::to_string(span->Last)};
   }
+  report.Width = (*writer)->Size().Width;
+  report.Height = (*writer)->Size().Height;
   const platform::Status finished = (*writer)->Finish();
   if (!finished.Ok()) return Failure{out + ": cannot finish the video: " + finished.Error()};
   if (control.Cancelled()) {

@@ -26,6 +26,7 @@ namespace kesto::jobs {
 struct Container {
   const char* Extension;  // ".mkv"
   const char* Name;       // libavformat's: "matroska"
+  std::int64_t TickLimit;  // the finest ticks a second it places frames on (clip_timing.h)
 };
 
 // The container an output file's extension asks for (.mkv, .avi or .mp4,
@@ -74,7 +75,12 @@ struct ExportReport {
   std::int64_t UtcOffsetSeconds = 0;
   double DurationSeconds = 0;  // from the first frame's start to the last one's end
   std::int64_t Written = 0;
-  SkippedFrames Skipped;  // bad or unreadable, so left out
+  // The pictures' size, from the first frame that went in (0 x 0 when none).
+  int Width = 0, Height = 0;
+  // H.264: frames of another size than the first, scaled into it keeping
+  // their aspect. Copied frames of another size are skipped instead.
+  std::int64_t Scaled = 0;
+  SkippedFrames Skipped;  // bad or unreadable, or not fit for the video, so left out
   SkippedFrames Incomplete;  // written, though the decoder warned about their pictures
   bool Cancelled = false;  // stopped early; nothing was written
 };

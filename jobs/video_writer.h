@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "jobs/video_size.h"
 #include "platform/result.h"
 
 namespace kesto::jobs {
@@ -26,10 +27,9 @@ struct VideoChapter {
 
 struct VideoSettings {
   std::string Container;  // libavformat's name: "matroska", "avi" or "mp4"
-  int Width = 0;
-  int Height = 0;
-  // The video track's tick, TickNum / TickDen seconds: every frame time is
-  // a whole number of them where the container allows.
+  // The pictures' size comes from the first frame taken (video_size.h).
+  // The video track's tick, TickNum / TickDen seconds: every frame starts
+  // on a whole number of them.
   int TickNum = 1;
   int TickDen = 1000;
   // A constant rate, frames per second, when the clip has one; 0 when its
@@ -53,7 +53,10 @@ struct VideoSettings {
 
 struct VideoFrame {
   std::span<const std::uint8_t> Jpeg;
-  std::int64_t StartUs = 0;  // from the clip's start
+  PictureSize Size;  // from its JPEG header: what a copied frame shows
+  std::int64_t Start = 0;  // in the settings' ticks, from the clip's start
+  std::int64_t Duration = 0;
+  std::int64_t StartUs = 0;  // the same in microseconds, for the time track
   std::int64_t DurationUs = 0;
   std::string_view Stamp;  // "2024/12/31 23:40:05": the time track's text, drawn into H.264
 };
@@ -61,6 +64,7 @@ struct VideoFrame {
 struct FrameOutcome {
   bool Written = true;
   std::string WhyNot;
+  bool Scaled = false;  // re-encoded from a picture of another size than the first
 };
 
 class VideoWriter {
@@ -69,13 +73,19 @@ class VideoWriter {
 
   // Each fails in the library's words.
 
-  // Starts the container in fd, an empty seekable file open for writing.
-  // The writer never closes fd.
+  // Takes fd, an empty seekable file open for writing, for the container;
+  // it starts with the first frame taken, whose size is the video's. The
+  // writer never closes fd.
   virtual platform::Status Begin(int fd, const VideoSettings& settings) = 0;
-  // Adds the next frame; frames come in time order. A frame whose picture
-  // does not decode (H.264 only) is left out, and the outcome says why;
-  // a failure means the video cannot go on.
+  // Adds the next frame; frames come in time order. A frame that cannot go
+  // in is left out, and the outcome says why: its picture does not decode
+  // (H.264), is of another size than the video's (copied frames keep
+  // theirs), or, as the first, cannot start it (video_size.h). H.264
+  // scales a picture of another size into the video's. A failure means the
+  // video cannot go on.
   virtual platform::Result<FrameOutcome> AddFrame(const VideoFrame& frame) = 0;
+  // The video's picture size; none (0 x 0) before the first frame taken.
+  virtual PictureSize Size() const = 0;
   // Ends the container and flushes everything to fd.
   virtual platform::Status Finish() = 0;
 };

@@ -17,7 +17,9 @@ extern "C" {
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <algorithm>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "jobs/time_overlay.h"
@@ -39,6 +41,20 @@ constexpr AVRational Microseconds{1, 1000000};
 // to send, the drawn time sharp.
 constexpr const char* X264Preset = "veryfast";
 constexpr const char* X264Quality = "23";  // crf
+// x264 holds a few pictures for each thread and each frame it looks
+// ahead: up to full HD as many as the preset wants, above it (up to 4096 a
+// side) one thread and two frames, so that memory stays near half a GB.
+constexpr long LargePixels = 1920L * 1088;
+constexpr unsigned MaxEncoderThreads = 4;
+
+int EncoderThreads(PictureSize size) {
+  if (static_cast<long>(size.Width) * size.Height > LargePixels) return 1;
+  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, MaxEncoderThreads));
+}
+
+const char* EncoderLookahead(PictureSize size) {
+  return static_cast<long>(size.Width) * size.Height > LargePixels ? "2" : "10";  // frames; 10 is the preset's own
+}
 
 // The output file as libavformat sees it: written, sought and, for mp4's
 // faststart, read back through its own position.
@@ -171,6 +187,85 @@ class LibavVideoWriter final : public VideoWriter {
     av_log_set_callback(KeepComplaint);
     output_.Fd = fd;
     settings_ = settings;
+    return {};
+  }
+
+  PictureSize Size() const override { return size_; }
+
+  platform::Result<FrameOutcome> AddFrame(const VideoFrame& frame) override {
+    if (packet_ == nullptr && (packet_ = av_packet_alloc()) == nullptr) return Failed(AVERROR(ENOMEM));
+    FrameOutcome outcome;
+    if (settings_.H264) {
+      if (decoder_ == nullptr) {
+        const platform::Status opened = OpenDecoder();
+        if (!opened.Ok()) return platform::Failure{opened.Error()};
+      }
+      const auto decoded = Decode(frame.Jpeg);
+      if (!decoded.Ok()) return FrameOutcome{false, decoded.Error()};
+      const PictureSize picture{decoded_->width, decoded_->height};
+      if (context_ == nullptr) {
+        const auto started = StartWith(picture);
+        if (!started.Ok()) return started;
+        if (!started->Written) {
+          av_frame_unref(decoded_);
+          return started;
+        }
+      }
+      outcome.Scaled = !SameSize(picture, first_);
+      const platform::Status encoded = EncodeFrame(frame, picture);
+      if (!encoded.Ok()) return platform::Failure{encoded.Error()};
+    } else {
+      if (context_ == nullptr) {
+        const auto started = StartWith(frame.Size);
+        if (!started.Ok() || !started->Written) return started;
+      } else if (!SameSize(frame.Size, first_)) {
+        return FrameOutcome{false, "its picture is " + SizeText(frame.Size) + ", not the video's " + SizeText(size_) +
+                                       " (copied frames keep their size)"};
+      }
+      const platform::Status copied = CopyFrame(frame);
+      if (!copied.Ok()) return platform::Failure{copied.Error()};
+    }
+    if (timeTrack_ != nullptr) {
+      const platform::Status written = WriteTimeText(frame);
+      if (!written.Ok()) return platform::Failure{written.Error()};
+    }
+    return outcome;
+  }
+
+  platform::Status Finish() override {
+    if (context_ == nullptr) return Failed("no frame went into the video");
+    if (encoder_ != nullptr) {
+      const platform::Status drained = Encode(nullptr);
+      if (!drained.Ok()) return drained;
+    }
+    int status = av_write_trailer(context_);
+    if (status < 0) return Failed(status);
+    avio_flush(context_->pb);
+    if (context_->pb->error < 0) return Failed(context_->pb->error);
+    return {};
+  }
+
+ private:
+  static bool SameSize(PictureSize a, PictureSize b) { return a.Width == b.Width && a.Height == b.Height; }
+  static std::string SizeText(PictureSize size) {
+    return std::to_string(size.Width) + "x" + std::to_string(size.Height);
+  }
+
+  // Starts the container with the first frame's picture, or says why that
+  // picture cannot start it (the frame is then left out).
+  platform::Result<FrameOutcome> StartWith(PictureSize picture) {
+    const auto size = VideoSizeFor(picture, settings_.H264);
+    if (!size.Ok()) return FrameOutcome{false, size.Error()};
+    first_ = picture;
+    const platform::Status started = Start(*size);
+    if (!started.Ok()) return platform::Failure{started.Error()};
+    return FrameOutcome{};
+  }
+
+  // Starts the container for pictures of size.
+  platform::Status Start(PictureSize size) {
+    size_ = size;
+    const VideoSettings& settings = settings_;
     const AVOutputFormat* format = av_guess_format(settings.Container.c_str(), nullptr, nullptr);
     if (format == nullptr) return Failed("no " + settings.Container + " writer in libavformat");
     int status = avformat_alloc_output_context2(&context_, format, nullptr, nullptr);
@@ -200,50 +295,17 @@ class LibavVideoWriter final : public VideoWriter {
     status = avformat_write_header(context_, &options);
     av_dict_free(&options);
     if (status < 0) return Failed(status);
-    packet_ = av_packet_alloc();
-    if (packet_ == nullptr) return Failed(AVERROR(ENOMEM));
     return {};
   }
 
-  platform::Result<FrameOutcome> AddFrame(const VideoFrame& frame) override {
-    FrameOutcome outcome;
-    if (settings_.H264) {
-      const auto decoded = Decode(frame.Jpeg);
-      if (!decoded.Ok()) return FrameOutcome{false, decoded.Error()};
-      const platform::Status encoded = EncodeFrame(frame);
-      if (!encoded.Ok()) return platform::Failure{encoded.Error()};
-    } else {
-      const platform::Status copied = CopyFrame(frame);
-      if (!copied.Ok()) return platform::Failure{copied.Error()};
-    }
-    if (timeTrack_ != nullptr) {
-      const platform::Status written = WriteTimeText(frame);
-      if (!written.Ok()) return platform::Failure{written.Error()};
-    }
-    return outcome;
-  }
-
-  platform::Status Finish() override {
-    if (encoder_ != nullptr) {
-      const platform::Status drained = Encode(nullptr);
-      if (!drained.Ok()) return drained;
-    }
-    int status = av_write_trailer(context_);
-    if (status < 0) return Failed(status);
-    avio_flush(context_->pb);
-    if (context_->pb->error < 0) return Failed(context_->pb->error);
-    return {};
-  }
-
- private:
   platform::Status AddMjpegStream() {
     video_ = avformat_new_stream(context_, nullptr);
     if (video_ == nullptr) return Failed(AVERROR(ENOMEM));
     AVCodecParameters* codec = video_->codecpar;
     codec->codec_type = AVMEDIA_TYPE_VIDEO;
     codec->codec_id = AV_CODEC_ID_MJPEG;
-    codec->width = settings_.Width;
-    codec->height = settings_.Height;
+    codec->width = size_.Width;
+    codec->height = size_.Height;
     codec->color_range = AVCOL_RANGE_JPEG;
     video_->time_base = AVRational{settings_.TickNum, settings_.TickDen};
     if (settings_.FrameRateNum > 0) {
@@ -255,22 +317,13 @@ class LibavVideoWriter final : public VideoWriter {
   platform::Status AddH264Stream(const AVOutputFormat* format) {
     const AVCodec* x264 = avcodec_find_encoder_by_name("libx264");
     if (x264 == nullptr) return Failed("libavcodec has no libx264 encoder");
-    const AVCodec* mjpeg = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
-    if (mjpeg == nullptr) return Failed("libavcodec has no JPEG decoder");
-    decoder_ = avcodec_alloc_context3(mjpeg);
     encoder_ = avcodec_alloc_context3(x264);
-    decoded_ = av_frame_alloc();
     picture_ = av_frame_alloc();
-    if (decoder_ == nullptr || encoder_ == nullptr || decoded_ == nullptr || picture_ == nullptr) {
-      return Failed(AVERROR(ENOMEM));
-    }
-    int status = avcodec_open2(decoder_, mjpeg, nullptr);
-    if (status < 0) return Failed(status);
+    if (encoder_ == nullptr || picture_ == nullptr) return Failed(AVERROR(ENOMEM));
+    int status = 0;
 
-    // 4:2:0 wants even sizes; an odd last column or row is left out.
-    encoder_->width = settings_.Width & ~1;
-    encoder_->height = settings_.Height & ~1;
-    if (encoder_->width == 0 || encoder_->height == 0) return Failed("the pictures are too small for H.264");
+    encoder_->width = size_.Width;  // even (video_size.h)
+    encoder_->height = size_.Height;
     encoder_->pix_fmt = AV_PIX_FMT_YUV420P;
     encoder_->color_range = AVCOL_RANGE_MPEG;
     // Finer than the frames need: x264 places the decoding times of
@@ -278,11 +331,12 @@ class LibavVideoWriter final : public VideoWriter {
     encoder_->time_base = AVRational{settings_.TickNum, settings_.TickDen * 1000};
     encoder_->framerate = settings_.FrameRateNum > 0 ? AVRational{settings_.FrameRateNum, settings_.FrameRateDen}
                                                     : AVRational{settings_.AverageRateNum, settings_.AverageRateDen};
-    encoder_->thread_count = 0;  // as many as the processors
+    encoder_->thread_count = EncoderThreads(size_);
     if ((format->flags & AVFMT_GLOBALHEADER) != 0) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "preset", X264Preset, 0);
     av_dict_set(&options, "crf", X264Quality, 0);
+    av_dict_set(&options, "rc-lookahead", EncoderLookahead(size_), 0);
     status = avcodec_open2(encoder_, x264, &options);
     av_dict_free(&options);
     if (status < 0) return Failed(status);
@@ -340,10 +394,19 @@ class LibavVideoWriter final : public VideoWriter {
   }
 
   // The frame's start and end in a stream's ticks: each rounded on its own,
-  // so that one frame ends exactly where the next begins.
-  static std::pair<std::int64_t, std::int64_t> Ticks(const VideoFrame& frame, AVRational base) {
-    const std::int64_t start = av_rescale_q(frame.StartUs, Microseconds, base);
-    return {start, av_rescale_q(frame.StartUs + frame.DurationUs, Microseconds, base)};
+  // so that one frame ends exactly where the next begins. The video's from
+  // the clip's exact ticks, the time track's from microseconds.
+  std::pair<std::int64_t, std::int64_t> Ticks(const VideoFrame& frame, const AVStream* stream) const {
+    if (stream == timeTrack_) {
+      const AVRational base = stream->time_base;
+      return {av_rescale_q(frame.StartUs, Microseconds, base), av_rescale_q(frame.StartUs + frame.DurationUs, Microseconds, base)};
+    }
+    return TicksIn(frame, stream->time_base);
+  }
+
+  std::pair<std::int64_t, std::int64_t> TicksIn(const VideoFrame& frame, AVRational base) const {
+    const AVRational tick{settings_.TickNum, settings_.TickDen};
+    return {av_rescale_q(frame.Start, tick, base), av_rescale_q(frame.Start + frame.Duration, tick, base)};
   }
 
   platform::Status Write(AVPacket* packet) {
@@ -359,7 +422,7 @@ class LibavVideoWriter final : public VideoWriter {
     packet_->size = static_cast<int>(bytes.size());
     packet_->stream_index = stream->index;
     packet_->flags |= AV_PKT_FLAG_KEY;
-    const auto [start, end] = Ticks(frame, stream->time_base);
+    const auto [start, end] = Ticks(frame, stream);
     packet_->pts = packet_->dts = start;
     packet_->duration = end - start;
     return Write(packet_);
@@ -378,6 +441,18 @@ class LibavVideoWriter final : public VideoWriter {
     return WriteFor(frame, timeTrack_, text_);
   }
 
+  // The JPEG decoder, opened before the video starts: the first picture
+  // that decodes gives the video's size.
+  platform::Status OpenDecoder() {
+    const AVCodec* mjpeg = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
+    if (mjpeg == nullptr) return Failed("libavcodec has no JPEG decoder");
+    decoder_ = avcodec_alloc_context3(mjpeg);
+    decoded_ = av_frame_alloc();
+    if (decoder_ == nullptr || decoded_ == nullptr) return Failed(AVERROR(ENOMEM));
+    const int status = avcodec_open2(decoder_, mjpeg, nullptr);
+    return status < 0 ? Failed(status) : platform::Status{};
+  }
+
   // Decodes a frame's JPEG data into decoded_.
   platform::Status Decode(std::span<const std::uint8_t> jpeg) {
     // The decoder reads a little past the data's end.
@@ -394,24 +469,39 @@ class LibavVideoWriter final : public VideoWriter {
     return {};
   }
 
-  // Draws the time into the decoded picture and encodes it.
-  platform::Status EncodeFrame(const VideoFrame& frame) {
-    int status = 0;
-    scaler_ = sws_getCachedContext(scaler_, decoded_->width, decoded_->height,
-                                   static_cast<AVPixelFormat>(decoded_->format), picture_->width, picture_->height,
-                                   AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+  // Scales the decoded picture into the video's (the first one's whole,
+  // another size as large as fits, centred on black), draws the time into
+  // it and encodes it.
+  platform::Status EncodeFrame(const VideoFrame& frame, PictureSize picture) {
+    const Placement place =
+        SameSize(picture, first_) ? Placement{0, 0, size_.Width, size_.Height} : FitInto(picture, size_);
+    scaler_ = sws_getCachedContext(scaler_, picture.Width, picture.Height, static_cast<AVPixelFormat>(decoded_->format),
+                                   place.Width, place.Height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (scaler_ == nullptr) return Failed("cannot convert the decoded pictures to yuv420p");
     // The encoder may still hold the last picture.
-    status = av_frame_make_writable(picture_);
+    int status = av_frame_make_writable(picture_);
     if (status < 0) return Failed(status);
-    sws_scale(scaler_, decoded_->data, decoded_->linesize, 0, decoded_->height, picture_->data, picture_->linesize);
+    if (place.Width != size_.Width || place.Height != size_.Height) FillBlack();
+    std::uint8_t* const into[] = {picture_->data[0] + place.Y * picture_->linesize[0] + place.X,
+                                  picture_->data[1] + place.Y / 2 * picture_->linesize[1] + place.X / 2,
+                                  picture_->data[2] + place.Y / 2 * picture_->linesize[2] + place.X / 2, nullptr};
+    sws_scale(scaler_, decoded_->data, decoded_->linesize, 0, picture.Height, into, picture_->linesize);
     av_frame_unref(decoded_);
     DrawTimeOverlay({picture_->data[0], picture_->linesize[0]}, {picture_->data[1], picture_->linesize[1]},
                     {picture_->data[2], picture_->linesize[2]}, picture_->width, picture_->height, frame.Stamp);
-    const auto [start, end] = Ticks(frame, encoder_->time_base);
+    const auto [start, end] = TicksIn(frame, encoder_->time_base);
     picture_->pts = start;
     durations_[start] = end - start;
     return Encode(picture_);
+  }
+
+  // Limited-range black over the whole picture, around a smaller one.
+  void FillBlack() {
+    for (int plane = 0; plane < 3; ++plane) {
+      const int rows = plane == 0 ? picture_->height : (picture_->height + 1) / 2;
+      std::memset(picture_->data[plane], plane == 0 ? 16 : 128,
+                  static_cast<std::size_t>(picture_->linesize[plane]) * static_cast<std::size_t>(rows));
+    }
   }
 
   // Sends a picture (none to drain) and writes the packets that come out.
@@ -464,6 +554,8 @@ class LibavVideoWriter final : public VideoWriter {
 
   FdStream output_;
   VideoSettings settings_;
+  PictureSize first_;  // the first picture taken
+  PictureSize size_;   // the video's
   AVFormatContext* context_ = nullptr;
   AVStream* video_ = nullptr;
   AVStream* timeTrack_ = nullptr;

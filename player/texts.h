@@ -117,6 +117,9 @@ inline constexpr const char* ExportExistsText = "文件已存在，未替换：%
 inline constexpr const char* ExportProgressText = "正在导出视频…";
 // The video, the frames written, the frames skipped.
 inline constexpr const char* ExportDoneText = "视频已导出：%1\n写入 %2 帧，跳过 %3 帧";
+// After it, for H.264: the written frames of another size than the first,
+// and the video's size they were scaled into.
+inline constexpr const char* ExportScaledText = "\n其中 %1 帧大小不同，已缩放为 %2×%3";
 inline constexpr const char* ExportPicturesTitleText = "选择保存图片的文件夹";
 inline constexpr const char* ExportPicturesProgressText = "正在导出图片…";
 // The folder, the pictures written, the frames skipped, and of those the

@@ -12,6 +12,13 @@
 
 namespace kesto::recording {
 
+// The longest step one stamp can make to another: from the first moment of
+// year 2000 to the first of 2256 (a stamp's year is 2000 + one byte). A
+// longer gap keeps every step that a shorter one would.
+inline constexpr std::int64_t LongestStampStepSeconds =
+    (std::chrono::sys_days{std::chrono::year{2256} / 1 / 1} - std::chrono::sys_days{std::chrono::year{2000} / 1 / 1})
+        .count() * std::int64_t{86400};
+
 struct TimelineBreak {
   enum Kind { Backwards, Gap };
   Kind What = Gap;

@@ -1,5 +1,7 @@
 #include "tools/bound_options.h"
 
+#include "recording/timeline.h"
+
 #include <string>
 
 namespace kesto::tag {
@@ -26,6 +28,10 @@ platform::Result<std::int64_t> ParseGapOption(const Options& options, std::int64
   if (!text) return fallback;
   const auto seconds = recording::ParseWholeNumber(*text);
   if (!seconds || *seconds < 0) return platform::Failure{"--gap \"" + *text + "\" is not a number of seconds"};
+  if (*seconds > recording::LongestStampStepSeconds) {
+    return platform::Failure{"--gap " + *text + " is longer than any step between stamps (" +
+                             std::to_string(recording::LongestStampStepSeconds) + " seconds)"};
+  }
   return *seconds;
 }
 

@@ -23,7 +23,7 @@ struct BoundOptions {
 platform::Result<BoundOptions> ParseBoundOptions(const Options& options);
 
 // The seconds --gap gives, else fallback; the complaint for a text that is
-// no whole number of seconds.
+// no whole number of seconds, or one longer than any step between stamps.
 platform::Result<std::int64_t> ParseGapOption(const Options& options, std::int64_t fallback);
 
 }  // namespace kesto::tag

@@ -44,7 +44,10 @@ constexpr std::array<Command, 7> Commands = {{
      "mkv and mp4 carry each frame's date and time as a subtitle track unless --no-time-track;\n"
      "--h264 re-encodes for phones and browsers (mkv, mp4) with the time drawn into the\n"
      "top-left corner, and then no subtitle track; the container's creation time is the\n"
-     "first stamp read as local time, in UTC; never replaces a file",
+     "first stamp read as local time, in UTC; the picture size is the first frame's that goes\n"
+     "in (under 16 pixels a side it is skipped): --h264 fits one over 4096 a side into that and\n"
+     "scales frames of another size into it, counting them; MJPEG skips them, with the reason;\n"
+     "SECONDS is at most 8078572800, the longest step between stamps; never replaces a file",
      ExportCommand},
 }};
 

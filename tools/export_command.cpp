@@ -33,6 +33,9 @@ void PrintReport(Streams streams, bool json, const jobs::ExportRequest& request,
         .AddNumber("from", r.Span.First)
         .AddNumber("to", r.Span.Last)
         .AddNumber("frames", r.Written)
+        .AddNumber("width", r.Width)
+        .AddNumber("height", r.Height)
+        .AddNumber("scaled", r.Scaled)
         .AddNumber("skipped", r.Skipped.Frames.Count())
         .AddString("skipped_frames", r.Skipped.Frames.Text())
         .AddString("timing", r.Rate ? "constant" : "stamps");
@@ -62,6 +65,9 @@ void PrintReport(Streams streams, bool json, const jobs::ExportRequest& request,
   streams.Out << "wrote " << Printable(request.Out) << ": " << r.Written << " frames of " << r.Span.First << " to "
               << r.Span.Last << (r.H264 ? " as H.264 with the time drawn in" : " as MJPEG, copied") << ", "
               << DurationText(std::llround(r.DurationSeconds)) << "\n";
+  streams.Out << "picture: " << r.Width << "x" << r.Height << ", the first frame's";
+  if (r.H264) streams.Out << "; frames of another size scaled into it: " << r.Scaled;
+  streams.Out << "\n";
   if (r.Rate) {
     char rate[64];
     std::snprintf(rate, sizeof rate, "%.6g", r.Rate->Value());

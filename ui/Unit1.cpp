@@ -453,8 +453,9 @@ void TForm1::ExportVideoClick() {
   } else if (report->Cancelled) {
     ShowMessage(CheckCancelledText, player::MessageIcon::None);
   } else {
-    ShowMessage(U(ExportDoneText).arg(Q(*out)).arg(report->Written).arg(report->Skipped.Frames.Count()).toStdString(),
-                player::MessageIcon::None);
+    QString done = U(ExportDoneText).arg(Q(*out)).arg(report->Written).arg(report->Skipped.Frames.Count());
+    if (report->Scaled > 0) done += U(ExportScaledText).arg(report->Scaled).arg(report->Width).arg(report->Height);
+    ShowMessage(done.toStdString(), player::MessageIcon::None);
   }
 }
 

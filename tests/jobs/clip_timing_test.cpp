@@ -9,6 +9,8 @@
 
 #include "jobs/clip_timing.h"
 #include "jobs/time_overlay.h"
+#include "jobs/video_size.h"
+#include "recording/timeline.h"
 
 namespace kesto::jobs {
 namespace {
@@ -91,6 +93,70 @@ TEST(ClipTiming, ChapterTitlesNameTheStampAfterEachBreak) {
   EXPECT_EQ(plan.Timeline.BreakCount(), 2);
 }
 
+// Every frame starts on a whole tick after the one before, in the ticks
+// the container keeps, however many frames share a second.
+void ExpectRisingTicks(const ClipPlan& plan, std::int64_t tickLimit) {
+  EXPECT_LE(plan.TickDen, tickLimit);
+  for (std::size_t i = 0; i + 1 < plan.Frames.size(); ++i) {
+    ASSERT_LT(plan.Frames[i].Start, plan.Frames[i + 1].Start) << i;
+    ASSERT_EQ(plan.Frames[i].Start + plan.Frames[i].Duration, plan.Frames[i + 1].Start) << i;
+    ASSERT_LT(plan.Frames[i].StartUs, plan.Frames[i + 1].StartUs) << i;
+  }
+}
+
+TEST(ClipTiming, ManyFramesInASecondGetTicksOfTheirOwn) {
+  const struct {
+    int PerSecond;
+    std::int64_t Limit;
+    std::int64_t TickDen;
+    double SecondLasts;  // the crowded second, in the clip
+  } cases[] = {
+      {1500, MillisecondTicks, 1000, 1.5},  // matroska: a millisecond a frame
+      {1500, FineTicks, 1500, 1},           // mp4: spread over the second, exactly
+      {131072, FineTicks, 131072, 1},
+      {1000, MillisecondTicks, 1000, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.PerSecond) + " a second, up to " + std::to_string(c.Limit));
+    ClipTiming timing(10, std::nullopt, c.Limit);
+    for (int i = 0; i < c.PerSecond; ++i) timing.Add(i, Base, {"d", "t", ""});
+    timing.Add(c.PerSecond, Base + 1s, {"d", "t", ""});
+    const ClipPlan plan = std::move(timing).Plan();
+    EXPECT_EQ(plan.TickDen, c.TickDen);
+    ExpectRisingTicks(plan, c.Limit);
+    EXPECT_NEAR(plan.Frames.back().StartUs, c.SecondLasts * MicrosPerSecond, 1);
+  }
+  // Runs whose common multiple no container keeps: the finest ticks parting
+  // the longest run.
+  ClipTiming timing(10, std::nullopt, FineTicks);
+  int frame = 0;
+  for (int n : {997, 991, 983, 1999}) {
+    for (int i = 0; i < n; ++i) timing.Add(frame++, Base + seconds{n % 7}, {"d", "t", ""});
+  }
+  const ClipPlan plan = std::move(timing).Plan();
+  EXPECT_EQ(plan.TickDen, 2000);
+  ExpectRisingTicks(plan, FineTicks);
+}
+
+// Stamps that swing between the first and the last year a stamp can name,
+// under the widest gap: every step is kept while the clip stays within its
+// longest, no time overflows (the sanitizers watch), and the clip stays
+// shorter than its longest plus a second a frame.
+TEST(ClipTiming, SwingingStampsUnderTheWidestGapStayBounded) {
+  const StampTime first = sys_days{2000y / 1 / 1};
+  const StampTime last = sys_days{2255y / 12 / 31} + 23h + 59min + 59s;
+  const StampTime middle = sys_days{2120y / 1 / 1};
+  for (const std::int64_t gap : {std::int64_t{10}, recording::LongestStampStepSeconds, std::int64_t{INT64_MAX}}) {
+    SCOPED_TRACE(gap);
+    ClipTiming timing(gap, std::nullopt, FineTicks);
+    for (int i = 0; i < 200; ++i) timing.Add(i, i % 4 == 0 ? first : i % 4 == 2 ? middle : last, {"d", "t", ""});
+    const ClipPlan plan = std::move(timing).Plan();
+    ExpectRisingTicks(plan, FineTicks);
+    EXPECT_LE(plan.DurationUs(), (MaxClipSeconds + 200) * MicrosPerSecond);
+    for (const ClipChapter& c : plan.Chapters) EXPECT_LE(c.StartUs, c.EndUs);
+  }
+}
+
 // The drawn time at the sizes clips come in, and at sizes too small for
 // it: the box stays inside the picture, dark where no dot is lit.
 TEST(TimeOverlay, DrawsLightDotsOnADarkBoxWithinThePicture) {
@@ -125,6 +191,43 @@ TEST(TimeOverlay, DrawsLightDotsOnADarkBoxWithinThePicture) {
   }
   EXPECT_EQ(TimeOverlayBox(352, 288, "x").Scale, 2);
   EXPECT_EQ(TimeOverlayBox(640, 480, "x").Scale, 3);
+}
+
+// The video's size from its first picture, and where others go in it.
+TEST(VideoSize, FirstPictureSetsItWithinBounds) {
+  const struct {
+    PictureSize First;
+    bool Reencoded;
+    std::optional<PictureSize> Video;
+  } cases[] = {
+      {{320, 240}, true, PictureSize{320, 240}},   {{353, 289}, true, PictureSize{352, 288}},
+      {{8192, 8192}, true, PictureSize{4096, 4096}}, {{8192, 2048}, true, PictureSize{4096, 1024}},
+      {{15, 240}, true, std::nullopt},             {{2, 2}, false, std::nullopt},
+      {{8192, 8192}, false, std::nullopt},         {{4096, 16}, false, PictureSize{4096, 16}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.First.Width) + "x" + std::to_string(c.First.Height));
+    const auto video = VideoSizeFor(c.First, c.Reencoded);
+    ASSERT_EQ(video.Ok(), c.Video.has_value()) << video.Error();
+    if (c.Video) {
+      EXPECT_EQ(video->Width, c.Video->Width);
+      EXPECT_EQ(video->Height, c.Video->Height);
+    }
+  }
+  const struct {
+    PictureSize Picture, Video;
+    Placement Place;
+  } fits[] = {
+      {{640, 480}, {320, 240}, {0, 0, 320, 240}},
+      {{640, 360}, {320, 240}, {0, 30, 320, 180}},
+      {{240, 320}, {320, 240}, {70, 0, 180, 240}},
+      {{1, 65535}, {320, 240}, {158, 0, 2, 240}},  // centred on an even column
+  };
+  for (const auto& f : fits) {
+    const Placement p = FitInto(f.Picture, f.Video);
+    EXPECT_EQ(std::tie(p.X, p.Y, p.Width, p.Height), std::tie(f.Place.X, f.Place.Y, f.Place.Width, f.Place.Height))
+        << f.Picture.Width << "x" << f.Picture.Height;
+  }
 }
 
 }  // namespace

@@ -738,6 +738,7 @@ TEST(Export, TimesFramesByTheirStampsOrAConstantRate) {
   ::unsetenv("TZ");
   EXPECT_EQ(text.Out,
             "wrote " + (scratch / "text.avi") + ": 20 frames of 0 to 19 as MJPEG, copied, 10 s\n"
+            "picture: 64x48, the first frame's\n"
             "timing: from the stamps, breaks (backwards, or gaps over 10 s) closed up\n"
             "breaks crossed: 0\n"
             "time track: none (AVI carries none)\n"

@@ -58,8 +58,6 @@ TEST(VideoWriter, FilesPastFourGibibytesStayWhole) {
     const auto writer = CreateLibavVideoWriter();
     VideoSettings settings;
     settings.Container = container;
-    settings.Width = 352;
-    settings.Height = 288;
     settings.TickNum = 1;
     settings.TickDen = 1;  // one frame a second
     const platform::Status begun = writer->Begin(fd, settings);
@@ -67,7 +65,7 @@ TEST(VideoWriter, FilesPastFourGibibytesStayWhole) {
     for (std::uint32_t frame = 0; frame < frames; ++frame) {
       const auto jpeg = BigJpeg(picture, frame);
       const std::int64_t second = jobs::MicrosPerSecond;
-      const auto added = writer->AddFrame({jpeg, frame * second, second, "2024/12/31 23:40:05"});
+      const auto added = writer->AddFrame({jpeg, {352, 288}, frame, 1, frame * second, second, "2024/12/31 23:40:05"});
       ASSERT_TRUE(added.Ok() && added->Written) << (added.Ok() ? added->WhyNot : added.Error());
     }
     const platform::Status finished = writer->Finish();
@@ -97,15 +95,15 @@ void WriteClip(const std::string& path, const char* container, bool h264) {
   const auto writer = CreateLibavVideoWriter();
   VideoSettings settings;
   settings.Container = container;
-  settings.Width = 352;
-  settings.Height = 288;
+  settings.TickDen = 1;
   settings.H264 = h264;
   settings.TimeTrack = true;
   settings.Chapters = {{0, 3 * jobs::MicrosPerSecond, "start"}};
   ASSERT_TRUE(writer->Begin(fd, settings).Ok());
   for (int frame = 0; frame < 3; ++frame) {
     const auto jpeg = writer::EncodeJpeg(writer::DrawScene(352, 288, frame));
-    const auto added = writer->AddFrame({jpeg, frame * jobs::MicrosPerSecond, jobs::MicrosPerSecond, "2024/12/31 23:40:05"});
+    const auto added = writer->AddFrame(
+        {jpeg, {352, 288}, frame, 1, frame * jobs::MicrosPerSecond, jobs::MicrosPerSecond, "2024/12/31 23:40:05"});
     ASSERT_TRUE(added.Ok() && added->Written);
   }
   const platform::Status finished = writer->Finish();
