@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -107,9 +108,13 @@ class ChunkBoard {
     {
       const std::lock_guard lock(mutex_);
       stopped_ = true;
+      stopping_ = true;
     }
     changed_.notify_all();
   }
+  // Asked by the threads before each frame: a stop is heard between frames,
+  // not only between chunks.
+  bool Stopping() const { return stopping_.load(std::memory_order_relaxed); }
 
  private:
   const std::int64_t chunks_;
@@ -117,6 +122,7 @@ class ChunkBoard {
   std::condition_variable changed_;
   std::int64_t next_ = 0, merged_ = 0;
   bool stopped_ = false;
+  std::atomic<bool> stopping_{false};
   std::map<std::int64_t, std::vector<Verdict>> done_;
 };
 
@@ -162,7 +168,10 @@ VerifyFindings Verify(recording::ReadableRecording& recording, const VerifyReque
         const std::int32_t end = std::min(total, first + ChunkFrames);
         std::vector<Verdict> verdicts;
         verdicts.reserve(static_cast<std::size_t>(end - first));
-        for (std::int32_t frame = first; frame < end; ++frame) verdicts.push_back(judge.Judge(frame));
+        for (std::int32_t frame = first; frame < end && !board.Stopping(); ++frame) {
+          verdicts.push_back(judge.Judge(frame));
+        }
+        if (board.Stopping()) return;
         board.Done(*chunk, std::move(verdicts));
       }
     });

@@ -1,5 +1,6 @@
 #include "platform/message_box.h"
 
+#include <QLabel>
 #include <QMessageBox>
 
 namespace kesto::platform {
@@ -35,6 +36,11 @@ void ShowMessageBox(QWidget* owner, const QString& text, const QString& caption,
   // Texts carry paths and volume labels from outside: never read as markup.
   box.setTextFormat(Qt::PlainText);
   box.setInformativeText(details);
+  // The informative text's label takes markup whenever the text looks like
+  // some; the box offers no setting for it.
+  if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+    informative->setTextFormat(Qt::PlainText);
+  }
   // exec() makes the box modal to the whole application.
   box.exec();
 }

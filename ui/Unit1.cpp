@@ -453,8 +453,13 @@ void TForm1::ExportVideoClick() {
   } else if (report->Cancelled) {
     ShowMessage(CheckCancelledText, player::MessageIcon::None);
   } else {
-    QString done = U(ExportDoneText).arg(Q(*out)).arg(report->Written).arg(report->Skipped.Frames.Count());
-    if (report->Scaled > 0) done += U(ExportScaledText).arg(report->Scaled).arg(report->Width).arg(report->Height);
+    // One arg call: a second would take a "%2" in the file's name for its own.
+    QString done = U(ExportDoneText)
+                       .arg(Q(*out), QString::number(report->Written), QString::number(report->Skipped.Frames.Count()));
+    if (report->Scaled > 0) {
+      done += U(ExportScaledText)
+                  .arg(QString::number(report->Scaled), QString::number(report->Width), QString::number(report->Height));
+    }
     ShowMessage(done.toStdString(), player::MessageIcon::None);
   }
 }
@@ -475,10 +480,8 @@ void TForm1::ExportPicturesClick() {
     return;
   }
   const QString done = U(ExportPicturesDoneText)
-                           .arg(folder)
-                           .arg(report->Written.Count())
-                           .arg(report->Skipped.Frames.Count())
-                           .arg(report->NotReplaced);
+                           .arg(folder, QString::number(report->Written.Count()),
+                                QString::number(report->Skipped.Frames.Count()), QString::number(report->NotReplaced));
   if (report->Cancelled) {
     ShowMessage(CheckCancelledText, player::MessageIcon::None, done.toStdString());
   } else if (!report->Stopped.Ok()) {

@@ -70,11 +70,7 @@ CheckWindow::CheckWindow(const std::string& path, ShowFrame showFrame, QWidget* 
 }
 
 void CheckWindow::Start(const std::string& path) {
-  if (job_ != nullptr) {
-    Stop();
-    delete job_;
-    job_ = nullptr;
-  }
+  Stop();
   path_ = path;
   finished_ = false;
   check_ = {};
@@ -90,30 +86,28 @@ void CheckWindow::Start(const std::string& path) {
   Strip->SetCheck(nullptr);
   Table->setRowCount(0);
 
-  // The job reads the recording through its own handles and buffer: the
-  // main window's player goes on reading its own meanwhile.
+  // The job reads the recording through its own handles and buffer, so the
+  // main window's player goes on reading its own meanwhile, and keeps its
+  // findings to itself until it is done: a window that goes away meanwhile
+  // lets it end on its own.
+  auto found = std::make_shared<player::RecordingCheck>();
   job_ = new JobThread(
-      [this, path](const jobs::JobControl& control) {
+      [found, path](const jobs::JobControl& control) {
         recording::ReadableRecording recording;
         recording.Open(path);
-        check_ = player::MakeRecordingCheck(jobs::Verify(recording, CheckRequest(), control));
+        *found = player::MakeRecordingCheck(jobs::Verify(recording, CheckRequest(), control));
       },
       this);
-  // A check that the recording's change made stale may still be heard from;
-  // only the latest one is shown.
-  const int generation = ++generation_;
-  connect(job_, &JobThread::progressed, this, [this, generation](int permille) {
-    if (generation == generation_) Progress->setValue(permille);
-  });
-  connect(job_, &JobThread::done, this, [this, generation] {
-    if (generation == generation_) Show();
+  connect(job_, &JobThread::progressed, Progress, &QProgressBar::setValue);
+  connect(job_, &JobThread::done, this, [this, found] {
+    check_ = std::move(*found);
+    Show();
   });
 }
 
 void CheckWindow::RecordingChanged(const std::string& path) {
-  Stop();
   // Its rows would move the new recording to the old one's frames.
-  ++generation_;
+  Stop();
   path_ = path;
   finished_ = false;
   check_ = {};
@@ -128,8 +122,9 @@ void CheckWindow::RecordingChanged(const std::string& path) {
 CheckWindow::~CheckWindow() { Stop(); }
 
 void CheckWindow::Stop() {
-  job_->Cancel();
-  job_->Wait();
+  if (job_ == nullptr) return;
+  job_->Release();
+  job_ = nullptr;
 }
 
 void CheckWindow::closeEvent(QCloseEvent* event) {

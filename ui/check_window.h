@@ -33,7 +33,7 @@ class CheckWindow : public QWidget {
   // Another recording, at path, is open in the main window now: the check
   // stops, its findings go, and the button offers to check the new one.
   void RecordingChanged(const std::string& path);
-  // Stops the check and waits for its thread.
+  // Stops the check without waiting for its thread, which ends on its own.
   ~CheckWindow() override;
 
   bool Finished() const { return finished_; }
@@ -57,10 +57,9 @@ class CheckWindow : public QWidget {
 
   ShowFrame showFrame_;
   std::string path_;  // the recording checked, or to check again
-  int generation_ = 0;  // of the check whose findings may be shown
-  JobThread* job_ = nullptr;
+  JobThread* job_ = nullptr;  // the check running or done; released when stopped
   bool finished_ = false;
-  // Written by the job, read once it is done.
+  // The findings, handed over by the job once it is done.
   player::RecordingCheck check_;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/job_runner.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QProgressDialog>
 
 #include "player/texts.h"
@@ -31,6 +32,20 @@ JobThread::JobThread(Work work, QObject* parent) : QObject(parent) {
 JobThread::~JobThread() {
   Cancel();
   Wait();
+}
+
+void JobThread::Release() {
+  Cancel();
+  setParent(nullptr);
+  disconnect(this, &JobThread::progressed, nullptr, nullptr);
+  disconnect(this, &JobThread::done, nullptr, nullptr);
+  if (thread_->isFinished()) {
+    deleteLater();
+    return;
+  }
+  connect(thread_, &QThread::finished, this, &QObject::deleteLater);
+  // A job must not outlive the recording files and libraries it reads.
+  connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { Wait(); });
 }
 
 namespace {

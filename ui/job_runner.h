@@ -32,6 +32,11 @@ class JobThread : public QObject {
 
   // Asks the job to stop at its next frame.
   void Cancel() { cancel_ = true; }
+  // Asks the job to stop and lets go of it without waiting: it tells no one
+  // any more and deletes itself once its thread has ended (the program's
+  // end still waits for it). The work must then touch nothing of its
+  // owner's.
+  void Release();
   bool CancelRequested() const { return cancel_; }
   void Wait() { thread_->wait(); }
 

@@ -1,12 +1,16 @@
 // Message boxes and the box for exceptions that no handler caught.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLibraryInfo>
 #include <QPushButton>
 #include <QEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
@@ -114,20 +118,31 @@ TEST(MessageBoxReal, ModalBoxWithOneOkButton) {
 }
 
 TEST(MessageBoxReal, MarkupInATextIsShownAsItIs) {
-  // A volume label or a path can read like markup; it must not be rendered.
-  Qt::TextFormat format = Qt::AutoText;
+  // A volume label or a path can read like markup, in the text or in the
+  // details; it must not be rendered: every label of the box is plain text
+  // and shows the characters as given.
+  const QString text = QStringLiteral("Time sync to: /media/<b>CARD</b>/timesync.bin");
+  const QString details = QStringLiteral("/media/<h1>rec</h1><img src=x>/record_0.tag");
+  std::vector<std::pair<QString, Qt::TextFormat>> labels;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box == nullptr) return;
     poll.stop();
-    format = box->textFormat();
+    for (const QLabel* label : box->findChildren<QLabel*>()) {
+      if (!label->text().isEmpty()) labels.emplace_back(label->text(), label->textFormat());
+    }
     box->button(QMessageBox::Ok)->click();
   });
   poll.start(10);
-  ShowMessageBox(nullptr, QStringLiteral("Time sync to: /media/<b>CARD</b>/timesync.bin"), QStringLiteral("T"),
-                 MessageIcon::None);
-  EXPECT_EQ(format, Qt::PlainText);
+  ShowMessageBox(nullptr, text, QStringLiteral("T"), MessageIcon::None, details);
+  std::vector<QString> shown;
+  for (const auto& [label, format] : labels) {
+    EXPECT_EQ(format, Qt::PlainText) << label.toStdString();
+    shown.push_back(label);
+  }
+  EXPECT_NE(std::find(shown.begin(), shown.end(), text), shown.end());
+  EXPECT_NE(std::find(shown.begin(), shown.end(), details), shown.end());
 }
 
 // Throws from its event handler, as a command may.

@@ -1,7 +1,11 @@
 // The recording check from the main window: it runs beside the window and
 // leads back to the frames it lists.
 #include <QApplication>
+#include <QPointer>
 #include <QTableWidget>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "tests/support/frame_slots.h"
 #include "ui/check_window.h"
@@ -122,11 +126,30 @@ TEST_F(CheckWindowTest, WithoutARecordingItSaysNotLoadedAndClosingStopsTheCheck)
   form1_->CheckItem->trigger();
   CheckWindow* check = form1_->Checker();
   ASSERT_NE(check, nullptr);
-  check->close();  // waits for the check's thread
+  check->close();  // lets the check's thread end on its own
   EXPECT_FALSE(check->isVisible());
   // The main window went on meanwhile.
   QTest::mouseClick(form1_->BitBtn5, Qt::LeftButton);
   EXPECT_EQ(Player().Context().CurrentFrame, 1);
+}
+
+// A window lets go of its job without waiting for it: the job is told to
+// stop, ends when it will, and deletes itself; the window's thread never
+// blocks on it.
+TEST(JobThreadTest, AReleasedJobIsNotWaitedForAndEndsOnItsOwn) {
+  std::atomic<bool> inside{false}, letGo{false}, sawStop{false};
+  auto* job = new JobThread([&](const jobs::JobControl& control) {
+    inside = true;
+    while (!letGo) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    sawStop = control.Cancelled();
+  });
+  const QPointer<JobThread> watch(job);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return inside.load(); }, 5000));
+  job->Release();  // would never return if it waited: the work is held inside
+  EXPECT_TRUE(watch);
+  letGo = true;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return watch.isNull(); }, 5000));
+  EXPECT_TRUE(sawStop);
 }
 
 }  // namespace

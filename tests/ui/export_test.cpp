@@ -337,6 +337,8 @@ TEST_F(ExportTest, TheMarkedStretchBecomesTheVideoTheDialogAskedFor) {
   } cases[] = {
       {"clip", "mkv", true, false, 0, "clip.mkv", "mjpeg subrip", stamped},
       {"plain", "mkv", false, false, 4, "plain.mkv", "mjpeg", {0, .25, .5, .75, 1, 1.25, 1.5, 1.75, 2}},
+      // The done box names the file as given, "%2" and all.
+      {"odd%2", "mkv", false, false, 0, "odd%2.mkv", "mjpeg", stamped},
       {"clip", "avi", true, true, 1, "clip.avi", "mjpeg", {0, 1, 2, 3, 4, 5, 6, 7, 8}},
       {"phone.mp4", "mp4", true, true, 0, "phone.mp4", "h264", stamped},
       {"shared", "mkv", true, true, 60, "shared.mkv", "h264",
