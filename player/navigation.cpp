@@ -28,6 +28,8 @@ void Player::OpenCommand() {
 }
 
 void Player::OpenPath(const std::string& path) {
+  stamps_ = nullptr;
+  openedPath_ = path;
   const auto result = recording_.Open(path);
   if (result == recording::OpenUnknown) {
     window_.ShowMessage(MainText(TextKey::UnknownFileText), MessageIcon::Error,

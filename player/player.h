@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "player/player_window.h"
 #include "recording/recording_set.h"
 #include "recording/slot.h"
+#include "recording/stamp_index.h"
 #include "recording/stamp_time.h"
 
 namespace kesto::player {
@@ -60,9 +62,16 @@ class Player {
   void GoToLastFrame();
 
   // Going to a time: the first frame, in the recording's order, stamped at
-  // or after moment, found by the exact walk; false when there is none (the
-  // shown frame then stays) or no recording is open.
+  // or after moment, as the exact walk finds it, answered from the stamp
+  // index; false when there is none (the shown frame then stays), no
+  // recording is open or the index was not to be had.
   bool GoToTime(recording::StampTime moment);
+  // The stamp index of the recording open now, made on a worker as it
+  // opened; one for another path is not taken. Until it has come, a search
+  // builds it behind the window's progress dialog, never on the window's
+  // thread.
+  void UseStampIndex(std::shared_ptr<const recording::StampIndex> index, const std::string& path);
+  bool HasStampIndex() const { return stamps_ != nullptr; }
   // Going to a time the user gave: as GoToTime, and when no frame lies at or
   // after it, a box says so with the stamps the recording starts and ends with.
   void GoToGivenTime(recording::StampTime moment);
@@ -93,6 +102,9 @@ class Player {
   // Copies the temporary picture into the snapshot folder under the first
   // free number; why not, when it cannot.
   platform::Status SaveSnapshot();
+  // The stamp index, built now behind a progress dialog when it has not
+  // come yet; nothing when that was cancelled.
+  const recording::StampIndex* StampsNow();
   // The frame asked for has no picture to show: the window says so over the
   // former one.
   void ShowNoPicture();
@@ -110,6 +122,8 @@ class Player {
   bool settingBar_ = false;
   // Whether the picture area shows the frame last asked for.
   bool pictureShown_ = false;
+  std::string openedPath_;  // as the recording open now was given
+  std::shared_ptr<const recording::StampIndex> stamps_;  // of that recording, once made
 };
 
 }  // namespace kesto::player

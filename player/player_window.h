@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 
+#include "jobs/job_control.h"
 #include "platform/jpeg_picture.h"
 
 namespace kesto::player {
@@ -67,6 +69,11 @@ class PlayerWindow {
 
   // Waits ms milliseconds while the window's events are dispatched.
   virtual void PumpWait(int ms) = 0;
+
+  // Runs work on a worker thread behind a progress dialog titled label,
+  // whose cancel asks it to stop; the window's events go on meanwhile, and
+  // the call returns once work has. work must not touch the player.
+  virtual void RunBeside(const std::string& label, const std::function<void(const jobs::JobControl&)>& work) = 0;
 
   // Shows a folder in the system's file browser; failures are not reported.
   virtual void OpenFolderInBrowser(const std::string& folder) = 0;

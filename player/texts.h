@@ -76,6 +76,11 @@ inline constexpr const char* NothingOpenHintText = "按 Ctrl+O 打开录像，�
 inline constexpr const char* GoToTimeItemText = "转到时间…";
 inline constexpr const char* GoToTimeTitleText = "转到时间";
 inline constexpr const char* NoFrameAtTimeText = "录像中没有这个时间或之后的画面。";
+// Reading every frame's stamp for going to a time: the progress dialog's
+// title when a search has to wait for it, and the note beside the menus
+// while it is read as the recording opens (its percentage).
+inline constexpr const char* StampIndexTitleText = "正在读取录像时间…";
+inline constexpr const char* StampIndexProgressText = "正在读取录像时间… %1%";
 // Below it, what the recording holds: its first and its last stamp, or
 // that no frame has a readable one.
 inline constexpr const char* RecordingStartsText = "录像开始：";

@@ -4,7 +4,7 @@
 #include "player/player.h"
 #include "player/texts.h"
 #include "recording/frame_reader.h"
-#include "recording/frame_search.h"
+#include "jobs/stamp_index_job.h"
 
 namespace kesto::player {
 
@@ -14,21 +14,43 @@ std::optional<recording::StampTime> Player::CurrentStamp() {
   return reader.ReadHeader(context_.CurrentFrame).When;
 }
 
+void Player::UseStampIndex(std::shared_ptr<const recording::StampIndex> index, const std::string& path) {
+  if (index != nullptr && path == openedPath_ && context_.State == StateLoaded) stamps_ = std::move(index);
+}
+
+const recording::StampIndex* Player::StampsNow() {
+  if (stamps_ == nullptr) {
+    // Read through handles of its own: the window's thread goes on showing
+    // frames through the player's meanwhile.
+    std::shared_ptr<recording::StampIndex> built;
+    const std::string path = openedPath_;
+    window_.RunBeside(texts::StampIndexTitleText, [&built, path](const jobs::JobControl& control) {
+      recording::ReadableRecording recording;
+      if (recording.Open(path) == recording::OpenUnknown) return;
+      if (auto index = jobs::BuildStampIndex(recording, control)) {
+        built = std::make_shared<recording::StampIndex>(std::move(*index));
+      }
+    });
+    UseStampIndex(std::move(built), path);
+  }
+  return stamps_.get();
+}
+
 bool Player::GoToTime(recording::StampTime moment) {
   if (!GuardLoaded()) return false;
-  recording::FrameReader reader(recording_, buffer_);
-  const auto found = recording::FindByWalk(recording_.TotalFrames(), moment,
-                                           [&](std::int32_t frame) { return reader.ReadHeader(frame).When; });
-  if (!found.Frame) return false;
-  GoToFrame(*found.Frame);
+  const recording::StampIndex* stamps = StampsNow();
+  if (stamps == nullptr) return false;
+  const auto found = stamps->FirstAtOrAfter(moment);
+  if (!found) return false;
+  GoToFrame(*found);
   return true;
 }
 
 void Player::GoToGivenTime(recording::StampTime moment) {
   if (!GuardLoaded() || GoToTime(moment)) return;
-  recording::FrameReader reader(recording_, buffer_);
-  const auto ends = recording::FindStampEnds(recording_.TotalFrames(),
-                                             [&](std::int32_t frame) { return reader.ReadHeader(frame).When; });
+  // No index: the search was cancelled, which needs no answer.
+  if (stamps_ == nullptr) return;
+  const auto ends = stamps_->Ends();
   const std::string details = ends.First ? std::string(texts::RecordingStartsText) + recording::TimeText(*ends.First) +
                                                "\n" + texts::RecordingEndsText + recording::TimeText(*ends.Last)
                                          : texts::NoStampsText;

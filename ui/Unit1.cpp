@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include "jobs/extract_job.h"
+#include "jobs/stamp_index_job.h"
 #include "platform/glyph_label.h"
 #include "platform/message_box.h"
 #include "platform/posix_file.h"
@@ -209,6 +210,11 @@ void TForm1::BuildMenu() {
   N2->setObjectName("N2");
   N3->setObjectName("N3");
   N1->setObjectName("N1");
+  // Beside the menus, out of the listed layout: how far reading the stamps
+  // of a recording just opened has got.
+  StampNote = new QLabel(bar);
+  StampNote->setTextFormat(Qt::PlainText);
+  bar->setCornerWidget(StampNote, Qt::TopRightCorner);
 }
 
 void TForm1::BindEvents() {
@@ -318,6 +324,35 @@ void TForm1::RecordingOpened(const std::string& path) {
   const QFileInfo picked(openedPath_);
   QSettings().setValue(LastFolderKey, picked.isDir() ? picked.absoluteFilePath() : picked.absolutePath());
   if (checker_) checker_->RecordingChanged(path);
+  ReadStamps(path);
+}
+
+void TForm1::ReadStamps(const std::string& path) {
+  if (stampJob_ != nullptr) stampJob_->Release();
+  readingStamps_ = true;
+  // The index is the job's own until it is done, so that the job may end
+  // on its own when another recording opens first.
+  auto built = std::make_shared<std::shared_ptr<const recording::StampIndex>>();
+  stampJob_ = new JobThread(
+      [built, path](const jobs::JobControl& control) {
+        recording::ReadableRecording recording;
+        if (recording.Open(path) == recording::OpenUnknown) return;
+        if (auto index = jobs::BuildStampIndex(recording, control)) {
+          *built = std::make_shared<const recording::StampIndex>(std::move(*index));
+        }
+      },
+      this);
+  connect(stampJob_, &JobThread::progressed, StampNote,
+          [this](int permille) { StampNote->setText(U(StampIndexProgressText).arg(permille / 10)); });
+  connect(stampJob_, &JobThread::done, this, [this, built, path] {
+    readingStamps_ = false;
+    StampNote->clear();
+    player_.UseStampIndex(*built, path);
+  });
+}
+
+void TForm1::RunBeside(const std::string& label, const std::function<void(const jobs::JobControl&)>& work) {
+  RunWithProgress(this, Q(label), work);
 }
 
 void TForm1::PumpWait(int ms) { platform::PumpWait(ms); }

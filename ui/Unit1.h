@@ -26,6 +26,7 @@ namespace kesto::ui {
 class TForm2;
 class TForm3;
 class CheckWindow;
+class JobThread;
 
 class TForm1 : public QMainWindow, public player::PlayerWindow {
   Q_OBJECT
@@ -60,6 +61,7 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   QLabel* Label3 = nullptr;
   // Over the picture area until a recording is open: how to open one.
   QLabel* NothingOpenHint = nullptr;
+  QLabel* StampNote = nullptr;  // beside the menus while a recording's stamps are read
   QMenu* N2 = nullptr;
   QAction* N8 = nullptr;
   QAction* N9 = nullptr;
@@ -97,6 +99,7 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   void PumpWait(int ms) override;
   void OpenFolderInBrowser(const std::string& folder) override;
   void ShowZoom(const std::string& path, bool shown, const std::string& unavailableText) override;
+  void RunBeside(const std::string& label, const std::function<void(const jobs::JobControl&)>& work) override;
   void RecordingOpened(const std::string& path) override;
 
  public slots:
@@ -124,6 +127,8 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
 
   // The check window of the last check, while it is open.
   CheckWindow* Checker() const { return checker_.get(); }
+  // Whether the stamps of the recording just opened are still being read.
+  bool ReadingStamps() const { return readingStamps_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -160,11 +165,16 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
       const Request& request);
   void FormCreate();
   void Form1OnClose();
+  // Reads the stamps of the recording at path on a worker, for going to a
+  // time; the player gets the index once it is done.
+  void ReadStamps(const std::string& path);
 
   player::Player player_;
   QString openedPath_;  // the recording open now, as it was given
   std::optional<std::int32_t> markIn_, markOut_;
   std::unique_ptr<CheckWindow> checker_;
+  JobThread* stampJob_ = nullptr;  // reading the open recording's stamps, or done
+  bool readingStamps_ = false;
   TForm2* form2_ = nullptr;
   TForm3* form3_ = nullptr;
 };

@@ -4,6 +4,7 @@
 // whatever a test scheduled for that moment.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -61,6 +62,8 @@ class FakeWindow : public PlayerWindow {
   std::optional<std::string> nextDialogPath;
   std::vector<std::string> openedFolders;
   std::vector<std::string> zoomed;
+  std::vector<std::string> besideRuns;  // the labels of the work run beside the window
+  std::atomic<bool> cancelBeside{false};
 
   std::int64_t clockMs = 0;
   std::vector<int> waits;
@@ -163,6 +166,14 @@ class FakeWindow : public PlayerWindow {
   }
 
   void OpenFolderInBrowser(const std::string& folder) override { openedFolders.push_back(folder); }
+  // Runs the work at once, as if its dialog came and went; cancelBeside
+  // stands for the dialog's cancel button.
+  void RunBeside(const std::string& label, const std::function<void(const jobs::JobControl&)>& work) override {
+    besideRuns.push_back(label);
+    jobs::JobControl control;
+    control.Cancel = &cancelBeside;
+    work(control);
+  }
   void ShowZoom(const std::string& path, bool shown, const std::string& text) override {
     zoomed.push_back(shown ? path : "(" + text + ")");
   }

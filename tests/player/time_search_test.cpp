@@ -72,6 +72,46 @@ TEST_F(TimeSearchTest, AMinuteEitherWayFromTheShownFrame) {
   EXPECT_EQ(window_.frameNumberText, "5");
 }
 
+// The stamps are read once per recording, beside the window, and later
+// searches answer from them; a cancelled read moves nothing and says
+// nothing; an index made for another recording is not taken.
+TEST_F(TimeSearchTest, StampsAreReadOnceBesideTheWindowAndKeptForTheRecording) {
+  Open(WriteRecording(kesto::testing::SlotsStampedAt({0, 30, 90, 150})));
+  EXPECT_FALSE(player_.HasStampIndex());
+  EXPECT_TRUE(player_.GoToTime(At(30)));
+  EXPECT_TRUE(player_.GoToTime(At(100)));
+  player_.StepMinute(-1);
+  EXPECT_EQ(player_.Context().CurrentFrame, 2);
+  EXPECT_EQ(window_.besideRuns, std::vector<std::string>{texts::StampIndexTitleText});
+  EXPECT_TRUE(player_.HasStampIndex());
+
+  // Another recording: read again, and a read the user cancels gives no
+  // answer and no box.
+  const std::string other = WriteRecording(kesto::testing::SlotsStampedAt({0, 10, 20}), "other");
+  Open(other);
+  EXPECT_FALSE(player_.HasStampIndex());
+  window_.cancelBeside = true;
+  player_.GoToGivenTime(At(10));
+  EXPECT_EQ(window_.besideRuns.size(), 2u);
+  EXPECT_EQ(player_.Context().CurrentFrame, 0);
+  EXPECT_TRUE(window_.messages.empty());
+  EXPECT_FALSE(player_.HasStampIndex());
+
+  // An index the window made for the first recording is refused; one for
+  // this one is used without reading again.
+  auto stale = std::make_shared<recording::StampIndex>();
+  stale->Add(At(0));
+  player_.UseStampIndex(stale, root_ + "elsewhere/record_0.tag");
+  EXPECT_FALSE(player_.HasStampIndex());
+  auto made = std::make_shared<recording::StampIndex>();
+  for (const int second : {0, 10, 20}) made->Add(At(second));
+  player_.UseStampIndex(made, other + "record_0.tag");
+  ASSERT_TRUE(player_.HasStampIndex());
+  EXPECT_TRUE(player_.GoToTime(At(15)));
+  EXPECT_EQ(player_.Context().CurrentFrame, 2);
+  EXPECT_EQ(window_.besideRuns.size(), 2u);
+}
+
 TEST_F(TimeSearchTest, WithoutARecordingItSaysNotLoaded) {
   EXPECT_FALSE(player_.GoToTime(At(0)));
   player_.StepMinute(+1);

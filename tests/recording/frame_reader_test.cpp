@@ -4,9 +4,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <random>
 
 #include "recording/frame_bounds.h"
 #include "recording/frame_reader.h"
+#include "recording/stamp_index.h"
 #include "tests/recording/test_support.h"
 #include "tools/writer/recording_writer.h"
 
@@ -122,6 +124,32 @@ TEST_F(FrameReaderTest, BoundsByNumberAndByTime) {
     }
   }
   EXPECT_EQ(ResolveFrameBounds(recording_.Reader(), 0, none, none).Error(), "the recording has no frames");
+}
+
+// The index answers what the walk over the same stamps answers, on random
+// timelines that go back, jump and lose stamps.
+TEST(StampIndexTest, AnswersAsTheWalkDoes) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 50; ++round) {
+    const int frames = static_cast<int>(random() % 60);
+    std::vector<std::optional<StampTime>> stamps;
+    StampIndex index;
+    for (int frame = 0; frame < frames; ++frame) {
+      std::optional<StampTime> when;
+      if (random() % 5 != 0) when = StampTime(std::chrono::seconds(1'000'000'000 + random() % 100));
+      stamps.push_back(when);
+      index.Add(when);
+    }
+    const StampReader stampOf = [&](std::int32_t frame) { return stamps[static_cast<std::size_t>(frame)]; };
+    ASSERT_EQ(index.Size(), frames);
+    for (int at = -1; at <= 100; ++at) {
+      const StampTime moment(std::chrono::seconds(1'000'000'000 + at));
+      EXPECT_EQ(index.FirstAtOrAfter(moment), FindByWalk(frames, moment, stampOf).Frame) << round << " " << at;
+    }
+    const StampEnds ends = index.Ends(), walked = FindStampEnds(frames, stampOf);
+    EXPECT_EQ(ends.First, walked.First);
+    EXPECT_EQ(ends.Last, walked.Last);
+  }
 }
 
 }  // namespace

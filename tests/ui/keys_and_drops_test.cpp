@@ -309,6 +309,9 @@ TEST_F(KeysTest, GoToADateAndTimeTypedAsPeopleWriteIt) {
 
 TEST_F(KeysTest, PageKeysMoveAMinuteOfRecordingTime) {
   Open(WriteRecording(200, 200));  // one frame a second
+  // The stamps were read beside the window as the recording opened.
+  EXPECT_TRUE(Player().HasStampIndex());
+  EXPECT_TRUE(form1_->StampNote->text().isEmpty());
   Press(Qt::Key_PageDown);
   EXPECT_EQ(Frame(), 60);
   Press(Qt::Key_PageDown);

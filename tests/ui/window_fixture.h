@@ -129,7 +129,12 @@ class WindowTest : public ::testing::Test {
     return folder;
   }
 
-  void Open(const std::string& folder) { form1_->GetPlayer().OpenPath(folder + "record_0.tag"); }
+  // Opens a recording and waits, as a person would, until its stamps are
+  // read beside the window.
+  void Open(const std::string& folder) {
+    form1_->GetPlayer().OpenPath(folder + "record_0.tag");
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !form1_->ReadingStamps(); }, 10000));
+  }
 
   player::Player& Player() { return form1_->GetPlayer(); }
   std::string FrameText() const { return form1_->Label1->text().toStdString(); }
