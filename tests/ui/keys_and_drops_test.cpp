@@ -265,11 +265,14 @@ GoToSeen AnswerGoTo(TForm1* form, const QString& typed) {
                                [&](GoToTimeDialog* dialog) {
                                  seen.title = dialog->windowTitle();
                                  seen.preset = dialog->Editor->text();
-                                 // Typed to whatever has the focus, one key at a time.
+                                 // Typed one key at a time into the editor itself: on an
+                                 // X server without a window manager the first dialog's
+                                 // focus may lag behind its activation; the end-to-end
+                                 // run types through X as a person does.
                                  EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
-                                 QTest::keyClicks(QApplication::focusWidget(), typed);
+                                 QTest::keyClicks(dialog->Editor, typed);
                                  seen.offered = dialog->Ok->isEnabled();
-                                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                                 QTest::keyClick(dialog->Editor, Qt::Key_Return);
                                  if (dialog->isVisible()) dialog->reject();
                                });
   return seen;
