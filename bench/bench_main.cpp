@@ -28,7 +28,7 @@
 #include "bench/reference_decoder.h"
 #include "bench/results_table.h"
 #include "bench/zoom_bench.h"
-#include "platform/application.h"
+#include "desktop/application.h"
 
 namespace kesto::bench {
 namespace {

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <stdexcept>
 
-#include "platform/pump_wait.h"
+#include "desktop/pump_wait.h"
 #include "recording/recording_set.h"
 
 namespace kesto::bench {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/message_box.h"
-#include "platform/private_temp_dir.h"
+#include "desktop/message_box.h"
+#include "os/private_temp_dir.h"
 #include "tests/support/temp_folder.h"
 #include "ui/program_windows.h"
 

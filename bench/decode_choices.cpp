@@ -7,9 +7,9 @@
 #include <jpeglib.h>
 
 #include "bench/measure.h"
-#include "platform/area_resampler.h"
-#include "platform/jpeg_picture.h"
-#include "platform/shrink_resampler.h"
+#include "imaging/area_resampler.h"
+#include "imaging/jpeg_picture.h"
+#include "imaging/shrink_resampler.h"
 
 namespace kesto::bench {
 namespace {

@@ -1,6 +1,6 @@
 #include "clocksync/clock_sync_record.h"
 
-#include "platform/posix_file.h"
+#include "os/posix_file.h"
 
 namespace kesto::clocksync {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/result.h"
+#include "os/result.h"
 
 namespace kesto::clocksync {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
-#include "platform/jpeg_picture.h"
-#include "platform/posix_file.h"
+#include "imaging/jpeg_picture.h"
+#include "os/posix_file.h"
 #include "recording/frame_reader.h"
 #include "recording/recording_set.h"
 #include "recording/slot.h"

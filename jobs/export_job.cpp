@@ -9,7 +9,7 @@
 #include "jobs/clip_timing.h"
 #include "jobs/showable_frames.h"
 #include "jobs/video_writer.h"
-#include "platform/output_file.h"
+#include "os/output_file.h"
 #include "recording/jpeg_header.h"
 
 namespace kesto::jobs {

@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "jobs/showable_frames.h"
-#include "platform/output_file.h"
-#include "platform/posix_file.h"
+#include "os/output_file.h"
+#include "os/posix_file.h"
 
 namespace kesto::jobs {
 namespace {

@@ -1,24 +1,10 @@
 #include "jobs/frame_verdict.h"
 
-#include <algorithm>
-#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
-
-#include <jpeglib.h>
+#include "imaging/jpeg_errors.h"
 
 namespace kesto::jobs {
 
-std::string DecoderMessage(int code) {
-  jpeg_error_mgr errors{};
-  jpeg_std_error(&errors);
-  if (code <= 0 || code > errors.last_jpeg_message || errors.jpeg_message_table[code] == nullptr) {
-    return "libjpeg message " + std::to_string(code);
-  }
-  std::string text = errors.jpeg_message_table[code];
-  text.resize(std::min(text.size(), text.find('%')));
-  if (text.ends_with("0x")) text.resize(text.size() - 2);
-  while (!text.empty() && (text.back() == ' ' || text.back() == ':' || text.back() == '=')) text.pop_back();
-  return text;
-}
+std::string DecoderMessage(int code) { return platform::JpegMessage(code); }
 
 PictureVerdict JudgeDrawing(bool loaded, const platform::DrawResult& drawn) {
   using recording::FrameState;

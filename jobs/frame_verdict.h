@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/jpeg_picture.h"
+#include "imaging/jpeg_picture.h"
 #include "recording/frame_reader.h"
 
 namespace kesto::jobs {

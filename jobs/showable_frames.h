@@ -9,7 +9,7 @@
 
 #include "jobs/frame_problems.h"
 #include "jobs/job_control.h"
-#include "platform/result.h"
+#include "os/result.h"
 #include "recording/frame_bounds.h"
 #include "recording/frame_reader.h"
 

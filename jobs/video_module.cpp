@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "jobs/video_writer.h"
-#include "platform/posix_file.h"
+#include "os/posix_file.h"
 
 namespace kesto::jobs {
 namespace {

@@ -4,7 +4,7 @@
 // it. Shared by the export job and the video writer module.
 #pragma once
 
-#include "platform/result.h"
+#include "os/result.h"
 #include "recording/jpeg_header.h"
 
 namespace kesto::jobs {

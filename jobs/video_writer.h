@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "jobs/video_size.h"
-#include "platform/result.h"
+#include "os/result.h"
 
 namespace kesto::jobs {
 

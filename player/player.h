@@ -8,7 +8,7 @@
 #include <string>
 
 #include "player/player_context.h"
-#include "platform/result.h"
+#include "os/result.h"
 #include "player/player_window.h"
 #include "recording/recording_set.h"
 #include "recording/slot.h"

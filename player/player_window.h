@@ -9,7 +9,7 @@
 #include <string>
 
 #include "jobs/job_control.h"
-#include "platform/jpeg_picture.h"
+#include "imaging/jpeg_picture.h"
 
 namespace kesto::player {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <variant>
 
-#include "platform/result.h"
+#include "os/result.h"
 #include "recording/frame_reader.h"
 #include "recording/stamp_time.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/posix_file.h"
+#include "os/posix_file.h"
 
 namespace kesto::recording {
 

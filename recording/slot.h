@@ -8,8 +8,8 @@
 #include <span>
 #include <string>
 
-#include "platform/posix_file.h"
-#include "platform/result.h"
+#include "os/posix_file.h"
+#include "os/result.h"
 
 namespace kesto::recording {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/result.h"
+#include "os/result.h"
 #include "recording/frame_bounds.h"
 #include "tools/options.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/result.h"
+#include "os/result.h"
 #include "tools/json_object.h"
 
 namespace kesto::tag {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "jobs/export_job.h"
-#include "platform/posix_file.h"
+#include "os/posix_file.h"
 #include "tools/bound_options.h"
 #include "tools/break_lines.h"
 #include "tools/command_line.h"

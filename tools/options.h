@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/result.h"
+#include "os/result.h"
 #include "tools/command_line.h"
 
 namespace kesto::tag {

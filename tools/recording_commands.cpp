@@ -4,7 +4,7 @@
 #include <string>
 
 #include "jobs/frame_verdict.h"
-#include "platform/output_file.h"
+#include "os/output_file.h"
 #include "recording/frame_bounds.h"
 #include "recording/frame_reader.h"
 #include "recording/stamp_time.h"

@@ -14,10 +14,10 @@
 #include <optional>
 #include <utility>
 
-#include "platform/jpeg_picture.h"
-#include "platform/jump_box.h"
-#include "platform/picture_canvas.h"
-#include "platform/track_bar.h"
+#include "imaging/jpeg_picture.h"
+#include "desktop/jump_box.h"
+#include "desktop/picture_canvas.h"
+#include "desktop/track_bar.h"
 #include "jobs/export_job.h"
 #include "player/player.h"
 

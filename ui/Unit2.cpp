@@ -5,7 +5,7 @@
 #include <QLocale>
 
 #include "clocksync/clock_sync_record.h"
-#include "platform/message_box.h"
+#include "desktop/message_box.h"
 #include "player/texts.h"
 
 namespace kesto::ui {

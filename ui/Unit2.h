@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/volumes.h"
+#include "desktop/volumes.h"
 
 namespace kesto::ui {
 

@@ -3,7 +3,7 @@
 #include <QShortcut>
 #include <QTimer>
 
-#include "platform/application.h"
+#include "desktop/application.h"
 #include "player/texts.h"
 #include "ui/fixed_window.h"
 

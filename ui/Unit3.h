@@ -4,8 +4,8 @@
 #include <QWidget>
 #include <string>
 
-#include "platform/jpeg_picture.h"
-#include "platform/picture_canvas.h"
+#include "imaging/jpeg_picture.h"
+#include "desktop/picture_canvas.h"
 
 namespace kesto::ui {
 

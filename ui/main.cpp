@@ -5,9 +5,9 @@
 #include <exception>
 #include <optional>
 
-#include "platform/application.h"
-#include "platform/private_temp_dir.h"
-#include "platform/quit_signals.h"
+#include "desktop/application.h"
+#include "os/private_temp_dir.h"
+#include "desktop/quit_signals.h"
 #include "ui/program_windows.h"
 
 int main(int argc, char** argv) {

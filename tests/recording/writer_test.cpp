@@ -2,14 +2,12 @@
 // and the demo sample rely on.
 #include <gtest/gtest.h>
 
-#include <csetjmp>
 #include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <tuple>
 
-#include <jpeglib.h>
-
+#include "imaging/jpeg_errors.h"
 #include "recording/frame_locator.h"
 #include "recording/recording_set.h"
 #include "tests/recording/test_support.h"
@@ -20,19 +18,11 @@
 namespace kesto::writer {
 namespace {
 
-struct JumpingErrors {
-  jpeg_error_mgr Manager;
-  std::jmp_buf Jump;
-};
-
-void Leave(j_common_ptr info) { std::longjmp(reinterpret_cast<JumpingErrors*>(info->err)->Jump, 1); }
-
 // Decodes with libjpeg directly; false when the bytes are no JPEG file.
 bool Decode(const std::vector<std::uint8_t>& jpeg, RgbPicture& out) {
   jpeg_decompress_struct info{};
-  JumpingErrors errors{};
-  info.err = jpeg_std_error(&errors.Manager);
-  errors.Manager.error_exit = Leave;
+  platform::JpegErrors errors{};
+  info.err = errors.Install();
   if (setjmp(errors.Jump) != 0) {
     jpeg_destroy_decompress(&info);
     return false;

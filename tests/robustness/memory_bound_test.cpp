@@ -13,7 +13,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/sanitizers.h"
 #include "tests/support/temp_folder.h"
-#include "platform/jpeg_picture.h"
+#include "imaging/jpeg_picture.h"
 
 
 namespace kesto::robustness {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fake_window.h"
-#include "platform/jpeg_picture.h"
+#include "imaging/jpeg_picture.h"
 #include "tests/support/process_status.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // GoogleTest has taken its own arguments.
 #include <gtest/gtest.h>
 
-#include "platform/application.h"
+#include "desktop/application.h"
 #include "tests/ui/private_settings.h"
 
 int main(int argc, char** argv) {

@@ -10,7 +10,7 @@
 #include <random>
 
 #include "tests/recording/test_support.h"
-#include "platform/output_file.h"
+#include "os/output_file.h"
 #include "recording/frame_ranges.h"
 #include "recording/frame_search.h"
 #include "recording/jpeg_header.h"

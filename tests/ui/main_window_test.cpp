@@ -1,7 +1,7 @@
 #include <QDir>
 #include <QTimer>
 
-#include "jpeg_test_support.h"
+#include "tests/imaging/jpeg_test_support.h"
 #include "window_fixture.h"
 
 namespace kesto::ui::testing {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/application.h"
+#include "desktop/application.h"
 #include "tests/ui/private_settings.h"
 
 int main(int argc, char** argv) {

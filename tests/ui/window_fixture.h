@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/message_box.h"
+#include "desktop/message_box.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/frame_slots.h"
 #include "tests/support/temp_folder.h"

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 
-#include <jpeglib.h>
+#include "imaging/jpeg_errors.h"
 
 namespace kesto::writer {
 namespace {
@@ -68,18 +67,6 @@ void FillDisc(RgbPicture& p, int cx, int cy, int radius, std::uint8_t r, std::ui
   }
 }
 
-struct JpegErrorExit {
-  jpeg_error_mgr Manager;
-  std::jmp_buf Jump;
-  char Message[JMSG_LENGTH_MAX];
-};
-
-void LeaveByJump(j_common_ptr info) {
-  auto* error = reinterpret_cast<JpegErrorExit*>(info->err);
-  (*info->err->format_message)(info, error->Message);
-  std::longjmp(error->Jump, 1);
-}
-
 bool IsGray(JpegKind kind) { return kind == JpegKind::Grayscale || kind == JpegKind::GrayscaleProgressive; }
 
 // Components of the file libjpeg is handed for the kind.
@@ -114,11 +101,10 @@ void ConvertRow(const PixelRows& pixels, JpegKind kind, int y, std::uint8_t* out
 bool Compress(const PixelRows& pixels, const JpegEncoding& encoding, std::uint8_t* row, unsigned char** out,
               unsigned long* size, char* message) {
   jpeg_compress_struct info{};
-  JpegErrorExit error{};
-  info.err = jpeg_std_error(&error.Manager);
-  error.Manager.error_exit = LeaveByJump;
-  if (setjmp(error.Jump) != 0) {
-    std::strcpy(message, error.Message);
+  platform::JpegErrors errors{};
+  info.err = errors.Install();
+  if (setjmp(errors.Jump) != 0) {
+    (*info.err->format_message)(reinterpret_cast<j_common_ptr>(&info), message);
     jpeg_destroy_compress(&info);
     return false;
   }
