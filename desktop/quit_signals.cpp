@@ -1,70 +1,16 @@
 #include "desktop/quit_signals.h"
 
-#include <fcntl.h>
-#include <pthread.h>
-#include <unistd.h>
-
-#include <array>
-#include <cerrno>
-#include <csignal>
-#include <stdexcept>
-
 namespace kesto::platform {
-namespace {
-
-constexpr std::array kSignals = {SIGTERM, SIGINT, SIGHUP};
-
-// The pipe the handler writes to: read end [0], write end [1].
-int pipeEnds[2] = {-1, -1};
-struct sigaction previous[kSignals.size()];
-
-void WriteWakeByte(int) {
-  const int saved = errno;
-  const char byte = 1;
-  // A full pipe already holds a wake-up.
-  [[maybe_unused]] const ssize_t n = ::write(pipeEnds[1], &byte, 1);
-  errno = saved;
-}
-
-sigset_t QuitSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int signal : kSignals) sigaddset(&set, signal);
-  return set;
-}
-
-}  // namespace
-
-void HoldQuitSignals() {
-  const sigset_t set = QuitSet();
-  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
 
 QuitSignals::QuitSignals(std::function<void()> quit) : quit_(std::move(quit)) {
-  if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("cannot create the signal pipe");
-  notifier_ = std::make_unique<QSocketNotifier>(pipeEnds[0], QSocketNotifier::Read);
+  notifier_ = std::make_unique<QSocketNotifier>(pipe_.ReadEnd(), QSocketNotifier::Read);
   connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
-    char bytes[16];
-    while (::read(pipeEnds[0], bytes, sizeof bytes) > 0) {
-    }
+    pipe_.Drain();
     received_ = true;
     quit_();
   });
-  struct sigaction action {};
-  action.sa_handler = WriteWakeByte;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &action, &previous[i]);
-  const sigset_t set = QuitSet();
-  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-QuitSignals::~QuitSignals() {
-  for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &previous[i], nullptr);
-  notifier_.reset();
-  ::close(pipeEnds[0]);
-  ::close(pipeEnds[1]);
-  pipeEnds[0] = pipeEnds[1] = -1;
-}
+QuitSignals::~QuitSignals() { notifier_.reset(); }
 
 }  // namespace kesto::platform

@@ -10,13 +10,9 @@
 #include <functional>
 #include <memory>
 
-namespace kesto::platform {
+#include "os/quit_pipe.h"
 
-// Blocks the three signals in the calling thread, and so in the threads it
-// starts, until a QuitSignals takes them: called first thing, a signal at
-// start-up is held, not fatal, and then ends the program through the quit
-// action like any other.
-void HoldQuitSignals();
+namespace kesto::platform {
 
 class QuitSignals : public QObject {
  public:
@@ -34,6 +30,7 @@ class QuitSignals : public QObject {
  private:
   std::function<void()> quit_;
   bool received_ = false;
+  QuitPipe pipe_;
   std::unique_ptr<QSocketNotifier> notifier_;
 };
 

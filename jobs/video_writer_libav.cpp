@@ -11,11 +11,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <algorithm>
 #include <map>
@@ -24,6 +22,7 @@ extern "C" {
 
 #include "jobs/time_overlay.h"
 #include "jobs/video_writer.h"
+#include "os/descriptor_io.h"
 
 namespace kesto::jobs {
 namespace {
@@ -64,34 +63,22 @@ struct FdStream {
 };
 
 int WriteToFd(void* opaque, AvioBytes bytes, int size) {
-  const int fd = static_cast<FdStream*>(opaque)->Fd;
-  int done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, bytes + done, static_cast<std::size_t>(size - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return AVERROR(errno);
-    if (n == 0) return AVERROR(ENOSPC);
-    done += static_cast<int>(n);
-  }
-  return size;
+  const int written = platform::WriteAllAt(static_cast<FdStream*>(opaque)->Fd, bytes, static_cast<std::size_t>(size));
+  return written < 0 ? written : size;
 }
 
 std::int64_t SeekFd(void* opaque, std::int64_t offset, int whence) {
   auto* stream = static_cast<FdStream*>(opaque);
-  struct stat st {};
-  if (::fstat(stream->Fd, &st) != 0) return AVERROR(errno);
-  if (whence & AVSEEK_SIZE) return static_cast<std::int64_t>(st.st_size);
-  const off_t at = ::lseek(stream->Fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
-  return at < 0 ? AVERROR(errno) : static_cast<std::int64_t>(at);
+  const std::int64_t length = platform::LengthOf(stream->Fd);
+  if (length < 0) return length;
+  if (whence & AVSEEK_SIZE) return length;
+  return platform::MoveTo(stream->Fd, offset, whence & ~AVSEEK_FORCE);
 }
 
 int ReadFromFd(void* opaque, std::uint8_t* bytes, int size) {
   auto* stream = static_cast<FdStream*>(opaque);
-  ssize_t n;
-  do {
-    n = ::pread(stream->Fd, bytes, static_cast<std::size_t>(size), static_cast<off_t>(stream->ReadAt));
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) return AVERROR(errno);
+  const std::int64_t n = platform::ReadSomeAt(stream->Fd, bytes, static_cast<std::size_t>(size), stream->ReadAt);
+  if (n < 0) return static_cast<int>(n);
   if (n == 0) return AVERROR_EOF;
   stream->ReadAt += n;
   return static_cast<int>(n);
@@ -99,13 +86,13 @@ int ReadFromFd(void* opaque, std::uint8_t* bytes, int size) {
 
 std::int64_t SeekReadFd(void* opaque, std::int64_t offset, int whence) {
   auto* stream = static_cast<FdStream*>(opaque);
-  struct stat st {};
-  if (::fstat(stream->Fd, &st) != 0) return AVERROR(errno);
-  if (whence & AVSEEK_SIZE) return static_cast<std::int64_t>(st.st_size);
+  const std::int64_t length = platform::LengthOf(stream->Fd);
+  if (length < 0) return length;
+  if (whence & AVSEEK_SIZE) return length;
   switch (whence & ~AVSEEK_FORCE) {
     case SEEK_SET: stream->ReadAt = offset; break;
     case SEEK_CUR: stream->ReadAt += offset; break;
-    case SEEK_END: stream->ReadAt = static_cast<std::int64_t>(st.st_size) + offset; break;
+    case SEEK_END: stream->ReadAt = length + offset; break;
     default: return AVERROR(EINVAL);
   }
   return stream->ReadAt;

@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "recording/recording_set.h"
-#include "tools/interrupt.h"
+#include "os/interrupt.h"
 #include "tools/terminal_text.h"
 
 namespace kesto::tag {
@@ -126,7 +126,7 @@ int UsageError(Streams streams, std::string_view complaint) {
 
 int Interrupted(Streams streams, std::string_view where, int signal) {
   streams.Err << "kesto-tag: " << Printable(where) << ": interrupted\n";
-  return InterruptedStatus(signal);
+  return platform::InterruptedStatus(signal);
 }
 
 int RunCommandLine(Arguments arguments, Streams streams) {

@@ -16,7 +16,7 @@ enum ExitCode : int {
   ExitOk = 0,
   ExitFailed = 1,  // the recording, a frame or an output file could not be used
   ExitUsage = 2,
-  // 128 + the signal that stopped a job (tools/interrupt.h): 130 for
+  // 128 + the signal that stopped a job (os/interrupt.h): 130 for
   // Ctrl-C, 143 for SIGTERM, 129 for SIGHUP.
 };
 

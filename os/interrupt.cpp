@@ -1,6 +1,6 @@
-#include "tools/interrupt.h"
+#include "os/interrupt.h"
 
-namespace kesto::tag {
+namespace kesto::platform {
 namespace {
 
 // Lock-free, so the handler may set them.
@@ -42,4 +42,4 @@ const std::atomic<bool>& InterruptScope::Flag() const { return interrupted; }
 
 int InterruptScope::Signal() const { return firstSignal.load(); }
 
-}  // namespace kesto::tag
+}  // namespace kesto::platform
