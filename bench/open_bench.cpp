@@ -8,7 +8,7 @@
 #include "recording/recording_set.h"
 #include "recording/slot.h"
 #include "tests/support/ring_index.h"
-#include "tools/writer/recording_writer.h"
+#include "writer/recording_writer.h"
 
 namespace kesto::bench {
 namespace {

@@ -15,7 +15,7 @@
 #include "recording/frame_reader.h"
 #include "recording/recording_set.h"
 #include "recording/slot.h"
-#include "tools/writer/test_picture.h"
+#include "writer/test_picture.h"
 
 namespace kesto::fuzz {
 namespace {

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "imaging/jpeg_picture.h"
+#include "imaging/pixels.h"
 
 namespace kesto::platform {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "imaging/area_resampler.h"
-#include "imaging/jpeg_picture.h"
+#include "imaging/pixels.h"
 
 namespace kesto::platform {
 

@@ -8,7 +8,7 @@
 
 #include "jobs/clip_timing.h"
 #include "jobs/showable_frames.h"
-#include "jobs/video_writer.h"
+#include "video/video_writer.h"
 #include "os/output_file.h"
 #include "recording/jpeg_header.h"
 

@@ -1,5 +1,5 @@
 // Thin RAII layer over the POSIX file calls the program needs. Nothing outside
-// platform/ calls open/pread/write directly.
+// os/ calls open/pread/write directly (tests/os checks it).
 #pragma once
 
 #include <cstddef>

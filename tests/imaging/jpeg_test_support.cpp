@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "tests/support/child_process.h"
-#include "tools/writer/recording_writer.h"
+#include "writer/recording_writer.h"
 
 namespace kesto::test {
 

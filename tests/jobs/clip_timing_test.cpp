@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "jobs/clip_timing.h"
-#include "jobs/time_overlay.h"
-#include "jobs/video_size.h"
+#include "video/time_overlay.h"
+#include "video/video_size.h"
 #include "recording/timeline.h"
 
 namespace kesto::jobs {

@@ -14,7 +14,7 @@
 #include "tests/support/file_contents.h"
 #include "tests/support/frame_slots.h"
 #include "tests/support/temp_folder.h"
-#include "tools/writer/recording_writer.h"
+#include "writer/recording_writer.h"
 
 namespace kesto::player::testing {
 

@@ -10,7 +10,7 @@
 #include "recording/frame_reader.h"
 #include "recording/stamp_index.h"
 #include "tests/recording/test_support.h"
-#include "tools/writer/recording_writer.h"
+#include "writer/recording_writer.h"
 
 namespace kesto::recording {
 namespace {

@@ -15,9 +15,9 @@
 #include "tests/tools/tag_runner.h"
 #include "tools/json_object.h"
 #include "tools/terminal_text.h"
-#include "tools/writer/recording_writer.h"
-#include "tools/writer/sample_recording.h"
-#include "tools/writer/test_picture.h"
+#include "writer/recording_writer.h"
+#include "writer/sample_recording.h"
+#include "writer/test_picture.h"
 
 namespace kesto::tag {
 namespace {

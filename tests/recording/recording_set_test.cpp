@@ -9,7 +9,7 @@
 
 #include "recording/recording_set.h"
 #include "tests/recording/test_support.h"
-#include "tools/writer/recording_writer.h"
+#include "writer/recording_writer.h"
 
 namespace kesto::recording {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "recording/slot.h"
 #include "tests/recording/test_support.h"
-#include "tools/writer/recording_writer.h"
+#include "writer/recording_writer.h"
 
 namespace kesto::recording {
 namespace {

@@ -11,9 +11,9 @@
 #include "recording/frame_locator.h"
 #include "recording/recording_set.h"
 #include "tests/recording/test_support.h"
-#include "tools/writer/recording_writer.h"
-#include "tools/writer/sample_recording.h"
-#include "tools/writer/test_picture.h"
+#include "writer/recording_writer.h"
+#include "writer/sample_recording.h"
+#include "writer/test_picture.h"
 
 namespace kesto::writer {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/writer/test_picture.h"
+#include "writer/test_picture.h"
 
 namespace kesto::testing {
 

@@ -25,9 +25,9 @@
 #include "recording/jpeg_header.h"
 #include "recording/recording_set.h"
 #include "recording/slot.h"
-#include "jobs/time_overlay.h"
+#include "video/time_overlay.h"
 #include "tests/tools/tag_runner.h"
-#include "tools/writer/test_picture.h"
+#include "writer/test_picture.h"
 
 namespace kesto::tag {
 namespace {

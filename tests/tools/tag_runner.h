@@ -10,7 +10,7 @@
 #include "tests/recording/test_support.h"
 #include "tests/support/child_process.h"
 #include "tests/support/ring_index.h"
-#include "tools/writer/recording_writer.h"
+#include "writer/recording_writer.h"
 
 namespace kesto::tag::testing {
 

@@ -16,7 +16,7 @@
 #include "recording/jpeg_header.h"
 #include "recording/stamp_time.h"
 #include "recording/timeline.h"
-#include "tools/writer/test_picture.h"
+#include "writer/test_picture.h"
 
 namespace kesto::tag {
 namespace {

@@ -12,8 +12,8 @@
 #include "tests/support/shell_output.h"
 #include "tests/recording/test_support.h"
 #include "jobs/clip_timing.h"
-#include "jobs/video_writer.h"
-#include "tools/writer/test_picture.h"
+#include "video/video_writer.h"
+#include "writer/test_picture.h"
 
 namespace kesto::tag {
 using jobs::CreateLibavVideoWriter;

@@ -11,7 +11,7 @@
 #include <optional>
 #include <thread>
 
-#include "jobs/video_writer.h"
+#include "video/video_writer.h"
 #include "tests/support/shell_output.h"
 #include "ui/export_dialog.h"
 #include "ui/job_runner.h"

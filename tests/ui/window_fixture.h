@@ -20,8 +20,8 @@
 #include "tests/support/file_contents.h"
 #include "tests/support/frame_slots.h"
 #include "tests/support/temp_folder.h"
-#include "tools/writer/recording_writer.h"
-#include "tools/writer/test_picture.h"
+#include "writer/recording_writer.h"
+#include "writer/test_picture.h"
 #include "ui/program_windows.h"
 
 // Qt's strings in failure messages as text.

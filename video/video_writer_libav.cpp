@@ -20,8 +20,8 @@ extern "C" {
 #include <thread>
 #include <vector>
 
-#include "jobs/time_overlay.h"
-#include "jobs/video_writer.h"
+#include "video/time_overlay.h"
+#include "video/video_writer.h"
 #include "os/descriptor_io.h"
 
 namespace kesto::jobs {

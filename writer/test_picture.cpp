@@ -1,4 +1,4 @@
-#include "tools/writer/test_picture.h"
+#include "writer/test_picture.h"
 
 #include <algorithm>
 #include <cstdio>

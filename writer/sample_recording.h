@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/writer/recording_writer.h"
+#include "writer/recording_writer.h"
 
 namespace kesto::writer {
 

@@ -3,7 +3,7 @@
 // lib/kesto-player/ beside its bin/. Never by a bare name, which the
 // dynamic loader would look up along the library path, and never from where
 // another user could have put it: the module runs as whoever exports.
-#include "jobs/video_writer.h"
+#include "video/video_writer.h"
 #include "os/own_program.h"
 #include "os/posix_file.h"
 

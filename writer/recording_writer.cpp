@@ -1,4 +1,4 @@
-#include "tools/writer/recording_writer.h"
+#include "writer/recording_writer.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "jobs/video_size.h"
+#include "video/video_size.h"
 
 #include <algorithm>
 #include <cstdint>

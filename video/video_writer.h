@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "jobs/video_size.h"
+#include "video/video_size.h"
 #include "os/result.h"
 
 namespace kesto::jobs {

@@ -1,10 +1,10 @@
-#include "tools/writer/sample_recording.h"
+#include "writer/sample_recording.h"
 
 #include <chrono>
 #include <stdexcept>
 
 #include "recording/frame_locator.h"
-#include "tools/writer/test_picture.h"
+#include "writer/test_picture.h"
 
 namespace kesto::writer {
 namespace {

@@ -1,4 +1,4 @@
-#include "jobs/time_overlay.h"
+#include "video/time_overlay.h"
 
 #include <algorithm>
 #include <array>
