@@ -1,3 +1,4 @@
+// The clock file record: its bytes, and writing it in place over a regular file only.
 #include "clocksync/clock_sync_record.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The picture canvas: its white start, drawing and stretching decoded pictures, and what a failed decode leaves.
 #include <algorithm>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// The JPEG decoder and its resamplers, compared with an independent decoder (djpeg), and the decoder's limits.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_window.h"
+#include "tests/player/fake_window.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/frame_slots.h"
 #include "tests/support/temp_folder.h"

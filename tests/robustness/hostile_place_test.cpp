@@ -7,10 +7,10 @@
 #include <memory>
 #include <optional>
 
-#include "folder_state.h"
-#include "hostile_slots.h"
-#include "read_only_folder.h"
-#include "window_fixture.h"
+#include "tests/robustness/folder_state.h"
+#include "tests/robustness/hostile_slots.h"
+#include "tests/robustness/read_only_folder.h"
+#include "tests/ui/window_fixture.h"
 
 namespace kesto::robustness {
 namespace {

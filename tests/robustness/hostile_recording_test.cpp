@@ -9,9 +9,9 @@
 #include <QTest>
 #include <functional>
 
-#include "folder_state.h"
-#include "hostile_slots.h"
-#include "window_fixture.h"
+#include "tests/robustness/folder_state.h"
+#include "tests/robustness/hostile_slots.h"
+#include "tests/ui/window_fixture.h"
 
 namespace kesto::robustness {
 namespace {

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <optional>
 
-#include "hostile_slots.h"
+#include "tests/robustness/hostile_slots.h"
 #include "tests/support/child_process.h"
 #include "tests/support/sanitizers.h"
 #include "tests/support/temp_folder.h"

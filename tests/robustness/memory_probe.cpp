@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_window.h"
+#include "tests/player/fake_window.h"
 #include "imaging/jpeg_picture.h"
 #include "tests/support/process_status.h"
 

@@ -15,7 +15,7 @@
 #include "tests/support/shell_output.h"
 #include "ui/export_dialog.h"
 #include "ui/job_runner.h"
-#include "window_fixture.h"
+#include "tests/ui/window_fixture.h"
 
 namespace kesto::ui::testing {
 namespace {

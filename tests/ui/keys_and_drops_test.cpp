@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "ui/go_to_time_dialog.h"
-#include "window_fixture.h"
+#include "tests/ui/window_fixture.h"
 
 namespace kesto::ui::testing {
 namespace {

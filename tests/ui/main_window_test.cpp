@@ -1,8 +1,9 @@
+// The main window on Qt's offscreen platform: layout, captions, guarded controls, the first picture.
 #include <QDir>
 #include <QTimer>
 
 #include "tests/imaging/jpeg_test_support.h"
-#include "window_fixture.h"
+#include "tests/ui/window_fixture.h"
 
 namespace kesto::ui::testing {
 namespace {

@@ -1,3 +1,4 @@
+// The windows' test program: its own main makes the application object the windows need.
 #include <gtest/gtest.h>
 
 #include "desktop/application.h"
