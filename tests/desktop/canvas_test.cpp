@@ -11,7 +11,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "tests/imaging/jpeg_test_support.h"
+#include "tests/support/jpeg_test_support.h"
 #include "recording/jpeg_header.h"
 #include "tests/support/temp_folder.h"
 #include "desktop/picture_canvas.h"

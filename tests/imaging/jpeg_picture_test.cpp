@@ -16,7 +16,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "tests/imaging/jpeg_test_support.h"
+#include "tests/support/jpeg_test_support.h"
 #include "imaging/area_resampler.h"
 #include "imaging/jpeg_picture.h"
 #include "imaging/planar_shrinker.h"

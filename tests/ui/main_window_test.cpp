@@ -2,7 +2,7 @@
 #include <QDir>
 #include <QTimer>
 
-#include "tests/imaging/jpeg_test_support.h"
+#include "tests/support/jpeg_test_support.h"
 #include "tests/ui/window_fixture.h"
 
 namespace kesto::ui::testing {

@@ -1,4 +1,4 @@
-#include "tests/imaging/jpeg_test_support.h"
+#include "tests/support/jpeg_test_support.h"
 
 #include <algorithm>
 #include <cmath>
