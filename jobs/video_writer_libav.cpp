@@ -41,19 +41,23 @@ constexpr AVRational Microseconds{1, 1000000};
 // to send, the drawn time sharp.
 constexpr const char* X264Preset = "veryfast";
 constexpr const char* X264Quality = "23";  // crf
-// x264 holds a few pictures for each thread and each frame it looks
-// ahead: up to full HD as many as the preset wants, above it (up to 4096 a
-// side) one thread and two frames, so that memory stays near half a GB.
+// x264 holds a few pictures for each thread, each frame it looks ahead and
+// each B-frame: up to full HD as many as the preset wants, above it (up to
+// 4096 a side) one thread, no look-ahead and no B-frames, so that an export
+// stays under 600 MB (measured at 4096 x 4096: 451 MB; 542 MB with two
+// frames of look-ahead, more with the preset's three B-frames too).
 constexpr long LargePixels = 1920L * 1088;
 constexpr unsigned MaxEncoderThreads = 4;
 
+bool IsLarge(PictureSize size) { return static_cast<long>(size.Width) * size.Height > LargePixels; }
+
 int EncoderThreads(PictureSize size) {
-  if (static_cast<long>(size.Width) * size.Height > LargePixels) return 1;
+  if (IsLarge(size)) return 1;
   return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, MaxEncoderThreads));
 }
 
 const char* EncoderLookahead(PictureSize size) {
-  return static_cast<long>(size.Width) * size.Height > LargePixels ? "2" : "10";  // frames; 10 is the preset's own
+  return IsLarge(size) ? "0" : "10";  // frames; 10 is the preset's own
 }
 
 // How many encoder ticks to a clip tick: up to 1000, keeping the encoder's
@@ -346,6 +350,9 @@ class LibavVideoWriter final : public VideoWriter {
     av_dict_set(&options, "preset", X264Preset, 0);
     av_dict_set(&options, "crf", X264Quality, 0);
     av_dict_set(&options, "rc-lookahead", EncoderLookahead(size_), 0);
+    // No B-frames above full HD: x264 holds three more pictures for them,
+    // a third of its memory at 4096 x 2560.
+    if (IsLarge(size_)) av_dict_set(&options, "bf", "0", 0);
     status = avcodec_open2(encoder_, x264, &options);
     av_dict_free(&options);
     if (status < 0) return Failed(status);

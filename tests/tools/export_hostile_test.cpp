@@ -35,16 +35,6 @@ using writer::SlotSpec;
 
 const sys_seconds Base = sys_days{2025y / 3 / 1} + 8h;
 
-// A flat grey picture of width x height encoded by cjpeg with its options:
-// a huge one takes a few hundred bytes with arithmetic coding.
-std::vector<std::uint8_t> FlatJpeg(const TempFolder& scratch, int width, int height, const std::string& options) {
-  const std::string file = scratch / "flat.jpg";
-  const long bytes = 3L * width * height;
-  ShellOutput("{ printf 'P6\\n" + std::to_string(width) + " " + std::to_string(height) + "\\n255\\n'; head -c " +
-              std::to_string(bytes) + " /dev/zero | tr '\\0' '\\100'; } | cjpeg " + options + " >'" + file + "'");
-  return kesto::testing::ReadWholeFile(file);
-}
-
 SlotSpec Frame(int second, std::vector<std::uint8_t> jpeg) {
   SlotSpec slot;
   slot.Stamp = StampAt(Base + seconds{second});
@@ -66,7 +56,7 @@ struct FirstFramesCase {
 
 TEST(HostileExport, FirstFramesThatCannotStartTheVideoAreSkippedAndItStartsAtZero) {
   TempFolder scratch;
-  const auto huge = FlatJpeg(scratch, 8192, 8192, "-arithmetic -sample 1x1");
+  const auto huge = kesto::testing::FlatJpeg(scratch.Path(), 8192, 8192, "-arithmetic -sample 1x1");
   ASSERT_GT(huge.size(), 0u);
   ASSERT_LT(huge.size(), 1000u);  // a few hundred bytes claiming 64 million pixels
   const auto tiny = [](int side) { return kesto::testing::SceneJpeg(side, side, {writer::JpegKind::Baseline420}); };
