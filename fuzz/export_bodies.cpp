@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_bodies.h"
+#include "fuzz/fuzz_check.h"
 #include "jobs/clip_timing.h"
 #include "jobs/time_overlay.h"
 #include "jobs/video_size.h"
@@ -19,16 +20,6 @@
 
 namespace kesto::fuzz {
 namespace {
-
-[[noreturn]] void Fail(const char* what, int line) {
-  std::fprintf(stderr, "fuzz check failed at line %d: %s\n", line, what);
-  std::abort();
-}
-
-#define FUZZ_CHECK(condition)                     \
-  do {                                            \
-    if (!(condition)) Fail(#condition, __LINE__); \
-  } while (false)
 
 // Reads the input front to back; past its end, zeros.
 class Bytes {
