@@ -119,8 +119,7 @@ void RunClipTiming(const std::uint8_t* data, std::size_t size) {
   FUZZ_CHECK(plan.TickDen >= 1 && plan.TickDen <= std::numeric_limits<int>::max());
   FUZZ_CHECK(plan.TickDen <= std::max<std::int64_t>(tickLimit, rate ? rate->first : 0));
   // Never past the longest clip, in ticks or in microseconds.
-  const __int128 longestTicks = static_cast<__int128>(jobs::MaxClipSeconds + 1) * plan.TickDen / plan.TickNum +
-                                static_cast<__int128>(added.size());
+  const __int128 longestTicks = static_cast<__int128>(jobs::MaxClipSeconds) * plan.TickDen / plan.TickNum;
   for (std::size_t k = 0; k < plan.Frames.size(); ++k) {
     const jobs::ClipFrame& f = plan.Frames[k];
     FUZZ_CHECK(f.Frame == added[k]);
@@ -139,8 +138,7 @@ void RunClipTiming(const std::uint8_t* data, std::size_t size) {
       if (plan.TickDen <= jobs::MicrosPerSecond * plan.TickNum) FUZZ_CHECK(f.StartUs > before.StartUs);
     }
   }
-  FUZZ_CHECK(plan.DurationUs() <= (jobs::MaxClipSeconds + 1) * jobs::MicrosPerSecond +
-                                      static_cast<std::int64_t>(added.size()) * jobs::MicrosPerSecond);
+  FUZZ_CHECK(plan.DurationUs() <= jobs::MaxClipSeconds * jobs::MicrosPerSecond);
   if (!added.empty()) {
     FUZZ_CHECK(!plan.Chapters.empty() && plan.Chapters.front().StartUs == 0);
     FUZZ_CHECK(plan.Chapters.size() <= recording::Timeline::ListedBreaks + 1);
