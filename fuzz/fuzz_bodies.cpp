@@ -1,4 +1,5 @@
 #include "fuzz/fuzz_bodies.h"
+#include "fuzz/fuzz_check.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -24,16 +25,6 @@ using platform::DrawResult;
 using platform::JpegPicture;
 using platform::RgbView;
 using recording::RecordingSet;
-
-[[noreturn]] void Fail(const char* what, int line) {
-  std::fprintf(stderr, "fuzz check failed at line %d: %s\n", line, what);
-  std::abort();
-}
-
-#define FUZZ_CHECK(condition)                       \
-  do {                                              \
-    if (!(condition)) Fail(#condition, __LINE__);   \
-  } while (false)
 
 const ScratchFolder& Scratch() {
   static const ScratchFolder folder;

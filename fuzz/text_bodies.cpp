@@ -9,22 +9,13 @@
 #include <string_view>
 
 #include "fuzz/fuzz_bodies.h"
+#include "fuzz/fuzz_check.h"
 #include "fuzz/json_writer_input.h"
 #include "recording/stamp_time.h"
 #include "tools/json_object.h"
 
 namespace kesto::fuzz {
 namespace {
-
-[[noreturn]] void Fail(const char* what, int line) {
-  std::fprintf(stderr, "fuzz check failed at line %d: %s\n", line, what);
-  std::abort();
-}
-
-#define FUZZ_CHECK(condition)                     \
-  do {                                            \
-    if (!(condition)) Fail(#condition, __LINE__); \
-  } while (false)
 
 // The time reference: the shape, then the Gregorian calendar by hand.
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }

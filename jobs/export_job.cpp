@@ -19,8 +19,10 @@ using platform::Failure;
 
 constexpr double MaxFrameRate = 1000;
 
-constexpr Container Containers[] = {
-    {".mkv", "matroska", MillisecondTicks}, {".avi", "avi", MillisecondTicks}, {".mp4", "mp4", FineTicks}};
+// matroska's 64-bit times hold a frame for any step a stamp can make.
+constexpr Container Containers[] = {{".mkv", "matroska", "mkv", MillisecondTicks, recording::LongestStampStepSeconds},
+                                    {".avi", "avi", "AVI", MillisecondTicks, AviLongestHoldSeconds},
+                                    {".mp4", "mp4", "mp4", FineTicks, Mp4LongestHoldSeconds}};
 
 FrameRate Reduced(std::int64_t num, std::int64_t den) {
   const std::int64_t divisor = std::gcd(num, den);
@@ -95,6 +97,7 @@ platform::Result<ExportReport> Export(recording::ReadableRecording& recording, c
   ExportReport report;
   report.Span = *span;
   report.Rate = request.Rate;
+  report.GapSeconds = std::min(request.GapSeconds, request.Format->LongestHoldSeconds);
   report.H264 = request.H264;
   // An H.264 picture has the time drawn in; a time track would show it twice.
   report.TimeTrack = request.TimeTrack && CarriesTimeTrack(*request.Format) && !request.H264;
@@ -102,7 +105,7 @@ platform::Result<ExportReport> Export(recording::ReadableRecording& recording, c
   // into the container before any frame.
   std::optional<std::pair<int, int>> rate;
   if (request.Rate) rate = std::pair{request.Rate->Num, request.Rate->Den};
-  ClipTiming timing(request.GapSeconds, rate, request.Format->TickLimit);
+  ClipTiming timing(report.GapSeconds, rate, request.Format->TickLimit);
   for (std::int32_t frame = span->First; frame <= span->Last; ++frame) {
     if (control.Cancelled()) {
       report.Cancelled = true;
@@ -116,7 +119,6 @@ platform::Result<ExportReport> Export(recording::ReadableRecording& recording, c
   const ClipPlan plan = std::move(timing).Plan();
   report.Breaks = plan.Timeline.Breaks();
   report.BreakCount = plan.Timeline.BreakCount();
-  report.DurationSeconds = static_cast<double>(plan.DurationUs()) / MicrosPerSecond;
   if (report.Start) {
     if (const auto local = recording::ReadAsLocalTime(*report.Start)) {
       report.CreationTime = recording::IsoTimeText(local->Utc) + "Z";
@@ -126,6 +128,7 @@ platform::Result<ExportReport> Export(recording::ReadableRecording& recording, c
 
   platform::OutputFile file;
   bool begun = false;
+  std::int64_t videoStartUs = 0;  // the first written frame's place in the clip: the video's zero
   std::size_t planned = 0;  // the plan's entry for the frame at hand
   // The container starts with the first frame the writer takes: its size is
   // the video's.
@@ -158,7 +161,7 @@ platform::Result<ExportReport> Export(recording::ReadableRecording& recording, c
       report.Skipped.Add(read.Frame, reader.Where(read), added->WhyNot);
       return {};
     }
-    ++report.Written;
+    if (report.Written++ == 0) videoStartUs = at.StartUs;
     if (added->Scaled) ++report.Scaled;
     return {};
   };
@@ -171,6 +174,7 @@ platform::Result<ExportReport> Export(recording::ReadableRecording& recording, c
   if (!begun || report.Written == 0) {
     return Failure{path + ": no good frame from " + std::to_string(span->First) + " to " + std::to_string(span->Last)};
   }
+  report.DurationSeconds = static_cast<double>(plan.DurationUs() - videoStartUs) / MicrosPerSecond;
   report.Width = (*writer)->Size().Width;
   report.Height = (*writer)->Size().Height;
   const platform::Status finished = (*writer)->Finish();

@@ -54,7 +54,9 @@ struct VideoSettings {
 struct VideoFrame {
   std::span<const std::uint8_t> Jpeg;
   PictureSize Size;  // from its JPEG header: what a copied frame shows
-  std::int64_t Start = 0;  // in the settings' ticks, from the clip's start
+  // In the settings' ticks, from the clip's start; the video starts at the
+  // first frame taken, so frames left out before it leave no empty start.
+  std::int64_t Start = 0;
   std::int64_t Duration = 0;
   std::int64_t StartUs = 0;  // the same in microseconds, for the time track
   std::int64_t DurationUs = 0;

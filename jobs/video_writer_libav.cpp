@@ -41,20 +41,28 @@ constexpr AVRational Microseconds{1, 1000000};
 // to send, the drawn time sharp.
 constexpr const char* X264Preset = "veryfast";
 constexpr const char* X264Quality = "23";  // crf
-// x264 holds a few pictures for each thread and each frame it looks
-// ahead: up to full HD as many as the preset wants, above it (up to 4096 a
-// side) one thread and two frames, so that memory stays near half a GB.
+// x264 holds a few pictures for each thread, each frame it looks ahead and
+// each B-frame: up to full HD as many as the preset wants, above it (up to
+// 4096 a side) one thread, no look-ahead and no B-frames, so that an export
+// stays under 600 MB (measured at 4096 x 4096: 451 MB; 542 MB with two
+// frames of look-ahead, more with the preset's three B-frames too).
 constexpr long LargePixels = 1920L * 1088;
 constexpr unsigned MaxEncoderThreads = 4;
 
+bool IsLarge(PictureSize size) { return static_cast<long>(size.Width) * size.Height > LargePixels; }
+
 int EncoderThreads(PictureSize size) {
-  if (static_cast<long>(size.Width) * size.Height > LargePixels) return 1;
+  if (IsLarge(size)) return 1;
   return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, MaxEncoderThreads));
 }
 
 const char* EncoderLookahead(PictureSize size) {
-  return static_cast<long>(size.Width) * size.Height > LargePixels ? "2" : "10";  // frames; 10 is the preset's own
+  return IsLarge(size) ? "0" : "10";  // frames; 10 is the preset's own
 }
+
+// How many encoder ticks to a clip tick: up to 1000, keeping the encoder's
+// at least a microsecond.
+int EncoderTickFactor(int tickDen) { return std::clamp(1000000 / std::max(tickDen, 1), 1, 1000); }
 
 // The output file as libavformat sees it: written, sought and, for mp4's
 // faststart, read back through its own position.
@@ -204,7 +212,7 @@ class LibavVideoWriter final : public VideoWriter {
       if (!decoded.Ok()) return FrameOutcome{false, decoded.Error()};
       const PictureSize picture{decoded_->width, decoded_->height};
       if (context_ == nullptr) {
-        const auto started = StartWith(picture);
+        const auto started = StartWith(picture, frame);
         if (!started.Ok()) return started;
         if (!started->Written) {
           av_frame_unref(decoded_);
@@ -216,7 +224,7 @@ class LibavVideoWriter final : public VideoWriter {
       if (!encoded.Ok()) return platform::Failure{encoded.Error()};
     } else {
       if (context_ == nullptr) {
-        const auto started = StartWith(frame.Size);
+        const auto started = StartWith(frame.Size, frame);
         if (!started.Ok() || !started->Written) return started;
       } else if (!SameSize(frame.Size, first_)) {
         return FrameOutcome{false, "its picture is " + SizeText(frame.Size) + ", not the video's " + SizeText(size_) +
@@ -252,11 +260,15 @@ class LibavVideoWriter final : public VideoWriter {
   }
 
   // Starts the container with the first frame's picture, or says why that
-  // picture cannot start it (the frame is then left out).
-  platform::Result<FrameOutcome> StartWith(PictureSize picture) {
+  // picture cannot start it (the frame is then left out). The video starts
+  // at that frame, however late in the clip: frames left out before it
+  // would otherwise leave the video's start empty.
+  platform::Result<FrameOutcome> StartWith(PictureSize picture, const VideoFrame& frame) {
     const auto size = VideoSizeFor(picture, settings_.H264);
     if (!size.Ok()) return FrameOutcome{false, size.Error()};
     first_ = picture;
+    origin_ = frame.Start;
+    originUs_ = frame.StartUs;
     const platform::Status started = Start(*size);
     if (!started.Ok()) return platform::Failure{started.Error()};
     return FrameOutcome{};
@@ -327,8 +339,9 @@ class LibavVideoWriter final : public VideoWriter {
     encoder_->pix_fmt = AV_PIX_FMT_YUV420P;
     encoder_->color_range = AVCOL_RANGE_MPEG;
     // Finer than the frames need: x264 places the decoding times of
-    // reordered frames between them.
-    encoder_->time_base = AVRational{settings_.TickNum, settings_.TickDen * 1000};
+    // reordered frames between them. Never finer than a microsecond, though:
+    // mp4 keeps a frame's duration in 32 bits of these ticks.
+    encoder_->time_base = AVRational{settings_.TickNum, settings_.TickDen * EncoderTickFactor(settings_.TickDen)};
     encoder_->framerate = settings_.FrameRateNum > 0 ? AVRational{settings_.FrameRateNum, settings_.FrameRateDen}
                                                     : AVRational{settings_.AverageRateNum, settings_.AverageRateDen};
     encoder_->thread_count = EncoderThreads(size_);
@@ -337,6 +350,9 @@ class LibavVideoWriter final : public VideoWriter {
     av_dict_set(&options, "preset", X264Preset, 0);
     av_dict_set(&options, "crf", X264Quality, 0);
     av_dict_set(&options, "rc-lookahead", EncoderLookahead(size_), 0);
+    // No B-frames above full HD: x264 holds three more pictures for them,
+    // a third of its memory at 4096 x 2560.
+    if (IsLarge(size_)) av_dict_set(&options, "bf", "0", 0);
     status = avcodec_open2(encoder_, x264, &options);
     av_dict_free(&options);
     if (status < 0) return Failed(status);
@@ -374,39 +390,45 @@ class LibavVideoWriter final : public VideoWriter {
     return {};
   }
 
+  // The chapters from the video's start on: one that ended before it is
+  // left out, the one it falls in starts with it.
   bool AddChapters() {
     if (settings_.Chapters.empty()) return true;
     const auto count = settings_.Chapters.size();
     context_->chapters = static_cast<AVChapter**>(av_calloc(count, sizeof(AVChapter*)));
     if (context_->chapters == nullptr) return false;
     for (const VideoChapter& c : settings_.Chapters) {
+      if (c.EndUs <= originUs_) continue;
       auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
       if (chapter == nullptr) return false;
       context_->chapters[context_->nb_chapters] = chapter;
       ++context_->nb_chapters;
       chapter->id = context_->nb_chapters;
       chapter->time_base = Microseconds;
-      chapter->start = c.StartUs;
-      chapter->end = c.EndUs;
+      chapter->start = std::max<std::int64_t>(c.StartUs - originUs_, 0);
+      chapter->end = c.EndUs - originUs_;
       av_dict_set(&chapter->metadata, "title", c.Title.c_str(), 0);
     }
     return true;
   }
 
-  // The frame's start and end in a stream's ticks: each rounded on its own,
-  // so that one frame ends exactly where the next begins. The video's from
-  // the clip's exact ticks, the time track's from microseconds.
+  // The frame's start and end in a stream's ticks from the video's start:
+  // each rounded on its own, so that one frame ends exactly where the next
+  // begins. The video's from the clip's exact ticks, the time track's from
+  // microseconds.
   std::pair<std::int64_t, std::int64_t> Ticks(const VideoFrame& frame, const AVStream* stream) const {
     if (stream == timeTrack_) {
       const AVRational base = stream->time_base;
-      return {av_rescale_q(frame.StartUs, Microseconds, base), av_rescale_q(frame.StartUs + frame.DurationUs, Microseconds, base)};
+      const std::int64_t start = frame.StartUs - originUs_;
+      return {av_rescale_q(start, Microseconds, base), av_rescale_q(start + frame.DurationUs, Microseconds, base)};
     }
     return TicksIn(frame, stream->time_base);
   }
 
   std::pair<std::int64_t, std::int64_t> TicksIn(const VideoFrame& frame, AVRational base) const {
     const AVRational tick{settings_.TickNum, settings_.TickDen};
-    return {av_rescale_q(frame.Start, tick, base), av_rescale_q(frame.Start + frame.Duration, tick, base)};
+    const std::int64_t start = frame.Start - origin_;
+    return {av_rescale_q(start, tick, base), av_rescale_q(start + frame.Duration, tick, base)};
   }
 
   platform::Status Write(AVPacket* packet) {
@@ -555,6 +577,10 @@ class LibavVideoWriter final : public VideoWriter {
   FdStream output_;
   VideoSettings settings_;
   PictureSize first_;  // the first picture taken
+  // Where the first frame taken starts in the clip, in its ticks and in
+  // microseconds: the video's zero.
+  std::int64_t origin_ = 0;
+  std::int64_t originUs_ = 0;
   PictureSize size_;   // the video's
   AVFormatContext* context_ = nullptr;
   AVStream* video_ = nullptr;
