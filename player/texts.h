@@ -99,6 +99,7 @@ inline constexpr const char* CheckColumnTexts[] = {"帧", "时间", "类别", "�
 inline constexpr const char* CheckKindTexts[] = {"间隔", "倒退", "不完整", "损坏", "无法读取"};
 // The check's header: the recording checked (its folder, then the file picked).
 inline constexpr const char* CheckRecordingText = "录像：%1（%2）";
+inline constexpr const char* CheckFolderText = "录像：%1";  // a recording opened as a folder
 // When another recording has been opened since the check.
 inline constexpr const char* CheckStaleText = "录像已更换，请重新检查。";
 inline constexpr const char* CheckAgainText = "重新检查";

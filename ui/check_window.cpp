@@ -60,7 +60,9 @@ CheckWindow::CheckWindow(const std::string& path, ShowFrame showFrame, QWidget* 
   Strip->setGeometry(10, 100, 540, 28);
   Table->setGeometry(10, 136, 540, 300);
 
-  connect(CancelButton, &QPushButton::clicked, this, [this] { job_->Cancel(); });
+  connect(CancelButton, &QPushButton::clicked, this, [this] {
+    if (job_ != nullptr) job_->Cancel();
+  });
   connect(AgainButton, &QPushButton::clicked, this, [this] { Start(path_); });
   connect(Strip, &TimelineStrip::frameChosen, this, [this](std::int32_t frame) { showFrame_(frame); });
   connect(Table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
@@ -75,9 +77,9 @@ void CheckWindow::Start(const std::string& path) {
   finished_ = false;
   check_ = {};
   const QFileInfo picked(U(path));
-  Recording->setText(U(texts::CheckRecordingText)
-                         .arg(QDir::toNativeSeparators(picked.isDir() ? picked.absoluteFilePath() : picked.absolutePath()),
-                              picked.isDir() ? QString() : picked.fileName()));
+  Recording->setText(picked.isDir() ? U(texts::CheckFolderText).arg(QDir::toNativeSeparators(picked.absoluteFilePath()))
+                                    : U(texts::CheckRecordingText)
+                                          .arg(QDir::toNativeSeparators(picked.absolutePath()), picked.fileName()));
   Progress->setValue(0);
   AgainButton->hide();
   CancelButton->show();
