@@ -24,7 +24,7 @@ void BenchWindow::Open(const std::string& folder) {
   if (Player().Context().State != player::StateLoaded || !boxes_.Records().empty()) {
     throw std::runtime_error(folder + ": does not open as a whole recording");
   }
-  platform::PumpWait(50);
+  desktop::PumpWait(50);
 }
 
 void BenchWindow::JumpTo(int frame) {

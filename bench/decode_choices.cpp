@@ -58,7 +58,7 @@ class Shrinker {
     if (settings.path == Path::AsDrawn) {
       out.resize(static_cast<std::size_t>(width) * height * 3);
       if (!picture_.LoadBytes(jpeg.data(), jpeg.size()) ||
-          !picture_.Draw({out.data(), width, height, width * 3, platform::PixelLayout::Rgb888}).ok) {
+          !picture_.Draw({out.data(), width, height, width * 3, imaging::PixelLayout::Rgb888}).ok) {
         throw std::runtime_error("a benchmark picture did not draw");
       }
       return;
@@ -74,11 +74,11 @@ class Shrinker {
     jpeg_start_decompress(&cinfo_);
     const int lineWidth = static_cast<int>(cinfo_.output_width);
     // Off the 32-byte boundary, as the player's own lines (see jpeg_picture.cpp).
-    line_.resize(platform::AreaResampler::PaddedValues(lineWidth) + 64);
+    line_.resize(imaging::AreaResampler::PaddedValues(lineWidth) + 64);
     const auto start = reinterpret_cast<std::uintptr_t>(line_.data());
     JSAMPROW row = line_.data() + (16 + 32 - start % 32) % 32;
     out.resize(static_cast<std::size_t>(width) * height * 3);
-    const platform::RgbView target{out.data(), width, height, width * 3, platform::PixelLayout::Rgb888};
+    const imaging::RgbView target{out.data(), width, height, width * 3, imaging::PixelLayout::Rgb888};
     const bool close = settings.path == Path::CloseAverage;
     if (close) {
       shrinker_.Start(lineWidth, static_cast<int>(cinfo_.output_height), target);
@@ -100,9 +100,9 @@ class Shrinker {
   jpeg_decompress_struct cinfo_{};
   jpeg_error_mgr errors_{};
   std::vector<std::uint8_t> line_;
-  platform::AreaResampler resampler_;
-  platform::ShrinkResampler shrinker_;
-  platform::JpegPicture picture_;
+  imaging::AreaResampler resampler_;
+  imaging::ShrinkResampler shrinker_;
+  imaging::JpegPicture picture_;
 };
 
 double Psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {

@@ -62,7 +62,7 @@ MemoryStatus ReadMemoryStatus() {
 }
 
 std::string SelfPath() {
-  const auto path = platform::ProgramPath();
+  const auto path = os::ProgramPath();
   if (!path.Ok()) throw std::runtime_error("cannot find this program's own path");
   return *path;
 }

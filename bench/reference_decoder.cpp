@@ -9,7 +9,7 @@ namespace kesto::bench {
 // One decompressor for all pictures, as a program decoding a stream would.
 struct ReferenceDecoder::State {
   jpeg_decompress_struct cinfo{};
-  platform::JpegErrors errors{};
+  imaging::JpegErrors errors{};
   std::vector<std::uint8_t> row;
 
   State() {

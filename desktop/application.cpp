@@ -6,7 +6,7 @@
 
 #include "desktop/message_box.h"
 
-namespace kesto::platform {
+namespace kesto::desktop {
 
 QString WithClosingPeriod(const QString& message) {
   if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
@@ -50,4 +50,4 @@ bool KestoApplication::notify(QObject* receiver, QEvent* event) {
   return false;
 }
 
-}  // namespace kesto::platform
+}  // namespace kesto::desktop

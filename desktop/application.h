@@ -6,7 +6,7 @@
 #include <QString>
 #include <QTranslator>
 
-namespace kesto::platform {
+namespace kesto::desktop {
 
 // Application and desktop-file name, and the caption of the exception box.
 inline constexpr char kApplicationName[] = "Kesto-Player";
@@ -46,4 +46,4 @@ class KestoApplication : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override;
 };
 
-}  // namespace kesto::platform
+}  // namespace kesto::desktop

@@ -6,7 +6,7 @@
 #include <QStyleOption>
 #include <QTextDocument>
 
-namespace kesto::platform {
+namespace kesto::desktop {
 namespace {
 
 // What frame numbers, dates and times are made of. Fonts set these on fixed
@@ -87,4 +87,4 @@ void GlyphLabel::paintEvent(QPaintEvent* event) {
   painter.drawGlyphRun(QPointF(x, area.top()), run);
 }
 
-}  // namespace kesto::platform
+}  // namespace kesto::desktop

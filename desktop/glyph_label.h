@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <QRawFont>
 
-namespace kesto::platform {
+namespace kesto::desktop {
 
 class GlyphLabel : public QLabel {
   Q_OBJECT
@@ -35,4 +35,4 @@ class GlyphLabel : public QLabel {
   QHash<char16_t, Glyph> glyphs_;
 };
 
-}  // namespace kesto::platform
+}  // namespace kesto::desktop

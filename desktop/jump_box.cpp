@@ -11,7 +11,7 @@
 
 #include "desktop/application.h"
 
-namespace kesto::platform {
+namespace kesto::desktop {
 namespace {
 
 const QString kInvalidInputText =
@@ -290,4 +290,4 @@ void JumpBox::mouseReleaseEvent(QMouseEvent* event) {
   QLineEdit::mouseReleaseEvent(event);
 }
 
-}  // namespace kesto::platform
+}  // namespace kesto::desktop

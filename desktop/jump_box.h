@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace kesto::platform {
+namespace kesto::desktop {
 
 // The number held by the places: the filled places must form one unbroken run
 // that ends at the last place (unfilled places before it are ignored), read as
@@ -70,4 +70,4 @@ class JumpBox : public QLineEdit {
   QString textBeforeEdit_;
 };
 
-}  // namespace kesto::platform
+}  // namespace kesto::desktop

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QMessageBox>
 
-namespace kesto::platform {
+namespace kesto::desktop {
 namespace {
 
 MessageBoxCapture* activeCapture = nullptr;
@@ -45,4 +45,4 @@ void ShowMessageBox(QWidget* owner, const QString& text, const QString& caption,
   box.exec();
 }
 
-}  // namespace kesto::platform
+}  // namespace kesto::desktop

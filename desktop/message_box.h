@@ -8,7 +8,7 @@
 
 class QWidget;
 
-namespace kesto::platform {
+namespace kesto::desktop {
 
 enum class MessageIcon { None, Error, Information };
 
@@ -47,4 +47,4 @@ class MessageBoxCapture {
   std::vector<MessageBoxRecord> records_;
 };
 
-}  // namespace kesto::platform
+}  // namespace kesto::desktop

@@ -7,7 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace kesto::platform {
+namespace kesto::desktop {
 
 PictureCanvas::PictureCanvas(QSize surfaceSize, QWidget* parent)
     : QWidget(parent), surface_(surfaceSize, QImage::Format_RGB32) {
@@ -16,12 +16,12 @@ PictureCanvas::PictureCanvas(QSize surfaceSize, QWidget* parent)
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-DrawResult PictureCanvas::DrawStretched(JpegPicture& picture, const QRect& rect, OnFailure onFailure) {
+imaging::DrawResult PictureCanvas::DrawStretched(imaging::JpegPicture& picture, const QRect& rect, OnFailure onFailure) {
   if (rect.isEmpty() || !surface_.rect().contains(rect)) return {};
   if (scratch_.size() != rect.size()) scratch_ = QImage(rect.size(), QImage::Format_RGB32);
-  const RgbView view{scratch_.bits(), scratch_.width(), scratch_.height(), static_cast<int>(scratch_.bytesPerLine()),
-                     PixelLayout::Rgb32};
-  const DrawResult result = picture.Draw(view);
+  const imaging::RgbView view{scratch_.bits(), scratch_.width(), scratch_.height(), static_cast<int>(scratch_.bytesPerLine()),
+                     imaging::PixelLayout::Rgb32};
+  const imaging::DrawResult result = picture.Draw(view);
   const int rows = result.ok ? rect.height() : onFailure == OnFailure::ShowPartial ? result.rowsWritten : -1;
   if (rows < 0) return result;
   if (!unavailable_.isEmpty()) {
@@ -74,4 +74,4 @@ void PictureCanvas::mousePressEvent(QMouseEvent* event) {
   QWidget::mousePressEvent(event);
 }
 
-}  // namespace kesto::platform
+}  // namespace kesto::desktop

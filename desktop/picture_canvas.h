@@ -10,7 +10,7 @@
 
 #include "imaging/jpeg_picture.h"
 
-namespace kesto::platform {
+namespace kesto::desktop {
 
 class PictureCanvas : public QWidget {
   Q_OBJECT
@@ -27,7 +27,7 @@ class PictureCanvas : public QWidget {
   // Decodes picture into rect of the surface (stretched to fit) and repaints.
   // A rectangle that is empty or not inside the surface draws nothing and
   // fails.
-  DrawResult DrawStretched(JpegPicture& picture, const QRect& rect,
+  imaging::DrawResult DrawStretched(imaging::JpegPicture& picture, const QRect& rect,
                            OnFailure onFailure = OnFailure::KeepSurface);
 
   // Dims what the surface shows to half its brightness and writes text
@@ -51,4 +51,4 @@ class PictureCanvas : public QWidget {
   QString unavailable_;  // shown over the dimmed surface when not empty
 };
 
-}  // namespace kesto::platform
+}  // namespace kesto::desktop

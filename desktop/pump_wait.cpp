@@ -14,7 +14,7 @@
 
 #include "desktop/tick_count.h"
 
-namespace kesto::platform {
+namespace kesto::desktop {
 namespace {
 
 // The fastest pace waits a millisecond between frames, and Linux lets a
@@ -65,4 +65,4 @@ void PumpWait(std::int64_t ms) {
   }
 }
 
-}  // namespace kesto::platform
+}  // namespace kesto::desktop

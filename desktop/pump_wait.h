@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace kesto::platform {
+namespace kesto::desktop {
 
 // Waits ms milliseconds while dispatching the application's events. Pending
 // events are dispatched first; between events the thread sleeps until the
@@ -13,4 +13,4 @@ namespace kesto::platform {
 // for 0 or less, and as soon as the application is quitting.
 void PumpWait(std::int64_t ms);
 
-}  // namespace kesto::platform
+}  // namespace kesto::desktop

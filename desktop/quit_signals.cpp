@@ -1,6 +1,6 @@
 #include "desktop/quit_signals.h"
 
-namespace kesto::platform {
+namespace kesto::desktop {
 
 QuitSignals::QuitSignals(std::function<void()> quit) : quit_(std::move(quit)) {
   notifier_ = std::make_unique<QSocketNotifier>(pipe_.ReadEnd(), QSocketNotifier::Read);
@@ -13,4 +13,4 @@ QuitSignals::QuitSignals(std::function<void()> quit) : quit_(std::move(quit)) {
 
 QuitSignals::~QuitSignals() { notifier_.reset(); }
 
-}  // namespace kesto::platform
+}  // namespace kesto::desktop

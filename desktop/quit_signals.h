@@ -12,7 +12,7 @@
 
 #include "os/quit_pipe.h"
 
-namespace kesto::platform {
+namespace kesto::desktop {
 
 class QuitSignals : public QObject {
  public:
@@ -30,8 +30,8 @@ class QuitSignals : public QObject {
  private:
   std::function<void()> quit_;
   bool received_ = false;
-  QuitPipe pipe_;
+  os::QuitPipe pipe_;
   std::unique_ptr<QSocketNotifier> notifier_;
 };
 
-}  // namespace kesto::platform
+}  // namespace kesto::desktop

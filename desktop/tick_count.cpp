@@ -2,11 +2,11 @@
 
 #include <chrono>
 
-namespace kesto::platform {
+namespace kesto::desktop {
 
 std::int64_t TickCountMs() {
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
   return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
 }
 
-}  // namespace kesto::platform
+}  // namespace kesto::desktop

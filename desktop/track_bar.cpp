@@ -7,7 +7,7 @@
 #include <QStyleOptionSlider>
 #include <QWheelEvent>
 
-namespace kesto::platform {
+namespace kesto::desktop {
 namespace {
 
 // Angle delta of one notch of a usual mouse wheel.
@@ -159,4 +159,4 @@ void TrackBar::wheelEvent(QWheelEvent* event) {
   event->accept();
 }
 
-}  // namespace kesto::platform
+}  // namespace kesto::desktop

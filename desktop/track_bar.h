@@ -5,7 +5,7 @@
 #include <QRect>
 #include <QSlider>
 
-namespace kesto::platform {
+namespace kesto::desktop {
 
 // changed() fires:
 // - when the program sets a different position, also when a new minimum or
@@ -58,4 +58,4 @@ class TrackBar : public QSlider {
   QRect paintedHandle_;  // where the last paint drew the handle; empty before the first
 };
 
-}  // namespace kesto::platform
+}  // namespace kesto::desktop

@@ -3,7 +3,7 @@
 #include <QSet>
 #include <QStorageInfo>
 
-namespace kesto::platform {
+namespace kesto::desktop {
 namespace {
 
 // Kernel and memory file systems: nothing a user would carry to a recorder.
@@ -50,4 +50,4 @@ int PreferredVolume(const std::vector<Volume>& volumes, const QString& workingDi
   return best;
 }
 
-}  // namespace kesto::platform
+}  // namespace kesto::desktop

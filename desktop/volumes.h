@@ -5,7 +5,7 @@
 #include <QString>
 #include <vector>
 
-namespace kesto::platform {
+namespace kesto::desktop {
 
 struct Volume {
   QString RootPath;  // e.g. "/media/user/CARD"
@@ -23,4 +23,4 @@ std::vector<Volume> MountedVolumes();
 // -1 when none is writable.
 int PreferredVolume(const std::vector<Volume>& volumes, const QString& workingDir);
 
-}  // namespace kesto::platform
+}  // namespace kesto::desktop

@@ -1,4 +1,5 @@
 #include "fuzz/fuzz_bodies.h"
+#include "fuzz/fuzz_check.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,20 +21,10 @@
 namespace kesto::fuzz {
 namespace {
 
-using platform::DrawResult;
-using platform::JpegPicture;
-using platform::RgbView;
+using imaging::DrawResult;
+using imaging::JpegPicture;
+using imaging::RgbView;
 using recording::RecordingSet;
-
-[[noreturn]] void Fail(const char* what, int line) {
-  std::fprintf(stderr, "fuzz check failed at line %d: %s\n", line, what);
-  std::abort();
-}
-
-#define FUZZ_CHECK(condition)                       \
-  do {                                              \
-    if (!(condition)) Fail(#condition, __LINE__);   \
-  } while (false)
 
 const ScratchFolder& Scratch() {
   static const ScratchFolder folder;
@@ -44,7 +35,7 @@ const ScratchFolder& Scratch() {
 // One frame as the frame display reads it. Whatever the files hold, a frame
 // that is found lies in an open file of the set, and a picture that was
 // extracted is exactly the slot's JPEG bytes.
-void ReadFrame(const RecordingSet& set, std::int32_t frame, platform::RewrittenFile& tempPicture,
+void ReadFrame(const RecordingSet& set, std::int32_t frame, os::RewrittenFile& tempPicture,
                recording::FrameBuffer& buffer) {
   recording::FrameReader reader(set, buffer);
   const recording::FrameHeaderRead read = reader.ReadHeader(frame);
@@ -60,7 +51,7 @@ void ReadFrame(const RecordingSet& set, std::int32_t frame, platform::RewrittenF
 
   const auto extracted = reader.ExtractPicture(read, tempPicture);
   if (extracted != recording::ExtractStatus::Ok) return;
-  const auto written = platform::ReadWholeFile(tempPicture.Path(), recording::FrameBufferBytes);
+  const auto written = os::ReadWholeFile(tempPicture.Path(), recording::FrameBufferBytes);
   FUZZ_CHECK(written.has_value());
   FUZZ_CHECK(written->size() == read.Header.JpegLength);
   FUZZ_CHECK(std::memcmp(written->data(), buffer.data(), written->size()) == 0);
@@ -68,7 +59,7 @@ void ReadFrame(const RecordingSet& set, std::int32_t frame, platform::RewrittenF
 
 void ReadFrames(const RecordingSet& set, const std::string& tempPath) {
   static recording::FrameBuffer buffer;
-  platform::RewrittenFile tempPicture(tempPath);
+  os::RewrittenFile tempPicture(tempPath);
   const std::int32_t total = set.TotalFrames();
   for (std::int32_t frame = 0; frame < std::min(total, FramesAtEachEnd); ++frame) {
     ReadFrame(set, frame, tempPicture, buffer);
@@ -88,11 +79,11 @@ void ReadFrames(const RecordingSet& set, const std::string& tempPath) {
 // decoder must never touch.
 class Target {
  public:
-  Target(int width, int height, platform::PixelLayout layout = platform::PixelLayout::Rgb888)
+  Target(int width, int height, imaging::PixelLayout layout = imaging::PixelLayout::Rgb888)
       : width_(width), height_(height), layout_(layout) {
     pixels_.assign(Bytes() + kGuard, kFill);
   }
-  RgbView View() { return {pixels_.data(), width_, height_, width_ * platform::BytesPerPixel(layout_), layout_}; }
+  RgbView View() { return {pixels_.data(), width_, height_, width_ * imaging::BytesPerPixel(layout_), layout_}; }
   bool GuardIntact() const {
     return std::all_of(pixels_.end() - kGuard, pixels_.end(), [](std::uint8_t b) { return b == kFill; });
   }
@@ -104,11 +95,11 @@ class Target {
   static constexpr std::uint8_t kFill = 0xA5;
   std::size_t Bytes() const {
     return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) *
-           static_cast<std::size_t>(platform::BytesPerPixel(layout_));
+           static_cast<std::size_t>(imaging::BytesPerPixel(layout_));
   }
 
   int width_, height_;
-  platform::PixelLayout layout_;
+  imaging::PixelLayout layout_;
   std::vector<std::uint8_t> pixels_;
 };
 
@@ -182,7 +173,7 @@ void RunJpeg(const std::uint8_t* data, std::size_t size) {
   static Target pictureArea(352, 288);
   static Target zoomArea(640, 480);
   // Small pictures shrink too, through the window's 32-bit pixels.
-  static Target thumbnail(13, 7, platform::PixelLayout::Rgb32);
+  static Target thumbnail(13, 7, imaging::PixelLayout::Rgb32);
 
   JpegPicture picture;
   // The player draws after a failed load too: the former (here: no) picture.

@@ -41,4 +41,15 @@ void RunTimeText(const std::uint8_t* data, std::size_t size);
 // (valid UTF-8 throughout) and give back every member, in order.
 void RunJsonWriter(const std::uint8_t* data, std::size_t size);
 
+// Frames with stamps, a gap and a rate decoded from the input placed by
+// ClipTiming, and a stamp drawn into a picture of the input's size; every
+// frame's time exact and rising, within the longest clip, and the drawing
+// inside the picture.
+void RunClipTiming(const std::uint8_t* data, std::size_t size);
+
+// The input as the JPEG of a first frame: the picture size read from its
+// header, the video size it sets, copied and re-encoded, and where a
+// picture of its size goes in that video.
+void RunJpegSize(const std::uint8_t* data, std::size_t size);
+
 }  // namespace kesto::fuzz

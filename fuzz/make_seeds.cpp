@@ -1,5 +1,6 @@
 // make_seeds OUTDIR: writes the seed corpora of the fuzz targets into
-// OUTDIR/recording, OUTDIR/tag, OUTDIR/jpeg, OUTDIR/time and OUTDIR/json,
+// OUTDIR/recording, OUTDIR/tag, OUTDIR/jpeg, OUTDIR/time, OUTDIR/json,
+// OUTDIR/clip and OUTDIR/size,
 // one file per seed.
 #include <cstdio>
 #include <exception>
@@ -40,7 +41,9 @@ int main(int argc, char** argv) {
                     WriteAll(out / "tag", kesto::fuzz::TagFileSeeds()) &&
                     WriteAll(out / "jpeg", kesto::fuzz::JpegSeeds()) &&
                     WriteAll(out / "time", kesto::fuzz::TimeTextSeeds()) &&
-                    WriteAll(out / "json", kesto::fuzz::JsonWriterSeeds());
+                    WriteAll(out / "json", kesto::fuzz::JsonWriterSeeds()) &&
+                    WriteAll(out / "clip", kesto::fuzz::ClipTimingSeeds()) &&
+                    WriteAll(out / "size", kesto::fuzz::JpegSizeSeeds());
     return ok ? 0 : 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_seeds: %s\n", e.what());

@@ -27,4 +27,10 @@ std::vector<Seed> TimeTextSeeds();
 // with escapes, good and broken UTF-8, extreme numbers, nesting.
 std::vector<Seed> JsonWriterSeeds();
 
+// Clip timing inputs (export_seeds.cpp): crowded seconds, steps of years,
+// stamps swinging across their range, constant rates.
+std::vector<Seed> ClipTimingSeeds();
+// First pictures: too small, too large, tiny files claiming huge sizes.
+std::vector<Seed> JpegSizeSeeds();
+
 }  // namespace kesto::fuzz

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
 #include "fuzz/fuzz_bodies.h"
+#include "fuzz/fuzz_check.h"
 #include "fuzz/json_writer_input.h"
 #include "recording/stamp_time.h"
 #include "tools/json_object.h"
@@ -16,18 +18,34 @@
 namespace kesto::fuzz {
 namespace {
 
-[[noreturn]] void Fail(const char* what, int line) {
-  std::fprintf(stderr, "fuzz check failed at line %d: %s\n", line, what);
-  std::abort();
-}
-
-#define FUZZ_CHECK(condition)                     \
-  do {                                            \
-    if (!(condition)) Fail(#condition, __LINE__); \
-  } while (false)
-
-// The time reference: the shape, then the Gregorian calendar by hand.
+// The time reference: the text matches one of the ways of writing a time
+// (the date as YYYYMMDD, YYYY-MM-DD or YYYY/MM/DD; nothing, a space or T
+// between; the time as hhmmss or hh:mm:ss), then the Gregorian calendar by
+// hand. The fourteen digits, in order, are the time.
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::optional<std::string> DigitsOfAForm(std::string_view text) {
+  for (const char* date : {"DDDDDDDD", "DDDD-DD-DD", "DDDD/DD/DD"}) {
+    for (const char* between : {"", " ", "T"}) {
+      for (const char* time : {"DDDDDD", "DD:DD:DD"}) {
+        const std::string form = std::string(date) + between + time;
+        if (form.size() != text.size()) continue;
+        std::string digits;
+        bool matches = true;
+        for (std::size_t i = 0; i < form.size() && matches; ++i) {
+          if (form[i] == 'D') {
+            matches = IsDigit(text[i]);
+            digits += text[i];
+          } else {
+            matches = text[i] == form[i];
+          }
+        }
+        if (matches) return digits;
+      }
+    }
+  }
+  return std::nullopt;
+}
 
 int Number(std::string_view text, std::size_t at, std::size_t count) {
   int value = 0;
@@ -35,19 +53,13 @@ int Number(std::string_view text, std::size_t at, std::size_t count) {
   return value;
 }
 
-bool RealTime(std::string_view text) {
-  if (text.size() != 19) return false;
-  for (const std::size_t at : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18}) {
-    if (!IsDigit(text[at])) return false;
-  }
-  if (!(text[4] == '-' || text[4] == '/') || text[7] != text[4]) return false;
-  if ((text[10] != ' ' && text[10] != 'T') || text[13] != ':' || text[16] != ':') return false;
-  const int year = Number(text, 0, 4), month = Number(text, 5, 2), day = Number(text, 8, 2);
+bool RealTime(const std::string& digits) {
+  const int year = Number(digits, 0, 4), month = Number(digits, 4, 2), day = Number(digits, 6, 2);
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   constexpr int MonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month < 1 || month > 12 || day < 1) return false;
   if (day > MonthDays[month - 1] + (month == 2 && leap ? 1 : 0)) return false;
-  return Number(text, 11, 2) < 24 && Number(text, 14, 2) < 60 && Number(text, 17, 2) < 60;
+  return Number(digits, 8, 2) < 24 && Number(digits, 10, 2) < 60 && Number(digits, 12, 2) < 60;
 }
 
 // The JSON reference: text as the writer must give it back, each byte that
@@ -172,15 +184,17 @@ void AddMembers(JsonInputReader& in, int depth, int count, tag::JsonObject& obje
 void RunTimeText(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const auto parsed = recording::ParseTimeText(text);
-  FUZZ_CHECK(parsed.has_value() == RealTime(text));
+  const auto digits = DigitsOfAForm(text);
+  FUZZ_CHECK(parsed.has_value() == (digits && RealTime(*digits)));
   if (!parsed) return;
-  // Written back, the moment is the text read, in the other forms too.
-  std::string iso(text);
-  iso[4] = iso[7] = '-';
-  iso[10] = 'T';
-  FUZZ_CHECK(recording::IsoTimeText(*parsed) == iso);
+  // Written back, the moment is the digits read, and reads back the same in
+  // every form.
+  std::string written = recording::IsoTimeText(*parsed);
+  std::erase_if(written, [](char c) { return !IsDigit(c); });
+  FUZZ_CHECK(written == *digits);
   const std::string shown = recording::TimeText(*parsed);
   FUZZ_CHECK(recording::ParseTimeText(shown) == parsed);
+  FUZZ_CHECK(recording::ParseTimeText(*digits) == parsed);
   std::string slashed = shown;
   slashed[4] = slashed[7] = '/';
   FUZZ_CHECK(recording::ParseTimeText(slashed) == parsed);

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-namespace kesto::platform {
+namespace kesto::imaging {
 namespace {
 
 // Pictures up to this many source pixels take the short path: 32-bit sums
@@ -193,4 +193,4 @@ void AreaResampler::SumAcrossAnyWidth(std::uint8_t* out) const {
   }
 }
 
-}  // namespace kesto::platform
+}  // namespace kesto::imaging

@@ -8,7 +8,7 @@
 
 #include "imaging/pixels.h"
 
-namespace kesto::platform {
+namespace kesto::imaging {
 
 // Where the colours of one pixel go in a target's layout.
 struct PixelPlaces {
@@ -91,4 +91,4 @@ class AreaResampler {
   std::vector<std::uint32_t> columnSums_;  // source rows summed down into the target row being filled
 };
 
-}  // namespace kesto::platform
+}  // namespace kesto::imaging

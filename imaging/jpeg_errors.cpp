@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <type_traits>
 
-namespace kesto::platform {
+namespace kesto::imaging {
 namespace {
 
 static_assert(std::is_standard_layout_v<JpegErrors>);
@@ -49,4 +49,4 @@ std::string JpegMessage(int code) {
   return text;
 }
 
-}  // namespace kesto::platform
+}  // namespace kesto::imaging

@@ -10,7 +10,7 @@
 
 #include <jpeglib.h>
 
-namespace kesto::platform {
+namespace kesto::imaging {
 
 // Standard layout with the libjpeg manager first, so libjpeg's err pointer
 // leads back to it.
@@ -33,4 +33,4 @@ struct JpegErrors {
 // ("Corrupt JPEG data"); "libjpeg message N" for a code it does not know.
 std::string JpegMessage(int code);
 
-}  // namespace kesto::platform
+}  // namespace kesto::imaging

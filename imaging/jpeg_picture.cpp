@@ -20,7 +20,7 @@
 #include "imaging/shrink_resampler.h"
 #include "os/posix_file.h"
 
-namespace kesto::platform {
+namespace kesto::imaging {
 namespace {
 
 // Called by libjpeg as it reads the scans of a multi-scan picture: each
@@ -327,7 +327,7 @@ JpegPicture::JpegPicture() : decoder_(std::make_unique<Decoder>()) {}
 JpegPicture::~JpegPicture() = default;
 
 bool JpegPicture::Load(const std::string& path) {
-  const FileHandle file = FileHandle::OpenRegularReadOnly(path);
+  const os::FileHandle file = os::FileHandle::OpenRegularReadOnly(path);
   const auto length = file.Length();
   if (!length || *length > kMaxFileBytes) return false;
   staging_.resize(static_cast<std::size_t>(*length));
@@ -370,4 +370,4 @@ DrawResult JpegPicture::Draw(const RgbView& target) {
   return result;
 }
 
-}  // namespace kesto::platform
+}  // namespace kesto::imaging

@@ -10,7 +10,7 @@
 
 #include "imaging/pixels.h"
 
-namespace kesto::platform {
+namespace kesto::imaging {
 
 // Outcome of one draw. Rows are written top down as decoding proceeds, so
 // after a failure the first rowsWritten rows hold decoded pixels and the rest
@@ -95,4 +95,4 @@ class JpegPicture {
   int height_ = 0;
 };
 
-}  // namespace kesto::platform
+}  // namespace kesto::imaging

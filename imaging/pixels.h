@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace kesto::platform {
+namespace kesto::imaging {
 
 // How a target stores one pixel.
 enum class PixelLayout {
@@ -25,4 +25,4 @@ struct RgbView {
   PixelLayout layout = PixelLayout::Rgb888;
 };
 
-}  // namespace kesto::platform
+}  // namespace kesto::imaging

@@ -14,7 +14,7 @@
 #define KESTO_AVX2_SUMS 1
 #endif
 
-namespace kesto::platform {
+namespace kesto::imaging {
 namespace {
 
 constexpr int kLanes = PlanarShrinker::kLanes;
@@ -631,4 +631,4 @@ void PlanarShrinker::EmitWideBatch([[maybe_unused]] int firstRow, [[maybe_unused
 #endif
 }
 
-}  // namespace kesto::platform
+}  // namespace kesto::imaging

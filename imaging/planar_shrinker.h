@@ -19,7 +19,7 @@
 
 #include "imaging/pixels.h"
 
-namespace kesto::platform {
+namespace kesto::imaging {
 
 // One plane as the decoder writes it: sample rows of whole blocks.
 struct PlaneShape {
@@ -110,4 +110,4 @@ class PlanarShrinker {
   std::vector<std::uint16_t> downWeights_;      // and their weights, each repeated kWideLanes times
 };
 
-}  // namespace kesto::platform
+}  // namespace kesto::imaging

@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace kesto::platform {
+namespace kesto::imaging {
 namespace {
 
 using Floats = float __attribute__((vector_size(16)));
@@ -177,4 +177,4 @@ void ShrinkResampler::SumAcrossAnyWidth(std::uint8_t* out) const {
   }
 }
 
-}  // namespace kesto::platform
+}  // namespace kesto::imaging

@@ -12,7 +12,7 @@
 #include "imaging/area_resampler.h"
 #include "imaging/pixels.h"
 
-namespace kesto::platform {
+namespace kesto::imaging {
 
 // The order of the three colour bytes of a target pixel.
 enum class ColourOrder { Rgb, Bgr };
@@ -69,4 +69,4 @@ class ShrinkResampler {
   std::vector<float> columnSums_;     // source rows averaged down into the target row being filled
 };
 
-}  // namespace kesto::platform
+}  // namespace kesto::imaging

@@ -82,6 +82,10 @@ ClipPlan ClipTiming::Plan() && {
     plan.TickNum = 1;
     plan.TickDen = ticks;
 
+    // The ticks the runs after each one take at the least, every step
+    // after it closed up: a step is kept only where they still fit.
+    std::vector<std::int64_t> after(runs.size() + 1, 0);
+    for (std::size_t r = runs.size(); r-- > 0;) after[r] = after[r + 1] + std::max(ticks, runs[r]);
     std::int64_t base = 0;  // where the run starts in the clip, in ticks
     for (std::size_t r = 0; r < runs.size(); ++r) {
       const std::int64_t n = runs[r];
@@ -97,7 +101,7 @@ ClipPlan ClipTiming::Plan() && {
       // the clip past its longest, goes on right after the second before.
       const std::int64_t step = steps[r];
       const bool kept = step > 0 && step <= gapSeconds_ && step <= MaxClipSeconds &&
-                        base / ticks + step <= MaxClipSeconds;
+                        base + std::max(step * ticks, length) + after[r + 1] <= MaxClipSeconds * ticks;
       base += kept ? std::max(step * ticks, length) : length;
     }
   }

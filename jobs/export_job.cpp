@@ -15,12 +15,14 @@
 namespace kesto::jobs {
 namespace {
 
-using platform::Failure;
+using os::Failure;
 
 constexpr double MaxFrameRate = 1000;
 
-constexpr Container Containers[] = {
-    {".mkv", "matroska", MillisecondTicks}, {".avi", "avi", MillisecondTicks}, {".mp4", "mp4", FineTicks}};
+// matroska's 64-bit times hold a frame for any step a stamp can make.
+constexpr Container Containers[] = {{".mkv", "matroska", "mkv", MillisecondTicks, recording::LongestStampStepSeconds},
+                                    {".avi", "avi", "AVI", MillisecondTicks, AviLongestHoldSeconds},
+                                    {".mp4", "mp4", "mp4", FineTicks, Mp4LongestHoldSeconds}};
 
 FrameRate Reduced(std::int64_t num, std::int64_t den) {
   const std::int64_t divisor = std::gcd(num, den);
@@ -34,8 +36,8 @@ FrameRate Reduced(std::int64_t num, std::int64_t den) {
   return {static_cast<int>(num), static_cast<int>(den)};
 }
 
-VideoSettings SettingsFor(const ExportRequest& request, const ExportReport& report, const ClipPlan& plan) {
-  VideoSettings settings;
+video::VideoSettings SettingsFor(const ExportRequest& request, const ExportReport& report, const ClipPlan& plan) {
+  video::VideoSettings settings;
   settings.Container = request.Format->Name;
   settings.TickNum = static_cast<int>(plan.TickNum);
   settings.TickDen = static_cast<int>(plan.TickDen);
@@ -81,7 +83,7 @@ std::optional<FrameRate> ParseFrameRate(const std::string& text) {
   return Reduced(thousandths, 1000);
 }
 
-platform::Result<ExportReport> Export(recording::ReadableRecording& recording, const ExportRequest& request,
+os::Result<ExportReport> Export(recording::ReadableRecording& recording, const ExportRequest& request,
                                       const JobControl& control) {
   recording::FrameReader& reader = recording.Reader();
   const std::string& path = recording.Path();
@@ -89,12 +91,13 @@ platform::Result<ExportReport> Export(recording::ReadableRecording& recording, c
   if (request.H264 && !CarriesH264(*request.Format)) return Failure{out + ": H.264 goes into mkv or mp4 only"};
   const auto span = recording::ResolveFrameBounds(reader, recording.TotalFrames(), request.From, request.To);
   if (!span.Ok()) return Failure{path + ": " + span.Error()};
-  auto writer = LoadVideoWriter();
+  auto writer = video::LoadVideoWriter();
   if (!writer.Ok()) return Failure{writer.Error()};
 
   ExportReport report;
   report.Span = *span;
   report.Rate = request.Rate;
+  report.GapSeconds = std::min(request.GapSeconds, request.Format->LongestHoldSeconds);
   report.H264 = request.H264;
   // An H.264 picture has the time drawn in; a time track would show it twice.
   report.TimeTrack = request.TimeTrack && CarriesTimeTrack(*request.Format) && !request.H264;
@@ -102,7 +105,7 @@ platform::Result<ExportReport> Export(recording::ReadableRecording& recording, c
   // into the container before any frame.
   std::optional<std::pair<int, int>> rate;
   if (request.Rate) rate = std::pair{request.Rate->Num, request.Rate->Den};
-  ClipTiming timing(request.GapSeconds, rate, request.Format->TickLimit);
+  ClipTiming timing(report.GapSeconds, rate, request.Format->TickLimit);
   for (std::int32_t frame = span->First; frame <= span->Last; ++frame) {
     if (control.Cancelled()) {
       report.Cancelled = true;
@@ -116,7 +119,6 @@ platform::Result<ExportReport> Export(recording::ReadableRecording& recording, c
   const ClipPlan plan = std::move(timing).Plan();
   report.Breaks = plan.Timeline.Breaks();
   report.BreakCount = plan.Timeline.BreakCount();
-  report.DurationSeconds = static_cast<double>(plan.DurationUs()) / MicrosPerSecond;
   if (report.Start) {
     if (const auto local = recording::ReadAsLocalTime(*report.Start)) {
       report.CreationTime = recording::IsoTimeText(local->Utc) + "Z";
@@ -124,12 +126,13 @@ platform::Result<ExportReport> Export(recording::ReadableRecording& recording, c
     }
   }
 
-  platform::OutputFile file;
+  os::OutputFile file;
   bool begun = false;
+  std::int64_t videoStartUs = 0;  // the first written frame's place in the clip: the video's zero
   std::size_t planned = 0;  // the plan's entry for the frame at hand
   // The container starts with the first frame the writer takes: its size is
   // the video's.
-  const auto addFrame = [&](const recording::FrameRead& read) -> platform::Status {
+  const auto addFrame = [&](const recording::FrameRead& read) -> os::Status {
     while (planned < plan.Frames.size() && plan.Frames[planned].Frame < read.Frame) ++planned;
     if (planned == plan.Frames.size() || plan.Frames[planned].Frame != read.Frame) {
       report.Skipped.Add(read.Frame, reader.Where(read), "its slot changed while exporting");
@@ -141,9 +144,9 @@ platform::Result<ExportReport> Export(recording::ReadableRecording& recording, c
       return {};
     }
     if (!begun) {
-      const platform::Status created = file.Create(out);
+      const os::Status created = file.Create(out);
       if (!created.Ok()) return Failure{out + ": " + created.Error()};
-      const platform::Status started = (*writer)->Begin(file.Descriptor(), SettingsFor(request, report, plan));
+      const os::Status started = (*writer)->Begin(file.Descriptor(), SettingsFor(request, report, plan));
       if (!started.Ok()) return Failure{out + ": cannot start the video: " + started.Error()};
       begun = true;
     }
@@ -158,7 +161,7 @@ platform::Result<ExportReport> Export(recording::ReadableRecording& recording, c
       report.Skipped.Add(read.Frame, reader.Where(read), added->WhyNot);
       return {};
     }
-    ++report.Written;
+    if (report.Written++ == 0) videoStartUs = at.StartUs;
     if (added->Scaled) ++report.Scaled;
     return {};
   };
@@ -171,15 +174,16 @@ platform::Result<ExportReport> Export(recording::ReadableRecording& recording, c
   if (!begun || report.Written == 0) {
     return Failure{path + ": no good frame from " + std::to_string(span->First) + " to " + std::to_string(span->Last)};
   }
+  report.DurationSeconds = static_cast<double>(plan.DurationUs() - videoStartUs) / MicrosPerSecond;
   report.Width = (*writer)->Size().Width;
   report.Height = (*writer)->Size().Height;
-  const platform::Status finished = (*writer)->Finish();
+  const os::Status finished = (*writer)->Finish();
   if (!finished.Ok()) return Failure{out + ": cannot finish the video: " + finished.Error()};
   if (control.Cancelled()) {
     report.Cancelled = true;
     return report;
   }
-  const platform::Status published = file.Publish();
+  const os::Status published = file.Publish();
   if (!published.Ok()) return Failure{out + ": " + published.Error()};
   return report;
 }

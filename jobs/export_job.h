@@ -26,8 +26,21 @@ namespace kesto::jobs {
 struct Container {
   const char* Extension;  // ".mkv"
   const char* Name;       // libavformat's: "matroska"
+  const char* Shown;      // to the user: "AVI"
   std::int64_t TickLimit;  // the finest ticks a second it places frames on (clip_timing.h)
+  // The longest one frame may be held: a longer step between stamps is
+  // closed up like a break.
+  std::int64_t LongestHoldSeconds;
 };
+
+// AVI writes an empty index entry for every tick a frame is held, so a step
+// of years there would write billions. Its longest hold is the default gap,
+// so that a default export keeps the same steps in every container: at
+// most 10,000 empty entries a step.
+inline constexpr std::int64_t AviLongestHoldSeconds = 10;
+// mp4 keeps each frame's duration in 32 bits of its track's ticks, at most
+// a microsecond each (clip_timing.h, video_writer_libav.cpp): 2^31 - 1 us.
+inline constexpr std::int64_t Mp4LongestHoldSeconds = 2147;
 
 // The container an output file's extension asks for (.mkv, .avi or .mp4,
 // any letter case), or none.
@@ -62,6 +75,9 @@ struct ExportRequest {
 struct ExportReport {
   recording::FrameSpan Span;
   std::optional<FrameRate> Rate;              // the constant rate asked for, if any
+  // The gap that made breaks: the one asked for, or the container's
+  // longest hold when that is shorter.
+  std::int64_t GapSeconds = 0;
   std::optional<recording::StampTime> Start;  // the first real stamp of the stretch
   // The breaks the clip crosses: the first Timeline::ListedBreaks of them,
   // and how many in all.
@@ -73,7 +89,7 @@ struct ExportReport {
   // the offset from UTC that applied (seconds east); none without a start.
   std::optional<std::string> CreationTime;  // "YYYY-MM-DDTHH:MM:SSZ"
   std::int64_t UtcOffsetSeconds = 0;
-  double DurationSeconds = 0;  // from the first frame's start to the last one's end
+  double DurationSeconds = 0;  // from the first written frame's start to the last one's end
   std::int64_t Written = 0;
   // The pictures' size, from the first frame that went in (0 x 0 when none).
   int Width = 0, Height = 0;
@@ -86,7 +102,7 @@ struct ExportReport {
 };
 
 // The report of a written video, or why there is none ("WHERE: what").
-platform::Result<ExportReport> Export(recording::ReadableRecording& recording, const ExportRequest& request,
+os::Result<ExportReport> Export(recording::ReadableRecording& recording, const ExportRequest& request,
                                       const JobControl& control);
 
 }  // namespace kesto::jobs

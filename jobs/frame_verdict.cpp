@@ -4,9 +4,9 @@
 
 namespace kesto::jobs {
 
-std::string DecoderMessage(int code) { return platform::JpegMessage(code); }
+std::string DecoderMessage(int code) { return imaging::JpegMessage(code); }
 
-PictureVerdict JudgeDrawing(bool loaded, const platform::DrawResult& drawn) {
+PictureVerdict JudgeDrawing(bool loaded, const imaging::DrawResult& drawn) {
   using recording::FrameState;
   if (!loaded) return {FrameState::Bad, "its picture cannot be loaded: no usable JPEG header"};
   if (!drawn.ok) {
@@ -19,13 +19,13 @@ PictureVerdict JudgeDrawing(bool loaded, const platform::DrawResult& drawn) {
 }
 
 PictureCheck::PictureCheck()
-    : target_(static_cast<std::size_t>(Width) * Height * platform::BytesPerPixel(platform::PixelLayout::Rgb32)) {}
+    : target_(static_cast<std::size_t>(Width) * Height * imaging::BytesPerPixel(imaging::PixelLayout::Rgb32)) {}
 
 PictureVerdict PictureCheck::Judge(std::span<const std::uint8_t> jpeg) {
   if (!picture_.LoadBytes(jpeg.data(), jpeg.size())) return JudgeDrawing(false, {});
-  const platform::RgbView view{target_.data(), Width, Height,
-                               Width * platform::BytesPerPixel(platform::PixelLayout::Rgb32),
-                               platform::PixelLayout::Rgb32};
+  const imaging::RgbView view{target_.data(), Width, Height,
+                               Width * imaging::BytesPerPixel(imaging::PixelLayout::Rgb32),
+                               imaging::PixelLayout::Rgb32};
   return JudgeDrawing(true, picture_.Draw(view));
 }
 

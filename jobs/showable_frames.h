@@ -17,13 +17,13 @@ namespace kesto::jobs {
 
 struct WalkEnd {
   bool Cancelled = false;
-  platform::Status Stopped;  // what use failed with; the walk ended there
+  os::Status Stopped;  // what use failed with; the walk ended there
 };
 
 // Walks span through reader; use gets each frame the window shows and may
 // stop the walk by failing.
 WalkEnd ForEachShowableFrame(recording::FrameReader& reader, recording::FrameSpan span, const JobControl& control,
                              SkippedFrames& skipped, SkippedFrames& incomplete,
-                             const std::function<platform::Status(const recording::FrameRead&)>& use);
+                             const std::function<os::Status(const recording::FrameRead&)>& use);
 
 }  // namespace kesto::jobs

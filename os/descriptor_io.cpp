@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-namespace kesto::platform {
+namespace kesto::os {
 
 int WriteAllAt(int fd, const void* bytes, std::size_t size) {
   const auto* from = static_cast<const std::uint8_t*>(bytes);
@@ -41,4 +41,4 @@ std::int64_t ReadSomeAt(int fd, void* bytes, std::size_t size, std::int64_t offs
   return n < 0 ? -errno : static_cast<std::int64_t>(n);
 }
 
-}  // namespace kesto::platform
+}  // namespace kesto::os

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace kesto::platform {
+namespace kesto::os {
 
 // Writes all size bytes at the file position: 0, or -errno (-ENOSPC when
 // the device takes nothing more).
@@ -27,4 +27,4 @@ bool StandardErrorIsTerminal();
 // were read (0 at the end), or -errno.
 std::int64_t ReadSomeAt(int fd, void* bytes, std::size_t size, std::int64_t offset);
 
-}  // namespace kesto::platform
+}  // namespace kesto::os

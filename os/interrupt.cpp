@@ -1,6 +1,6 @@
 #include "os/interrupt.h"
 
-namespace kesto::platform {
+namespace kesto::os {
 namespace {
 
 // Lock-free, so the handler may set them.
@@ -42,4 +42,4 @@ const std::atomic<bool>& InterruptScope::Flag() const { return interrupted; }
 
 int InterruptScope::Signal() const { return firstSignal.load(); }
 
-}  // namespace kesto::platform
+}  // namespace kesto::os

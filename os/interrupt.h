@@ -10,7 +10,7 @@
 #include <atomic>
 #include <csignal>
 
-namespace kesto::platform {
+namespace kesto::os {
 
 class InterruptScope {
  public:
@@ -38,4 +38,4 @@ class InterruptScope {
 // The exit status of a command that signal stopped: 128 + its number.
 constexpr int InterruptedStatus(int signal) { return 128 + signal; }
 
-}  // namespace kesto::platform
+}  // namespace kesto::os

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace kesto::platform {
+namespace kesto::os {
 namespace {
 
 constexpr unsigned UserFileMode = 0666;  // less the umask
@@ -98,4 +98,4 @@ Status WriteNewOutput(const std::string& path, std::span<const std::uint8_t> byt
   return file.Publish();
 }
 
-}  // namespace kesto::platform
+}  // namespace kesto::os

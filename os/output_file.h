@@ -12,7 +12,7 @@
 #include "os/posix_file.h"
 #include "os/result.h"
 
-namespace kesto::platform {
+namespace kesto::os {
 
 class OutputFile {
  public:
@@ -58,4 +58,4 @@ class OutputFile {
 // existing file ("already exists; not replaced"), never half-written.
 Status WriteNewOutput(const std::string& path, std::span<const std::uint8_t> bytes);
 
-}  // namespace kesto::platform
+}  // namespace kesto::os

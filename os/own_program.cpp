@@ -11,7 +11,7 @@
 
 #include "os/posix_file.h"
 
-namespace kesto::platform {
+namespace kesto::os {
 
 Result<std::string> ProgramPath() {
   char path[PATH_MAX];
@@ -56,4 +56,4 @@ Result<void*> LoadModule(const std::string& path) {
 
 void* ModuleEntry(void* module, const char* name) { return ::dlsym(module, name); }
 
-}  // namespace kesto::platform
+}  // namespace kesto::os

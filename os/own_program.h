@@ -7,7 +7,7 @@
 
 #include "os/result.h"
 
-namespace kesto::platform {
+namespace kesto::os {
 
 // The full path of the running program.
 Result<std::string> ProgramPath();
@@ -29,4 +29,4 @@ Result<void*> LoadModule(const std::string& path);
 // The entry named name in a loaded module, or null.
 void* ModuleEntry(void* module, const char* name);
 
-}  // namespace kesto::platform
+}  // namespace kesto::os

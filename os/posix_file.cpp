@@ -10,7 +10,7 @@
 #include <strings.h>
 #include <utility>
 
-namespace kesto::platform {
+namespace kesto::os {
 namespace {
 
 // The failure of the system call just made, in the system's words.
@@ -238,4 +238,4 @@ std::optional<std::string> FindEntryIgnoringCase(const std::string& folder,
   return found;
 }
 
-}  // namespace kesto::platform
+}  // namespace kesto::os

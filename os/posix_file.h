@@ -11,7 +11,7 @@
 
 #include "os/result.h"
 
-namespace kesto::platform {
+namespace kesto::os {
 
 // An owned file descriptor. Move-only; closed on destruction.
 class FileHandle {
@@ -136,4 +136,4 @@ bool IsDirectory(const std::string& path);
 std::optional<std::string> FindEntryIgnoringCase(const std::string& folder,
                                                  const std::string& name);
 
-}  // namespace kesto::platform
+}  // namespace kesto::os

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-namespace kesto::platform {
+namespace kesto::os {
 
 std::string SystemTempFolder() {
   const char* env = std::getenv("TMPDIR");
@@ -27,4 +27,4 @@ PrivateTempDir::~PrivateTempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-}  // namespace kesto::platform
+}  // namespace kesto::os

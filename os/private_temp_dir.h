@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace kesto::platform {
+namespace kesto::os {
 
 class PrivateTempDir {
  public:
@@ -24,4 +24,4 @@ class PrivateTempDir {
 // The system temporary folder: $TMPDIR when set, else /tmp.
 std::string SystemTempFolder();
 
-}  // namespace kesto::platform
+}  // namespace kesto::os

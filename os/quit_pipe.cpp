@@ -9,7 +9,7 @@
 #include <csignal>
 #include <stdexcept>
 
-namespace kesto::platform {
+namespace kesto::os {
 namespace {
 
 constexpr std::array kSignals = {SIGTERM, SIGINT, SIGHUP};
@@ -66,4 +66,4 @@ void QuitPipe::Drain() {
   }
 }
 
-}  // namespace kesto::platform
+}  // namespace kesto::os

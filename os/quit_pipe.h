@@ -3,7 +3,7 @@
 // where any work is safe.
 #pragma once
 
-namespace kesto::platform {
+namespace kesto::os {
 
 // Blocks the three signals in the calling thread, and so in the threads it
 // starts, until a QuitPipe takes them: called first thing, a signal at
@@ -27,4 +27,4 @@ class QuitPipe {
   void Drain();
 };
 
-}  // namespace kesto::platform
+}  // namespace kesto::os

@@ -7,7 +7,7 @@
 #include <utility>
 #include <variant>
 
-namespace kesto::platform {
+namespace kesto::os {
 
 // Why something could not be done; converts to any Status or Result.
 struct Failure {
@@ -52,4 +52,4 @@ class [[nodiscard]] Result {
   std::variant<T, Failure> value_;
 };
 
-}  // namespace kesto::platform
+}  // namespace kesto::os

@@ -101,7 +101,7 @@ class Player {
  private:
   // Copies the temporary picture into the snapshot folder under the first
   // free number; why not, when it cannot.
-  platform::Status SaveSnapshot();
+  os::Status SaveSnapshot();
   // The stamp index, built now behind a progress dialog when it has not
   // come yet; nothing when that was cancelled.
   const recording::StampIndex* StampsNow();
@@ -112,7 +112,7 @@ class Player {
   PlayerWindow& window_;
   PlayerContext context_;
   // Where each frame's JPEG data goes, at context_.TempPicturePath.
-  platform::RewrittenFile tempPicture_;
+  os::RewrittenFile tempPicture_;
   recording::RecordingSet recording_;
   // Every slot read of the player goes through it: the frame shown, and
   // the headers a search reads.

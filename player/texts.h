@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace kesto::texts {
+namespace kesto::player::texts {
 
 // A Chinese member (element 0) and an English member (element 1), UTF-8.
 struct UiTextPair {
@@ -99,6 +99,7 @@ inline constexpr const char* CheckColumnTexts[] = {"帧", "时间", "类别", "�
 inline constexpr const char* CheckKindTexts[] = {"间隔", "倒退", "不完整", "损坏", "无法读取"};
 // The check's header: the recording checked (its folder, then the file picked).
 inline constexpr const char* CheckRecordingText = "录像：%1（%2）";
+inline constexpr const char* CheckFolderText = "录像：%1";  // a recording opened as a folder
 // When another recording has been opened since the check.
 inline constexpr const char* CheckStaleText = "录像已更换，请重新检查。";
 inline constexpr const char* CheckAgainText = "重新检查";
@@ -131,4 +132,4 @@ inline constexpr const char* ExportPicturesProgressText = "正在导出图片…
 // ones whose file was already there.
 inline constexpr const char* ExportPicturesDoneText = "图片已导出到：%1\n写入 %2 张，跳过 %3 帧（其中 %4 帧的文件已存在，未替换）";
 
-}  // namespace kesto::texts
+}  // namespace kesto::player::texts

@@ -6,7 +6,7 @@
 #
 #   FUZZ_SECONDS  seconds per target (default 20)
 #   FUZZ_TARGETS  targets to run (default "recording tag_file jpeg time_text
-#                 json_writer")
+#                 json_writer clip_timing jpeg_size")
 #   FUZZ_BUILD    build folder (default build-fuzz under the repository)
 #   FUZZ_LIBJPEG_SOURCE=1
 #                 links the targets with a libjpeg-turbo built here from
@@ -22,7 +22,7 @@ source "$root/scripts/deps.sh"
 kesto_install_missing clang libclang-rt-14-dev
 
 seconds="${FUZZ_SECONDS:-20}"
-targets="${FUZZ_TARGETS:-recording tag_file jpeg time_text json_writer}"
+targets="${FUZZ_TARGETS:-recording tag_file jpeg time_text json_writer clip_timing jpeg_size}"
 
 # The system's own package sources as source-package sources, written into
 # folder $1: each one-line "deb" entry of its source list and each "Types:
@@ -80,7 +80,7 @@ fi
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKESTO_FUZZ=ON -DKESTO_BUILD_GUI=OFF -DKESTO_BUILD_TESTS=OFF -DKESTO_WERROR=ON "${jpeg_options[@]}" >/dev/null
 cmake --build "$build" -j2 --target make_seeds fuzz_recording fuzz_tag_file fuzz_jpeg \
-  fuzz_time_text fuzz_json_writer
+  fuzz_time_text fuzz_json_writer fuzz_clip_timing fuzz_jpeg_size
 
 seeds="$build/fuzz-seeds"
 rm -rf "$seeds"
@@ -91,12 +91,17 @@ rm -rf "$seeds"
 # sparsely; a ".tag" file holds a few whole slots. A picture claiming
 # 8192 x 8192 pixels takes seconds to decode under the sanitizers, so the
 # JPEG timeout leaves room for that. A time text is short; JSON writer input
-# describes members (fuzz/json_writer_input.h).
-declare -A seed_dir=([recording]=recording [tag_file]=tag [jpeg]=jpeg [time_text]=time [json_writer]=json)
-declare -A max_len=([recording]=131072 [tag_file]=163840 [jpeg]=65535 [time_text]=64 [json_writer]=4096)
+# describes members (fuzz/json_writer_input.h). A clip timing input holds up
+# to 20,000 frames in four bytes a record; a JPEG size input is one slot's
+# data, only its header read.
+declare -A seed_dir=([recording]=recording [tag_file]=tag [jpeg]=jpeg [time_text]=time [json_writer]=json
+                     [clip_timing]=clip [jpeg_size]=size)
+declare -A max_len=([recording]=131072 [tag_file]=163840 [jpeg]=65535 [time_text]=64 [json_writer]=4096
+                    [clip_timing]=8192 [jpeg_size]=65535)
 declare -A dict=([recording]=recording.dict [tag_file]=recording.dict [jpeg]=jpeg.dict [time_text]=time.dict
-                 [json_writer]=json.dict)
-declare -A timeout=([recording]=10 [tag_file]=10 [jpeg]=30 [time_text]=10 [json_writer]=10)
+                 [json_writer]=json.dict [clip_timing]=time.dict [jpeg_size]=jpeg.dict)
+declare -A timeout=([recording]=10 [tag_file]=10 [jpeg]=30 [time_text]=10 [json_writer]=10 [clip_timing]=10
+                    [jpeg_size]=10)
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:allocator_may_return_null=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -40,7 +40,8 @@ constexpr std::array<Command, 7> Commands = {{
      "write the frames of A to B that the window shows as MJPEG video, not re-encoded, to OUT\n"
      "(.mkv, .avi or .mp4), listing the incomplete ones; each frame is shown at its stamp's\n"
      "time, the frames of a second spread over it; a break (backwards, or a gap over SECONDS,\n"
-     "default 10) is closed up and marked by a chapter; --fps gives a constant rate instead;\n"
+     "default 10; AVI holds a frame at most 10 s, mp4 2147 s) is closed up and marked by a chapter;\n"
+     "--fps gives a constant rate instead;\n"
      "mkv and mp4 carry each frame's date and time as a subtitle track unless --no-time-track;\n"
      "--h264 re-encodes for phones and browsers (mkv, mp4) with the time drawn into the\n"
      "top-left corner, and then no subtitle track; the container's creation time is the\n"
@@ -102,12 +103,12 @@ int Fail(Streams streams, std::string_view where, std::string_view what) {
   return ExitFailed;
 }
 
-int Fail(Streams streams, const platform::Status& failure) {
+int Fail(Streams streams, const os::Status& failure) {
   streams.Err << "kesto-tag: " << Printable(failure.Error()) << "\n";
   return ExitFailed;
 }
 
-int FailAnswering(Streams streams, JsonObject* answer, const platform::Status& failure) {
+int FailAnswering(Streams streams, JsonObject* answer, const os::Status& failure) {
   if (answer != nullptr) streams.Out << answer->AddString("error", failure.Error()).Text() << "\n";
   return Fail(streams, failure);
 }
@@ -116,7 +117,7 @@ int NoRecording(Streams streams, const std::string& path, bool json) {
   JsonObject answer;
   answer.AddString("path", path).AddString("result", "unknown");
   return FailAnswering(streams, json ? &answer : nullptr,
-                       platform::Failure{path + ": " + recording::WhyNoRecording(path)});
+                       os::Failure{path + ": " + recording::WhyNoRecording(path)});
 }
 
 int UsageError(Streams streams, std::string_view complaint) {
@@ -126,7 +127,7 @@ int UsageError(Streams streams, std::string_view complaint) {
 
 int Interrupted(Streams streams, std::string_view where, int signal) {
   streams.Err << "kesto-tag: " << Printable(where) << ": interrupted\n";
-  return platform::InterruptedStatus(signal);
+  return os::InterruptedStatus(signal);
 }
 
 int RunCommandLine(Arguments arguments, Streams streams) {

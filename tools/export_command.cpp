@@ -44,7 +44,7 @@ void PrintReport(Streams streams, bool json, const jobs::ExportRequest& request,
     } else {
       object.AddNull("fps");
     }
-    object.AddDecimal("duration_seconds", r.DurationSeconds).AddNumber("gap_seconds", request.GapSeconds);
+    object.AddDecimal("duration_seconds", r.DurationSeconds).AddNumber("gap_seconds", r.GapSeconds);
     AddBreaks(object, r.Breaks, r.BreakCount);
     object.AddBool("time_track", r.TimeTrack);
     if (r.Start) {
@@ -73,8 +73,12 @@ void PrintReport(Streams streams, bool json, const jobs::ExportRequest& request,
     std::snprintf(rate, sizeof rate, "%.6g", r.Rate->Value());
     streams.Out << "timing: a constant " << rate << " frames/s\n";
   } else {
-    streams.Out << "timing: from the stamps, breaks (backwards, or gaps over " << DurationText(request.GapSeconds)
-                << ") closed up\n";
+    streams.Out << "timing: from the stamps, breaks (backwards, or gaps over " << DurationText(r.GapSeconds)
+                << ") closed up";
+    if (r.GapSeconds < request.GapSeconds) {
+      streams.Out << " (" << request.Format->Shown << " holds a frame at most " << DurationText(r.GapSeconds) << ")";
+    }
+    streams.Out << "\n";
   }
   streams.Out << "breaks crossed: " << r.BreakCount << (r.BreakCount > 0 && canTrack ? ", each a chapter" : "") << "\n";
   PrintBreakLines(streams.Out, r.Breaks, r.BreakCount, TextListLimit);
@@ -135,8 +139,8 @@ int ExportCommand(Arguments arguments, Streams streams) {
   JsonObject* answer = json ? &failed : nullptr;
 
   // Told before any work; the job refuses to replace it all the same.
-  if (platform::PathTaken(request.Out)) {
-    return FailAnswering(streams, answer, platform::Failure{request.Out + ": already exists; not replaced"});
+  if (os::PathTaken(request.Out)) {
+    return FailAnswering(streams, answer, os::Failure{request.Out + ": already exists; not replaced"});
   }
   recording::ReadableRecording recording;
   if (recording.Open(path) == recording::OpenUnknown) return NoRecording(streams, path, json);

@@ -27,7 +27,7 @@ class JobLine {
   int Signal() const { return interrupt_.Signal(); }
 
  private:
-  platform::InterruptScope interrupt_;
+  os::InterruptScope interrupt_;
   Progress progress_;
 };
 

@@ -7,7 +7,7 @@
 
 namespace kesto::tag {
 
-bool ErrorIsTerminal() { return platform::StandardErrorIsTerminal(); }
+bool ErrorIsTerminal() { return os::StandardErrorIsTerminal(); }
 
 Progress::Progress(std::ostream& out, bool shown, std::string what)
     : out_(out), shown_(shown), what_(std::move(what)), start_(Clock::now()), next_(start_) {}

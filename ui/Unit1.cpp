@@ -31,7 +31,7 @@
 
 namespace kesto::ui {
 
-using namespace texts;
+using namespace player::texts;
 namespace {
 
 const QColor Navy(0, 0, 128);
@@ -133,7 +133,7 @@ void TForm1::BuildControls() {
   Panel1->setGeometry(10, 10, 360, 300);
   Panel1->setFrameStyle(QFrame::Box | QFrame::Plain);
   Panel1->setLineWidth(1);
-  Image1 = new platform::PictureCanvas(QSize(player::PictureWidth, player::PictureHeight), Panel1);
+  Image1 = new desktop::PictureCanvas(QSize(player::PictureWidth, player::PictureHeight), Panel1);
   Image1->setObjectName("Image1");
   Image1->move(2, 4);
   NothingOpenHint = MakeLabel(Panel1, U(NothingOpenHintText), Image1->geometry(), 13, false, Qt::darkGray,
@@ -143,14 +143,14 @@ void TForm1::BuildControls() {
   // A click goes through to the picture, which answers it as without the hint.
   NothingOpenHint->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-  TrackBar1 = new platform::TrackBar(client);
+  TrackBar1 = new desktop::TrackBar(client);
   TrackBar1->setObjectName("TrackBar1");
   TrackBar1->setGeometry(0, 312, 369, 25);
   TrackBar1->SetMaximum(20);
   TrackBar1->SetTickMarks(QSlider::TicksBelow, 1);
 
   Label8 = MakeLabel(client, SpeedLabelText, QRect(376, 312, 51, 20), 16, false, Navy);
-  TrackBar2 = new platform::TrackBar(client);
+  TrackBar2 = new desktop::TrackBar(client);
   TrackBar2->setObjectName("TrackBar2");
   TrackBar2->setGeometry(432, 310, 129, 27);
   TrackBar2->SetMaximum(10);
@@ -166,7 +166,7 @@ void TForm1::BuildControls() {
 
   Panel3 = MakeInfoPanel(client, QRect(376, 120, 185, 89));
   Label9 = MakeLabel(Panel3, QString(), QRect(8, 24, 81, 16), 13, true, White);
-  MaskEdit1 = new platform::JumpBox(Panel3);
+  MaskEdit1 = new desktop::JumpBox(Panel3);
   MaskEdit1->setObjectName("MaskEdit1");
   MaskEdit1->setGeometry(96, 16, 81, 28);
   MaskEdit1->setFont(PixelFont(16, true));
@@ -177,7 +177,7 @@ void TForm1::BuildControls() {
 
   Panel2 = MakeInfoPanel(client, QRect(376, 216, 185, 81));
   // The frame's number, date and time change with every frame played.
-  using platform::GlyphLabel;
+  using desktop::GlyphLabel;
   Label1 = MakeLabel<GlyphLabel>(Panel2, NoFrameText, QRect(16, 8, 161, 29), 24, true, White, Teal,
                                  Qt::AlignRight | Qt::AlignTop);
   // The date and time fill their boxes with the panel's own colour: an opaque
@@ -229,15 +229,15 @@ void TForm1::BindEvents() {
   connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
   connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
   connect(BitBtn5, &QPushButton::clicked, this, &TForm1::BitBtn5Click);
-  connect(TrackBar1, &platform::TrackBar::changed, this, &TForm1::TrackBar1OnChange);
-  connect(TrackBar2, &platform::TrackBar::changed, this, &TForm1::SpdOnChange);
-  connect(MaskEdit1, &platform::JumpBox::changed, this, &TForm1::MaskEditOnChange);
-  connect(Image1, &platform::PictureCanvas::clicked, this, &TForm1::Image1Click);
+  connect(TrackBar1, &desktop::TrackBar::changed, this, &TForm1::TrackBar1OnChange);
+  connect(TrackBar2, &desktop::TrackBar::changed, this, &TForm1::SpdOnChange);
+  connect(MaskEdit1, &desktop::JumpBox::changed, this, &TForm1::MaskEditOnChange);
+  connect(Image1, &desktop::PictureCanvas::clicked, this, &TForm1::Image1Click);
 }
 
 void TForm1::FormCreate() {
   // The picture area starts as a white 352 x 288 surface (the canvas's own).
-  platform::EnsureDirectory(player_.Context().CaptureDir);  // an existing folder is fine
+  os::EnsureDirectory(player_.Context().CaptureDir);  // an existing folder is fine
   player_.SpeedChange();
   setWindowTitle(Q(MainText(TextKey::TitleText)));
   N2->setTitle(Q(MainText(TextKey::FileMenuText)));
@@ -265,7 +265,7 @@ void TForm1::SetTimeText(const std::string& text) { Label3->setText(Q(text)); }
 
 bool TForm1::LoadPicture(std::span<const std::uint8_t> jpeg) { return Image2.LoadBytes(jpeg.data(), jpeg.size()); }
 
-platform::DrawResult TForm1::DrawPicture() {
+imaging::DrawResult TForm1::DrawPicture() {
   return Image1->DrawStretched(Image2, QRect(0, 0, player::PictureWidth, player::PictureHeight));
 }
 
@@ -289,9 +289,9 @@ void TForm1::SetPlayCaption(const std::string& caption, player::CaptionColour co
 }
 
 void TForm1::ShowMessage(const std::string& text, player::MessageIcon icon, const std::string& details) {
-  platform::ShowMessageBox(this, Q(text), Q(MainText(TextKey::TitleText)),
-                           icon == player::MessageIcon::Error ? platform::MessageIcon::Error
-                                                              : platform::MessageIcon::None,
+  desktop::ShowMessageBox(this, Q(text), Q(MainText(TextKey::TitleText)),
+                           icon == player::MessageIcon::Error ? desktop::MessageIcon::Error
+                                                              : desktop::MessageIcon::None,
                            Q(details));
 }
 
@@ -355,7 +355,7 @@ void TForm1::RunBeside(const std::string& label, const std::function<void(const 
   RunWithProgress(this, Q(label), work);
 }
 
-void TForm1::PumpWait(int ms) { platform::PumpWait(ms); }
+void TForm1::PumpWait(int ms) { desktop::PumpWait(ms); }
 
 void TForm1::OpenFolderInBrowser(const std::string& folder) {
   QDesktopServices::openUrl(QUrl::fromLocalFile(Q(folder)));
@@ -449,14 +449,14 @@ std::optional<std::string> TForm1::AskVideoPath(const jobs::Container& format, c
 }
 
 template <typename Request, typename Report>
-platform::Result<Report> TForm1::RunOnRecording(
+os::Result<Report> TForm1::RunOnRecording(
     const QString& label,
-    platform::Result<Report> (*job)(recording::ReadableRecording&, const Request&, const jobs::JobControl&),
+    os::Result<Report> (*job)(recording::ReadableRecording&, const Request&, const jobs::JobControl&),
     const Request& request) {
   const std::string path = openedPath_.toStdString();
   // The job reads through handles and a buffer of its own: the player
   // keeps its reading of the recording for the window.
-  return RunWithProgress<platform::Result<Report>>(this, label, [&](const jobs::JobControl& control) {
+  return RunWithProgress<os::Result<Report>>(this, label, [&](const jobs::JobControl& control) {
     recording::ReadableRecording recording;
     recording.Open(path);
     return job(recording, request, control);
@@ -476,7 +476,7 @@ void TForm1::ExportVideoClick() {
   // A name already taken is refused before any work (the job refuses to
   // replace it all the same), and the user names another, every choice
   // made kept.
-  while ((out = AskVideoPath(*request.Format, offered)) && platform::PathTaken(*out)) {
+  while ((out = AskVideoPath(*request.Format, offered)) && os::PathTaken(*out)) {
     ShowMessage(U(ExportExistsText).arg(Q(*out)).toStdString(), player::MessageIcon::Error);
     offered = Q(*out);
   }

@@ -42,17 +42,17 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
 
   // Controls, under the names the rest of the program and the tests use.
   QFrame* Panel1 = nullptr;
-  platform::PictureCanvas* Image1 = nullptr;
-  platform::JpegPicture Image2;  // the off-screen picture
-  platform::TrackBar* TrackBar1 = nullptr;
+  desktop::PictureCanvas* Image1 = nullptr;
+  imaging::JpegPicture Image2;  // the off-screen picture
+  desktop::TrackBar* TrackBar1 = nullptr;
   QLabel* Label8 = nullptr;
-  platform::TrackBar* TrackBar2 = nullptr;
+  desktop::TrackBar* TrackBar2 = nullptr;
   QPushButton* BitBtn4 = nullptr;
   QPushButton* BitBtn2 = nullptr;
   QPushButton* BitBtn5 = nullptr;
   QFrame* Panel3 = nullptr;
   QLabel* Label9 = nullptr;
-  platform::JumpBox* MaskEdit1 = nullptr;
+  desktop::JumpBox* MaskEdit1 = nullptr;
   QLabel* Label7 = nullptr;
   QLabel* Label5 = nullptr;
   QFrame* Panel2 = nullptr;
@@ -80,7 +80,7 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   void SetDateText(const std::string& text) override;
   void SetTimeText(const std::string& text) override;
   bool LoadPicture(std::span<const std::uint8_t> jpeg) override;
-  platform::DrawResult DrawPicture() override;
+  imaging::DrawResult DrawPicture() override;
   void ShowPictureUnavailable(const std::string& text) override;
   int BarWidth() const override;
   void SetBarMaximum(int maximum) override;
@@ -159,9 +159,9 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   // Runs job (export, extract) with request over the open recording on a
   // worker thread, behind a progress dialog saying label.
   template <typename Request, typename Report>
-  platform::Result<Report> RunOnRecording(
+  os::Result<Report> RunOnRecording(
       const QString& label,
-      platform::Result<Report> (*job)(recording::ReadableRecording&, const Request&, const jobs::JobControl&),
+      os::Result<Report> (*job)(recording::ReadableRecording&, const Request&, const jobs::JobControl&),
       const Request& request);
   void FormCreate();
   void Form1OnClose();

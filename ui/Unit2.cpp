@@ -10,7 +10,7 @@
 
 namespace kesto::ui {
 
-using namespace texts;
+using namespace player::texts;
 namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
@@ -87,7 +87,7 @@ void TForm2::FillDriverList() {
   DriverList->clear();
   for (const auto& volume : volumes) DriverList->addItem(volume.RootPath);
   const int kept = chosen.isEmpty() ? -1 : DriverList->findText(chosen);
-  DriverList->setCurrentIndex(kept >= 0 ? kept : platform::PreferredVolume(volumes, QDir::currentPath()));
+  DriverList->setCurrentIndex(kept >= 0 ? kept : desktop::PreferredVolume(volumes, QDir::currentPath()));
 }
 
 QString TForm2::ClockLabelText(const QDateTime& when, const QLocale& locale) {
@@ -128,14 +128,14 @@ void TForm2::Button1Click() {
   QString path = root.endsWith('/') ? root : root + '/';
   path += clocksync::ClockFileName;
   const QString caption = Q(ClockText(TextKey::ClockTitleText));
-  const platform::Status written = root.isEmpty() ? platform::Status(platform::Failure{"no volume chosen"})
+  const os::Status written = root.isEmpty() ? os::Status(os::Failure{"no volume chosen"})
                                                   : clocksync::WriteClockFile(path.toStdString(), record);
   if (written.Ok()) {
-    platform::ShowMessageBox(this, Q(ClockText(TextKey::SyncToText)) + path + Q(ClockText(TextKey::InsertCardText)),
-                             caption, platform::MessageIcon::None);
+    desktop::ShowMessageBox(this, Q(ClockText(TextKey::SyncToText)) + path + Q(ClockText(TextKey::InsertCardText)),
+                             caption, desktop::MessageIcon::None);
   } else {
     const QString where = root.isEmpty() ? QString() : path + '\n';
-    platform::ShowMessageBox(this, Q(ClockText(TextKey::CreateFailText)), caption, platform::MessageIcon::Error,
+    desktop::ShowMessageBox(this, Q(ClockText(TextKey::CreateFailText)), caption, desktop::MessageIcon::Error,
                              where + Q(written.Error()));
   }
 }

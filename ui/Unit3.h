@@ -26,12 +26,12 @@ class TForm3 : public QWidget {
   // shown in the main window has no picture.
   void ShowUnavailable(const QString& text);
 
-  platform::PictureCanvas* Image1 = nullptr;
+  desktop::PictureCanvas* Image1 = nullptr;
 
  private:
   void Form3OnCreate();
 
-  platform::JpegPicture picture_;
+  imaging::JpegPicture picture_;
 };
 
 }  // namespace kesto::ui

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-namespace kesto::jobs {
+namespace kesto::video {
 namespace {
 
 constexpr int GlyphWidth = 5, GlyphHeight = 7;
@@ -86,4 +86,4 @@ void DrawTimeOverlay(Plane y, Plane u, Plane v, int width, int height, std::stri
   }
 }
 
-}  // namespace kesto::jobs
+}  // namespace kesto::video

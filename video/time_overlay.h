@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace kesto::jobs {
+namespace kesto::video {
 
 struct Plane {
   std::uint8_t* Data = nullptr;
@@ -32,4 +32,4 @@ bool GlyphDot(char c, int x, int y);
 // the box's chroma neutral.
 void DrawTimeOverlay(Plane y, Plane u, Plane v, int width, int height, std::string_view text);
 
-}  // namespace kesto::jobs
+}  // namespace kesto::video

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace kesto::jobs {
+namespace kesto::video {
 namespace {
 
 std::string SizeText(PictureSize size) { return std::to_string(size.Width) + "x" + std::to_string(size.Height); }
@@ -13,14 +13,14 @@ int EvenAtLeastTwo(std::int64_t side) { return static_cast<int>(std::max<std::in
 
 }  // namespace
 
-platform::Result<PictureSize> VideoSizeFor(PictureSize first, bool reencoded) {
+os::Result<PictureSize> VideoSizeFor(PictureSize first, bool reencoded) {
   if (first.Width < SmallestVideoSide || first.Height < SmallestVideoSide) {
-    return platform::Failure{"its picture, " + SizeText(first) + ", is too small to start the video (under " +
+    return os::Failure{"its picture, " + SizeText(first) + ", is too small to start the video (under " +
                              std::to_string(SmallestVideoSide) + " pixels a side)"};
   }
   if (!reencoded) {
     if (first.Width > LargestVideoSide || first.Height > LargestVideoSide) {
-      return platform::Failure{"its picture, " + SizeText(first) + ", is larger than " +
+      return os::Failure{"its picture, " + SizeText(first) + ", is larger than " +
                                std::to_string(LargestVideoSide) + " pixels a side"};
     }
     return first;
@@ -47,4 +47,4 @@ Placement FitInto(PictureSize picture, PictureSize video) {
   return place;
 }
 
-}  // namespace kesto::jobs
+}  // namespace kesto::video

@@ -7,7 +7,7 @@
 #include "os/result.h"
 #include "recording/jpeg_header.h"
 
-namespace kesto::jobs {
+namespace kesto::video {
 
 using recording::PictureSize;
 
@@ -20,7 +20,7 @@ inline constexpr int LargestVideoSide = 4096;
 // The video's size for its first picture, or why that picture cannot start
 // it. reencoded: fitted into LargestVideoSide keeping its aspect, both sides
 // even (4:2:0); otherwise (copied) the picture's own size.
-platform::Result<PictureSize> VideoSizeFor(PictureSize first, bool reencoded);
+os::Result<PictureSize> VideoSizeFor(PictureSize first, bool reencoded);
 
 struct Placement {
   int X = 0, Y = 0;
@@ -32,4 +32,4 @@ struct Placement {
 // sides even, so that the 4:2:0 chroma lines up; sides at least 2.
 Placement FitInto(PictureSize picture, PictureSize video);
 
-}  // namespace kesto::jobs
+}  // namespace kesto::video

@@ -17,7 +17,7 @@
 #include "video/video_size.h"
 #include "os/result.h"
 
-namespace kesto::jobs {
+namespace kesto::video {
 
 struct VideoChapter {
   std::int64_t StartUs = 0;
@@ -54,7 +54,9 @@ struct VideoSettings {
 struct VideoFrame {
   std::span<const std::uint8_t> Jpeg;
   PictureSize Size;  // from its JPEG header: what a copied frame shows
-  std::int64_t Start = 0;  // in the settings' ticks, from the clip's start
+  // In the settings' ticks, from the clip's start; the video starts at the
+  // first frame taken, so frames left out before it leave no empty start.
+  std::int64_t Start = 0;
   std::int64_t Duration = 0;
   std::int64_t StartUs = 0;  // the same in microseconds, for the time track
   std::int64_t DurationUs = 0;
@@ -76,18 +78,18 @@ class VideoWriter {
   // Takes fd, an empty seekable file open for writing, for the container;
   // it starts with the first frame taken, whose size is the video's. The
   // writer never closes fd.
-  virtual platform::Status Begin(int fd, const VideoSettings& settings) = 0;
+  virtual os::Status Begin(int fd, const VideoSettings& settings) = 0;
   // Adds the next frame; frames come in time order. A frame that cannot go
   // in is left out, and the outcome says why: its picture does not decode
   // (H.264), is of another size than the video's (copied frames keep
   // theirs), or, as the first, cannot start it (video_size.h). H.264
   // scales a picture of another size into the video's. A failure means the
   // video cannot go on.
-  virtual platform::Result<FrameOutcome> AddFrame(const VideoFrame& frame) = 0;
+  virtual os::Result<FrameOutcome> AddFrame(const VideoFrame& frame) = 0;
   // The video's picture size; none (0 x 0) before the first frame taken.
   virtual PictureSize Size() const = 0;
   // Ends the container and flushes everything to fd.
-  virtual platform::Status Finish() = 0;
+  virtual os::Status Finish() = 0;
 };
 
 // The libav writer, in the module built from video_writer_libav.cpp.
@@ -100,9 +102,9 @@ using CreateVideoWriterEntry = VideoWriter* (*)();
 // Where the module is looked for: beside the running program's real path,
 // else in ../lib/kesto-player/ from it; fails when that path cannot be read
 // in full.
-platform::Result<std::string> VideoModulePath();
+os::Result<std::string> VideoModulePath();
 
 // Loads the module, or says why it cannot (dlerror names the module's path).
-platform::Result<std::unique_ptr<VideoWriter>> LoadVideoWriter();
+os::Result<std::unique_ptr<VideoWriter>> LoadVideoWriter();
 
-}  // namespace kesto::jobs
+}  // namespace kesto::video

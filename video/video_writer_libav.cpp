@@ -24,7 +24,7 @@ extern "C" {
 #include "video/video_writer.h"
 #include "os/descriptor_io.h"
 
-namespace kesto::jobs {
+namespace kesto::video {
 namespace {
 
 // libavformat 61 made the write callback's buffer const.
@@ -40,20 +40,28 @@ constexpr AVRational Microseconds{1, 1000000};
 // to send, the drawn time sharp.
 constexpr const char* X264Preset = "veryfast";
 constexpr const char* X264Quality = "23";  // crf
-// x264 holds a few pictures for each thread and each frame it looks
-// ahead: up to full HD as many as the preset wants, above it (up to 4096 a
-// side) one thread and two frames, so that memory stays near half a GB.
+// x264 holds a few pictures for each thread, each frame it looks ahead and
+// each B-frame: up to full HD as many as the preset wants, above it (up to
+// 4096 a side) one thread, no look-ahead and no B-frames, so that an export
+// stays under 600 MB (measured at 4096 x 4096: 451 MB; 542 MB with two
+// frames of look-ahead, more with the preset's three B-frames too).
 constexpr long LargePixels = 1920L * 1088;
 constexpr unsigned MaxEncoderThreads = 4;
 
+bool IsLarge(PictureSize size) { return static_cast<long>(size.Width) * size.Height > LargePixels; }
+
 int EncoderThreads(PictureSize size) {
-  if (static_cast<long>(size.Width) * size.Height > LargePixels) return 1;
+  if (IsLarge(size)) return 1;
   return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, MaxEncoderThreads));
 }
 
 const char* EncoderLookahead(PictureSize size) {
-  return static_cast<long>(size.Width) * size.Height > LargePixels ? "2" : "10";  // frames; 10 is the preset's own
+  return IsLarge(size) ? "0" : "10";  // frames; 10 is the preset's own
 }
+
+// How many encoder ticks to a clip tick: up to 1000, keeping the encoder's
+// at least a microsecond.
+int EncoderTickFactor(int tickDen) { return std::clamp(1000000 / std::max(tickDen, 1), 1, 1000); }
 
 // The output file as libavformat sees it: written, sought and, for mp4's
 // faststart, read back through its own position.
@@ -63,21 +71,21 @@ struct FdStream {
 };
 
 int WriteToFd(void* opaque, AvioBytes bytes, int size) {
-  const int written = platform::WriteAllAt(static_cast<FdStream*>(opaque)->Fd, bytes, static_cast<std::size_t>(size));
+  const int written = os::WriteAllAt(static_cast<FdStream*>(opaque)->Fd, bytes, static_cast<std::size_t>(size));
   return written < 0 ? written : size;
 }
 
 std::int64_t SeekFd(void* opaque, std::int64_t offset, int whence) {
   auto* stream = static_cast<FdStream*>(opaque);
-  const std::int64_t length = platform::LengthOf(stream->Fd);
+  const std::int64_t length = os::LengthOf(stream->Fd);
   if (length < 0) return length;
   if (whence & AVSEEK_SIZE) return length;
-  return platform::MoveTo(stream->Fd, offset, whence & ~AVSEEK_FORCE);
+  return os::MoveTo(stream->Fd, offset, whence & ~AVSEEK_FORCE);
 }
 
 int ReadFromFd(void* opaque, std::uint8_t* bytes, int size) {
   auto* stream = static_cast<FdStream*>(opaque);
-  const std::int64_t n = platform::ReadSomeAt(stream->Fd, bytes, static_cast<std::size_t>(size), stream->ReadAt);
+  const std::int64_t n = os::ReadSomeAt(stream->Fd, bytes, static_cast<std::size_t>(size), stream->ReadAt);
   if (n < 0) return static_cast<int>(n);
   if (n == 0) return AVERROR_EOF;
   stream->ReadAt += n;
@@ -86,7 +94,7 @@ int ReadFromFd(void* opaque, std::uint8_t* bytes, int size) {
 
 std::int64_t SeekReadFd(void* opaque, std::int64_t offset, int whence) {
   auto* stream = static_cast<FdStream*>(opaque);
-  const std::int64_t length = platform::LengthOf(stream->Fd);
+  const std::int64_t length = os::LengthOf(stream->Fd);
   if (length < 0) return length;
   if (whence & AVSEEK_SIZE) return length;
   switch (whence & ~AVSEEK_FORCE) {
@@ -170,7 +178,7 @@ class LibavVideoWriter final : public VideoWriter {
  public:
   ~LibavVideoWriter() override { Release(); }
 
-  platform::Status Begin(int fd, const VideoSettings& settings) override {
+  os::Status Begin(int fd, const VideoSettings& settings) override {
     av_log_set_callback(KeepComplaint);
     output_.Fd = fd;
     settings_ = settings;
@@ -179,19 +187,19 @@ class LibavVideoWriter final : public VideoWriter {
 
   PictureSize Size() const override { return size_; }
 
-  platform::Result<FrameOutcome> AddFrame(const VideoFrame& frame) override {
+  os::Result<FrameOutcome> AddFrame(const VideoFrame& frame) override {
     if (packet_ == nullptr && (packet_ = av_packet_alloc()) == nullptr) return Failed(AVERROR(ENOMEM));
     FrameOutcome outcome;
     if (settings_.H264) {
       if (decoder_ == nullptr) {
-        const platform::Status opened = OpenDecoder();
-        if (!opened.Ok()) return platform::Failure{opened.Error()};
+        const os::Status opened = OpenDecoder();
+        if (!opened.Ok()) return os::Failure{opened.Error()};
       }
       const auto decoded = Decode(frame.Jpeg);
       if (!decoded.Ok()) return FrameOutcome{false, decoded.Error()};
       const PictureSize picture{decoded_->width, decoded_->height};
       if (context_ == nullptr) {
-        const auto started = StartWith(picture);
+        const auto started = StartWith(picture, frame);
         if (!started.Ok()) return started;
         if (!started->Written) {
           av_frame_unref(decoded_);
@@ -199,30 +207,30 @@ class LibavVideoWriter final : public VideoWriter {
         }
       }
       outcome.Scaled = !SameSize(picture, first_);
-      const platform::Status encoded = EncodeFrame(frame, picture);
-      if (!encoded.Ok()) return platform::Failure{encoded.Error()};
+      const os::Status encoded = EncodeFrame(frame, picture);
+      if (!encoded.Ok()) return os::Failure{encoded.Error()};
     } else {
       if (context_ == nullptr) {
-        const auto started = StartWith(frame.Size);
+        const auto started = StartWith(frame.Size, frame);
         if (!started.Ok() || !started->Written) return started;
       } else if (!SameSize(frame.Size, first_)) {
         return FrameOutcome{false, "its picture is " + SizeText(frame.Size) + ", not the video's " + SizeText(size_) +
                                        " (copied frames keep their size)"};
       }
-      const platform::Status copied = CopyFrame(frame);
-      if (!copied.Ok()) return platform::Failure{copied.Error()};
+      const os::Status copied = CopyFrame(frame);
+      if (!copied.Ok()) return os::Failure{copied.Error()};
     }
     if (timeTrack_ != nullptr) {
-      const platform::Status written = WriteTimeText(frame);
-      if (!written.Ok()) return platform::Failure{written.Error()};
+      const os::Status written = WriteTimeText(frame);
+      if (!written.Ok()) return os::Failure{written.Error()};
     }
     return outcome;
   }
 
-  platform::Status Finish() override {
+  os::Status Finish() override {
     if (context_ == nullptr) return Failed("no frame went into the video");
     if (encoder_ != nullptr) {
-      const platform::Status drained = Encode(nullptr);
+      const os::Status drained = Encode(nullptr);
       if (!drained.Ok()) return drained;
     }
     int status = av_write_trailer(context_);
@@ -239,18 +247,22 @@ class LibavVideoWriter final : public VideoWriter {
   }
 
   // Starts the container with the first frame's picture, or says why that
-  // picture cannot start it (the frame is then left out).
-  platform::Result<FrameOutcome> StartWith(PictureSize picture) {
+  // picture cannot start it (the frame is then left out). The video starts
+  // at that frame, however late in the clip: frames left out before it
+  // would otherwise leave the video's start empty.
+  os::Result<FrameOutcome> StartWith(PictureSize picture, const VideoFrame& frame) {
     const auto size = VideoSizeFor(picture, settings_.H264);
     if (!size.Ok()) return FrameOutcome{false, size.Error()};
     first_ = picture;
-    const platform::Status started = Start(*size);
-    if (!started.Ok()) return platform::Failure{started.Error()};
+    origin_ = frame.Start;
+    originUs_ = frame.StartUs;
+    const os::Status started = Start(*size);
+    if (!started.Ok()) return os::Failure{started.Error()};
     return FrameOutcome{};
   }
 
   // Starts the container for pictures of size.
-  platform::Status Start(PictureSize size) {
+  os::Status Start(PictureSize size) {
     size_ = size;
     const VideoSettings& settings = settings_;
     const AVOutputFormat* format = av_guess_format(settings.Container.c_str(), nullptr, nullptr);
@@ -263,10 +275,10 @@ class LibavVideoWriter final : public VideoWriter {
     context_->io_open = OpenForReading;
     context_->io_close2 = CloseReading;
 
-    const platform::Status video = settings.H264 ? AddH264Stream(format) : AddMjpegStream();
+    const os::Status video = settings.H264 ? AddH264Stream(format) : AddMjpegStream();
     if (!video.Ok()) return video;
     if (settings.TimeTrack) {
-      const platform::Status track = AddTimeTrack();
+      const os::Status track = AddTimeTrack();
       if (!track.Ok()) return track;
     }
     if (!AddChapters()) return Failed(AVERROR(ENOMEM));
@@ -285,7 +297,7 @@ class LibavVideoWriter final : public VideoWriter {
     return {};
   }
 
-  platform::Status AddMjpegStream() {
+  os::Status AddMjpegStream() {
     video_ = avformat_new_stream(context_, nullptr);
     if (video_ == nullptr) return Failed(AVERROR(ENOMEM));
     AVCodecParameters* codec = video_->codecpar;
@@ -301,7 +313,7 @@ class LibavVideoWriter final : public VideoWriter {
     return {};
   }
 
-  platform::Status AddH264Stream(const AVOutputFormat* format) {
+  os::Status AddH264Stream(const AVOutputFormat* format) {
     const AVCodec* x264 = avcodec_find_encoder_by_name("libx264");
     if (x264 == nullptr) return Failed("libavcodec has no libx264 encoder");
     encoder_ = avcodec_alloc_context3(x264);
@@ -314,8 +326,9 @@ class LibavVideoWriter final : public VideoWriter {
     encoder_->pix_fmt = AV_PIX_FMT_YUV420P;
     encoder_->color_range = AVCOL_RANGE_MPEG;
     // Finer than the frames need: x264 places the decoding times of
-    // reordered frames between them.
-    encoder_->time_base = AVRational{settings_.TickNum, settings_.TickDen * 1000};
+    // reordered frames between them. Never finer than a microsecond, though:
+    // mp4 keeps a frame's duration in 32 bits of these ticks.
+    encoder_->time_base = AVRational{settings_.TickNum, settings_.TickDen * EncoderTickFactor(settings_.TickDen)};
     encoder_->framerate = settings_.FrameRateNum > 0 ? AVRational{settings_.FrameRateNum, settings_.FrameRateDen}
                                                     : AVRational{settings_.AverageRateNum, settings_.AverageRateDen};
     encoder_->thread_count = EncoderThreads(size_);
@@ -324,6 +337,9 @@ class LibavVideoWriter final : public VideoWriter {
     av_dict_set(&options, "preset", X264Preset, 0);
     av_dict_set(&options, "crf", X264Quality, 0);
     av_dict_set(&options, "rc-lookahead", EncoderLookahead(size_), 0);
+    // No B-frames above full HD: x264 holds three more pictures for them,
+    // a third of its memory at 4096 x 2560.
+    if (IsLarge(size_)) av_dict_set(&options, "bf", "0", 0);
     status = avcodec_open2(encoder_, x264, &options);
     av_dict_free(&options);
     if (status < 0) return Failed(status);
@@ -343,7 +359,7 @@ class LibavVideoWriter final : public VideoWriter {
     return {};
   }
 
-  platform::Status AddTimeTrack() {
+  os::Status AddTimeTrack() {
     const bool mp4 = settings_.Container == "mp4";
     timeTrack_ = avformat_new_stream(context_, nullptr);
     if (timeTrack_ == nullptr) return Failed(AVERROR(ENOMEM));
@@ -361,49 +377,55 @@ class LibavVideoWriter final : public VideoWriter {
     return {};
   }
 
+  // The chapters from the video's start on: one that ended before it is
+  // left out, the one it falls in starts with it.
   bool AddChapters() {
     if (settings_.Chapters.empty()) return true;
     const auto count = settings_.Chapters.size();
     context_->chapters = static_cast<AVChapter**>(av_calloc(count, sizeof(AVChapter*)));
     if (context_->chapters == nullptr) return false;
     for (const VideoChapter& c : settings_.Chapters) {
+      if (c.EndUs <= originUs_) continue;
       auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
       if (chapter == nullptr) return false;
       context_->chapters[context_->nb_chapters] = chapter;
       ++context_->nb_chapters;
       chapter->id = context_->nb_chapters;
       chapter->time_base = Microseconds;
-      chapter->start = c.StartUs;
-      chapter->end = c.EndUs;
+      chapter->start = std::max<std::int64_t>(c.StartUs - originUs_, 0);
+      chapter->end = c.EndUs - originUs_;
       av_dict_set(&chapter->metadata, "title", c.Title.c_str(), 0);
     }
     return true;
   }
 
-  // The frame's start and end in a stream's ticks: each rounded on its own,
-  // so that one frame ends exactly where the next begins. The video's from
-  // the clip's exact ticks, the time track's from microseconds.
+  // The frame's start and end in a stream's ticks from the video's start:
+  // each rounded on its own, so that one frame ends exactly where the next
+  // begins. The video's from the clip's exact ticks, the time track's from
+  // microseconds.
   std::pair<std::int64_t, std::int64_t> Ticks(const VideoFrame& frame, const AVStream* stream) const {
     if (stream == timeTrack_) {
       const AVRational base = stream->time_base;
-      return {av_rescale_q(frame.StartUs, Microseconds, base), av_rescale_q(frame.StartUs + frame.DurationUs, Microseconds, base)};
+      const std::int64_t start = frame.StartUs - originUs_;
+      return {av_rescale_q(start, Microseconds, base), av_rescale_q(start + frame.DurationUs, Microseconds, base)};
     }
     return TicksIn(frame, stream->time_base);
   }
 
   std::pair<std::int64_t, std::int64_t> TicksIn(const VideoFrame& frame, AVRational base) const {
     const AVRational tick{settings_.TickNum, settings_.TickDen};
-    return {av_rescale_q(frame.Start, tick, base), av_rescale_q(frame.Start + frame.Duration, tick, base)};
+    const std::int64_t start = frame.Start - origin_;
+    return {av_rescale_q(start, tick, base), av_rescale_q(start + frame.Duration, tick, base)};
   }
 
-  platform::Status Write(AVPacket* packet) {
+  os::Status Write(AVPacket* packet) {
     const int status = av_interleaved_write_frame(context_, packet);
-    return status < 0 ? Failed(status) : platform::Status{};
+    return status < 0 ? Failed(status) : os::Status{};
   }
 
   // Writes bytes as stream's packet for frame's time. The packet borrows
   // them; not reference-counted, so the muxer copies them before returning.
-  platform::Status WriteFor(const VideoFrame& frame, AVStream* stream, std::span<const std::uint8_t> bytes) {
+  os::Status WriteFor(const VideoFrame& frame, AVStream* stream, std::span<const std::uint8_t> bytes) {
     av_packet_unref(packet_);
     packet_->data = const_cast<std::uint8_t*>(bytes.data());
     packet_->size = static_cast<int>(bytes.size());
@@ -415,9 +437,9 @@ class LibavVideoWriter final : public VideoWriter {
     return Write(packet_);
   }
 
-  platform::Status CopyFrame(const VideoFrame& frame) { return WriteFor(frame, video_, frame.Jpeg); }
+  os::Status CopyFrame(const VideoFrame& frame) { return WriteFor(frame, video_, frame.Jpeg); }
 
-  platform::Status WriteTimeText(const VideoFrame& frame) {
+  os::Status WriteTimeText(const VideoFrame& frame) {
     text_.clear();
     if (timeTrack_->codecpar->codec_id == AV_CODEC_ID_MOV_TEXT) {
       // A mov_text sample: the text's length, big-endian, then the text.
@@ -430,18 +452,18 @@ class LibavVideoWriter final : public VideoWriter {
 
   // The JPEG decoder, opened before the video starts: the first picture
   // that decodes gives the video's size.
-  platform::Status OpenDecoder() {
+  os::Status OpenDecoder() {
     const AVCodec* mjpeg = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
     if (mjpeg == nullptr) return Failed("libavcodec has no JPEG decoder");
     decoder_ = avcodec_alloc_context3(mjpeg);
     decoded_ = av_frame_alloc();
     if (decoder_ == nullptr || decoded_ == nullptr) return Failed(AVERROR(ENOMEM));
     const int status = avcodec_open2(decoder_, mjpeg, nullptr);
-    return status < 0 ? Failed(status) : platform::Status{};
+    return status < 0 ? Failed(status) : os::Status{};
   }
 
   // Decodes a frame's JPEG data into decoded_.
-  platform::Status Decode(std::span<const std::uint8_t> jpeg) {
+  os::Status Decode(std::span<const std::uint8_t> jpeg) {
     // The decoder reads a little past the data's end.
     jpeg_.assign(jpeg.begin(), jpeg.end());
     jpeg_.resize(jpeg.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
@@ -452,14 +474,14 @@ class LibavVideoWriter final : public VideoWriter {
     if (status >= 0) status = avcodec_receive_frame(decoder_, decoded_);
     packet_->data = nullptr;
     packet_->size = 0;
-    if (status < 0) return platform::Failure{"its picture does not decode: " + Failed(status).Text};
+    if (status < 0) return os::Failure{"its picture does not decode: " + Failed(status).Text};
     return {};
   }
 
   // Scales the decoded picture into the video's (the first one's whole,
   // another size as large as fits, centred on black), draws the time into
   // it and encodes it.
-  platform::Status EncodeFrame(const VideoFrame& frame, PictureSize picture) {
+  os::Status EncodeFrame(const VideoFrame& frame, PictureSize picture) {
     const Placement place =
         SameSize(picture, first_) ? Placement{0, 0, size_.Width, size_.Height} : FitInto(picture, size_);
     scaler_ = sws_getCachedContext(scaler_, picture.Width, picture.Height, static_cast<AVPixelFormat>(decoded_->format),
@@ -492,7 +514,7 @@ class LibavVideoWriter final : public VideoWriter {
   }
 
   // Sends a picture (none to drain) and writes the packets that come out.
-  platform::Status Encode(const AVFrame* picture) {
+  os::Status Encode(const AVFrame* picture) {
     int status = avcodec_send_frame(encoder_, picture);
     if (status < 0) return Failed(status);
     for (;;) {
@@ -507,13 +529,13 @@ class LibavVideoWriter final : public VideoWriter {
         durations_.erase(duration);
       }
       av_packet_rescale_ts(packet_, encoder_->time_base, video_->time_base);
-      const platform::Status written = Write(packet_);
+      const os::Status written = Write(packet_);
       if (!written.Ok()) return written;
     }
   }
 
   // The library's words for status, after what it complained of last.
-  static platform::Failure Failed(int status) {
+  static os::Failure Failed(int status) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(status, text, sizeof text);
     std::string error = text;
@@ -522,7 +544,7 @@ class LibavVideoWriter final : public VideoWriter {
     return {error};
   }
 
-  static platform::Failure Failed(std::string text) { return {std::move(text)}; }
+  static os::Failure Failed(std::string text) { return {std::move(text)}; }
 
   void Release() {
     av_packet_free(&packet_);
@@ -542,6 +564,10 @@ class LibavVideoWriter final : public VideoWriter {
   FdStream output_;
   VideoSettings settings_;
   PictureSize first_;  // the first picture taken
+  // Where the first frame taken starts in the clip, in its ticks and in
+  // microseconds: the video's zero.
+  std::int64_t origin_ = 0;
+  std::int64_t originUs_ = 0;
   PictureSize size_;   // the video's
   AVFormatContext* context_ = nullptr;
   AVStream* video_ = nullptr;
@@ -562,8 +588,8 @@ class LibavVideoWriter final : public VideoWriter {
 
 std::unique_ptr<VideoWriter> CreateLibavVideoWriter() { return std::make_unique<LibavVideoWriter>(); }
 
-}  // namespace kesto::jobs
+}  // namespace kesto::video
 
-extern "C" __attribute__((visibility("default"))) kesto::jobs::VideoWriter* kesto_tag_create_video_writer() {
-  return kesto::jobs::CreateLibavVideoWriter().release();
+extern "C" __attribute__((visibility("default"))) kesto::video::VideoWriter* kesto_tag_create_video_writer() {
+  return kesto::video::CreateLibavVideoWriter().release();
 }

@@ -101,7 +101,7 @@ void ConvertRow(const PixelRows& pixels, JpegKind kind, int y, std::uint8_t* out
 bool Compress(const PixelRows& pixels, const JpegEncoding& encoding, std::uint8_t* row, unsigned char** out,
               unsigned long* size, char* message) {
   jpeg_compress_struct info{};
-  platform::JpegErrors errors{};
+  imaging::JpegErrors errors{};
   info.err = errors.Install();
   if (setjmp(errors.Jump) != 0) {
     (*info.err->format_message)(reinterpret_cast<j_common_ptr>(&info), message);

@@ -18,10 +18,10 @@
 
 namespace {
 
-using kesto::platform::DrawResult;
-using kesto::platform::JpegPicture;
-using kesto::platform::PictureCanvas;
-using kesto::test::Image;
+using kesto::imaging::DrawResult;
+using kesto::imaging::JpegPicture;
+using kesto::desktop::PictureCanvas;
+using kesto::testing::Image;
 
 const QRgb kWhite = qRgb(255, 255, 255);
 
@@ -58,17 +58,17 @@ class PaintCounter : public QObject {
 class CanvasTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (kesto::test::DjpegPath().empty()) GTEST_SKIP() << "djpeg is not installed";
+    if (kesto::testing::DjpegPath().empty()) GTEST_SKIP() << "djpeg is not installed";
   }
 
   std::string WritePicture(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     const std::string path = dir_ / name;
-    kesto::test::WriteBytes(path, bytes);
+    kesto::testing::WriteBytes(path, bytes);
     return path;
   }
 
   static std::vector<std::uint8_t> Encode(int width, int height) {
-    return kesto::test::EncodeJpeg(kesto::test::TestPattern(width, height));
+    return kesto::testing::EncodeJpeg(kesto::testing::TestPattern(width, height));
   }
 
   // The picture with a second frame header after its scan: every row decodes,
@@ -96,7 +96,7 @@ TEST_F(CanvasTest, StartsWhiteAtItsFixedSize) {
 
 TEST_F(CanvasTest, DrawsThePictureIntoTheWholeSurfaceAndPaintsIt) {
   const std::string path = WritePicture("frame.jpg", Encode(352, 288));
-  const auto expected = kesto::test::DjpegDecode(path);
+  const auto expected = kesto::testing::DjpegDecode(path);
   ASSERT_TRUE(expected);
   PictureCanvas canvas(QSize(352, 288));
   canvas.show();
@@ -109,16 +109,16 @@ TEST_F(CanvasTest, DrawsThePictureIntoTheWholeSurfaceAndPaintsIt) {
   const DrawResult result = canvas.DrawStretched(picture, QRect(0, 0, 352, 288));
   EXPECT_TRUE(result.ok);
   EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 2000));
-  EXPECT_EQ(kesto::test::MaxDifference(Cut(canvas.Surface(), canvas.Surface().rect()), *expected), 0);
+  EXPECT_EQ(kesto::testing::MaxDifference(Cut(canvas.Surface(), canvas.Surface().rect()), *expected), 0);
   // What the widget paints is the surface, pixel for pixel.
-  EXPECT_EQ(kesto::test::MaxDifference(Cut(canvas.grab().toImage(), canvas.rect()), *expected), 0);
+  EXPECT_EQ(kesto::testing::MaxDifference(Cut(canvas.grab().toImage(), canvas.rect()), *expected), 0);
 }
 
 TEST_F(CanvasTest, StretchesIntoARectangleAndLeavesTheRestAlone) {
   // Enlarged, so decoded exactly (a picture shrunk in both directions is
   // decoded faster and compared by PSNR in the picture's own tests).
   const std::string path = WritePicture("frame.jpg", Encode(160, 120));
-  const auto decoded = kesto::test::DjpegDecode(path);
+  const auto decoded = kesto::testing::DjpegDecode(path);
   ASSERT_TRUE(decoded);
   PictureCanvas canvas(QSize(352, 288));
   JpegPicture picture;
@@ -126,7 +126,7 @@ TEST_F(CanvasTest, StretchesIntoARectangleAndLeavesTheRestAlone) {
 
   const QRect rect(17, 9, 200, 150);
   ASSERT_TRUE(canvas.DrawStretched(picture, rect).ok);
-  EXPECT_EQ(kesto::test::MaxDifference(Cut(canvas.Surface(), rect), kesto::test::AreaAverage(*decoded, 200, 150)), 0);
+  EXPECT_EQ(kesto::testing::MaxDifference(Cut(canvas.Surface(), rect), kesto::testing::AreaAverage(*decoded, 200, 150)), 0);
   EXPECT_TRUE(WhiteOutside(canvas.Surface(), rect));
 
   const QImage before = canvas.Surface().copy();
@@ -140,8 +140,8 @@ TEST_F(CanvasTest, StretchesIntoARectangleAndLeavesTheRestAlone) {
 // zoom view shows the rows decoded before the error and white below them.
 TEST_F(CanvasTest, FailedDecodeKeepsTheSurfaceOrShowsThePartialPicture) {
   const std::vector<std::uint8_t> first = Encode(352, 288);
-  const std::vector<std::uint8_t> second = kesto::test::EncodeJpeg(kesto::test::TestPattern(200, 100));
-  const auto secondDecoded = kesto::test::DjpegDecode(WritePicture("second.jpg", second));
+  const std::vector<std::uint8_t> second = kesto::testing::EncodeJpeg(kesto::testing::TestPattern(200, 100));
+  const auto secondDecoded = kesto::testing::DjpegDecode(WritePicture("second.jpg", second));
   ASSERT_TRUE(secondDecoded);
   std::vector<std::uint8_t> failsAtStart = second;
   failsAtStart[*kesto::recording::FindJpegSegment(failsAtStart, 0xC0) + 12] = 3;  // undefined quantisation table
@@ -167,7 +167,7 @@ TEST_F(CanvasTest, FailedDecodeKeepsTheSurfaceOrShowsThePartialPicture) {
     const Image inside = Cut(canvas.Surface(), rect);
     if (partial.errorCode == JERR_SOF_DUPLICATE) {
       EXPECT_EQ(partial.rowsWritten, 100);
-      EXPECT_EQ(kesto::test::MaxDifference(inside, *secondDecoded), 0);
+      EXPECT_EQ(kesto::testing::MaxDifference(inside, *secondDecoded), 0);
     } else {
       EXPECT_EQ(partial.rowsWritten, 0);
       EXPECT_TRUE(std::all_of(inside.pixels.begin(), inside.pixels.end(), [](std::uint8_t v) { return v == 255; }));

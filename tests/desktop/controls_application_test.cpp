@@ -21,7 +21,7 @@
 #include "desktop/message_box.h"
 #include "desktop/pump_wait.h"
 
-namespace kesto::platform {
+namespace kesto::desktop {
 namespace {
 
 TEST(ExceptionBoxText, PeriodIsAddedWhenTheLastCharacterSortsAfterIt) {
@@ -214,4 +214,4 @@ TEST(ExceptionBox, SentEventsAreCaughtToo) {
 }
 
 }  // namespace
-}  // namespace kesto::platform
+}  // namespace kesto::desktop

@@ -10,7 +10,7 @@
 
 #include "desktop/glyph_label.h"
 
-namespace kesto::platform {
+namespace kesto::desktop {
 namespace {
 
 struct Look {
@@ -84,4 +84,4 @@ TEST(GlyphLabelTest, FollowsTextAndFontChanges) {
 }
 
 }  // namespace
-}  // namespace kesto::platform
+}  // namespace kesto::desktop

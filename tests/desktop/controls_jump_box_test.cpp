@@ -12,7 +12,7 @@
 #include "desktop/jump_box.h"
 #include "desktop/message_box.h"
 
-namespace kesto::platform {
+namespace kesto::desktop {
 namespace {
 
 struct NumberCase {
@@ -220,4 +220,4 @@ TEST_F(JumpBoxTest, ResetFromInsideTheHandlerReentersOnceThenStops) {
 }
 
 }  // namespace
-}  // namespace kesto::platform
+}  // namespace kesto::desktop

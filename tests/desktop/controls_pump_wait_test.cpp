@@ -15,7 +15,7 @@
 #include "desktop/pump_wait.h"
 #include "desktop/tick_count.h"
 
-namespace kesto::platform {
+namespace kesto::desktop {
 namespace {
 
 // Far above any wait here; only catches a wait that never ends.
@@ -163,4 +163,4 @@ TEST(PumpWait, ReturnsPromptlyWhenTheLastWindowCloses) {
 }
 
 }  // namespace
-}  // namespace kesto::platform
+}  // namespace kesto::desktop

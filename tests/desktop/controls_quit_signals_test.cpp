@@ -8,7 +8,7 @@
 
 #include "desktop/quit_signals.h"
 
-namespace kesto::platform {
+namespace kesto::desktop {
 namespace {
 
 TEST(QuitSignals, EachSignalRunsTheQuitActionOnTheEventLoop) {
@@ -33,4 +33,4 @@ TEST(QuitSignals, EachSignalRunsTheQuitActionOnTheEventLoop) {
 }
 
 }  // namespace
-}  // namespace kesto::platform
+}  // namespace kesto::desktop

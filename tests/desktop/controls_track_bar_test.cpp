@@ -14,7 +14,7 @@
 
 #include "desktop/track_bar.h"
 
-namespace kesto::platform {
+namespace kesto::desktop {
 namespace {
 
 class ProbeBar : public TrackBar {
@@ -242,4 +242,4 @@ TEST(TrackBarPaint, RepaintsOnlyWhereTheHandleMoved) {
 }
 
 }  // namespace
-}  // namespace kesto::platform
+}  // namespace kesto::desktop

@@ -18,13 +18,13 @@ using kesto::testing::StatusKb;
 
 int main(int argc, char** argv) {
   if (argc != 2) return 64;
-  kesto::platform::JpegPicture picture;
+  kesto::imaging::JpegPicture picture;
   std::vector<std::uint8_t> target(352 * 3 * 288, 0);
   const long hwmBefore = StatusKb("VmHWM");
   const long peakBefore = StatusKb("VmPeak");
 
   const bool loaded = picture.Load(argv[1]);
-  const kesto::platform::DrawResult result = picture.Draw({target.data(), 352, 288, 352 * 3});
+  const kesto::imaging::DrawResult result = picture.Draw({target.data(), 352, 288, 352 * 3});
 
   std::printf("%d %d %d %d %d %ld %ld %ld %ld\n", loaded ? 1 : 0, result.ok ? 1 : 0, result.errorCode,
               result.rowsWritten, result.warnings, hwmBefore, StatusKb("VmHWM"), peakBefore,

@@ -28,10 +28,10 @@
 
 namespace {
 
-using kesto::platform::DrawResult;
-using kesto::platform::JpegPicture;
-using kesto::platform::RgbView;
-using kesto::test::Image;
+using kesto::imaging::DrawResult;
+using kesto::imaging::JpegPicture;
+using kesto::imaging::RgbView;
+using kesto::testing::Image;
 using kesto::writer::JpegKind;
 
 constexpr std::uint8_t kSentinel = 0x5A;
@@ -72,30 +72,30 @@ struct Target {
 class JpegPictureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (kesto::test::DjpegPath().empty()) GTEST_SKIP() << "djpeg is not installed";
+    if (kesto::testing::DjpegPath().empty()) GTEST_SKIP() << "djpeg is not installed";
   }
 
   std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     const std::string path = dir_ / name;
-    kesto::test::WriteBytes(path, bytes);
+    kesto::testing::WriteBytes(path, bytes);
     return path;
   }
 
   static std::vector<std::uint8_t> Encode(int width, int height, JpegKind kind = JpegKind::Baseline420,
                                           int quality = 85) {
     const int channels = kind == JpegKind::CmykAdobe ? 4 : 3;
-    return kesto::test::EncodeJpeg(kesto::test::TestPattern(width, height, channels), kind, quality);
+    return kesto::testing::EncodeJpeg(kesto::testing::TestPattern(width, height, channels), kind, quality);
   }
 
   // Loads path, draws it at its own size and expects exactly djpeg's pixels.
   void ExpectDrawsLikeDjpeg(JpegPicture& picture, const std::string& path) {
-    const auto reference = kesto::test::DjpegDecode(path);
+    const auto reference = kesto::testing::DjpegDecode(path);
     ASSERT_TRUE(reference);
     Target target(reference->width, reference->height);
     const DrawResult result = picture.Draw(target.View());
     EXPECT_TRUE(result.ok) << "error " << result.errorCode;
     EXPECT_EQ(result.rowsWritten, reference->height);
-    EXPECT_EQ(kesto::test::MaxDifference(target.Pixels(), *reference), 0);
+    EXPECT_EQ(kesto::testing::MaxDifference(target.Pixels(), *reference), 0);
   }
 
   kesto::testing::TempFolder dir_;
@@ -144,9 +144,9 @@ class JpegScaleTest : public JpegPictureTest, public ::testing::WithParamInterfa
 TEST_P(JpegScaleTest, MatchesAreaAverageOfDjpegExactly) {
   const ScaleCase c = GetParam();
   const std::string path = Write("picture.jpg", Encode(c.sourceWidth, c.sourceHeight));
-  const auto decoded = kesto::test::DjpegDecode(path);
+  const auto decoded = kesto::testing::DjpegDecode(path);
   ASSERT_TRUE(decoded);
-  const Image expected = kesto::test::AreaAverage(*decoded, c.targetWidth, c.targetHeight);
+  const Image expected = kesto::testing::AreaAverage(*decoded, c.targetWidth, c.targetHeight);
 
   JpegPicture picture;
   ASSERT_TRUE(picture.Load(path));
@@ -154,7 +154,7 @@ TEST_P(JpegScaleTest, MatchesAreaAverageOfDjpegExactly) {
   const DrawResult result = picture.Draw(target.View());
   ASSERT_TRUE(result.ok);
   EXPECT_EQ(result.rowsWritten, c.targetHeight);
-  EXPECT_EQ(kesto::test::MaxDifference(target.Pixels(), expected), 0);
+  EXPECT_EQ(kesto::testing::MaxDifference(target.Pixels(), expected), 0);
   EXPECT_TRUE(target.PaddingUntouched());
 }
 
@@ -171,28 +171,28 @@ INSTANTIATE_TEST_SUITE_P(Sizes, JpegScaleTest,
 // across, and any width).
 struct AverageCase {
   int sourceWidth, sourceHeight, targetWidth, targetHeight;
-  kesto::platform::PixelLayout layout;
+  kesto::imaging::PixelLayout layout;
 };
 
 class ShrinkResamplerTest : public ::testing::TestWithParam<AverageCase> {};
 
 TEST_P(ShrinkResamplerTest, StaysWithinOneLevelOfTheExactAverage) {
-  using kesto::platform::AreaResampler;
-  using kesto::platform::ColourOrder;
+  using kesto::imaging::AreaResampler;
+  using kesto::imaging::ColourOrder;
   const AverageCase c = GetParam();
-  const int bytes = kesto::platform::BytesPerPixel(c.layout);
+  const int bytes = kesto::imaging::BytesPerPixel(c.layout);
   const int stride = c.targetWidth * bytes + kPadding;
   std::vector<std::uint8_t> exact(static_cast<std::size_t>(stride) * c.targetHeight, kSentinel);
   std::vector<std::uint8_t> close = exact;
   AreaResampler exactAverage;
-  kesto::platform::ShrinkResampler closeAverage;
+  kesto::imaging::ShrinkResampler closeAverage;
   exactAverage.Start(c.sourceWidth, c.sourceHeight, {exact.data(), c.targetWidth, c.targetHeight, stride, c.layout});
   closeAverage.Start(c.sourceWidth, c.sourceHeight, {close.data(), c.targetWidth, c.targetHeight, stride, c.layout});
 
   std::mt19937 random(7);
   std::vector<std::uint8_t> rgb(AreaResampler::PaddedValues(c.sourceWidth));
   std::vector<std::uint8_t> ordered(rgb.size());
-  const bool bgr = kesto::platform::ColourOrderOf(c.layout) == ColourOrder::Bgr;
+  const bool bgr = kesto::imaging::ColourOrderOf(c.layout) == ColourOrder::Bgr;
   for (int y = 0; y < c.sourceHeight; ++y) {
     for (int i = 0; i < c.sourceWidth * 3; ++i) rgb[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(random());
     for (int x = 0; x < c.sourceWidth; ++x) {
@@ -215,25 +215,25 @@ TEST_P(ShrinkResamplerTest, StaysWithinOneLevelOfTheExactAverage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, ShrinkResamplerTest,
-    ::testing::Values(AverageCase{640, 480, 352, 288, kesto::platform::PixelLayout::Rgb32},   // the common case
-                      AverageCase{640, 480, 352, 288, kesto::platform::PixelLayout::Rgb888},
-                      AverageCase{353, 289, 352, 288, kesto::platform::PixelLayout::Rgb32},   // barely smaller
-                      AverageCase{1280, 1024, 352, 288, kesto::platform::PixelLayout::Rgb32},  // five pixels across
-                      AverageCase{1001, 77, 3, 2, kesto::platform::PixelLayout::Rgb888}));     // hundreds
+    ::testing::Values(AverageCase{640, 480, 352, 288, kesto::imaging::PixelLayout::Rgb32},   // the common case
+                      AverageCase{640, 480, 352, 288, kesto::imaging::PixelLayout::Rgb888},
+                      AverageCase{353, 289, 352, 288, kesto::imaging::PixelLayout::Rgb32},   // barely smaller
+                      AverageCase{1280, 1024, 352, 288, kesto::imaging::PixelLayout::Rgb32},  // five pixels across
+                      AverageCase{1001, 77, 3, 2, kesto::imaging::PixelLayout::Rgb888}));     // hundreds
 
 // The sums run in 16-bit integers with AVX2 where the processor has it and
 // in single precision elsewhere; on noise, with odd sizes and a partial
 // last batch, the two must agree within a level in both layouts.
 TEST(PlanarShrinkerTest, BothVectorUnitsAgree) {
-  using kesto::platform::PlanarShrinker;
+  using kesto::imaging::PlanarShrinker;
   if (PlanarShrinker::BestVectorUnit() == PlanarShrinker::VectorUnit::Plain) GTEST_SKIP() << "no AVX2 here";
   // A 641x479 picture in 4:2:0 as libjpeg's raw output holds it.
-  const std::vector<kesto::platform::PlaneShape> planes = {
+  const std::vector<kesto::imaging::PlaneShape> planes = {
       {641, 479, 648, 480, 1, 1}, {321, 240, 328, 240, 2, 2}, {321, 240, 328, 240, 2, 2}};
   const int width = 349;
   const int height = 285;
-  for (const auto layout : {kesto::platform::PixelLayout::Rgb32, kesto::platform::PixelLayout::Rgb888}) {
-    const int stride = width * kesto::platform::BytesPerPixel(layout) + kPadding;
+  for (const auto layout : {kesto::imaging::PixelLayout::Rgb32, kesto::imaging::PixelLayout::Rgb888}) {
+    const int stride = width * kesto::imaging::BytesPerPixel(layout) + kPadding;
     std::vector<std::uint8_t> drawn[2];
     const PlanarShrinker::VectorUnit units[] = {PlanarShrinker::VectorUnit::Plain,
                                                 PlanarShrinker::VectorUnit::Avx2};
@@ -265,7 +265,7 @@ TEST(PlanarShrinkerTest, BothVectorUnitsAgree) {
     EXPECT_LE(worst, 1);
     for (const auto& pixels : drawn) {
       for (int y = 0; y < height; ++y) {
-        for (int i = width * kesto::platform::BytesPerPixel(layout); i < stride; ++i) {
+        for (int i = width * kesto::imaging::BytesPerPixel(layout); i < stride; ++i) {
           ASSERT_EQ(pixels[static_cast<std::size_t>(y) * stride + i], kSentinel) << "padding of row " << y;
         }
       }
@@ -292,13 +292,13 @@ class JpegShrinkTest : public JpegPictureTest, public ::testing::WithParamInterf
   // The image encoded by the case's encoder, or nothing when that encoder is
   // not installed.
   std::optional<std::vector<std::uint8_t>> EncodeAs(const ShrinkCase& c, const Image& image) {
-    if (c.encoder == Encoder::Writer) return kesto::test::EncodeJpeg(image, c.kind);
+    if (c.encoder == Encoder::Writer) return kesto::testing::EncodeJpeg(image, c.kind);
     const std::string ppm = dir_ / "picture.ppm";
     const std::string jpeg = dir_ / "encoded.jpg";
-    kesto::test::WritePpm(image, ppm);
+    kesto::testing::WritePpm(image, ppm);
     std::vector<std::string> command;
     if (c.encoder == Encoder::Cjpeg) {
-      const std::string cjpeg = std::filesystem::path(kesto::test::DjpegPath()).replace_filename("cjpeg");
+      const std::string cjpeg = std::filesystem::path(kesto::testing::DjpegPath()).replace_filename("cjpeg");
       if (!std::filesystem::exists(cjpeg)) return std::nullopt;
       command = {cjpeg};
       command.insert(command.end(), c.options.begin(), c.options.end());
@@ -317,20 +317,20 @@ class JpegShrinkTest : public JpegPictureTest, public ::testing::WithParamInterf
 TEST_P(JpegShrinkTest, StaysWithin40DecibelsOfTheExactAverage) {
   const ShrinkCase& c = GetParam();
   const kesto::writer::RgbPicture scene = kesto::writer::DrawScene(640, 480, 1234);
-  const Image pictures[] = {Image{scene.Width, scene.Height, 3, scene.Rgb}, kesto::test::TestPattern(640, 480)};
+  const Image pictures[] = {Image{scene.Width, scene.Height, 3, scene.Rgb}, kesto::testing::TestPattern(640, 480)};
   for (const Image& image : pictures) {
     const auto bytes = EncodeAs(c, image);
     if (!bytes) GTEST_SKIP() << "the encoder is not installed";
     const std::string path = Write("picture.jpg", *bytes);
-    const auto decoded = kesto::test::DjpegDecode(path);
+    const auto decoded = kesto::testing::DjpegDecode(path);
     ASSERT_TRUE(decoded);
-    const Image exact = kesto::test::AreaAverage(*decoded, 352, 288);
+    const Image exact = kesto::testing::AreaAverage(*decoded, 352, 288);
 
     JpegPicture picture;
     ASSERT_TRUE(picture.Load(path));
     Target target(352, 288);
     ASSERT_TRUE(picture.Draw(target.View()).ok);
-    const double psnr = kesto::test::Psnr(exact, target.Pixels());
+    const double psnr = kesto::testing::Psnr(exact, target.Pixels());
     EXPECT_GE(psnr, 40.0) << "picture " << (&image - pictures);
     EXPECT_TRUE(target.PaddingUntouched());
   }
@@ -363,7 +363,7 @@ TEST_F(JpegPictureTest, ShrinkingKeepsItsColoursAtAnySizeAndLayout) {
   for (const Size p : pictures) {
     for (const JpegKind kind : kinds) {
       const std::string path = Write("picture.jpg", Encode(p.width, p.height, kind));
-      const auto decoded = kesto::test::DjpegDecode(path);
+      const auto decoded = kesto::testing::DjpegDecode(path);
       ASSERT_TRUE(decoded);
       JpegPicture picture;
       ASSERT_TRUE(picture.Load(path));
@@ -374,12 +374,12 @@ TEST_F(JpegPictureTest, ShrinkingKeepsItsColoursAtAnySizeAndLayout) {
                      std::to_string(t.height));
         Target rgb(t.width, t.height);
         ASSERT_TRUE(picture.Draw(rgb.View()).ok);
-        EXPECT_GE(kesto::test::Psnr(kesto::test::AreaAverage(*decoded, t.width, t.height), rgb.Pixels()), 40.0);
+        EXPECT_GE(kesto::testing::Psnr(kesto::testing::AreaAverage(*decoded, t.width, t.height), rgb.Pixels()), 40.0);
         EXPECT_TRUE(rgb.PaddingUntouched());
 
         const int stride = t.width * 4 + kPadding;
         std::vector<std::uint8_t> words(static_cast<std::size_t>(stride) * t.height, kSentinel);
-        ASSERT_TRUE(picture.Draw({words.data(), t.width, t.height, stride, kesto::platform::PixelLayout::Rgb32}).ok);
+        ASSERT_TRUE(picture.Draw({words.data(), t.width, t.height, stride, kesto::imaging::PixelLayout::Rgb32}).ok);
         int mismatches = 0;
         for (int y = 0; y < t.height; ++y) {
           const std::uint8_t* row = words.data() + static_cast<std::size_t>(y) * stride;
@@ -415,7 +415,7 @@ TEST_F(JpegPictureTest, DamagedDataIsDrawnAsDecoded) {
   std::vector<std::uint8_t> corrupt = intact;
   for (std::size_t i = 0; i < 48; ++i) corrupt[middle + i] = static_cast<std::uint8_t>((i * 37 + 11) % 255);
 
-  const auto reference = kesto::test::DjpegDecode(Write("intact.jpg", intact));
+  const auto reference = kesto::testing::DjpegDecode(Write("intact.jpg", intact));
   ASSERT_TRUE(reference);
   const std::pair<const char*, std::vector<std::uint8_t>> damaged[] = {
       {"truncated.jpg", cut(intact, middle)},
@@ -432,10 +432,10 @@ TEST_F(JpegPictureTest, DamagedDataIsDrawnAsDecoded) {
     EXPECT_TRUE(result.ok);
     EXPECT_GT(result.warnings, 0);
     EXPECT_EQ(result.rowsWritten, 288);
-    const auto expected = kesto::test::DjpegDecode(path);
+    const auto expected = kesto::testing::DjpegDecode(path);
     ASSERT_TRUE(expected);
-    EXPECT_EQ(kesto::test::MaxDifference(target.Pixels(), *expected), 0);
-    EXPECT_GT(kesto::test::MaxDifference(target.Pixels(), *reference), 50);
+    EXPECT_EQ(kesto::testing::MaxDifference(target.Pixels(), *expected), 0);
+    EXPECT_GT(kesto::testing::MaxDifference(target.Pixels(), *reference), 50);
   }
 }
 
@@ -612,7 +612,7 @@ TEST_F(JpegPictureTest, FatalErrorReportsTheCodeAndWritesOnlyFinishedRows) {
       EXPECT_EQ(result.rowsWritten, fatal.allRowsDecoded ? 288 : 0);
       EXPECT_TRUE(target.UntouchedFrom(result.rowsWritten));
       if (fatal.allRowsDecoded) {
-        EXPECT_EQ(kesto::test::MaxDifference(target.Pixels(), intact.Pixels()), 0);
+        EXPECT_EQ(kesto::testing::MaxDifference(target.Pixels(), intact.Pixels()), 0);
       }
 
       const DrawResult again = picture.Draw(target.View());
@@ -620,7 +620,7 @@ TEST_F(JpegPictureTest, FatalErrorReportsTheCodeAndWritesOnlyFinishedRows) {
       ASSERT_TRUE(picture.LoadBytes(valid.data(), valid.size()));
       Target redrawn(352, 288);
       ASSERT_TRUE(picture.Draw(redrawn.View()).ok);
-      EXPECT_EQ(kesto::test::MaxDifference(redrawn.Pixels(), intact.Pixels()), 0);
+      EXPECT_EQ(kesto::testing::MaxDifference(redrawn.Pixels(), intact.Pixels()), 0);
     }
   }
 }

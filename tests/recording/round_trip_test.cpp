@@ -85,7 +85,7 @@ void CheckEveryFrame(const Ring& ring, std::int64_t firstAge, std::int64_t expec
   ASSERT_EQ(set.TotalFrames(), expectedTotal);
   FrameBuffer buffer{};
   const std::string temp = folder / "tmp.jpg";
-  platform::RewrittenFile tempPicture(temp);
+  os::RewrittenFile tempPicture(temp);
   for (std::int32_t frame = 0; frame < set.TotalFrames(); ++frame) {
     const auto where = LocateFrame(set.Index(), frame);
     ASSERT_TRUE(where) << "frame " << frame;

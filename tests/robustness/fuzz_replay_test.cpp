@@ -40,6 +40,8 @@ TEST(FuzzReplayTest, TagFiles) { RunAll(RunTagFile, TagFileSeeds(), "tag_file");
 TEST(FuzzReplayTest, JpegPictures) { RunAll(RunJpeg, JpegSeeds(), "jpeg"); }
 TEST(FuzzReplayTest, TimeTexts) { RunAll(RunTimeText, TimeTextSeeds(), "time_text"); }
 TEST(FuzzReplayTest, JsonWriter) { RunAll(RunJsonWriter, JsonWriterSeeds(), "json_writer"); }
+TEST(FuzzReplayTest, ClipTiming) { RunAll(RunClipTiming, ClipTimingSeeds(), "clip_timing"); }
+TEST(FuzzReplayTest, JpegSize) { RunAll(RunJpegSize, JpegSizeSeeds(), "jpeg_size"); }
 
 // The layout the recording target reads is the one the seeds were written in.
 TEST(FuzzReplayTest, RecordingInputSurvivesEncoding) {

@@ -72,7 +72,7 @@ class HostilePlaceTest : public ui::testing::WindowTest, public ::testing::WithP
   std::string Boxes() {
     std::string text;
     for (const auto& box : boxes_.Records()) {
-      text += "[" + box.text.toStdString() + (box.icon == platform::MessageIcon::Error ? " (error)" : "") + "]";
+      text += "[" + box.text.toStdString() + (box.icon == desktop::MessageIcon::Error ? " (error)" : "") + "]";
     }
     boxes_.Clear();
     return text;
@@ -175,7 +175,7 @@ TEST_F(ProcVolumeTest, ClockSyncToProcSaysSo) {
   ASSERT_EQ(boxes_.Records().size(), 1u);
   std::printf("[ answer   ] clock-sync volume /proc: [%s]\n", boxes_.Records()[0].text.toStdString().c_str());
   EXPECT_EQ(boxes_.Records()[0].text, "Can't create the file, please check your disc!");
-  EXPECT_EQ(boxes_.Records()[0].icon, platform::MessageIcon::Error);
+  EXPECT_EQ(boxes_.Records()[0].icon, desktop::MessageIcon::Error);
   EXPECT_FALSE(fs::exists("/proc/timesync.bin"));
 }
 

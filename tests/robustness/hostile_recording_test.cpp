@@ -306,7 +306,7 @@ class HostileRecordingTest : public ui::testing::WindowTest, public ::testing::W
   std::string Answer() {
     std::string answer;
     for (const auto& box : boxes_.Records()) {
-      EXPECT_EQ(box.icon, platform::MessageIcon::Error) << box.text.toStdString();
+      EXPECT_EQ(box.icon, desktop::MessageIcon::Error) << box.text.toStdString();
       answer += "[" + box.text.toStdString() + "] ";
     }
     boxes_.Clear();

@@ -1,6 +1,8 @@
 #include "tests/support/jpeg_fixtures.h"
 
 #include "recording/jpeg_header.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/shell_output.h"
 
 namespace kesto::testing {
 namespace {
@@ -50,6 +52,14 @@ std::vector<std::uint8_t> WithEmptyScans(const std::vector<std::uint8_t>& progre
   for (int i = 0; i < extra; ++i) bytes.insert(bytes.end(), header.begin(), header.end());
   bytes.insert(bytes.end(), {0xFF, 0xD9});
   return bytes;
+}
+
+std::vector<std::uint8_t> FlatJpeg(const std::string& scratch, int width, int height, const std::string& options) {
+  const std::string file = scratch + "/flat.jpg";
+  const long long bytes = 3LL * width * height;
+  ShellOutput("{ printf 'P6\\n" + std::to_string(width) + " " + std::to_string(height) + "\\n255\\n'; head -c " +
+              std::to_string(bytes) + " /dev/zero | tr '\\0' '\\100'; } | cjpeg " + options + " >'" + file + "'");
+  return ReadWholeFile(file);
 }
 
 }  // namespace kesto::testing

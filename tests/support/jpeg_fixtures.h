@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "writer/test_picture.h"
@@ -14,6 +15,12 @@ namespace kesto::testing {
 // (pictures smaller than the scene's 64 x 48 are cut from it, repeated
 // where one side is larger), encoded as asked.
 std::vector<std::uint8_t> SceneJpeg(int width, int height, const writer::JpegEncoding& encoding);
+
+// A flat grey picture of width x height made by libjpeg-turbo's cjpeg with
+// its options ("-arithmetic -sample 1x1"), the samples streamed to it, so a
+// picture of any size costs no memory here; scratch holds the file. Empty
+// when cjpeg fails.
+std::vector<std::uint8_t> FlatJpeg(const std::string& scratch, int width, int height, const std::string& options);
 
 // Rewrites the picture size in the frame header, leaving the data as it is;
 // false when the header holds no frame header before the first scan.

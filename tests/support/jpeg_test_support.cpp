@@ -9,7 +9,7 @@
 #include "tests/support/child_process.h"
 #include "writer/recording_writer.h"
 
-namespace kesto::test {
+namespace kesto::testing {
 
 Image TestPattern(int width, int height, int channels) {
   Image image{width, height, channels, {}};
@@ -144,4 +144,4 @@ void WritePpm(const Image& image, const std::string& path) {
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-}  // namespace kesto::test
+}  // namespace kesto::testing

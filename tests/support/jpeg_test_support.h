@@ -11,7 +11,7 @@
 
 #include "writer/test_picture.h"
 
-namespace kesto::test {
+namespace kesto::testing {
 
 // Packed 8-bit pixels, channels per pixel (3 for RGB, 4 for CMYK).
 struct Image {
@@ -59,4 +59,4 @@ double Psnr(const Image& a, const Image& b);
 // cannot.
 void WritePpm(const Image& image, const std::string& path);
 
-}  // namespace kesto::test
+}  // namespace kesto::testing

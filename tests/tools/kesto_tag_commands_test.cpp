@@ -28,6 +28,7 @@
 #include "video/time_overlay.h"
 #include "tests/tools/tag_runner.h"
 #include "writer/test_picture.h"
+#include "tests/tools/video_probe.h"
 
 namespace kesto::tag {
 namespace {
@@ -36,23 +37,15 @@ using kesto::testing::ShellOutput;
 
 using namespace std::chrono;
 using testing::Member;
+using testing::PacketTimes;
+using testing::Probe;
+using testing::StampAt;
 using testing::Outcome;
 using testing::Quoted;
 using testing::RunTag;
 using testing::TempFolder;
 using writer::SlotSpec;
 using writer::SlotStamp;
-
-SlotStamp StampAt(sys_seconds when) {
-  const sys_days day = floor<days>(when);
-  const year_month_day date{day};
-  const hh_mm_ss time{when - day};
-  return {static_cast<std::uint8_t>(static_cast<int>(date.year()) - 2000),
-          static_cast<std::uint8_t>(static_cast<unsigned>(date.month())),
-          static_cast<std::uint8_t>(static_cast<unsigned>(date.day())),
-          static_cast<std::uint8_t>(time.hours().count()), static_cast<std::uint8_t>(time.minutes().count()),
-          static_cast<std::uint8_t>(time.seconds().count())};
-}
 
 // when as a time on the command line takes it, or, with between 'T', as
 // the JSON answers give it.
@@ -64,21 +57,6 @@ std::string Text(sys_seconds when, char between = ' ') {
   return text;
 }
 
-
-// "key=value" lines of ffprobe about the first video stream and the file.
-std::map<std::string, std::string> Probe(const std::string& video) {
-  const std::string text =
-      ShellOutput("ffprobe -v error -select_streams v:0 -count_packets -show_entries "
-          "stream=codec_name,width,height,avg_frame_rate,nb_read_packets:format=duration:format_tags "
-          "-of default=noprint_wrappers=1 '" + video + "'");
-  std::map<std::string, std::string> values;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    const auto equals = line.find('=');
-    if (equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 1);
-  }
-  return values;
-}
 
 // The packets of a video, copied out one file each, in order.
 std::vector<std::vector<std::uint8_t>> Packets(const std::string& video, const TempFolder& scratch) {
@@ -92,17 +70,6 @@ std::vector<std::vector<std::uint8_t>> Packets(const std::string& video, const T
   std::vector<std::vector<std::uint8_t>> packets;
   for (const auto& name : names) packets.push_back(kesto::testing::ReadWholeFile(name));
   return packets;
-}
-
-// ffprobe's one value per line for a stream's packets ("v:0", "s:0").
-std::vector<double> PacketTimes(const std::string& video, const std::string& stream) {
-  std::istringstream lines(ShellOutput("ffprobe -v error -select_streams " + stream +
-                                       " -show_entries packet=pts_time -of csv=p=0 '" + video + "'"));
-  std::vector<double> times;
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.empty()) times.push_back(std::stod(line));
-  }
-  return times;
 }
 
 struct Chapter {
@@ -879,10 +846,10 @@ TEST_F(TimedRecording, H264ExportDrawsEachFramesTimeIntoIt) {
     ASSERT_EQ(luma.size(), std::size(Written) * FrameBytes);
     const auto drawn = [](const std::string& text) {
       std::vector<std::uint8_t> y(W * H, 0), chroma(W * H / 4, 0);
-      jobs::DrawTimeOverlay({y.data(), W}, {chroma.data(), W / 2}, {chroma.data(), W / 2}, W, H, text);
+      video::DrawTimeOverlay({y.data(), W}, {chroma.data(), W / 2}, {chroma.data(), W / 2}, W, H, text);
       return y;
     };
-    const jobs::OverlayBox box = jobs::TimeOverlayBox(W, H, Shown(0));
+    const video::OverlayBox box = video::TimeOverlayBox(W, H, Shown(0));
     for (std::size_t i = 0; i < std::size(Written); ++i) {
       const std::uint8_t* decoded = luma.data() + i * FrameBytes;
       const auto own = drawn(Shown(Written[i]));

@@ -2,6 +2,6 @@
 // module might: export must refuse it plainly, not crash.
 #include "video/video_writer.h"
 
-extern "C" __attribute__((visibility("default"))) kesto::jobs::VideoWriter* kesto_tag_create_video_writer() {
+extern "C" __attribute__((visibility("default"))) kesto::video::VideoWriter* kesto_tag_create_video_writer() {
   return nullptr;
 }

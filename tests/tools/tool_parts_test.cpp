@@ -24,8 +24,8 @@ namespace {
 using namespace std::chrono;
 using kesto::testing::TempFolder;
 using namespace recording;
-using platform::OutputFile;
-using platform::WriteNewOutput;
+using os::OutputFile;
+using os::WriteNewOutput;
 
 recording::SlotHeader Header(int year, int month, int day, int hour, int minute, int second) {
   recording::SlotHeader h;
@@ -269,7 +269,7 @@ TEST(OutputFile, AppearsOnlyWhenCompleteWithTheUsualMode) {
     ASSERT_TRUE(out.Write(bytes).Ok());
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(Entries(folder.Path()).size(), 1u);
-    const platform::Status published = out.Publish();
+    const os::Status published = out.Publish();
     EXPECT_TRUE(published.Ok()) << published.Error();
   }
   EXPECT_EQ(kesto::testing::ReadWholeFile(path), bytes);

@@ -101,6 +101,12 @@ TEST_F(CheckWindowTest, IsClearedWhenAnotherRecordingOpensAndChecksItOnRequest) 
   EXPECT_EQ(check->Summary->text(), "正常 6 帧，不完整 0 帧，损坏 0 帧，无法读取 0 帧");
   EXPECT_EQ(check->Table->rowCount(), 0);
   EXPECT_FALSE(check->AgainButton->isVisible());
+
+  // A recording opened as a folder is named by its folder alone.
+  form1_->GetPlayer().OpenPath(root_ + "other");
+  QTest::mouseClick(check->AgainButton, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([check] { return check->Finished(); }, 5000));
+  EXPECT_EQ(check->Recording->text(), Q("录像：" + root_ + "other"));
 }
 
 // A cancelled check shows how far it got, not a full bar.

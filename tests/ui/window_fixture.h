@@ -141,9 +141,9 @@ class WindowTest : public ::testing::Test {
 
   kesto::testing::TempFolder folder_;
   const std::string root_ = folder_.Path();
-  std::vector<platform::Volume> volumes_;
+  std::vector<desktop::Volume> volumes_;
   std::vector<writer::SlotSpec> jpegs_;
-  platform::MessageBoxCapture boxes_;
+  desktop::MessageBoxCapture boxes_;
   std::unique_ptr<ProgramWindows> windows_;
   TForm1* form1_ = nullptr;
   TForm2* form2_ = nullptr;

@@ -16,8 +16,8 @@
 #include "writer/test_picture.h"
 
 namespace kesto::tag {
-using jobs::CreateLibavVideoWriter;
-using jobs::VideoSettings;
+using video::CreateLibavVideoWriter;
+using video::VideoSettings;
 namespace {
 
 using kesto::testing::ShellOutput;
@@ -60,7 +60,7 @@ TEST(VideoWriter, FilesPastFourGibibytesStayWhole) {
     settings.Container = container;
     settings.TickNum = 1;
     settings.TickDen = 1;  // one frame a second
-    const platform::Status begun = writer->Begin(fd, settings);
+    const os::Status begun = writer->Begin(fd, settings);
     ASSERT_TRUE(begun.Ok()) << begun.Error();
     for (std::uint32_t frame = 0; frame < frames; ++frame) {
       const auto jpeg = BigJpeg(picture, frame);
@@ -68,7 +68,7 @@ TEST(VideoWriter, FilesPastFourGibibytesStayWhole) {
       const auto added = writer->AddFrame({jpeg, {352, 288}, frame, 1, frame * second, second, "2024/12/31 23:40:05"});
       ASSERT_TRUE(added.Ok() && added->Written) << (added.Ok() ? added->WhyNot : added.Error());
     }
-    const platform::Status finished = writer->Finish();
+    const os::Status finished = writer->Finish();
     ASSERT_TRUE(finished.Ok()) << finished.Error();
     ASSERT_EQ(::close(fd), 0);
     ASSERT_GT(std::filesystem::file_size(video), std::uint64_t{4} << 30);
@@ -106,7 +106,7 @@ void WriteClip(const std::string& path, const char* container, bool h264) {
         {jpeg, {352, 288}, frame, 1, frame * jobs::MicrosPerSecond, jobs::MicrosPerSecond, "2024/12/31 23:40:05"});
     ASSERT_TRUE(added.Ok() && added->Written);
   }
-  const platform::Status finished = writer->Finish();
+  const os::Status finished = writer->Finish();
   ASSERT_TRUE(finished.Ok()) << finished.Error();
   ASSERT_EQ(::close(fd), 0);
 }

@@ -21,7 +21,7 @@ namespace {
 // Decodes with libjpeg directly; false when the bytes are no JPEG file.
 bool Decode(const std::vector<std::uint8_t>& jpeg, RgbPicture& out) {
   jpeg_decompress_struct info{};
-  platform::JpegErrors errors{};
+  imaging::JpegErrors errors{};
   info.err = errors.Install();
   if (setjmp(errors.Jump) != 0) {
     jpeg_destroy_decompress(&info);
