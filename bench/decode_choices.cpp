@@ -1,13 +1,12 @@
 #include "bench/decode_choices.h"
 
 #include <cmath>
-#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <stdexcept>
 
-#include <jpeglib.h>
 
 #include "bench/measure.h"
 #include "imaging/area_resampler.h"
+#include "imaging/jpeg_errors.h"
 #include "imaging/jpeg_picture.h"
 #include "imaging/shrink_resampler.h"
 
@@ -42,12 +41,12 @@ constexpr Settings Choices[] = {
     {"DCT scaling 4/8 (320x240)", JDCT_ISLOW, true, 4, Path::ExactAverage},
 };
 
-// Decodes with libjpeg's default error handling: the pictures are the
-// benchmark's own and decode cleanly.
+// The pictures are the benchmark's own and decode cleanly; one that did not
+// ends the run with a message rather than a half-measured figure.
 class Shrinker {
  public:
   Shrinker() {
-    cinfo_.err = jpeg_std_error(&errors_);
+    cinfo_.err = errors_.Install();
     jpeg_create_decompress(&cinfo_);
   }
   ~Shrinker() { jpeg_destroy_decompress(&cinfo_); }
@@ -62,6 +61,11 @@ class Shrinker {
         throw std::runtime_error("a benchmark picture did not draw");
       }
       return;
+    }
+    errors_.Reset();
+    if (setjmp(errors_.Jump)) {
+      jpeg_abort_decompress(&cinfo_);
+      throw std::runtime_error("a benchmark picture did not decode");
     }
     jpeg_mem_src(&cinfo_, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
     jpeg_read_header(&cinfo_, TRUE);
@@ -98,7 +102,7 @@ class Shrinker {
 
  private:
   jpeg_decompress_struct cinfo_{};
-  jpeg_error_mgr errors_{};
+  imaging::JpegErrors errors_{};
   std::vector<std::uint8_t> line_;
   imaging::AreaResampler resampler_;
   imaging::ShrinkResampler shrinker_;

@@ -14,7 +14,7 @@ QString WithClosingPeriod(const QString& message) {
 }
 
 void ShowExceptionMessage(const QString& message) {
-  ShowMessageBox(nullptr, WithClosingPeriod(message), QString::fromLatin1(kApplicationName),
+  ShowMessageBox(nullptr, WithClosingPeriod(message), QString::fromLatin1(ApplicationName),
                  MessageIcon::Error);
 }
 
@@ -31,8 +31,8 @@ QtTranslations::~QtTranslations() {
 KestoApplication::KestoApplication(int& argc, char** argv) : QApplication(argc, argv) {
   // Only the application name, not the display name: a display name would be
   // appended to every window caption on some platforms.
-  setApplicationName(QString::fromLatin1(kApplicationName));
-  setDesktopFileName(QString::fromLatin1(kApplicationName));
+  setApplicationName(QString::fromLatin1(ApplicationName));
+  setDesktopFileName(QString::fromLatin1(ApplicationName));
 }
 
 bool KestoApplication::notify(QObject* receiver, QEvent* event) {

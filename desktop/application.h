@@ -9,13 +9,13 @@
 namespace kesto::desktop {
 
 // Application and desktop-file name, and the caption of the exception box.
-inline constexpr char kApplicationName[] = "Kesto-Player";
+inline constexpr char ApplicationName[] = "Kesto-Player";
 
 // The message as the exception box shows it: a period is added when the last
 // character sorts after the period ("abc" -> "abc.", "x!" stays "x!").
 QString WithClosingPeriod(const QString& message);
 
-// Shows message in the exception box: no owner, caption kApplicationName,
+// Shows message in the exception box: no owner, caption ApplicationName,
 // error icon, the period rule applied.
 void ShowExceptionMessage(const QString& message);
 

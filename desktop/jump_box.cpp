@@ -14,10 +14,10 @@
 namespace kesto::desktop {
 namespace {
 
-const QString kInvalidInputText =
+const QString InvalidInputText =
     QStringLiteral("Invalid input value.  Use escape key to abandon changes");
 
-QString UnfilledPlaces() { return QString(JumpBox::kPlaces, JumpBox::kUnfilled); }
+QString UnfilledPlaces() { return QString(JumpBox::Places, JumpBox::Unfilled); }
 
 bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
@@ -25,7 +25,7 @@ bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 // kept for them. Every other editing key is refused, so the places keep their
 // fixed layout.
 bool IsNavigationKey(QKeyEvent* event) {
-  static constexpr std::array kKeys = {
+  static constexpr std::array Keys = {
       QKeySequence::Copy,
       QKeySequence::SelectAll,
       QKeySequence::MoveToNextChar,
@@ -49,21 +49,21 @@ bool IsNavigationKey(QKeyEvent* event) {
       QKeySequence::SelectStartOfDocument,
       QKeySequence::SelectEndOfDocument,
   };
-  for (const auto key : kKeys) {
+  for (const auto key : Keys) {
     if (event->matches(key)) return true;
   }
   return false;
 }
 
 bool IsEditingKey(QKeyEvent* event) {
-  static constexpr std::array kKeys = {
+  static constexpr std::array Keys = {
       QKeySequence::Paste,           QKeySequence::Cut,
       QKeySequence::Undo,            QKeySequence::Redo,
       QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord,
       QKeySequence::DeleteEndOfLine, QKeySequence::DeleteCompleteLine,
       QKeySequence::Backspace,       QKeySequence::Delete,
   };
-  for (const auto key : kKeys) {
+  for (const auto key : Keys) {
     if (event->matches(key)) return true;
   }
   const QString text = event->text();
@@ -96,7 +96,7 @@ bool IsOwnKey(QKeyEvent* event) {
 
 std::optional<int> JumpBoxNumber(const QString& places) {
   qsizetype first = 0;
-  while (first < places.size() && places[first] == JumpBox::kUnfilled) ++first;
+  while (first < places.size() && places[first] == JumpBox::Unfilled) ++first;
   if (first == places.size()) return std::nullopt;
   int number = 0;
   for (qsizetype i = first; i < places.size(); ++i) {
@@ -107,7 +107,7 @@ std::optional<int> JumpBoxNumber(const QString& places) {
 }
 
 JumpBox::JumpBox(QWidget* parent) : QLineEdit(UnfilledPlaces(), parent) {
-  setMaxLength(kPlaces);
+  setMaxLength(Places);
   // Ways of editing that would not respect the fixed places.
   setContextMenuPolicy(Qt::NoContextMenu);
   setAcceptDrops(false);
@@ -116,11 +116,11 @@ JumpBox::JumpBox(QWidget* parent) : QLineEdit(UnfilledPlaces(), parent) {
 }
 
 void JumpBox::SetText(const QString& text) {
-  QString places = text.left(kPlaces);
+  QString places = text.left(Places);
   for (QChar& c : places) {
-    if (!IsDigit(c)) c = kUnfilled;
+    if (!IsDigit(c)) c = Unfilled;
   }
-  places = QString(kPlaces - places.size(), kUnfilled) + places;
+  places = QString(Places - places.size(), Unfilled) + places;
   ApplyProgramText(places);
 }
 
@@ -145,9 +145,9 @@ void JumpBox::TypeDigit(QChar digit) {
   int cursor = cursorPosition();
   if (hasSelectedText()) {
     cursor = selectionStart();
-    for (int i = cursor; i < selectionEnd(); ++i) places[i] = kUnfilled;
+    for (int i = cursor; i < selectionEnd(); ++i) places[i] = Unfilled;
   }
-  if (cursor < kPlaces) places[cursor++] = digit;
+  if (cursor < Places) places[cursor++] = digit;
   ApplyUserEdit(places, cursor);
 }
 
@@ -156,21 +156,21 @@ void JumpBox::ClearPlaces(bool backwards) {
   int cursor = cursorPosition();
   if (hasSelectedText()) {
     cursor = selectionStart();
-    for (int i = cursor; i < selectionEnd(); ++i) places[i] = kUnfilled;
+    for (int i = cursor; i < selectionEnd(); ++i) places[i] = Unfilled;
   } else if (backwards) {
-    if (cursor > 0) places[--cursor] = kUnfilled;
-  } else if (cursor < kPlaces) {
-    places[cursor] = kUnfilled;
+    if (cursor > 0) places[--cursor] = Unfilled;
+  } else if (cursor < Places) {
+    places[cursor] = Unfilled;
   }
   ApplyUserEdit(places, cursor);
 }
 
-bool JumpBox::RefusesToEnd() const { return isModified() && Text().contains(kUnfilled); }
+bool JumpBox::RefusesToEnd() const { return isModified() && Text().contains(Unfilled); }
 
 void JumpBox::ReportInvalidInput() {
   QApplication::beep();
   // Shown the way an uncaught error would be.
-  ShowExceptionMessage(kInvalidInputText);
+  ShowExceptionMessage(InvalidInputText);
 }
 
 void JumpBox::HandFocusBack() {

@@ -26,8 +26,8 @@ class JumpBox : public QLineEdit {
   Q_OBJECT
 
  public:
-  static constexpr int kPlaces = 7;
-  static constexpr QChar kUnfilled = QLatin1Char('_');
+  static constexpr int Places = 7;
+  static constexpr QChar Unfilled = QLatin1Char('_');
 
   // Starts with every place unfilled.
   explicit JumpBox(QWidget* parent = nullptr);

@@ -11,7 +11,7 @@ namespace kesto::desktop {
 namespace {
 
 // Angle delta of one notch of a usual mouse wheel.
-constexpr int kWheelNotch = 120;
+constexpr int WheelNotch = 120;
 
 bool IsInputEvent(QEvent::Type type) {
   switch (type) {
@@ -146,13 +146,13 @@ void TrackBar::wheelEvent(QWheelEvent* event) {
   if (event->inverted()) delta = -delta;
   if (invertedControls()) delta = -delta;
   wheelRemainder_ += delta;
-  while (wheelRemainder_ >= kWheelNotch) {
-    wheelRemainder_ -= kWheelNotch;
+  while (wheelRemainder_ >= WheelNotch) {
+    wheelRemainder_ -= WheelNotch;
     triggerAction(QAbstractSlider::SliderSingleStepAdd);
     EmitPendingSteps();
   }
-  while (wheelRemainder_ <= -kWheelNotch) {
-    wheelRemainder_ += kWheelNotch;
+  while (wheelRemainder_ <= -WheelNotch) {
+    wheelRemainder_ += WheelNotch;
     triggerAction(QAbstractSlider::SliderSingleStepSub);
     EmitPendingSteps();
   }

@@ -81,18 +81,18 @@ class Target {
  public:
   Target(int width, int height, imaging::PixelLayout layout = imaging::PixelLayout::Rgb888)
       : width_(width), height_(height), layout_(layout) {
-    pixels_.assign(Bytes() + kGuard, kFill);
+    pixels_.assign(Bytes() + Guard, Fill);
   }
   RgbView View() { return {pixels_.data(), width_, height_, width_ * imaging::BytesPerPixel(layout_), layout_}; }
   bool GuardIntact() const {
-    return std::all_of(pixels_.end() - kGuard, pixels_.end(), [](std::uint8_t b) { return b == kFill; });
+    return std::all_of(pixels_.end() - Guard, pixels_.end(), [](std::uint8_t b) { return b == Fill; });
   }
   int Height() const { return height_; }
   const std::vector<std::uint8_t>& Pixels() const { return pixels_; }
 
  private:
-  static constexpr std::size_t kGuard = 64;
-  static constexpr std::uint8_t kFill = 0xA5;
+  static constexpr std::size_t Guard = 64;
+  static constexpr std::uint8_t Fill = 0xA5;
   std::size_t Bytes() const {
     return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) *
            static_cast<std::size_t>(imaging::BytesPerPixel(layout_));
@@ -179,8 +179,8 @@ void RunJpeg(const std::uint8_t* data, std::size_t size) {
   // The player draws after a failed load too: the former (here: no) picture.
   const bool loaded = picture.LoadBytes(data, size);
   if (loaded) {
-    FUZZ_CHECK(picture.Width() >= 0 && picture.Width() <= JpegPicture::kMaxDimension);
-    FUZZ_CHECK(picture.Height() >= 0 && picture.Height() <= JpegPicture::kMaxDimension);
+    FUZZ_CHECK(picture.Width() >= 0 && picture.Width() <= JpegPicture::MaxDimension);
+    FUZZ_CHECK(picture.Height() >= 0 && picture.Height() <= JpegPicture::MaxDimension);
   }
   const long pixels = static_cast<long>(picture.Width()) * picture.Height();
   if (pixels <= FuzzMaxDrawnPixels) {

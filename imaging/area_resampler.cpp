@@ -9,7 +9,7 @@ namespace {
 
 // Pictures up to this many source pixels take the short path: 32-bit sums
 // and a 48-bit reciprocal are exact there (see Divide).
-constexpr std::uint64_t kShortPathMaxArea = std::uint64_t{1} << 20;
+constexpr std::uint64_t ShortPathMaxArea = std::uint64_t{1} << 20;
 
 }  // namespace
 
@@ -78,12 +78,12 @@ std::uint32_t AreaOverlaps::Widest() const {
 
 // The same overlaps as the segments, as a fixed number of weights per target
 // pixel, so that summing across runs without a loop of unknown length. The
-// weights are placed so that all kMaxTaps source pixels lie inside the row.
+// weights are placed so that all MaxTaps source pixels lie inside the row.
 void AreaResampler::BuildTaps(std::uint32_t srcWidth) {
   taps_ = 0;
   tapsOf_.clear();
   const std::uint32_t widest = across_.Widest();
-  if (area_ >= kShortPathMaxArea || widest > kMaxTaps || widest > srcWidth) return;
+  if (area_ >= ShortPathMaxArea || widest > MaxTaps || widest > srcWidth) return;
   taps_ = static_cast<int>(widest);
   const auto& segments = across_.segments;
   const auto& firstSegment = across_.firstSegment;
@@ -105,8 +105,8 @@ void AreaResampler::BuildTaps(std::uint32_t srcWidth) {
 void AreaResampler::SumDown(const std::uint8_t* __restrict rgb, std::uint32_t weight) {
   const auto w = static_cast<std::int16_t>(weight);
   std::uint32_t* __restrict sums = columnSums_.data();
-  for (std::size_t i = 0; i + kBlock <= columnSums_.size(); i += kBlock) {
-    for (std::size_t k = 0; k < kBlock; ++k) {
+  for (std::size_t i = 0; i + Block <= columnSums_.size(); i += Block) {
+    for (std::size_t k = 0; k < Block; ++k) {
       const auto value = static_cast<std::int16_t>(rgb[i + k]);
       sums[i + k] += static_cast<std::uint32_t>(std::int32_t{value} * std::int32_t{w});
     }
@@ -134,19 +134,19 @@ void AreaResampler::EmitRow() {
 // 0 < e <= 1, the product n * reciprocal / 2^shift is n / area plus at most
 // n / 2^shift, which stays below 1 / area as long as n * area < 2^shift, so
 // it never reaches q + 1. n < 256 * area, so a shift of 63 holds up to an
-// area of 8192 * 8192 and one of 48 up to kShortPathMaxArea, where the
+// area of 8192 * 8192 and one of 48 up to ShortPathMaxArea, where the
 // product also fits 64 bits.
-template <typename Wide, int kShift>
+template <typename Wide, int Shift>
 std::uint8_t Divide(std::uint64_t sum, std::uint64_t half, std::uint64_t reciprocal) {
   const Wide n = sum + half;
-  return static_cast<std::uint8_t>((n * reciprocal) >> kShift);
+  return static_cast<std::uint8_t>((n * reciprocal) >> Shift);
 }
 
 // The short path: every sum of a target pixel fits 32 bits (255 * area <
-// 2^28), and each target pixel reads kTaps source pixels. The three colours
+// 2^28), and each target pixel reads TapCount source pixels. The three colours
 // of a tap are summed as one vector of four lanes (the fourth, the next
 // pixel's red, is read and dropped; the sums are padded for it).
-template <int kTaps>
+template <int TapCount>
 void AreaResampler::SumAcrossFewTaps(std::uint8_t* out) const {
   using Lanes = std::uint32_t __attribute__((vector_size(16)));
   const std::uint32_t* sums = columnSums_.data();
@@ -156,7 +156,7 @@ void AreaResampler::SumAcrossFewTaps(std::uint8_t* out) const {
   for (const Taps& taps : tapsOf_) {
     const std::uint32_t* in = sums + static_cast<std::size_t>(taps.first) * 3;
     Lanes sum{};
-    for (int t = 0; t < kTaps; ++t) {
+    for (int t = 0; t < TapCount; ++t) {
       Lanes pixel;
       std::memcpy(&pixel, in + 3 * t, sizeof pixel);
       sum += pixel * taps.weight[t];

@@ -46,10 +46,10 @@ class AreaResampler {
  public:
   // The row sums are kept in whole blocks of this many values, and the rows
   // handed to AddRow must be readable that far.
-  static constexpr std::size_t kBlock = 16;
+  static constexpr std::size_t Block = 16;
 
   static std::size_t PaddedValues(int width) {
-    return (static_cast<std::size_t>(width) * 3 + kBlock - 1) / kBlock * kBlock;
+    return (static_cast<std::size_t>(width) * 3 + Block - 1) / Block * Block;
   }
 
   void Start(int srcWidth, int srcHeight, const RgbView& target);
@@ -63,19 +63,19 @@ class AreaResampler {
  private:
   // Target pixels that cover at most this many source pixels across, in a
   // picture small enough for 32-bit sums, take the short path.
-  static constexpr int kMaxTaps = 4;
-  // The source pixels one target pixel covers across: kMaxTaps weights from
+  static constexpr int MaxTaps = 4;
+  // The source pixels one target pixel covers across: MaxTaps weights from
   // first on, zero where it covers fewer.
   struct Taps {
     std::uint32_t first;
-    std::uint32_t weight[kMaxTaps];
+    std::uint32_t weight[MaxTaps];
   };
 
   void BuildTaps(std::uint32_t srcWidth);
   void SumDown(const std::uint8_t* rgb, std::uint32_t weight);
   void EmitRow();
   void SumAcrossAnyWidth(std::uint8_t* out) const;
-  template <int kTaps>
+  template <int TapCount>
   void SumAcrossFewTaps(std::uint8_t* out) const;
 
   RgbView target_;

@@ -29,12 +29,12 @@ namespace {
 void StopWhenTooCostly(j_common_ptr cinfo) {
   if (!cinfo->is_decompressor) return;
   const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-  if (d->input_scan_number > JpegPicture::kMaxScans) {
+  if (d->input_scan_number > JpegPicture::MaxScans) {
     cinfo->err->msg_code = JERR_BAD_SCAN_SCRIPT;
     cinfo->err->error_exit(cinfo);
   }
   const std::int64_t work = std::int64_t{d->input_scan_number} * d->image_width * d->image_height;
-  if (work > JpegPicture::kMaxDrawWork) {
+  if (work > JpegPicture::MaxDrawWork) {
     JpegErrors::Of(cinfo).Stopped = true;
     cinfo->err->msg_code = 0;
     cinfo->err->error_exit(cinfo);
@@ -87,9 +87,9 @@ struct JpegPicture::Decoder {
   jpeg_progress_mgr progress{};
   // Rows asked of the decoder at once when they go through our own lines;
   // it hands out at most one group of rows per call anyway.
-  static constexpr int kLinesPerRead = 16;
-  static constexpr std::size_t kBypassAlignment = 32;
-  static constexpr std::size_t kOffAlignment = kBypassAlignment / 2;
+  static constexpr int LinesPerRead = 16;
+  static constexpr std::size_t BypassAlignment = 32;
+  static constexpr std::size_t OffAlignment = BypassAlignment / 2;
 
   std::vector<JSAMPROW> rowPointers;
   std::vector<std::uint8_t> lines;
@@ -97,14 +97,14 @@ struct JpegPicture::Decoder {
   ShrinkResampler shrinker;
   PlanarShrinker planarShrinker;
   std::vector<PlaneShape> planeShapes;
-  std::vector<JSAMPROW> planeRows[PlanarShrinker::kMaxPlanes];
+  std::vector<JSAMPROW> planeRows[PlanarShrinker::MaxPlanes];
   int rowsWritten = 0;
 
   Decoder() {
     cinfo.err = errors.Install();
     if (setjmp(errors.Jump) != 0) throw std::bad_alloc();
     jpeg_create_decompress(&cinfo);
-    cinfo.mem->max_memory_to_use = kDecoderMemoryLimit;
+    cinfo.mem->max_memory_to_use = DecoderMemoryLimit;
     progress.progress_monitor = StopWhenTooCostly;
     cinfo.progress = &progress;
   }
@@ -148,8 +148,8 @@ struct JpegPicture::Decoder {
   bool ReadHeader(const std::vector<std::uint8_t>& bytes, int* width, int* height) {
     jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return false;
-    *width = static_cast<int>(std::min<JDIMENSION>(cinfo.image_width, kMaxDimension + 1));
-    *height = static_cast<int>(std::min<JDIMENSION>(cinfo.image_height, kMaxDimension + 1));
+    *width = static_cast<int>(std::min<JDIMENSION>(cinfo.image_width, MaxDimension + 1));
+    *height = static_cast<int>(std::min<JDIMENSION>(cinfo.image_height, MaxDimension + 1));
     return true;
   }
 
@@ -196,7 +196,7 @@ struct JpegPicture::Decoder {
 
   // Pictures up to this many pixels may be shrunk from their planes, which
   // are held whole; larger ones go through libjpeg's own colour output.
-  static constexpr long kMaxPlanarPixels = 1L << 22;
+  static constexpr long MaxPlanarPixels = 1L << 22;
 
   // Whether the picture is shrunk from its planes, as libjpeg decodes them:
   // grey, or luma and colour differences at full or half size. Starts the
@@ -205,7 +205,7 @@ struct JpegPicture::Decoder {
     const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE && cinfo.num_components == 1;
     const bool ycc = cinfo.jpeg_color_space == JCS_YCbCr && cinfo.num_components == 3;
     const long pixels = static_cast<long>(cinfo.image_width) * static_cast<long>(cinfo.image_height);
-    if ((!grey && !ycc) || pixels > kMaxPlanarPixels) return false;
+    if ((!grey && !ycc) || pixels > MaxPlanarPixels) return false;
     // The sampled sizes are only known once decompression starts; libjpeg
     // computes them from the factors the same way.
     jpeg_calc_output_dimensions(&cinfo);
@@ -237,7 +237,7 @@ struct JpegPicture::Decoder {
   // it are in.
   bool DecodePlanes() {
     const int linesPerCall = cinfo.max_v_samp_factor * DCTSIZE;
-    JSAMPARRAY planes[PlanarShrinker::kMaxPlanes] = {};
+    JSAMPARRAY planes[PlanarShrinker::MaxPlanes] = {};
     for (int c = 0; c < cinfo.num_components; ++c) {
       planeRows[c].resize(static_cast<std::size_t>(cinfo.comp_info[c].v_samp_factor * DCTSIZE));
       planes[c] = planeRows[c].data();
@@ -286,16 +286,16 @@ struct JpegPicture::Decoder {
     // waits for main memory. Ours are read at once, so every line starts
     // half-way between two boundaries; lines lie whole boundaries apart,
     // which also leaves the resampler the padding it reads.
-    const std::size_t stride = (lineBytes + kBypassAlignment - 1) / kBypassAlignment * kBypassAlignment;
-    lines.resize(stride * kLinesPerRead + kBypassAlignment);
+    const std::size_t stride = (lineBytes + BypassAlignment - 1) / BypassAlignment * BypassAlignment;
+    lines.resize(stride * LinesPerRead + BypassAlignment);
     const auto start = reinterpret_cast<std::uintptr_t>(lines.data());
-    std::uint8_t* first = lines.data() + (kOffAlignment + kBypassAlignment - start % kBypassAlignment) % kBypassAlignment;
-    rowPointers.resize(kLinesPerRead);
-    for (int i = 0; i < kLinesPerRead; ++i) rowPointers[static_cast<std::size_t>(i)] = first + i * stride;
+    std::uint8_t* first = lines.data() + (OffAlignment + BypassAlignment - start % BypassAlignment) % BypassAlignment;
+    rowPointers.resize(LinesPerRead);
+    for (int i = 0; i < LinesPerRead; ++i) rowPointers[static_cast<std::size_t>(i)] = first + i * stride;
     if (resampling == Resampling::Exact) resampler.Start(width, height, target);
     if (resampling == Resampling::Shrink) shrinker.Start(width, height, target);
     while (cinfo.output_scanline < cinfo.output_height) {
-      const JDIMENSION got = jpeg_read_scanlines(&cinfo, rowPointers.data(), kLinesPerRead);
+      const JDIMENSION got = jpeg_read_scanlines(&cinfo, rowPointers.data(), LinesPerRead);
       if (got == 0) return false;
       for (JDIMENSION i = 0; i < got; ++i) {
         std::uint8_t* line = rowPointers[i];
@@ -329,14 +329,14 @@ JpegPicture::~JpegPicture() = default;
 bool JpegPicture::Load(const std::string& path) {
   const os::FileHandle file = os::FileHandle::OpenRegularReadOnly(path);
   const auto length = file.Length();
-  if (!length || *length > kMaxFileBytes) return false;
+  if (!length || *length > MaxFileBytes) return false;
   staging_.resize(static_cast<std::size_t>(*length));
   if (!file.ReadExactly(staging_.data(), staging_.size(), 0)) return false;
   return Parse(staging_);
 }
 
 bool JpegPicture::LoadBytes(const std::uint8_t* data, std::size_t size) {
-  if (size > kMaxFileBytes || (data == nullptr && size != 0)) return false;
+  if (size > MaxFileBytes || (data == nullptr && size != 0)) return false;
   staging_.assign(data, data + size);
   return Parse(staging_);
 }
@@ -346,7 +346,7 @@ bool JpegPicture::Parse(std::vector<std::uint8_t>& bytes) {
   int height = 0;
   if (!bytes.empty()) {
     if (!decoder_->ReadHeaderGuarded(bytes, &width, &height)) return false;
-    if (width > kMaxDimension || height > kMaxDimension) return false;
+    if (width > MaxDimension || height > MaxDimension) return false;
   }
   data_.swap(bytes);
   width_ = width;

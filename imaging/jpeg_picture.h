@@ -25,7 +25,7 @@ struct DrawResult {
   // libjpeg's msg_code of the first of them.
   int warnings = 0;
   int firstWarning = 0;
-  // Stopped by the work budget (JpegPicture::kMaxDrawWork), errorCode 0.
+  // Stopped by the work budget (JpegPicture::MaxDrawWork), errorCode 0.
   bool tooCostly = false;
 
   bool WroteTarget() const { return rowsWritten > 0; }
@@ -34,20 +34,20 @@ struct DrawResult {
 class JpegPicture {
  public:
   // Whole files above this size are refused at load.
-  static constexpr std::size_t kMaxFileBytes = 16u << 20;
+  static constexpr std::size_t MaxFileBytes = 16u << 20;
   // Headers claiming a larger width or height are refused at load.
-  static constexpr int kMaxDimension = 8192;
+  static constexpr int MaxDimension = 8192;
   // Cap on libjpeg's own working memory (full-image coefficient buffers of
   // progressive and multi-scan pictures); beyond it the draw fails.
-  static constexpr long kDecoderMemoryLimit = 64L << 20;
+  static constexpr long DecoderMemoryLimit = 64L << 20;
   // Scans beyond this many fail the draw: a real picture has a dozen or so,
   // while thousands of empty ones fit in one slot and would each cost a
   // pass over the whole picture, freezing the window for seconds.
-  static constexpr int kMaxScans = 100;
+  static constexpr int MaxScans = 100;
   // Pixels times scans a draw may pass over: a progressive picture of a few
   // kilobytes may claim 5760 x 5760 pixels in 99 scans, two seconds of
   // decoding, where a recorder's frame costs well under a million.
-  static constexpr std::int64_t kMaxDrawWork = 100'000'000;
+  static constexpr std::int64_t MaxDrawWork = 100'000'000;
 
   JpegPicture();
   ~JpegPicture();

@@ -17,9 +17,9 @@
 namespace kesto::imaging {
 namespace {
 
-constexpr int kLanes = PlanarShrinker::kLanes;
-using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
-using IntLanes = std::int32_t __attribute__((vector_size(kLanes * sizeof(std::int32_t))));
+constexpr int LaneCount = PlanarShrinker::LaneCount;
+using Lanes = float __attribute__((vector_size(LaneCount * sizeof(float))));
+using IntLanes = std::int32_t __attribute__((vector_size(LaneCount * sizeof(std::int32_t))));
 
 KESTO_INLINE void Load(Lanes& v, const float* in) { std::memcpy(&v, in, sizeof v); }
 
@@ -33,16 +33,16 @@ KESTO_INLINE void ToByte(IntLanes& out, const Lanes& value) {
 }
 
 // The sum of one plane's samples, weighted for target column x, for the
-// batch's rows at once. kCount taps when known, else count.
-template <int kCount = 0>
+// batch's rows at once. Count taps when known, else count.
+template <int Count = 0>
 KESTO_INLINE void SumAcross(Lanes& sum, const float* lanes, int count, int first, const float* weights) {
-  if constexpr (kCount > 0) count = kCount;
-  const float* in = lanes + static_cast<std::ptrdiff_t>(first) * kLanes;
+  if constexpr (Count > 0) count = Count;
+  const float* in = lanes + static_cast<std::ptrdiff_t>(first) * LaneCount;
   Lanes v;
   Load(v, in);
   sum = v * weights[0];
   for (int t = 1; t < count; ++t) {
-    Load(v, in + t * kLanes);
+    Load(v, in + t * LaneCount);
     sum += v * weights[t];
   }
 }
@@ -51,8 +51,8 @@ KESTO_INLINE void SumAcross(Lanes& sum, const float* lanes, int count, int first
 // lane i of vector j. Three rounds, pairing single lanes, then pairs, then
 // halves; written out, so that everything stays in registers.
 template <typename V>
-KESTO_INLINE void Transpose(V (&v)[kLanes]) {
-  static_assert(kLanes == 8);
+KESTO_INLINE void Transpose(V (&v)[LaneCount]) {
+  static_assert(LaneCount == 8);
   const V t0 = __builtin_shufflevector(v[0], v[1], 0, 8, 1, 9, 4, 12, 5, 13);
   const V t1 = __builtin_shufflevector(v[0], v[1], 2, 10, 3, 11, 6, 14, 7, 15);
   const V t2 = __builtin_shufflevector(v[2], v[3], 0, 8, 1, 9, 4, 12, 5, 13);
@@ -84,8 +84,8 @@ KESTO_INLINE void Transpose(V (&v)[kLanes]) {
 // The batch's rows of one plane, averaged down, sample by sample, one row
 // in each lane; samples is a whole number of vectors.
 KESTO_VECTOR_CLONES void Interleave(const float* const* rows, std::size_t samples, float* lanes) {
-  for (std::size_t x = 0; x < samples; x += kLanes) {
-    Lanes v[kLanes];
+  for (std::size_t x = 0; x < samples; x += LaneCount) {
+    Lanes v[LaneCount];
     Load(v[0], rows[0] + x);
     Load(v[1], rows[1] + x);
     Load(v[2], rows[2] + x);
@@ -95,7 +95,7 @@ KESTO_VECTOR_CLONES void Interleave(const float* const* rows, std::size_t sample
     Load(v[6], rows[6] + x);
     Load(v[7], rows[7] + x);
     Transpose(v);
-    std::memcpy(lanes + x * kLanes, v, sizeof v);
+    std::memcpy(lanes + x * LaneCount, v, sizeof v);
   }
 }
 
@@ -105,7 +105,7 @@ KESTO_VECTOR_CLONES void Interleave(const float* const* rows, std::size_t sample
 // the weights of one target pixel, which add up to one, never overflow the
 // sum.
 #define KESTO_AVX2 __attribute__((target("avx2")))
-constexpr int kWideLanes = PlanarShrinker::kWideLanes;
+constexpr int WideLaneCount = PlanarShrinker::WideLaneCount;
 
 KESTO_INLINE KESTO_AVX2 __m256i Broadcast(std::uint16_t value) {
   return _mm256_set1_epi16(static_cast<short>(value));
@@ -150,11 +150,11 @@ KESTO_INLINE KESTO_AVX2 void TurnHalves(__m256i (&v)[8]) {
 }
 
 // Sixteen samples of one target row: taps rows weighted by their broadcast
-// weights. kTaps taps when known, else taps.
-template <int kTaps>
+// weights. TapCount taps when known, else taps.
+template <int TapCount>
 KESTO_INLINE KESTO_AVX2 __m256i SumRowsDown(const std::uint8_t* const* in, const __m256i* weights, std::size_t x,
                                             int taps) {
-  if constexpr (kTaps > 0) taps = kTaps;
+  if constexpr (TapCount > 0) taps = TapCount;
   __m256i sum = _mm256_mulhi_epu16(Widen(in[0] + x), _mm256_loadu_si256(weights));
   for (int t = 1; t < taps; ++t) {
     sum = _mm256_add_epi16(sum, _mm256_mulhi_epu16(Widen(in[t] + x), _mm256_loadu_si256(weights + t)));
@@ -164,16 +164,16 @@ KESTO_INLINE KESTO_AVX2 __m256i SumRowsDown(const std::uint8_t* const* in, const
 
 // The batch's rows of one plane averaged down and turned around in one pass:
 // lane k sums rows[k * taps + t], weighted by the broadcast weights
-// weights[(k * taps + t) * kWideLanes], for t below used[k], sixteen samples
+// weights[(k * taps + t) * WideLaneCount], for t below used[k], sixteen samples
 // at a time. samples is a whole number of vectors. Each lane's count is the
 // same all along the row, so the switch on it is foreseen.
 KESTO_AVX2 void SumDownWide(const std::uint8_t* const* rows, const std::uint16_t* weights, int taps, const int* used,
                             std::size_t samples, std::uint16_t* lanes) {
   const auto* w = reinterpret_cast<const __m256i*>(weights);
-  for (std::size_t x = 0; x < samples; x += kWideLanes) {
+  for (std::size_t x = 0; x < samples; x += WideLaneCount) {
     // Rows 0-7, then 8-15: after the turn, vector j holds sample j of the
     // eight rows in its low half and sample j + 8 in its high half.
-    for (int group = 0; group < kWideLanes; group += 8) {
+    for (int group = 0; group < WideLaneCount; group += 8) {
       __m256i v[8];
 #pragma GCC unroll 8
       for (int k = 0; k < 8; ++k) {
@@ -192,11 +192,11 @@ KESTO_AVX2 void SumDownWide(const std::uint8_t* const* rows, const std::uint16_t
         }
       }
       TurnHalves(v);
-      std::uint16_t* out = lanes + x * kWideLanes + group;
+      std::uint16_t* out = lanes + x * WideLaneCount + group;
 #pragma GCC unroll 8
       for (int j = 0; j < 8; ++j) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j * kWideLanes), _mm256_castsi256_si128(v[j]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (j + 8) * kWideLanes), _mm256_extracti128_si256(v[j], 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j * WideLaneCount), _mm256_castsi256_si128(v[j]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (j + 8) * WideLaneCount), _mm256_extracti128_si256(v[j], 1));
       }
     }
   }
@@ -209,10 +209,10 @@ struct WideAcross {
   const int* first;
   const std::uint16_t* weights;
 
-  template <int kCount = 0>
+  template <int Count = 0>
   KESTO_INLINE KESTO_AVX2 __m256i SumCounted(int x) const {
-    const int taps = kCount > 0 ? kCount : count;
-    const auto* in = reinterpret_cast<const __m256i*>(lanes + static_cast<std::ptrdiff_t>(first[x]) * kWideLanes);
+    const int taps = Count > 0 ? Count : count;
+    const auto* in = reinterpret_cast<const __m256i*>(lanes + static_cast<std::ptrdiff_t>(first[x]) * WideLaneCount);
     const std::uint16_t* w = weights + static_cast<std::ptrdiff_t>(x) * count;
     __m256i sum = _mm256_mulhi_epu16(_mm256_loadu_si256(in), Broadcast(w[0]));
     for (int t = 1; t < taps; ++t) {
@@ -323,7 +323,7 @@ KESTO_AVX2 void WriteWideBatch(const WideAcross* planes, int planeCount, std::ui
   for (; x < width; ++x) {
     WideColours c;
     ColumnColoursWide(c, planes, planeCount, x);
-    std::uint16_t red[kWideLanes], green[kWideLanes], blue[kWideLanes];
+    std::uint16_t red[WideLaneCount], green[WideLaneCount], blue[WideLaneCount];
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(red), c.red);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(green), c.green);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(blue), c.blue);
@@ -395,9 +395,9 @@ KESTO_VECTOR_CLONES void WriteBatch(const AcrossPlane* planes, int planeCount, s
     // Whole 32-bit pixels, whose bytes in memory order are the places on a
     // little-endian machine: eight columns of eight rows are turned around
     // and stored a row at a time.
-    for (; x + kLanes <= width; x += kLanes) {
-      IntLanes words[kLanes];
-      for (int i = 0; i < kLanes; ++i) {
+    for (; x + LaneCount <= width; x += LaneCount) {
+      IntLanes words[LaneCount];
+      for (int i = 0; i < LaneCount; ++i) {
         RgbLanes c;
         ColumnColours(c, planes, planeCount, x + i);
         words[i] = c.red << (8 * places.red) | c.green << (8 * places.green) | c.blue << (8 * places.blue) |
@@ -517,8 +517,8 @@ void PlanarShrinker::Start(int width, int height, const std::vector<PlaneShape>&
     Plane& plane = planes_[p];
     const PlaneShape& shape = planes[p];
     plane.shape = shape;
-    constexpr auto kBlock = static_cast<int>(AreaResampler::kBlock);
-    plane.stride = static_cast<std::size_t>((shape.bufferWidth + kBlock - 1) / kBlock * kBlock);
+    constexpr auto Block = static_cast<int>(AreaResampler::Block);
+    plane.stride = static_cast<std::size_t>((shape.bufferWidth + Block - 1) / Block * Block);
     plane.bytes.resize(plane.stride * static_cast<std::size_t>(shape.bufferRows));
     plane.down = BuildTaps(height, target.height, shape.height, shape.factorY);
     plane.across = BuildTaps(width, target.width, shape.width, shape.factorX);
@@ -526,17 +526,17 @@ void PlanarShrinker::Start(int width, int height, const std::vector<PlaneShape>&
     // plane's edge (their weights are zero, their values must be numbers).
     const std::size_t samples = std::max<std::size_t>(plane.stride, static_cast<std::size_t>(plane.across.count));
     if (unit_ == VectorUnit::Avx2) {
-      plane.wideLanes.assign(samples * kWideLanes, 0);
+      plane.wideLanes.assign(samples * WideLaneCount, 0);
     } else {
-      plane.lanes.assign(samples * kLanes, 0.0f);
+      plane.lanes.assign(samples * LaneCount, 0.0f);
     }
     widest = std::max(widest, plane.stride);
   }
   if (unit_ == VectorUnit::Avx2) {
     std::size_t taps = 0;
     for (const Plane& plane : planes_) taps = std::max(taps, static_cast<std::size_t>(plane.down.count));
-    downRows_.resize(taps * kWideLanes);
-    downWeights_.resize(taps * kWideLanes * kWideLanes);
+    downRows_.resize(taps * WideLaneCount);
+    downWeights_.resize(taps * WideLaneCount * WideLaneCount);
   } else {
     for (auto& column : columns_) column.assign(widest, 0.0f);
   }
@@ -567,13 +567,13 @@ void PlanarShrinker::EmitBatch(int firstRow, int count) {
     EmitWideBatch(firstRow, count);
     return;
   }
-  AcrossPlane across[kMaxPlanes];
+  AcrossPlane across[MaxPlanes];
   for (std::size_t p = 0; p < planes_.size(); ++p) {
     Plane& plane = planes_[p];
     SumDownBatch(plane, static_cast<int>(p), firstRow, count);
     across[p] = {plane.lanes.data(), plane.across.count, plane.across.first.data(), plane.across.weights.data()};
   }
-  std::uint8_t* rows[kLanes];
+  std::uint8_t* rows[LaneCount];
   for (int lane = 0; lane < count; ++lane) {
     rows[lane] = target_.pixels + static_cast<std::ptrdiff_t>(firstRow + lane) * target_.stride;
   }
@@ -582,8 +582,8 @@ void PlanarShrinker::EmitBatch(int firstRow, int count) {
 
 void PlanarShrinker::SumDownBatch(Plane& plane, int p, int firstRow, int count) {
   const Taps& down = plane.down;
-  const float* columns[kLanes];
-  for (int lane = 0; lane < kLanes; ++lane) {
+  const float* columns[LaneCount];
+  for (int lane = 0; lane < LaneCount; ++lane) {
     float* column = columns_[static_cast<std::size_t>(lane)].data();
     columns[lane] = column;
     if (lane >= count) {
@@ -604,26 +604,26 @@ void PlanarShrinker::SumDownBatch(Plane& plane, int p, int firstRow, int count) 
 
 void PlanarShrinker::EmitWideBatch([[maybe_unused]] int firstRow, [[maybe_unused]] int count) {
 #if KESTO_AVX2_SUMS
-  WideAcross across[kMaxPlanes];
+  WideAcross across[MaxPlanes];
   for (std::size_t p = 0; p < planes_.size(); ++p) {
     Plane& plane = planes_[p];
     const Taps& down = plane.down;
     const auto taps = static_cast<std::size_t>(down.count);
-    int used[kWideLanes];
-    for (std::size_t lane = 0; lane < kWideLanes; ++lane) {
+    int used[WideLaneCount];
+    for (std::size_t lane = 0; lane < WideLaneCount; ++lane) {
       // Lanes past the batch's last row repeat it; they are never stored.
       const auto row = static_cast<std::size_t>(firstRow + std::min(static_cast<int>(lane), count - 1));
       used[lane] = down.last[row] - down.first[row] + 1;
       for (std::size_t t = 0; t < static_cast<std::size_t>(used[lane]); ++t) {
         downRows_[lane * taps + t] = Row(static_cast<int>(p), down.first[row] + static_cast<int>(t));
-        std::fill_n(&downWeights_[(lane * taps + t) * kWideLanes], kWideLanes, down.fixedWeights[row * taps + t]);
+        std::fill_n(&downWeights_[(lane * taps + t) * WideLaneCount], WideLaneCount, down.fixedWeights[row * taps + t]);
       }
     }
     SumDownWide(downRows_.data(), downWeights_.data(), down.count, used, plane.stride, plane.wideLanes.data());
     across[p] = {plane.wideLanes.data(), plane.across.count, plane.across.first.data(),
                  plane.across.fixedWeights.data()};
   }
-  std::uint8_t* rows[kWideLanes];
+  std::uint8_t* rows[WideLaneCount];
   for (int lane = 0; lane < count; ++lane) {
     rows[lane] = target_.pixels + static_cast<std::ptrdiff_t>(firstRow + lane) * target_.stride;
   }

@@ -35,7 +35,7 @@ struct PlaneShape {
 
 class PlanarShrinker {
  public:
-  static constexpr int kMaxPlanes = 3;
+  static constexpr int MaxPlanes = 3;
 
   // Which build of the sums runs: the plain one in single precision, or the
   // 16-bit one with AVX2.
@@ -70,8 +70,8 @@ class PlanarShrinker {
 
   // Target rows done together, one in each lane of the vectors: in single
   // precision, and in 16-bit integers.
-  static constexpr int kLanes = 8;
-  static constexpr int kWideLanes = 16;
+  static constexpr int LaneCount = 8;
+  static constexpr int WideLaneCount = 16;
 
  private:
   // A plane's weights along one direction: for each target index the
@@ -90,11 +90,11 @@ class PlanarShrinker {
     std::vector<std::uint8_t> bytes;
     Taps down;    // per target row: the plane's rows
     Taps across;  // per target column: the plane's samples
-    std::vector<float> lanes;  // the batch's rows averaged down, sample by sample, kLanes values each
-    std::vector<std::uint16_t> wideLanes;  // the same in 16 bits, kWideLanes values each
+    std::vector<float> lanes;  // the batch's rows averaged down, sample by sample, LaneCount values each
+    std::vector<std::uint16_t> wideLanes;  // the same in 16 bits, WideLaneCount values each
   };
 
-  int BatchRows() const { return unit_ == VectorUnit::Avx2 ? kWideLanes : kLanes; }
+  int BatchRows() const { return unit_ == VectorUnit::Avx2 ? WideLaneCount : LaneCount; }
   void EmitBatch(int firstRow, int count);
   void SumDownBatch(Plane& plane, int p, int firstRow, int count);
   void EmitWideBatch(int firstRow, int count);
@@ -105,9 +105,9 @@ class PlanarShrinker {
   int height_ = 0;
   int rowsWritten_ = 0;
   std::vector<Plane> planes_;
-  std::vector<float> columns_[kLanes];  // the batch's rows of one plane averaged down
-  std::vector<const std::uint8_t*> downRows_;  // the batch's rows for the 16-bit sum: kWideLanes times the taps down
-  std::vector<std::uint16_t> downWeights_;      // and their weights, each repeated kWideLanes times
+  std::vector<float> columns_[LaneCount];  // the batch's rows of one plane averaged down
+  std::vector<const std::uint8_t*> downRows_;  // the batch's rows for the 16-bit sum: WideLaneCount times the taps down
+  std::vector<std::uint16_t> downWeights_;      // and their weights, each repeated WideLaneCount times
 };
 
 }  // namespace kesto::imaging

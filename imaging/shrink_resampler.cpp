@@ -24,7 +24,7 @@ Floats LoadFloats(const float* in) {
 // colour bytes, and the opaque byte first or last when the pixel has one.
 // The sums are averages of bytes, so they lie in [0, 255] and truncating
 // sum + 0.5 rounds them.
-template <int kOpaqueAt>
+template <int OpaqueAt>
 void StorePixel(Floats sum, std::uint8_t* out) {
 #if defined(__SSE2__)
   // Narrowed in the vector unit to one word whose byte i is lane i (x86 is
@@ -34,10 +34,10 @@ void StorePixel(Floats sum, std::uint8_t* out) {
   lanes = _mm_packs_epi32(lanes, lanes);
   lanes = _mm_packus_epi16(lanes, lanes);
   const auto word = static_cast<std::uint32_t>(_mm_cvtsi128_si32(lanes));
-  if constexpr (kOpaqueAt == 3) {
+  if constexpr (OpaqueAt == 3) {
     const std::uint32_t pixel = word | 0xFF000000u;
     std::memcpy(out, &pixel, 4);
-  } else if constexpr (kOpaqueAt == 0) {
+  } else if constexpr (OpaqueAt == 0) {
     const std::uint32_t pixel = (word << 8) | 0xFFu;
     std::memcpy(out, &pixel, 4);
   } else {
@@ -47,12 +47,12 @@ void StorePixel(Floats sum, std::uint8_t* out) {
   }
 #else
   const Bytes bytes = __builtin_convertvector(__builtin_convertvector(sum + 0.5f, Ints), Bytes);
-  if constexpr (kOpaqueAt == 0) {
+  if constexpr (OpaqueAt == 0) {
     out[0] = 0xFF;
     std::memcpy(out + 1, &bytes, 3);
   } else {
     std::memcpy(out, &bytes, 3);
-    if constexpr (kOpaqueAt == 3) out[3] = 0xFF;
+    if constexpr (OpaqueAt == 3) out[3] = 0xFF;
   }
 #endif
 }
@@ -64,12 +64,12 @@ void StorePixel(Floats sum, std::uint8_t* out) {
 // compiler turns into vector code.
 void SumRowDown(const std::uint8_t* __restrict bytes, float weight, float* __restrict sums, std::size_t count,
                 bool first) {
-  constexpr std::size_t kBlock = AreaResampler::kBlock;
-  for (std::size_t i = 0; i < count; i += kBlock) {
+  constexpr std::size_t Block = AreaResampler::Block;
+  for (std::size_t i = 0; i < count; i += Block) {
     if (first) {
-      for (std::size_t k = 0; k < kBlock; ++k) sums[i + k] = static_cast<float>(bytes[i + k]) * weight;
+      for (std::size_t k = 0; k < Block; ++k) sums[i + k] = static_cast<float>(bytes[i + k]) * weight;
     } else {
-      for (std::size_t k = 0; k < kBlock; ++k) sums[i + k] += static_cast<float>(bytes[i + k]) * weight;
+      for (std::size_t k = 0; k < Block; ++k) sums[i + k] += static_cast<float>(bytes[i + k]) * weight;
     }
   }
 }
@@ -93,7 +93,7 @@ void ShrinkResampler::Start(int srcWidth, int srcHeight, const RgbView& target) 
     acrossWeights_.push_back(static_cast<float>(segment.weight) / static_cast<float>(width));
   }
   const std::uint32_t widest = across_.Widest();
-  taps_ = widest <= kMaxTaps ? static_cast<int>(widest) : 0;
+  taps_ = widest <= MaxTaps ? static_cast<int>(widest) : 0;
   tapsOf_.clear();
   if (taps_ > 0) {
     const auto& segments = across_.segments;
@@ -129,13 +129,13 @@ void ShrinkResampler::AddRow(const std::uint8_t* pixels) {
 
 void ShrinkResampler::EmitRow() {
   std::uint8_t* out = target_.pixels + static_cast<std::ptrdiff_t>(rowsWritten_) * target_.stride;
-  const auto across = [&]<int kOpaqueAt>() {
+  const auto across = [&]<int OpaqueAt>() {
     switch (taps_) {
-      case 1: SumAcrossFewTaps<1, kOpaqueAt>(out); break;
-      case 2: SumAcrossFewTaps<2, kOpaqueAt>(out); break;
-      case 3: SumAcrossFewTaps<3, kOpaqueAt>(out); break;
-      case 4: SumAcrossFewTaps<4, kOpaqueAt>(out); break;
-      default: SumAcrossAnyWidth<kOpaqueAt>(out); break;
+      case 1: SumAcrossFewTaps<1, OpaqueAt>(out); break;
+      case 2: SumAcrossFewTaps<2, OpaqueAt>(out); break;
+      case 3: SumAcrossFewTaps<3, OpaqueAt>(out); break;
+      case 4: SumAcrossFewTaps<4, OpaqueAt>(out); break;
+      default: SumAcrossAnyWidth<OpaqueAt>(out); break;
     }
   };
   if (opaqueAt_ == 3) {
@@ -150,30 +150,30 @@ void ShrinkResampler::EmitRow() {
 
 // The three colours of a tap are summed as one vector of four lanes; the
 // fourth, the next pixel's first colour, is read and dropped.
-template <int kTaps, int kOpaqueAt>
+template <int TapCount, int OpaqueAt>
 void ShrinkResampler::SumAcrossFewTaps(std::uint8_t* out) const {
   const float* sums = columnSums_.data();
-  const int bytes = kOpaqueAt < 0 ? 3 : 4;
+  const int bytes = OpaqueAt < 0 ? 3 : 4;
   for (const Taps& taps : tapsOf_) {
     const float* in = sums + static_cast<std::size_t>(taps.first) * 3;
     Floats sum = LoadFloats(in) * taps.weight[0];
-    for (int t = 1; t < kTaps; ++t) sum += LoadFloats(in + 3 * t) * taps.weight[t];
-    StorePixel<kOpaqueAt>(sum, out);
+    for (int t = 1; t < TapCount; ++t) sum += LoadFloats(in + 3 * t) * taps.weight[t];
+    StorePixel<OpaqueAt>(sum, out);
     out += bytes;
   }
 }
 
-template <int kOpaqueAt>
+template <int OpaqueAt>
 void ShrinkResampler::SumAcrossAnyWidth(std::uint8_t* out) const {
   const float* sums = columnSums_.data();
   const auto& firstSegment = across_.firstSegment;
-  const int bytes = kOpaqueAt < 0 ? 3 : 4;
+  const int bytes = OpaqueAt < 0 ? 3 : 4;
   for (std::size_t x = 0; x + 1 < firstSegment.size(); ++x, out += bytes) {
     Floats sum{};
     for (std::uint32_t s = firstSegment[x]; s < firstSegment[x + 1]; ++s) {
       sum += LoadFloats(sums + static_cast<std::size_t>(across_.segments[s].src) * 3) * acrossWeights_[s];
     }
-    StorePixel<kOpaqueAt>(sum, out);
+    StorePixel<OpaqueAt>(sum, out);
   }
 }
 

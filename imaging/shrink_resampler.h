@@ -20,7 +20,7 @@ enum class ColourOrder { Rgb, Bgr };
 ColourOrder ColourOrderOf(PixelLayout layout);
 
 // sums[i] = (first ? 0 : sums[i]) + weight * bytes[i] for i < count, a
-// multiple of AreaResampler::kBlock: one source row's part of the target
+// multiple of AreaResampler::Block: one source row's part of the target
 // row being averaged down.
 void SumRowDown(const std::uint8_t* bytes, float weight, float* sums, std::size_t count, bool first);
 
@@ -44,16 +44,16 @@ class ShrinkResampler {
  private:
   // Target pixels that cover at most this many source pixels across take the
   // short path, a fixed number of taps each.
-  static constexpr int kMaxTaps = 4;
+  static constexpr int MaxTaps = 4;
   struct Taps {
     std::uint32_t first;  // first source pixel, chosen so that all taps lie inside the row
-    float weight[kMaxTaps];
+    float weight[MaxTaps];
   };
 
   void EmitRow();
-  template <int kTaps, int kOpaqueAt>
+  template <int TapCount, int OpaqueAt>
   void SumAcrossFewTaps(std::uint8_t* out) const;
-  template <int kOpaqueAt>
+  template <int OpaqueAt>
   void SumAcrossAnyWidth(std::uint8_t* out) const;
 
   RgbView target_;

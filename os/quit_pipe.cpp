@@ -12,11 +12,11 @@
 namespace kesto::os {
 namespace {
 
-constexpr std::array kSignals = {SIGTERM, SIGINT, SIGHUP};
+constexpr std::array Signals = {SIGTERM, SIGINT, SIGHUP};
 
 // The pipe the handler writes to: read end [0], write end [1].
 int pipeEnds[2] = {-1, -1};
-struct sigaction previous[kSignals.size()];
+struct sigaction previous[Signals.size()];
 
 void WriteWakeByte(int) {
   const int saved = errno;
@@ -29,7 +29,7 @@ void WriteWakeByte(int) {
 sigset_t QuitSet() {
   sigset_t set;
   sigemptyset(&set);
-  for (const int signal : kSignals) sigaddset(&set, signal);
+  for (const int signal : Signals) sigaddset(&set, signal);
   return set;
 }
 
@@ -46,13 +46,13 @@ QuitPipe::QuitPipe() {
   action.sa_handler = WriteWakeByte;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &action, &previous[i]);
+  for (std::size_t i = 0; i < Signals.size(); ++i) ::sigaction(Signals[i], &action, &previous[i]);
   const sigset_t set = QuitSet();
   ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 QuitPipe::~QuitPipe() {
-  for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &previous[i], nullptr);
+  for (std::size_t i = 0; i < Signals.size(); ++i) ::sigaction(Signals[i], &previous[i], nullptr);
   ::close(pipeEnds[0]);
   ::close(pipeEnds[1]);
   pipeEnds[0] = pipeEnds[1] = -1;

@@ -23,7 +23,7 @@ using kesto::imaging::JpegPicture;
 using kesto::desktop::PictureCanvas;
 using kesto::testing::Image;
 
-const QRgb kWhite = qRgb(255, 255, 255);
+const QRgb White = qRgb(255, 255, 255);
 
 // The part of the surface inside rect, as packed RGB.
 Image Cut(const QImage& surface, const QRect& rect) {
@@ -39,7 +39,7 @@ Image Cut(const QImage& surface, const QRect& rect) {
 bool WhiteOutside(const QImage& surface, const QRect& rect) {
   for (int y = 0; y < surface.height(); ++y) {
     for (int x = 0; x < surface.width(); ++x) {
-      if (!rect.contains(x, y) && surface.pixel(x, y) != kWhite) return false;
+      if (!rect.contains(x, y) && surface.pixel(x, y) != White) return false;
     }
   }
   return true;

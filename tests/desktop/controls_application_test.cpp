@@ -148,27 +148,27 @@ TEST(MessageBoxReal, MarkupInATextIsShownAsItIs) {
 // Throws from its event handler, as a command may.
 class Thrower : public QObject {
  public:
-  static constexpr int kThrowStd = QEvent::User + 1;
-  static constexpr int kThrowOther = QEvent::User + 2;
-  static constexpr int kCount = QEvent::User + 3;
-  static constexpr int kWaitNested = QEvent::User + 4;
+  static constexpr int ThrowStd = QEvent::User + 1;
+  static constexpr int ThrowOther = QEvent::User + 2;
+  static constexpr int Count = QEvent::User + 3;
+  static constexpr int WaitNested = QEvent::User + 4;
 
   int counted = 0;
 
   bool event(QEvent* e) override {
     switch (static_cast<int>(e->type())) {
-      case kThrowStd:
+      case ThrowStd:
         throw std::runtime_error("Disk full");
-      case kThrowOther:
+      case ThrowOther:
         throw 42;
-      case kCount:
+      case Count:
         ++counted;
         return true;
-      case kWaitNested:
+      case WaitNested:
         // Like a playback loop waiting inside a command: the failing event
         // arrives during this inner wait.
-        QCoreApplication::postEvent(this, new QEvent(QEvent::Type(kThrowStd)));
-        QCoreApplication::postEvent(this, new QEvent(QEvent::Type(kCount)));
+        QCoreApplication::postEvent(this, new QEvent(QEvent::Type(ThrowStd)));
+        QCoreApplication::postEvent(this, new QEvent(QEvent::Type(Count)));
         PumpWait(30);
         return true;
       default:
@@ -180,10 +180,10 @@ class Thrower : public QObject {
 TEST(ExceptionBox, ShownAndTheEventLoopGoesOn) {
   MessageBoxCapture boxes;
   Thrower thrower;
-  QCoreApplication::postEvent(&thrower, new QEvent(QEvent::Type(Thrower::kThrowStd)));
-  QCoreApplication::postEvent(&thrower, new QEvent(QEvent::Type(Thrower::kCount)));
-  QCoreApplication::postEvent(&thrower, new QEvent(QEvent::Type(Thrower::kThrowOther)));
-  QCoreApplication::postEvent(&thrower, new QEvent(QEvent::Type(Thrower::kCount)));
+  QCoreApplication::postEvent(&thrower, new QEvent(QEvent::Type(Thrower::ThrowStd)));
+  QCoreApplication::postEvent(&thrower, new QEvent(QEvent::Type(Thrower::Count)));
+  QCoreApplication::postEvent(&thrower, new QEvent(QEvent::Type(Thrower::ThrowOther)));
+  QCoreApplication::postEvent(&thrower, new QEvent(QEvent::Type(Thrower::Count)));
   PumpWait(30);
   EXPECT_EQ(thrower.counted, 2);
   ASSERT_EQ(boxes.Records().size(), 2u);
@@ -196,8 +196,8 @@ TEST(ExceptionBox, ShownAndTheEventLoopGoesOn) {
 TEST(ExceptionBox, InsideANestedWaitTheWaitsGoOn) {
   MessageBoxCapture boxes;
   Thrower thrower;
-  QCoreApplication::postEvent(&thrower, new QEvent(QEvent::Type(Thrower::kWaitNested)));
-  QCoreApplication::postEvent(&thrower, new QEvent(QEvent::Type(Thrower::kCount)));
+  QCoreApplication::postEvent(&thrower, new QEvent(QEvent::Type(Thrower::WaitNested)));
+  QCoreApplication::postEvent(&thrower, new QEvent(QEvent::Type(Thrower::Count)));
   PumpWait(60);
   EXPECT_EQ(thrower.counted, 2);
   ASSERT_EQ(boxes.Records().size(), 1u);
@@ -207,7 +207,7 @@ TEST(ExceptionBox, InsideANestedWaitTheWaitsGoOn) {
 TEST(ExceptionBox, SentEventsAreCaughtToo) {
   MessageBoxCapture boxes;
   Thrower thrower;
-  QEvent event(QEvent::Type(Thrower::kThrowStd));
+  QEvent event(QEvent::Type(Thrower::ThrowStd));
   EXPECT_FALSE(QCoreApplication::sendEvent(&thrower, &event));
   ASSERT_EQ(boxes.Records().size(), 1u);
   EXPECT_EQ(boxes.Records()[0].text, QStringLiteral("Disk full."));

@@ -77,7 +77,7 @@ class JumpBoxTest : public ::testing::Test {
   QStringList seen_;
 };
 
-const MessageBoxRecord kInvalidInputBox{
+const MessageBoxRecord InvalidInputBox{
     nullptr, QStringLiteral("Invalid input value.  Use escape key to abandon changes."),
     QStringLiteral("Kesto-Player"), MessageIcon::Error, QString()};
 
@@ -146,7 +146,7 @@ TEST_F(JumpBoxTest, LeavingWithAnEmptyPlaceAfterAnEditIsRefused) {
   LeaveBox();
   EXPECT_EQ(QApplication::focusWidget(), box_);
   ASSERT_EQ(boxes_.Records().size(), 1u);
-  EXPECT_EQ(boxes_.Records()[0], kInvalidInputBox);
+  EXPECT_EQ(boxes_.Records()[0], InvalidInputBox);
 
   // Escape abandons the edit; then the box may be left.
   QTest::keyClick(box_, Qt::Key_Escape);
@@ -159,7 +159,7 @@ TEST_F(JumpBoxTest, EnterWithAnEmptyPlaceAfterAnEditIsRefused) {
   QTest::keyClick(box_, Qt::Key_Delete);
   QTest::keyClick(box_, Qt::Key_Return);
   ASSERT_EQ(boxes_.Records().size(), 1u);
-  EXPECT_EQ(boxes_.Records()[0], kInvalidInputBox);
+  EXPECT_EQ(boxes_.Records()[0], InvalidInputBox);
   QTest::keyClick(box_, Qt::Key_5);  // completes the places again
   QTest::keyClick(box_, Qt::Key_Return);
   EXPECT_EQ(boxes_.Records().size(), 1u);

@@ -19,7 +19,7 @@ namespace kesto::desktop {
 namespace {
 
 // Far above any wait here; only catches a wait that never ends.
-constexpr std::int64_t kSanityMs = 5000;
+constexpr std::int64_t SanityMs = 5000;
 
 std::int64_t ProcessCpuMs() {
   rusage usage{};
@@ -74,7 +74,7 @@ TEST(PumpWait, LastsAtLeastItsTimeAndDispatchesEvents) {
   PumpWait(100);
   const std::int64_t elapsed = TickCountMs() - start;
   EXPECT_GE(elapsed, 100);
-  EXPECT_LT(elapsed, kSanityMs);
+  EXPECT_LT(elapsed, SanityMs);
   EXPECT_EQ(counter.events, 2);
 }
 
@@ -91,7 +91,7 @@ TEST(PumpWait, NestedLongerWaitRunsToItsDeadlineAndTheOuterEndsAfterIt) {
   ASSERT_NE(innerEnd, 0);
   EXPECT_GE(innerEnd - innerStart, 200);
   EXPECT_GE(end, innerEnd);
-  EXPECT_LT(end - start, kSanityMs);
+  EXPECT_LT(end - start, SanityMs);
 }
 
 TEST(PumpWait, NestedShorterWaitLeavesTheOuterToItsOwnDeadline) {
@@ -106,7 +106,7 @@ TEST(PumpWait, NestedShorterWaitLeavesTheOuterToItsOwnDeadline) {
   const std::int64_t elapsed = TickCountMs() - start;
   EXPECT_GE(innerEnd - innerStart, 30);
   EXPECT_GE(elapsed, 200);
-  EXPECT_LT(elapsed, kSanityMs);
+  EXPECT_LT(elapsed, SanityMs);
 }
 
 TEST(PumpWait, SleepsInsteadOfSpinning) {
@@ -138,9 +138,9 @@ TEST(PumpWait, ReturnsPromptlyWhenTheApplicationQuits) {
   QTimer::singleShot(50, [] { QCoreApplication::exit(0); });
   QCoreApplication::exec();
   EXPECT_GE(first, 0);
-  EXPECT_LT(first, kSanityMs);
+  EXPECT_LT(first, SanityMs);
   EXPECT_GE(second, 0);
-  EXPECT_LT(second, kSanityMs);
+  EXPECT_LT(second, SanityMs);
   // The next wait, outside the quitting, waits again.
   const std::int64_t start = TickCountMs();
   PumpWait(50);
@@ -159,7 +159,7 @@ TEST(PumpWait, ReturnsPromptlyWhenTheLastWindowCloses) {
   QTimer::singleShot(50, &window, &QWidget::close);
   QCoreApplication::exec();
   EXPECT_GE(waited, 0);
-  EXPECT_LT(waited, kSanityMs);
+  EXPECT_LT(waited, SanityMs);
 }
 
 }  // namespace

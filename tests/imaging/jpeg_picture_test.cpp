@@ -34,15 +34,15 @@ using kesto::imaging::RgbView;
 using kesto::testing::Image;
 using kesto::writer::JpegKind;
 
-constexpr std::uint8_t kSentinel = 0x5A;
-constexpr int kPadding = 7;  // bytes after each target row, to catch stride mistakes
+constexpr std::uint8_t Sentinel = 0x5A;
+constexpr int Padding = 7;  // bytes after each target row, to catch stride mistakes
 
 // A target buffer with padded rows, pre-filled with a sentinel.
 struct Target {
   int width, height, stride;
   std::vector<std::uint8_t> bytes;
 
-  Target(int w, int h) : width(w), height(h), stride(w * 3 + kPadding), bytes(static_cast<std::size_t>(stride) * h, kSentinel) {}
+  Target(int w, int h) : width(w), height(h), stride(w * 3 + Padding), bytes(static_cast<std::size_t>(stride) * h, Sentinel) {}
   RgbView View() { return {bytes.data(), width, height, stride}; }
   Image Pixels() const {
     Image image{width, height, 3, {}};
@@ -55,14 +55,14 @@ struct Target {
   // Rows from firstRow on, padding included, still hold the sentinel.
   bool UntouchedFrom(int firstRow) const {
     for (std::size_t i = static_cast<std::size_t>(firstRow) * stride; i < bytes.size(); ++i) {
-      if (bytes[i] != kSentinel) return false;
+      if (bytes[i] != Sentinel) return false;
     }
     return true;
   }
   bool PaddingUntouched() const {
     for (int y = 0; y < height; ++y) {
       for (int i = width * 3; i < stride; ++i) {
-        if (bytes[static_cast<std::size_t>(y) * stride + i] != kSentinel) return false;
+        if (bytes[static_cast<std::size_t>(y) * stride + i] != Sentinel) return false;
       }
     }
     return true;
@@ -181,8 +181,8 @@ TEST_P(ShrinkResamplerTest, StaysWithinOneLevelOfTheExactAverage) {
   using kesto::imaging::ColourOrder;
   const AverageCase c = GetParam();
   const int bytes = kesto::imaging::BytesPerPixel(c.layout);
-  const int stride = c.targetWidth * bytes + kPadding;
-  std::vector<std::uint8_t> exact(static_cast<std::size_t>(stride) * c.targetHeight, kSentinel);
+  const int stride = c.targetWidth * bytes + Padding;
+  std::vector<std::uint8_t> exact(static_cast<std::size_t>(stride) * c.targetHeight, Sentinel);
   std::vector<std::uint8_t> close = exact;
   AreaResampler exactAverage;
   kesto::imaging::ShrinkResampler closeAverage;
@@ -208,7 +208,7 @@ TEST_P(ShrinkResamplerTest, StaysWithinOneLevelOfTheExactAverage) {
   EXPECT_LE(worst, 1);
   for (int y = 0; y < c.targetHeight; ++y) {
     for (int i = c.targetWidth * bytes; i < stride; ++i) {
-      ASSERT_EQ(close[static_cast<std::size_t>(y) * stride + i], kSentinel) << "padding of row " << y;
+      ASSERT_EQ(close[static_cast<std::size_t>(y) * stride + i], Sentinel) << "padding of row " << y;
     }
   }
 }
@@ -233,12 +233,12 @@ TEST(PlanarShrinkerTest, BothVectorUnitsAgree) {
   const int width = 349;
   const int height = 285;
   for (const auto layout : {kesto::imaging::PixelLayout::Rgb32, kesto::imaging::PixelLayout::Rgb888}) {
-    const int stride = width * kesto::imaging::BytesPerPixel(layout) + kPadding;
+    const int stride = width * kesto::imaging::BytesPerPixel(layout) + Padding;
     std::vector<std::uint8_t> drawn[2];
     const PlanarShrinker::VectorUnit units[] = {PlanarShrinker::VectorUnit::Plain,
                                                 PlanarShrinker::VectorUnit::Avx2};
     for (int u = 0; u < 2; ++u) {
-      drawn[u].assign(static_cast<std::size_t>(stride) * height, kSentinel);
+      drawn[u].assign(static_cast<std::size_t>(stride) * height, Sentinel);
       const RgbView target{drawn[u].data(), width, height, stride, layout};
       ASSERT_TRUE(PlanarShrinker::Takes(641, 479, planes, target));
       PlanarShrinker shrinker(units[u]);
@@ -266,7 +266,7 @@ TEST(PlanarShrinkerTest, BothVectorUnitsAgree) {
     for (const auto& pixels : drawn) {
       for (int y = 0; y < height; ++y) {
         for (int i = width * kesto::imaging::BytesPerPixel(layout); i < stride; ++i) {
-          ASSERT_EQ(pixels[static_cast<std::size_t>(y) * stride + i], kSentinel) << "padding of row " << y;
+          ASSERT_EQ(pixels[static_cast<std::size_t>(y) * stride + i], Sentinel) << "padding of row " << y;
         }
       }
     }
@@ -377,8 +377,8 @@ TEST_F(JpegPictureTest, ShrinkingKeepsItsColoursAtAnySizeAndLayout) {
         EXPECT_GE(kesto::testing::Psnr(kesto::testing::AreaAverage(*decoded, t.width, t.height), rgb.Pixels()), 40.0);
         EXPECT_TRUE(rgb.PaddingUntouched());
 
-        const int stride = t.width * 4 + kPadding;
-        std::vector<std::uint8_t> words(static_cast<std::size_t>(stride) * t.height, kSentinel);
+        const int stride = t.width * 4 + Padding;
+        std::vector<std::uint8_t> words(static_cast<std::size_t>(stride) * t.height, Sentinel);
         ASSERT_TRUE(picture.Draw({words.data(), t.width, t.height, stride, kesto::imaging::PixelLayout::Rgb32}).ok);
         int mismatches = 0;
         for (int y = 0; y < t.height; ++y) {
@@ -390,7 +390,7 @@ TEST_F(JpegPictureTest, ShrinkingKeepsItsColoursAtAnySizeAndLayout) {
             const std::uint32_t wanted = 0xFF000000u | expected[0] << 16 | expected[1] << 8 | expected[2];
             mismatches += word != wanted;
           }
-          for (int i = t.width * 4; i < stride; ++i) mismatches += row[i] != kSentinel;
+          for (int i = t.width * 4; i < stride; ++i) mismatches += row[i] != Sentinel;
         }
         EXPECT_EQ(mismatches, 0);
       }
@@ -451,7 +451,7 @@ std::vector<std::uint8_t> WithFrameSize(std::vector<std::uint8_t> jpeg, int widt
   return jpeg;
 }
 
-const BadLoad kBadLoads[] = {
+const BadLoad BadLoads[] = {
     {"garbage", [](const auto&) { return std::vector<std::uint8_t>(4000, 0x42); }},
     {"text", [](const auto&) { return std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o', '\n'}; }},
     {"start marker only", [](const auto&) { return std::vector<std::uint8_t>{0xFF, 0xD8}; }},
@@ -473,7 +473,7 @@ const BadLoad kBadLoads[] = {
     {"larger than 16 MiB",
      [](const auto& valid) {
        std::vector<std::uint8_t> bytes = valid;
-       bytes.resize(JpegPicture::kMaxFileBytes + 1, 0);  // padding after the end marker
+       bytes.resize(JpegPicture::MaxFileBytes + 1, 0);  // padding after the end marker
        return bytes;
      }},
 };
@@ -481,7 +481,7 @@ const BadLoad kBadLoads[] = {
 TEST_F(JpegPictureTest, FailedLoadKeepsTheFormerPicture) {
   const std::string formerPath = Write("former.jpg", Encode(352, 288, JpegKind::Baseline444));
   const std::vector<std::uint8_t> valid = Encode(64, 48);
-  for (const BadLoad& bad : kBadLoads) {
+  for (const BadLoad& bad : BadLoads) {
     SCOPED_TRACE(bad.name);
     const std::vector<std::uint8_t> bytes = bad.make(valid);
     JpegPicture picture;
@@ -509,7 +509,7 @@ TEST_F(JpegPictureTest, AcceptsPicturesAtTheLimits) {
   EXPECT_EQ(picture.Height(), 8);
 
   std::vector<std::uint8_t> padded = Encode(352, 288);
-  padded.resize(JpegPicture::kMaxFileBytes, 0);
+  padded.resize(JpegPicture::MaxFileBytes, 0);
   const std::string path = Write("padded.jpg", padded);
   ASSERT_TRUE(picture.Load(path));
   EXPECT_EQ(picture.Width(), 352);
@@ -551,7 +551,7 @@ struct FatalCase {
   bool allRowsDecoded;  // the error comes only after the last row
 };
 
-const FatalCase kFatalCases[] = {
+const FatalCase FatalCases[] = {
     {"quantisation table never defined",
      [](const auto& valid) {
        std::vector<std::uint8_t> bytes = valid;
@@ -600,7 +600,7 @@ TEST_F(JpegPictureTest, FatalErrorReportsTheCodeAndWritesOnlyFinishedRows) {
     if (width == 352) ExpectDrawsLikeDjpeg(intactPicture, Write("intact.jpg", valid));
     Target intact(352, 288);
     ASSERT_TRUE(intactPicture.Draw(intact.View()).ok);
-    for (const FatalCase& fatal : kFatalCases) {
+    for (const FatalCase& fatal : FatalCases) {
       SCOPED_TRACE(fatal.name);
       const std::vector<std::uint8_t> bytes = fatal.make(valid);
       JpegPicture picture;
@@ -642,14 +642,14 @@ TEST_F(JpegPictureTest, RefusesUnusableTargets) {
   const std::vector<std::uint8_t> bytes = Encode(64, 48);
   JpegPicture picture;
   ASSERT_TRUE(picture.LoadBytes(bytes.data(), bytes.size()));
-  std::vector<std::uint8_t> buffer(64 * 48 * 3, kSentinel);
+  std::vector<std::uint8_t> buffer(64 * 48 * 3, Sentinel);
   for (const RgbView& view : {RgbView{nullptr, 64, 48, 192}, RgbView{buffer.data(), 0, 48, 192},
                               RgbView{buffer.data(), 64, -1, 192}, RgbView{buffer.data(), 64, 48, 191}}) {
     const DrawResult result = picture.Draw(view);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.errorCode, 0);
   }
-  EXPECT_EQ(buffer, std::vector<std::uint8_t>(64 * 48 * 3, kSentinel));
+  EXPECT_EQ(buffer, std::vector<std::uint8_t>(64 * 48 * 3, Sentinel));
 }
 
 // --- memory ------------------------------------------------------------------
@@ -677,7 +677,7 @@ std::optional<ProbeReport> Probe(const kesto::testing::TempFolder& dir, const st
 }
 
 TEST_F(JpegPictureTest, HostileHeadersKeepMemorySmall) {
-  constexpr long kLimitKb = 32 * 1024;
+  constexpr long LimitKb = 32 * 1024;
   // About 65 KB of real entropy data under a header claiming 8000 x 8000.
   std::vector<std::uint8_t> baseline = Encode(280, 216, JpegKind::Baseline444, 98);
   ASSERT_GT(baseline.size(), 40000u);
@@ -709,8 +709,8 @@ TEST_F(JpegPictureTest, HostileHeadersKeepMemorySmall) {
                 "peak virtual +%ld kB\n",
                 c.name, c.bytes.size(), report->ok ? "ok" : "failed", report->errorCode, report->warnings,
                 residentKb, virtualKb);
-    EXPECT_LT(residentKb, kLimitKb);
-    EXPECT_LT(virtualKb, kLimitKb);
+    EXPECT_LT(residentKb, LimitKb);
+    EXPECT_LT(virtualKb, LimitKb);
   }
 }
 
@@ -724,7 +724,7 @@ TEST_F(JpegPictureTest, APictureOfEndlessEmptyScansFailsToDraw) {
     int extra;
     bool draws;
   };
-  for (const Case c : {Case{20, true}, Case{JpegPicture::kMaxScans + 1, false}, Case{3000, false}}) {
+  for (const Case c : {Case{20, true}, Case{JpegPicture::MaxScans + 1, false}, Case{3000, false}}) {
     SCOPED_TRACE(c.extra);
     const std::vector<std::uint8_t> bytes = kesto::testing::WithEmptyScans(progressive, c.extra);
     JpegPicture picture;

@@ -44,7 +44,7 @@ struct PlaceRow {
   Spoil spoil;
 };
 
-const PlaceRow kPlaces[] = {{"IsAFile", MakeAFile}, {"NotWritable", MakeReadOnly}, {"Removed", Remove}};
+const PlaceRow PlaceRows[] = {{"IsAFile", MakeAFile}, {"NotWritable", MakeReadOnly}, {"Removed", Remove}};
 
 std::string RowName(const ::testing::TestParamInfo<PlaceRow>& info) { return info.param.name; }
 
@@ -163,7 +163,7 @@ TEST_P(HostilePlaceTest, ClockSyncVolume) {
   EXPECT_FALSE(fs::exists(place + "/timesync.bin"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, HostilePlaceTest, ::testing::ValuesIn(kPlaces), RowName);
+INSTANTIATE_TEST_SUITE_P(Places, HostilePlaceTest, ::testing::ValuesIn(PlaceRows), RowName);
 
 // A kernel file system that refuses new files even to root.
 using ProcVolumeTest = ui::testing::WindowTest;

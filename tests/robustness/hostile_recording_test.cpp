@@ -76,7 +76,7 @@ struct HostileRow {
 
 std::string JoinName(const ::testing::TestParamInfo<HostileRow>& info) { return info.param.name; }
 
-const HostileRow kRows[] = {
+const HostileRow RecordingRows[] = {
     // --- index.cfg -------------------------------------------------------------
     {"IndexEmpty",
      [](const std::string& f) {
@@ -370,7 +370,7 @@ TEST_P(HostileRecordingTest, ShowsAClearAnswerAndWritesNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, HostileRecordingTest, ::testing::ValuesIn(kRows), JoinName);
+INSTANTIATE_TEST_SUITE_P(Rows, HostileRecordingTest, ::testing::ValuesIn(RecordingRows), JoinName);
 
 }  // namespace
 }  // namespace kesto::robustness
