@@ -64,7 +64,7 @@ std::int64_t Seek(void* opaque, std::int64_t offset, int whence) {
 int OpenReader(AVFormatContext* context, AVIOContext** pb, const char*, int flags, AVDictionary**) {
   if ((flags & AVIO_FLAG_WRITE) != 0) return AVERROR(EPERM);
   const auto* writing = static_cast<const FilePlace*>(context->pb->opaque);
-  *pb = FileAvio(*writing->File, false).release();
+  *pb = FileAvio(*writing->File, AvioUse::ReadBack).release();
   return *pb == nullptr ? AVERROR(ENOMEM) : 0;
 }
 
@@ -89,12 +89,13 @@ void OutputContextFree::operator()(AVFormatContext* context) const {
   avformat_free_context(context);
 }
 
-AvioPtr FileAvio(const os::FileHandle& file, bool writing) {
+AvioPtr FileAvio(const os::FileHandle& file, AvioUse use) {
   auto place = std::make_unique<FilePlace>(FilePlace{&file, 0});
   std::unique_ptr<std::uint8_t, LibavMemoryFree> buffer(static_cast<std::uint8_t*>(av_malloc(AvioBufferBytes)));
   if (buffer == nullptr) return nullptr;
-  AvioPtr context(writing ? avio_alloc_context(buffer.get(), AvioBufferBytes, 1, place.get(), nullptr, WriteBytes, Seek)
-                          : avio_alloc_context(buffer.get(), AvioBufferBytes, 0, place.get(), ReadBytes, nullptr, Seek));
+  AvioPtr context(use == AvioUse::Write
+                      ? avio_alloc_context(buffer.get(), AvioBufferBytes, 1, place.get(), nullptr, WriteBytes, Seek)
+                      : avio_alloc_context(buffer.get(), AvioBufferBytes, 0, place.get(), ReadBytes, nullptr, Seek));
   if (context == nullptr) return nullptr;
   // Both are the context's now.
   buffer.release();
@@ -107,7 +108,7 @@ os::Result<OutputContextPtr> OpenOutput(const AVOutputFormat& format, const os::
   const int status = avformat_alloc_output_context2(&made, &format, nullptr, nullptr);
   if (status < 0) return LibavFailure(status);
   OutputContextPtr context(made);
-  context->pb = FileAvio(file, true).release();
+  context->pb = FileAvio(file, AvioUse::Write).release();
   if (context->pb == nullptr) return LibavFailure(AVERROR(ENOMEM));
   context->flags |= AVFMT_FLAG_CUSTOM_IO;
   context->io_open = OpenReader;

@@ -28,9 +28,11 @@ struct OutputContextFree {
 };
 using OutputContextPtr = std::unique_ptr<AVFormatContext, OutputContextFree>;
 
+enum class AvioUse { Write, ReadBack };
+
 // An I/O context over file from its start: writing, or reading what is
 // there. Null when memory runs out. file must outlive it.
-AvioPtr FileAvio(const os::FileHandle& file, bool writing);
+AvioPtr FileAvio(const os::FileHandle& file, AvioUse use);
 
 // An output context of format writing into file, which must outlive it.
 // Asked to open its output by name, as mp4's faststart does to read it

@@ -37,8 +37,9 @@ os::Status Container::AddCopiedVideo(PictureSize size) {
 os::Status Container::AddEncodedVideo(const AVCodecContext& encoder) {
   video_ = avformat_new_stream(context_.get(), nullptr);
   if (video_ == nullptr) return LibavFailure(AVERROR(ENOMEM));
-  const int status = avcodec_parameters_from_context(video_->codecpar, &encoder);
-  if (status < 0) return LibavFailure(status);
+  if (const os::Status made = LibavStatus(avcodec_parameters_from_context(video_->codecpar, &encoder)); !made.Ok()) {
+    return made;
+  }
   video_->time_base = encoder.time_base;
   if (settings_.FrameRateNum > 0) video_->avg_frame_rate = encoder.framerate;
   return {};
@@ -46,7 +47,7 @@ os::Status Container::AddEncodedVideo(const AVCodecContext& encoder) {
 
 os::Status Container::AddTimeTrackIfWanted() {
   if (!settings_.TimeTrack) return {};
-  return timeTrack_.AddTo(*context_, settings_.Container == "mp4");
+  return timeTrack_.AddTo(*context_, settings_.Container);
 }
 
 // The chapters from the video's start on: one that ended before it is left
@@ -83,13 +84,11 @@ os::Status Container::Start(std::int64_t originUs) {
   LibavOptions options;
   // The index in front, where a player streaming the file looks first.
   if (settings_.H264 && settings_.Container == "mp4") options.Set("movflags", "+faststart");
-  const int status = avformat_write_header(context_.get(), options.Get());
-  return status < 0 ? os::Status(LibavFailure(status)) : os::Status{};
+  return LibavStatus(avformat_write_header(context_.get(), options.Get()));
 }
 
 os::Status Container::Write(AVPacket& packet) {
-  const int status = av_interleaved_write_frame(context_.get(), &packet);
-  return status < 0 ? os::Status(LibavFailure(status)) : os::Status{};
+  return LibavStatus(av_interleaved_write_frame(context_.get(), &packet));
 }
 
 // The packet borrows bytes; not reference-counted, so the muxer copies them

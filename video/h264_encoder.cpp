@@ -38,8 +38,6 @@ const char* EncoderLookahead(PictureSize size) {
 // at least a microsecond.
 int EncoderTickFactor(int tickDen) { return std::clamp(1000000 / std::max(tickDen, 1), 1, 1000); }
 
-os::Status Done(int status) { return status < 0 ? os::Status(LibavFailure(status)) : os::Status{}; }
-
 }  // namespace
 
 os::Status H264Encoder::OpenDecoder() {
@@ -49,7 +47,7 @@ os::Status H264Encoder::OpenDecoder() {
   decoder_.reset(avcodec_alloc_context3(mjpeg));
   decoded_.reset(av_frame_alloc());
   if (packet_ == nullptr || decoder_ == nullptr || decoded_ == nullptr) return LibavFailure(AVERROR(ENOMEM));
-  return Done(avcodec_open2(decoder_.get(), mjpeg, nullptr));
+  return LibavStatus(avcodec_open2(decoder_.get(), mjpeg, nullptr));
 }
 
 os::Result<PictureSize> H264Encoder::Decode(std::span<const std::uint8_t> jpeg) {
@@ -97,12 +95,13 @@ os::Status H264Encoder::OpenEncoder(PictureSize size, const VideoSettings& setti
   // No B-frames above full HD: x264 holds three more pictures for them,
   // a third of its memory at 4096 x 2560.
   if (IsLarge(size)) options.Set("bf", "0");
-  if (const os::Status opened = Done(avcodec_open2(encoder_.get(), x264, options.Get())); !opened.Ok()) return opened;
+  const os::Status opened = LibavStatus(avcodec_open2(encoder_.get(), x264, options.Get()));
+  if (!opened.Ok()) return opened;
 
   picture_->format = encoder_->pix_fmt;
   picture_->width = encoder_->width;
   picture_->height = encoder_->height;
-  return Done(av_frame_get_buffer(picture_.get(), 0));
+  return LibavStatus(av_frame_get_buffer(picture_.get(), 0));
 }
 
 os::Status H264Encoder::Encode(const VideoFrame& frame, const VideoClock& clock, Placement place,
@@ -112,7 +111,7 @@ os::Status H264Encoder::Encode(const VideoFrame& frame, const VideoClock& clock,
                                      AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
   if (scaler_ == nullptr) return os::Failure{"cannot convert the decoded pictures to yuv420p"};
   // The encoder may still hold the last picture.
-  if (const os::Status writable = Done(av_frame_make_writable(picture_.get())); !writable.Ok()) return writable;
+  if (const os::Status writable = LibavStatus(av_frame_make_writable(picture_.get())); !writable.Ok()) return writable;
   if (place.Width != picture_->width || place.Height != picture_->height) FillBlack();
   std::uint8_t* const into[] = {picture_->data[0] + place.Y * picture_->linesize[0] + place.X,
                                 picture_->data[1] + place.Y / 2 * picture_->linesize[1] + place.X / 2,
@@ -139,7 +138,7 @@ void H264Encoder::FillBlack() {
 }
 
 os::Status H264Encoder::Send(const AVFrame* picture, Container& container) {
-  if (const os::Status sent = Done(avcodec_send_frame(encoder_.get(), picture)); !sent.Ok()) return sent;
+  if (const os::Status sent = LibavStatus(avcodec_send_frame(encoder_.get(), picture)); !sent.Ok()) return sent;
   for (;;) {
     const int status = avcodec_receive_packet(encoder_.get(), packet_.get());
     if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return {};

@@ -73,4 +73,6 @@ os::Failure LibavFailure(int status) {
   return {error};
 }
 
+os::Status LibavStatus(int status) { return status < 0 ? os::Status(LibavFailure(status)) : os::Status{}; }
+
 }  // namespace kesto::video

@@ -51,4 +51,7 @@ void SendComplaintsOf(AVCodecContext& codec, Complaints& complaints);
 // "COMPLAINT (WORDS)", or "WORDS" alone.
 os::Failure LibavFailure(int status);
 
+// Done for a status of 0 or more, else LibavFailure(status).
+os::Status LibavStatus(int status);
+
 }  // namespace kesto::video

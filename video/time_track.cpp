@@ -25,7 +25,8 @@ constexpr std::uint8_t MovTextDescription[] = {
 
 }  // namespace
 
-os::Status TimeTrack::AddTo(AVFormatContext& context, bool movText) {
+os::Status TimeTrack::AddTo(AVFormatContext& context, std::string_view container) {
+  const bool movText = container == "mp4";
   movText_ = movText;
   stream_ = avformat_new_stream(&context, nullptr);
   if (stream_ == nullptr) return LibavFailure(AVERROR(ENOMEM));

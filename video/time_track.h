@@ -18,9 +18,10 @@ namespace kesto::video {
 
 class TimeTrack {
  public:
-  // Adds the track's stream to context: mov_text when movText, else
-  // SubRip. Fails in the library's words.
-  os::Status AddTo(AVFormatContext& context, bool movText);
+  // Adds the track's stream to context, a container of libavformat's
+  // name container: mov_text in "mp4", else SubRip. Fails in the library's
+  // words.
+  os::Status AddTo(AVFormatContext& context, std::string_view container);
 
   // Null before AddTo.
   AVStream* Stream() const { return stream_; }

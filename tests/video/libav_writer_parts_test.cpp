@@ -48,7 +48,7 @@ TEST(AvioFile, WritesAndReadsAtEachContextsOwnPlace) {
   const auto created = os::FileHandle::CreateNew(folder / "out", 0600);
   ASSERT_TRUE(created.Ok()) << created.Error();
   const os::FileHandle& file = *created;
-  const AvioPtr writer = FileAvio(file, true);
+  const AvioPtr writer = FileAvio(file, AvioUse::Write);
   ASSERT_NE(writer, nullptr);
   // Flushed before each seek, so that the seek reaches the file.
   Put(writer.get(), "abcdef");
@@ -64,7 +64,7 @@ TEST(AvioFile, WritesAndReadsAtEachContextsOwnPlace) {
   EXPECT_EQ(kesto::testing::ReadText(folder / "out"), "abXYeZ!");
 
   // The reader starts at the start, whatever the writer's place.
-  const AvioPtr reader = FileAvio(file, false);
+  const AvioPtr reader = FileAvio(file, AvioUse::ReadBack);
   ASSERT_NE(reader, nullptr);
   EXPECT_EQ(ReadAll(reader.get()), "abXYeZ!");
   EXPECT_TRUE(avio_feof(reader.get()));
@@ -83,7 +83,7 @@ TEST(AvioFile, AFileThatRefusesWritingFailsWithTheSystemsError) {
   ASSERT_TRUE(os::WriteNewOutput(folder / "in", std::vector<std::uint8_t>{'x'}).Ok());
   const os::FileHandle readOnly = os::FileHandle::OpenRegularReadOnly(folder / "in");
   ASSERT_TRUE(readOnly.IsOpen());
-  const AvioPtr writer = FileAvio(readOnly, true);
+  const AvioPtr writer = FileAvio(readOnly, AvioUse::Write);
   ASSERT_NE(writer, nullptr);
   Put(writer.get(), "abc");
   avio_flush(writer.get());
@@ -91,7 +91,7 @@ TEST(AvioFile, AFileThatRefusesWritingFailsWithTheSystemsError) {
   EXPECT_EQ(kesto::testing::ReadText(folder / "in"), "x");
 
   const os::FileHandle closed;
-  const AvioPtr lost = FileAvio(closed, false);
+  const AvioPtr lost = FileAvio(closed, AvioUse::ReadBack);
   unsigned char byte = 0;
   EXPECT_EQ(avio_read(lost.get(), &byte, 1), AVERROR(EBADF));
 }
