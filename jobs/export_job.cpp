@@ -146,7 +146,7 @@ os::Result<ExportReport> Export(recording::ReadableRecording& recording, const E
     if (!begun) {
       const os::Status created = file.Create(out);
       if (!created.Ok()) return Failure{out + ": " + created.Error()};
-      const os::Status started = (*writer)->Begin(file.Descriptor(), SettingsFor(request, report, plan));
+      const os::Status started = (*writer)->Begin(file.File(), SettingsFor(request, report, plan));
       if (!started.Ok()) return Failure{out + ": cannot start the video: " + started.Error()};
       begun = true;
     }

@@ -31,9 +31,9 @@ class OutputFile {
   static constexpr int TemporaryNameAttempts = 100;
   Status Create(const std::string& finalPath);
 
-  // Open for reading too: mp4's writer reads its data back to move its
-  // index to the front.
-  int Descriptor() const { return file_.Descriptor(); }
+  // The temporary file, open for reading too: mp4's writer reads its data
+  // back to move its index to the front.
+  const FileHandle& File() const { return file_; }
   const std::string& TempPath() const { return tempPath_; }
 
   // Appends bytes; fails with "cannot write: ...".

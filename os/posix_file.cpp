@@ -110,9 +110,27 @@ bool FileHandle::ReadExactly(void* buffer, std::size_t size, std::uint64_t offse
 }
 
 std::optional<std::uint64_t> FileHandle::Length() const {
+  const std::int64_t length = LengthOrError();
+  if (length < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(length);
+}
+
+int FileHandle::WriteAt(const void* bytes, std::size_t size, std::int64_t offset) const {
+  return WriteAllAt(fd_, bytes, size, static_cast<off_t>(offset)) ? 0 : -errno;
+}
+
+std::int64_t FileHandle::ReadSomeAt(void* bytes, std::size_t size, std::int64_t offset) const {
+  ssize_t n;
+  do {
+    n = ::pread(fd_, bytes, size, static_cast<off_t>(offset));
+  } while (n < 0 && errno == EINTR);
+  return n < 0 ? -errno : static_cast<std::int64_t>(n);
+}
+
+std::int64_t FileHandle::LengthOrError() const {
   struct stat st {};
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0 || st.st_size < 0) return std::nullopt;
-  return static_cast<std::uint64_t>(st.st_size);
+  if (::fstat(fd_, &st) != 0) return -errno;
+  return static_cast<std::int64_t>(st.st_size);
 }
 
 bool RewrittenFile::Write(const void* data, std::size_t size) {

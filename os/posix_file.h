@@ -61,6 +61,19 @@ class FileHandle {
   // Length of the file in bytes, or nothing when it cannot be queried.
   std::optional<std::uint64_t> Length() const;
 
+  // For a writer that keeps its own place in the file and takes errors as
+  // the system's numbers, as libav's I/O callbacks do. None moves the file
+  // position; each fails with -errno, -EBADF through a closed handle.
+
+  // Writes all size bytes at offset: 0, or -errno (-ENOSPC when the device
+  // takes nothing more); then an unknown part of the bytes is written.
+  int WriteAt(const void* bytes, std::size_t size, std::int64_t offset) const;
+  // Reads up to size bytes at offset: how many were read (0 at the end), or
+  // -errno.
+  std::int64_t ReadSomeAt(void* bytes, std::size_t size, std::int64_t offset) const;
+  // The file's length in bytes, or -errno.
+  std::int64_t LengthOrError() const;
+
  private:
   int fd_ = -1;
 };

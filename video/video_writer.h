@@ -14,8 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "video/video_size.h"
+#include "os/posix_file.h"
 #include "os/result.h"
+#include "video/video_size.h"
 
 namespace kesto::video {
 
@@ -75,10 +76,11 @@ class VideoWriter {
 
   // Each fails in the library's words.
 
-  // Takes fd, an empty seekable file open for writing, for the container;
-  // it starts with the first frame taken, whose size is the video's. The
-  // writer never closes fd.
-  virtual os::Status Begin(int fd, const VideoSettings& settings) = 0;
+  // Takes file, empty and open for writing and reading back (mp4 reads its
+  // data back to move its index to the front), for the container; it
+  // starts with the first frame taken, whose size is the video's. The
+  // writer never closes file, which must stay open until Finish.
+  virtual os::Status Begin(const os::FileHandle& file, const VideoSettings& settings) = 0;
   // Adds the next frame; frames come in time order. A frame that cannot go
   // in is left out, and the outcome says why: its picture does not decode
   // (H.264), is of another size than the video's (copied frames keep
@@ -92,7 +94,8 @@ class VideoWriter {
   virtual os::Status Finish() = 0;
 };
 
-// The libav writer, in the module built from video_writer_libav.cpp.
+// The libav writer, in the module built from libav_writer.cpp and its
+// parts.
 std::unique_ptr<VideoWriter> CreateLibavVideoWriter();
 
 // The module's one entry point, looked up by name.

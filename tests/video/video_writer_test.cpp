@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -55,14 +54,14 @@ TEST(VideoWriter, FilesPastFourGibibytesStayWhole) {
     }
     const std::string extension = std::string(container) == "matroska" ? "mkv" : container;
     const std::string video = folder / ("big." + extension);
-    const int fd = ::open(video.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0);
+    os::FileHandle file(::open(video.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    ASSERT_TRUE(file.IsOpen());
     const auto writer = CreateLibavVideoWriter();
     VideoSettings settings;
     settings.Container = container;
     settings.TickNum = 1;
     settings.TickDen = 1;  // one frame a second
-    const os::Status begun = writer->Begin(fd, settings);
+    const os::Status begun = writer->Begin(file, settings);
     ASSERT_TRUE(begun.Ok()) << begun.Error();
     for (std::uint32_t frame = 0; frame < frames; ++frame) {
       const auto jpeg = BigJpeg(picture, frame);
@@ -72,7 +71,7 @@ TEST(VideoWriter, FilesPastFourGibibytesStayWhole) {
     }
     const os::Status finished = writer->Finish();
     ASSERT_TRUE(finished.Ok()) << finished.Error();
-    ASSERT_EQ(::close(fd), 0);
+    ASSERT_TRUE(file.CloseChecked());
     ASSERT_GT(std::filesystem::file_size(video), std::uint64_t{4} << 30);
 
     const std::string probe = ShellOutput("ffprobe -v error -select_streams v:0 -count_packets -show_entries "
@@ -92,8 +91,8 @@ TEST(VideoWriter, FilesPastFourGibibytesStayWhole) {
 
 // Writes three frames with the time track into a new file at path.
 void WriteClip(const std::string& path, const char* container, bool h264) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  ASSERT_GE(fd, 0);
+  os::FileHandle file(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  ASSERT_TRUE(file.IsOpen());
   const auto writer = CreateLibavVideoWriter();
   VideoSettings settings;
   settings.Container = container;
@@ -101,7 +100,7 @@ void WriteClip(const std::string& path, const char* container, bool h264) {
   settings.H264 = h264;
   settings.TimeTrack = true;
   settings.Chapters = {{0, 3 * jobs::MicrosPerSecond, "start"}};
-  ASSERT_TRUE(writer->Begin(fd, settings).Ok());
+  ASSERT_TRUE(writer->Begin(file, settings).Ok());
   for (int frame = 0; frame < 3; ++frame) {
     const auto jpeg = writer::EncodeJpeg(writer::DrawScene(352, 288, frame));
     const auto added = writer->AddFrame(
@@ -110,7 +109,7 @@ void WriteClip(const std::string& path, const char* container, bool h264) {
   }
   const os::Status finished = writer->Finish();
   ASSERT_TRUE(finished.Ok()) << finished.Error();
-  ASSERT_EQ(::close(fd), 0);
+  ASSERT_TRUE(file.CloseChecked());
 }
 
 // Players show a track marked default: an mp4's time track is shown with
