@@ -28,7 +28,7 @@
 #include "bench/reference_decoder.h"
 #include "bench/results_table.h"
 #include "bench/zoom_bench.h"
-#include "platform/application.h"
+#include "desktop/application.h"
 
 namespace kesto::bench {
 namespace {
@@ -303,7 +303,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return Usage();
   UseOffscreenPlatform();
-  kesto::platform::KestoApplication app(argc, argv);
+  kesto::desktop::KestoApplication app(argc, argv);
   try {
     if (args[0] == "run" && args.size() == 2) {
       RunAll(args[1]);

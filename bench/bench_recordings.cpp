@@ -8,9 +8,9 @@
 #include "recording/recording_set.h"
 #include "recording/slot.h"
 #include "tests/support/ring_index.h"
-#include "tools/writer/recording_writer.h"
-#include "tools/writer/sample_recording.h"
-#include "tools/writer/test_picture.h"
+#include "writer/recording_writer.h"
+#include "writer/sample_recording.h"
+#include "writer/test_picture.h"
 
 namespace kesto::bench {
 namespace {

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <stdexcept>
 
-#include "platform/pump_wait.h"
+#include "desktop/pump_wait.h"
 #include "recording/recording_set.h"
 
 namespace kesto::bench {
@@ -24,7 +24,7 @@ void BenchWindow::Open(const std::string& folder) {
   if (Player().Context().State != player::StateLoaded || !boxes_.Records().empty()) {
     throw std::runtime_error(folder + ": does not open as a whole recording");
   }
-  platform::PumpWait(50);
+  desktop::PumpWait(50);
 }
 
 void BenchWindow::JumpTo(int frame) {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/message_box.h"
-#include "platform/private_temp_dir.h"
+#include "desktop/message_box.h"
+#include "os/private_temp_dir.h"
 #include "tests/support/temp_folder.h"
 #include "ui/program_windows.h"
 
@@ -40,9 +40,9 @@ class BenchWindow {
  private:
   // A message box would wait for a person; it is recorded instead, and any
   // box makes the benchmark fail.
-  platform::MessageBoxCapture boxes_;
+  desktop::MessageBoxCapture boxes_;
   testing::TempFolder captureRoot_;
-  platform::PrivateTempDir tempDir_;
+  os::PrivateTempDir tempDir_;
   std::unique_ptr<ui::ProgramWindows> windows_;
 };
 

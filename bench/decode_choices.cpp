@@ -1,15 +1,14 @@
 #include "bench/decode_choices.h"
 
 #include <cmath>
-#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <stdexcept>
 
-#include <jpeglib.h>
 
 #include "bench/measure.h"
-#include "platform/area_resampler.h"
-#include "platform/jpeg_picture.h"
-#include "platform/shrink_resampler.h"
+#include "imaging/area_resampler.h"
+#include "imaging/jpeg_errors.h"
+#include "imaging/jpeg_picture.h"
+#include "imaging/shrink_resampler.h"
 
 namespace kesto::bench {
 namespace {
@@ -42,12 +41,12 @@ constexpr Settings Choices[] = {
     {"DCT scaling 4/8 (320x240)", JDCT_ISLOW, true, 4, Path::ExactAverage},
 };
 
-// Decodes with libjpeg's default error handling: the pictures are the
-// benchmark's own and decode cleanly.
+// The pictures are the benchmark's own and decode cleanly; one that did not
+// ends the run with a message rather than a half-measured figure.
 class Shrinker {
  public:
   Shrinker() {
-    cinfo_.err = jpeg_std_error(&errors_);
+    cinfo_.err = errors_.Install();
     jpeg_create_decompress(&cinfo_);
   }
   ~Shrinker() { jpeg_destroy_decompress(&cinfo_); }
@@ -58,10 +57,15 @@ class Shrinker {
     if (settings.path == Path::AsDrawn) {
       out.resize(static_cast<std::size_t>(width) * height * 3);
       if (!picture_.LoadBytes(jpeg.data(), jpeg.size()) ||
-          !picture_.Draw({out.data(), width, height, width * 3, platform::PixelLayout::Rgb888}).ok) {
+          !picture_.Draw({out.data(), width, height, width * 3, imaging::PixelLayout::Rgb888}).ok) {
         throw std::runtime_error("a benchmark picture did not draw");
       }
       return;
+    }
+    errors_.Reset();
+    if (setjmp(errors_.Jump)) {
+      jpeg_abort_decompress(&cinfo_);
+      throw std::runtime_error("a benchmark picture did not decode");
     }
     jpeg_mem_src(&cinfo_, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
     jpeg_read_header(&cinfo_, TRUE);
@@ -74,11 +78,11 @@ class Shrinker {
     jpeg_start_decompress(&cinfo_);
     const int lineWidth = static_cast<int>(cinfo_.output_width);
     // Off the 32-byte boundary, as the player's own lines (see jpeg_picture.cpp).
-    line_.resize(platform::AreaResampler::PaddedValues(lineWidth) + 64);
+    line_.resize(imaging::AreaResampler::PaddedValues(lineWidth) + 64);
     const auto start = reinterpret_cast<std::uintptr_t>(line_.data());
     JSAMPROW row = line_.data() + (16 + 32 - start % 32) % 32;
     out.resize(static_cast<std::size_t>(width) * height * 3);
-    const platform::RgbView target{out.data(), width, height, width * 3, platform::PixelLayout::Rgb888};
+    const imaging::RgbView target{out.data(), width, height, width * 3, imaging::PixelLayout::Rgb888};
     const bool close = settings.path == Path::CloseAverage;
     if (close) {
       shrinker_.Start(lineWidth, static_cast<int>(cinfo_.output_height), target);
@@ -98,11 +102,11 @@ class Shrinker {
 
  private:
   jpeg_decompress_struct cinfo_{};
-  jpeg_error_mgr errors_{};
+  imaging::JpegErrors errors_{};
   std::vector<std::uint8_t> line_;
-  platform::AreaResampler resampler_;
-  platform::ShrinkResampler shrinker_;
-  platform::JpegPicture picture_;
+  imaging::AreaResampler resampler_;
+  imaging::ShrinkResampler shrinker_;
+  imaging::JpegPicture picture_;
 };
 
 double Psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {

@@ -1,13 +1,14 @@
 #include "bench/measure.h"
 
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <fstream>
 #include <stdexcept>
+
+#include "os/own_program.h"
 
 namespace kesto::bench {
 namespace {
@@ -61,10 +62,9 @@ MemoryStatus ReadMemoryStatus() {
 }
 
 std::string SelfPath() {
-  char path[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) throw std::runtime_error("cannot find this program's own path");
-  return std::string(path, static_cast<std::size_t>(n));
+  const auto path = os::ProgramPath();
+  if (!path.Ok()) throw std::runtime_error("cannot find this program's own path");
+  return *path;
 }
 
 }  // namespace kesto::bench

@@ -1,8 +1,5 @@
 #include "bench/open_bench.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <stdexcept>
 #include <vector>
@@ -11,7 +8,7 @@
 #include "recording/recording_set.h"
 #include "recording/slot.h"
 #include "tests/support/ring_index.h"
-#include "tools/writer/recording_writer.h"
+#include "writer/recording_writer.h"
 
 namespace kesto::bench {
 namespace {
@@ -26,11 +23,12 @@ constexpr int OpensPerBatch = 200;
 std::string WriteSet(const std::string& folder, std::uint32_t slotsPerFile, bool sparse) {
   fs::create_directories(folder);
   if (!writer::WriteIndex(folder, testing::WrappedRing(1, slotsPerFile / 2, slotsPerFile, FileCount))) throw std::runtime_error(folder + ": cannot write the index");
-  const auto length = static_cast<off_t>(recording::SlotOffset(slotsPerFile));
+  const auto length = static_cast<std::uintmax_t>(recording::SlotOffset(slotsPerFile));
   const std::vector<std::uint8_t> zeros(sparse ? 0 : static_cast<std::size_t>(length), 0);
   for (int file = 0; file < FileCount; ++file) {
     const std::string path = writer::DataFilePath(folder, file);
-    const bool written = sparse ? writer::WriteFile(path, {}) && ::truncate(path.c_str(), length) == 0
+    std::error_code cut;
+    const bool written = sparse ? writer::WriteFile(path, {}) && (fs::resize_file(path, length, cut), !cut)
                                 : writer::WriteFile(path, zeros);
     if (!written) throw std::runtime_error(path + ": cannot write");
   }

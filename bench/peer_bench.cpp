@@ -4,7 +4,7 @@
 
 #include "bench/measure.h"
 #include "tests/support/child_process.h"
-#include "tools/writer/recording_writer.h"
+#include "writer/recording_writer.h"
 
 namespace kesto::bench {
 namespace {

@@ -1,37 +1,19 @@
 #include "bench/reference_decoder.h"
 
-#include <csetjmp>
 #include <cstdint>
-#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 
-#include <jpeglib.h>
+#include "imaging/jpeg_errors.h"
 
 namespace kesto::bench {
-namespace {
-
-struct ErrorManager {
-  jpeg_error_mgr pub;
-  std::jmp_buf jump;
-};
-
-[[noreturn]] void JumpOut(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
-}
-
-void Quiet(j_common_ptr, int) {}
-
-}  // namespace
 
 // One decompressor for all pictures, as a program decoding a stream would.
 struct ReferenceDecoder::State {
   jpeg_decompress_struct cinfo{};
-  ErrorManager errors{};
+  imaging::JpegErrors errors{};
   std::vector<std::uint8_t> row;
 
   State() {
-    cinfo.err = jpeg_std_error(&errors.pub);
-    errors.pub.error_exit = JumpOut;
-    errors.pub.emit_message = Quiet;
+    cinfo.err = errors.Install();
     jpeg_create_decompress(&cinfo);
   }
   ~State() { jpeg_destroy_decompress(&cinfo); }
@@ -43,7 +25,7 @@ ReferenceDecoder::~ReferenceDecoder() = default;
 
 bool ReferenceDecoder::Decode(const std::vector<std::uint8_t>& jpeg) {
   jpeg_decompress_struct& cinfo = state_->cinfo;
-  if (setjmp(state_->errors.jump) != 0) {
+  if (setjmp(state_->errors.Jump) != 0) {
     jpeg_abort_decompress(&cinfo);
     return false;
   }

@@ -6,7 +6,7 @@
 
 #include "bench/measure.h"
 #include "bench/reference_decoder.h"
-#include "tools/writer/recording_writer.h"
+#include "writer/recording_writer.h"
 
 namespace kesto::bench {
 namespace {

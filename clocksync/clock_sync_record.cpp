@@ -1,6 +1,6 @@
 #include "clocksync/clock_sync_record.h"
 
-#include "platform/posix_file.h"
+#include "os/posix_file.h"
 
 namespace kesto::clocksync {
 
@@ -15,10 +15,10 @@ ClockSyncRecord ClockSyncRecord::From(const LocalDateTime& when) {
   return record;
 }
 
-platform::Status WriteClockFile(const std::string& path, const ClockSyncRecord& record) {
+os::Status WriteClockFile(const std::string& path, const ClockSyncRecord& record) {
   // The user takes the card out right after the confirmation, so the bytes
   // must be on it, not in a cache, before we say so.
-  return platform::OverwriteStartDurably(path, record.Bytes.data(), record.Bytes.size());
+  return os::OverwriteStartDurably(path, record.Bytes.data(), record.Bytes.size());
 }
 
 }  // namespace kesto::clocksync

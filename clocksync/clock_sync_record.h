@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/result.h"
+#include "os/result.h"
 
 namespace kesto::clocksync {
 
@@ -29,6 +29,6 @@ struct ClockSyncRecord {
 
 // Writes the record over the start of path and flushes it to the card. Fails,
 // saying why, when the file could not be opened, written, flushed or closed.
-platform::Status WriteClockFile(const std::string& path, const ClockSyncRecord& record);
+os::Status WriteClockFile(const std::string& path, const ClockSyncRecord& record);
 
 }  // namespace kesto::clocksync

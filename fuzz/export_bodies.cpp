@@ -13,8 +13,8 @@
 #include "fuzz/fuzz_bodies.h"
 #include "fuzz/fuzz_check.h"
 #include "jobs/clip_timing.h"
-#include "jobs/time_overlay.h"
-#include "jobs/video_size.h"
+#include "video/time_overlay.h"
+#include "video/video_size.h"
 #include "recording/jpeg_header.h"
 #include "recording/timeline.h"
 
@@ -60,7 +60,7 @@ void CheckOverlay(int width, int height, const std::string& text) {
   std::vector<std::uint8_t> y(static_cast<std::size_t>(width) * height + 2 * Margin, Guard);
   std::vector<std::uint8_t> u(static_cast<std::size_t>(chromaWidth) * chromaHeight + 2 * Margin, Guard);
   std::vector<std::uint8_t> v = u;
-  jobs::DrawTimeOverlay({y.data() + Margin, width}, {u.data() + Margin, chromaWidth}, {v.data() + Margin, chromaWidth},
+  video::DrawTimeOverlay({y.data() + Margin, width}, {u.data() + Margin, chromaWidth}, {v.data() + Margin, chromaWidth},
                         width, height, text);
   for (const auto* plane : {&y, &u, &v}) {
     for (int i = 0; i < Margin; ++i) {
@@ -68,7 +68,7 @@ void CheckOverlay(int width, int height, const std::string& text) {
       FUZZ_CHECK((*plane)[plane->size() - 1 - static_cast<std::size_t>(i)] == Guard);
     }
   }
-  const jobs::OverlayBox box = jobs::TimeOverlayBox(width, height, text);
+  const video::OverlayBox box = video::TimeOverlayBox(width, height, text);
   FUZZ_CHECK(box.Scale >= 1);
   FUZZ_CHECK(box.Width >= 0 && box.Width <= width && box.Height >= 0 && box.Height <= height);
 }
@@ -168,13 +168,13 @@ void RunJpegSize(const std::uint8_t* data, std::size_t size) {
   FUZZ_CHECK(picture->Width >= 1 && picture->Height >= 1);
 
   for (const bool reencoded : {false, true}) {
-    const auto video = jobs::VideoSizeFor(*picture, reencoded);
-    const bool small = picture->Width < jobs::SmallestVideoSide || picture->Height < jobs::SmallestVideoSide;
-    const bool large = picture->Width > jobs::LargestVideoSide || picture->Height > jobs::LargestVideoSide;
+    const auto video = video::VideoSizeFor(*picture, reencoded);
+    const bool small = picture->Width < video::SmallestVideoSide || picture->Height < video::SmallestVideoSide;
+    const bool large = picture->Width > video::LargestVideoSide || picture->Height > video::LargestVideoSide;
     FUZZ_CHECK(video.Ok() == (!small && (reencoded || !large)));
     if (!video.Ok()) continue;
     FUZZ_CHECK(video->Width >= 2 && video->Height >= 2);
-    FUZZ_CHECK(video->Width <= jobs::LargestVideoSide && video->Height <= jobs::LargestVideoSide);
+    FUZZ_CHECK(video->Width <= video::LargestVideoSide && video->Height <= video::LargestVideoSide);
     if (!reencoded) {
       FUZZ_CHECK(video->Width == picture->Width && video->Height == picture->Height);
       continue;
@@ -183,7 +183,7 @@ void RunJpegSize(const std::uint8_t* data, std::size_t size) {
     FUZZ_CHECK(video->Width <= picture->Width && video->Height <= picture->Height);
     // The picture's size as the next frame of that video: placed inside it,
     // even, keeping its aspect within a pixel and the rounding to even.
-    const jobs::Placement place = jobs::FitInto(*picture, *video);
+    const video::Placement place = video::FitInto(*picture, *video);
     FUZZ_CHECK(place.X >= 0 && place.Y >= 0 && place.Width >= 2 && place.Height >= 2);
     FUZZ_CHECK(place.X % 2 == 0 && place.Y % 2 == 0 && place.Width % 2 == 0 && place.Height % 2 == 0);
     FUZZ_CHECK(place.X + place.Width <= video->Width && place.Y + place.Height <= video->Height);

@@ -11,19 +11,19 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
-#include "platform/jpeg_picture.h"
-#include "platform/posix_file.h"
+#include "imaging/jpeg_picture.h"
+#include "os/posix_file.h"
 #include "recording/frame_reader.h"
 #include "recording/recording_set.h"
 #include "recording/slot.h"
-#include "tools/writer/test_picture.h"
+#include "writer/test_picture.h"
 
 namespace kesto::fuzz {
 namespace {
 
-using platform::DrawResult;
-using platform::JpegPicture;
-using platform::RgbView;
+using imaging::DrawResult;
+using imaging::JpegPicture;
+using imaging::RgbView;
 using recording::RecordingSet;
 
 const ScratchFolder& Scratch() {
@@ -35,7 +35,7 @@ const ScratchFolder& Scratch() {
 // One frame as the frame display reads it. Whatever the files hold, a frame
 // that is found lies in an open file of the set, and a picture that was
 // extracted is exactly the slot's JPEG bytes.
-void ReadFrame(const RecordingSet& set, std::int32_t frame, platform::RewrittenFile& tempPicture,
+void ReadFrame(const RecordingSet& set, std::int32_t frame, os::RewrittenFile& tempPicture,
                recording::FrameBuffer& buffer) {
   recording::FrameReader reader(set, buffer);
   const recording::FrameHeaderRead read = reader.ReadHeader(frame);
@@ -51,7 +51,7 @@ void ReadFrame(const RecordingSet& set, std::int32_t frame, platform::RewrittenF
 
   const auto extracted = reader.ExtractPicture(read, tempPicture);
   if (extracted != recording::ExtractStatus::Ok) return;
-  const auto written = platform::ReadWholeFile(tempPicture.Path(), recording::FrameBufferBytes);
+  const auto written = os::ReadWholeFile(tempPicture.Path(), recording::FrameBufferBytes);
   FUZZ_CHECK(written.has_value());
   FUZZ_CHECK(written->size() == read.Header.JpegLength);
   FUZZ_CHECK(std::memcmp(written->data(), buffer.data(), written->size()) == 0);
@@ -59,7 +59,7 @@ void ReadFrame(const RecordingSet& set, std::int32_t frame, platform::RewrittenF
 
 void ReadFrames(const RecordingSet& set, const std::string& tempPath) {
   static recording::FrameBuffer buffer;
-  platform::RewrittenFile tempPicture(tempPath);
+  os::RewrittenFile tempPicture(tempPath);
   const std::int32_t total = set.TotalFrames();
   for (std::int32_t frame = 0; frame < std::min(total, FramesAtEachEnd); ++frame) {
     ReadFrame(set, frame, tempPicture, buffer);
@@ -79,27 +79,27 @@ void ReadFrames(const RecordingSet& set, const std::string& tempPath) {
 // decoder must never touch.
 class Target {
  public:
-  Target(int width, int height, platform::PixelLayout layout = platform::PixelLayout::Rgb888)
+  Target(int width, int height, imaging::PixelLayout layout = imaging::PixelLayout::Rgb888)
       : width_(width), height_(height), layout_(layout) {
-    pixels_.assign(Bytes() + kGuard, kFill);
+    pixels_.assign(Bytes() + Guard, Fill);
   }
-  RgbView View() { return {pixels_.data(), width_, height_, width_ * platform::BytesPerPixel(layout_), layout_}; }
+  RgbView View() { return {pixels_.data(), width_, height_, width_ * imaging::BytesPerPixel(layout_), layout_}; }
   bool GuardIntact() const {
-    return std::all_of(pixels_.end() - kGuard, pixels_.end(), [](std::uint8_t b) { return b == kFill; });
+    return std::all_of(pixels_.end() - Guard, pixels_.end(), [](std::uint8_t b) { return b == Fill; });
   }
   int Height() const { return height_; }
   const std::vector<std::uint8_t>& Pixels() const { return pixels_; }
 
  private:
-  static constexpr std::size_t kGuard = 64;
-  static constexpr std::uint8_t kFill = 0xA5;
+  static constexpr std::size_t Guard = 64;
+  static constexpr std::uint8_t Fill = 0xA5;
   std::size_t Bytes() const {
     return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) *
-           static_cast<std::size_t>(platform::BytesPerPixel(layout_));
+           static_cast<std::size_t>(imaging::BytesPerPixel(layout_));
   }
 
   int width_, height_;
-  platform::PixelLayout layout_;
+  imaging::PixelLayout layout_;
   std::vector<std::uint8_t> pixels_;
 };
 
@@ -173,14 +173,14 @@ void RunJpeg(const std::uint8_t* data, std::size_t size) {
   static Target pictureArea(352, 288);
   static Target zoomArea(640, 480);
   // Small pictures shrink too, through the window's 32-bit pixels.
-  static Target thumbnail(13, 7, platform::PixelLayout::Rgb32);
+  static Target thumbnail(13, 7, imaging::PixelLayout::Rgb32);
 
   JpegPicture picture;
   // The player draws after a failed load too: the former (here: no) picture.
   const bool loaded = picture.LoadBytes(data, size);
   if (loaded) {
-    FUZZ_CHECK(picture.Width() >= 0 && picture.Width() <= JpegPicture::kMaxDimension);
-    FUZZ_CHECK(picture.Height() >= 0 && picture.Height() <= JpegPicture::kMaxDimension);
+    FUZZ_CHECK(picture.Width() >= 0 && picture.Width() <= JpegPicture::MaxDimension);
+    FUZZ_CHECK(picture.Height() >= 0 && picture.Height() <= JpegPicture::MaxDimension);
   }
   const long pixels = static_cast<long>(picture.Width()) * picture.Height();
   if (pixels <= FuzzMaxDrawnPixels) {

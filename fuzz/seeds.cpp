@@ -5,8 +5,8 @@
 #include "fuzz/fuzz_input.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/ring_index.h"
-#include "tools/writer/recording_writer.h"
-#include "tools/writer/test_picture.h"
+#include "writer/recording_writer.h"
+#include "writer/test_picture.h"
 
 namespace kesto::fuzz {
 namespace {

@@ -8,14 +8,14 @@
 
 #include "jobs/clip_timing.h"
 #include "jobs/showable_frames.h"
-#include "jobs/video_writer.h"
-#include "platform/output_file.h"
+#include "video/video_writer.h"
+#include "os/output_file.h"
 #include "recording/jpeg_header.h"
 
 namespace kesto::jobs {
 namespace {
 
-using platform::Failure;
+using os::Failure;
 
 constexpr double MaxFrameRate = 1000;
 
@@ -36,8 +36,8 @@ FrameRate Reduced(std::int64_t num, std::int64_t den) {
   return {static_cast<int>(num), static_cast<int>(den)};
 }
 
-VideoSettings SettingsFor(const ExportRequest& request, const ExportReport& report, const ClipPlan& plan) {
-  VideoSettings settings;
+video::VideoSettings SettingsFor(const ExportRequest& request, const ExportReport& report, const ClipPlan& plan) {
+  video::VideoSettings settings;
   settings.Container = request.Format->Name;
   settings.TickNum = static_cast<int>(plan.TickNum);
   settings.TickDen = static_cast<int>(plan.TickDen);
@@ -83,7 +83,7 @@ std::optional<FrameRate> ParseFrameRate(const std::string& text) {
   return Reduced(thousandths, 1000);
 }
 
-platform::Result<ExportReport> Export(recording::ReadableRecording& recording, const ExportRequest& request,
+os::Result<ExportReport> Export(recording::ReadableRecording& recording, const ExportRequest& request,
                                       const JobControl& control) {
   recording::FrameReader& reader = recording.Reader();
   const std::string& path = recording.Path();
@@ -91,7 +91,7 @@ platform::Result<ExportReport> Export(recording::ReadableRecording& recording, c
   if (request.H264 && !CarriesH264(*request.Format)) return Failure{out + ": H.264 goes into mkv or mp4 only"};
   const auto span = recording::ResolveFrameBounds(reader, recording.TotalFrames(), request.From, request.To);
   if (!span.Ok()) return Failure{path + ": " + span.Error()};
-  auto writer = LoadVideoWriter();
+  auto writer = video::LoadVideoWriter();
   if (!writer.Ok()) return Failure{writer.Error()};
 
   ExportReport report;
@@ -126,13 +126,13 @@ platform::Result<ExportReport> Export(recording::ReadableRecording& recording, c
     }
   }
 
-  platform::OutputFile file;
+  os::OutputFile file;
   bool begun = false;
   std::int64_t videoStartUs = 0;  // the first written frame's place in the clip: the video's zero
   std::size_t planned = 0;  // the plan's entry for the frame at hand
   // The container starts with the first frame the writer takes: its size is
   // the video's.
-  const auto addFrame = [&](const recording::FrameRead& read) -> platform::Status {
+  const auto addFrame = [&](const recording::FrameRead& read) -> os::Status {
     while (planned < plan.Frames.size() && plan.Frames[planned].Frame < read.Frame) ++planned;
     if (planned == plan.Frames.size() || plan.Frames[planned].Frame != read.Frame) {
       report.Skipped.Add(read.Frame, reader.Where(read), "its slot changed while exporting");
@@ -144,9 +144,9 @@ platform::Result<ExportReport> Export(recording::ReadableRecording& recording, c
       return {};
     }
     if (!begun) {
-      const platform::Status created = file.Create(out);
+      const os::Status created = file.Create(out);
       if (!created.Ok()) return Failure{out + ": " + created.Error()};
-      const platform::Status started = (*writer)->Begin(file.Descriptor(), SettingsFor(request, report, plan));
+      const os::Status started = (*writer)->Begin(file.File(), SettingsFor(request, report, plan));
       if (!started.Ok()) return Failure{out + ": cannot start the video: " + started.Error()};
       begun = true;
     }
@@ -177,13 +177,13 @@ platform::Result<ExportReport> Export(recording::ReadableRecording& recording, c
   report.DurationSeconds = static_cast<double>(plan.DurationUs() - videoStartUs) / MicrosPerSecond;
   report.Width = (*writer)->Size().Width;
   report.Height = (*writer)->Size().Height;
-  const platform::Status finished = (*writer)->Finish();
+  const os::Status finished = (*writer)->Finish();
   if (!finished.Ok()) return Failure{out + ": cannot finish the video: " + finished.Error()};
   if (control.Cancelled()) {
     report.Cancelled = true;
     return report;
   }
-  const platform::Status published = file.Publish();
+  const os::Status published = file.Publish();
   if (!published.Ok()) return Failure{out + ": " + published.Error()};
   return report;
 }

@@ -16,7 +16,7 @@
 
 #include "jobs/frame_problems.h"
 #include "jobs/job_control.h"
-#include "platform/result.h"
+#include "os/result.h"
 #include "recording/frame_bounds.h"
 #include "recording/frame_reader.h"
 #include "recording/timeline.h"
@@ -39,7 +39,7 @@ struct Container {
 // most 10,000 empty entries a step.
 inline constexpr std::int64_t AviLongestHoldSeconds = 10;
 // mp4 keeps each frame's duration in 32 bits of its track's ticks, at most
-// a microsecond each (clip_timing.h, video_writer_libav.cpp): 2^31 - 1 us.
+// a microsecond each (clip_timing.h, h264_encoder.cpp): 2^31 - 1 us.
 inline constexpr std::int64_t Mp4LongestHoldSeconds = 2147;
 
 // The container an output file's extension asks for (.mkv, .avi or .mp4,
@@ -102,7 +102,7 @@ struct ExportReport {
 };
 
 // The report of a written video, or why there is none ("WHERE: what").
-platform::Result<ExportReport> Export(recording::ReadableRecording& recording, const ExportRequest& request,
+os::Result<ExportReport> Export(recording::ReadableRecording& recording, const ExportRequest& request,
                                       const JobControl& control);
 
 }  // namespace kesto::jobs

@@ -4,13 +4,13 @@
 #include <system_error>
 
 #include "jobs/showable_frames.h"
-#include "platform/output_file.h"
-#include "platform/posix_file.h"
+#include "os/output_file.h"
+#include "os/posix_file.h"
 
 namespace kesto::jobs {
 namespace {
 
-using platform::Failure;
+using os::Failure;
 
 // The player's snapshot base name (YYMMDD_HHMMSS_) then the frame number:
 // unique within a recording, and in time order wherever the clock was.
@@ -18,9 +18,9 @@ std::string ExtractedFileName(const recording::FrameStamp& stamp, std::int32_t f
   return stamp.BaseName + "frame" + std::to_string(frame) + ".jpg";
 }
 
-platform::Status WriteNewFile(const std::string& path, std::span<const std::uint8_t> bytes) {
-  platform::OutputFile out;
-  platform::Status status = out.Create(path);
+os::Status WriteNewFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+  os::OutputFile out;
+  os::Status status = out.Create(path);
   if (status.Ok()) status = out.Write(bytes);
   if (status.Ok()) status = out.Publish();
   return status;
@@ -28,7 +28,7 @@ platform::Status WriteNewFile(const std::string& path, std::span<const std::uint
 
 }  // namespace
 
-platform::Result<ExtractReport> Extract(recording::ReadableRecording& recording, const ExtractRequest& request,
+os::Result<ExtractReport> Extract(recording::ReadableRecording& recording, const ExtractRequest& request,
                                         const JobControl& control) {
   recording::FrameReader& reader = recording.Reader();
   const auto span = recording::ResolveFrameBounds(reader, recording.TotalFrames(), request.From, request.To);
@@ -44,14 +44,14 @@ platform::Result<ExtractReport> Extract(recording::ReadableRecording& recording,
 
   ExtractReport report;
   report.Span = *span;
-  const auto writeFrame = [&](const recording::FrameRead& read) -> platform::Status {
+  const auto writeFrame = [&](const recording::FrameRead& read) -> os::Status {
     const std::string name = prefix + ExtractedFileName(read.Stamp, read.Frame);
-    if (platform::PathTaken(name)) {
+    if (os::PathTaken(name)) {
       report.Skipped.Add(read.Frame, name, "already exists; not replaced");
       ++report.NotReplaced;
       return {};
     }
-    const platform::Status written = WriteNewFile(name, read.Jpeg);
+    const os::Status written = WriteNewFile(name, read.Jpeg);
     if (!written.Ok()) return Failure{name + ": " + written.Error()};
     report.Written.Add(read.Frame);
     return {};

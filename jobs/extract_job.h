@@ -9,7 +9,7 @@
 
 #include "jobs/frame_problems.h"
 #include "jobs/job_control.h"
-#include "platform/result.h"
+#include "os/result.h"
 #include "recording/frame_bounds.h"
 #include "recording/frame_ranges.h"
 #include "recording/frame_reader.h"
@@ -30,12 +30,12 @@ struct ExtractReport {
   bool Cancelled = false;
   // Why writing stopped before the end ("FILE: what"); the report tells
   // what was done until then.
-  platform::Status Stopped;
+  os::Status Stopped;
 };
 
 // The report, or why nothing could start ("WHERE: what": no frames in the
 // bounds, a folder that cannot be made).
-platform::Result<ExtractReport> Extract(recording::ReadableRecording& recording, const ExtractRequest& request,
+os::Result<ExtractReport> Extract(recording::ReadableRecording& recording, const ExtractRequest& request,
                                         const JobControl& control);
 
 }  // namespace kesto::jobs

@@ -1,26 +1,12 @@
 #include "jobs/frame_verdict.h"
 
-#include <algorithm>
-#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
-
-#include <jpeglib.h>
+#include "imaging/jpeg_errors.h"
 
 namespace kesto::jobs {
 
-std::string DecoderMessage(int code) {
-  jpeg_error_mgr errors{};
-  jpeg_std_error(&errors);
-  if (code <= 0 || code > errors.last_jpeg_message || errors.jpeg_message_table[code] == nullptr) {
-    return "libjpeg message " + std::to_string(code);
-  }
-  std::string text = errors.jpeg_message_table[code];
-  text.resize(std::min(text.size(), text.find('%')));
-  if (text.ends_with("0x")) text.resize(text.size() - 2);
-  while (!text.empty() && (text.back() == ' ' || text.back() == ':' || text.back() == '=')) text.pop_back();
-  return text;
-}
+std::string DecoderMessage(int code) { return imaging::JpegMessage(code); }
 
-PictureVerdict JudgeDrawing(bool loaded, const platform::DrawResult& drawn) {
+PictureVerdict JudgeDrawing(bool loaded, const imaging::DrawResult& drawn) {
   using recording::FrameState;
   if (!loaded) return {FrameState::Bad, "its picture cannot be loaded: no usable JPEG header"};
   if (!drawn.ok) {
@@ -33,13 +19,13 @@ PictureVerdict JudgeDrawing(bool loaded, const platform::DrawResult& drawn) {
 }
 
 PictureCheck::PictureCheck()
-    : target_(static_cast<std::size_t>(Width) * Height * platform::BytesPerPixel(platform::PixelLayout::Rgb32)) {}
+    : target_(static_cast<std::size_t>(Width) * Height * imaging::BytesPerPixel(imaging::PixelLayout::Rgb32)) {}
 
 PictureVerdict PictureCheck::Judge(std::span<const std::uint8_t> jpeg) {
   if (!picture_.LoadBytes(jpeg.data(), jpeg.size())) return JudgeDrawing(false, {});
-  const platform::RgbView view{target_.data(), Width, Height,
-                               Width * platform::BytesPerPixel(platform::PixelLayout::Rgb32),
-                               platform::PixelLayout::Rgb32};
+  const imaging::RgbView view{target_.data(), Width, Height,
+                               Width * imaging::BytesPerPixel(imaging::PixelLayout::Rgb32),
+                               imaging::PixelLayout::Rgb32};
   return JudgeDrawing(true, picture_.Draw(view));
 }
 

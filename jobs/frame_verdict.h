@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/jpeg_picture.h"
+#include "imaging/jpeg_picture.h"
 #include "recording/frame_reader.h"
 
 namespace kesto::jobs {
@@ -25,7 +25,7 @@ struct PictureVerdict {
 
 // What a load and a draw of a frame's picture say of the frame; a picture
 // that did not load is bad and its draw is not looked at.
-PictureVerdict JudgeDrawing(bool loaded, const platform::DrawResult& drawn);
+PictureVerdict JudgeDrawing(bool loaded, const imaging::DrawResult& drawn);
 
 // libjpeg's text for one of its message codes, its printf arguments left
 // out: "Unsupported JPEG data precision".
@@ -43,7 +43,7 @@ class PictureCheck {
   PictureVerdict Judge(std::span<const std::uint8_t> jpeg);
 
  private:
-  platform::JpegPicture picture_;
+  imaging::JpegPicture picture_;
   std::vector<std::uint8_t> target_;
 };
 

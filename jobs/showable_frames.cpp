@@ -6,7 +6,7 @@ namespace kesto::jobs {
 
 WalkEnd ForEachShowableFrame(recording::FrameReader& reader, recording::FrameSpan span, const JobControl& control,
                              SkippedFrames& skipped, SkippedFrames& incomplete,
-                             const std::function<platform::Status(const recording::FrameRead&)>& use) {
+                             const std::function<os::Status(const recording::FrameRead&)>& use) {
   using recording::FrameState;
   const std::int64_t count = static_cast<std::int64_t>(span.Last) - span.First + 1;
   FrameJudge judge(reader);
@@ -15,7 +15,7 @@ WalkEnd ForEachShowableFrame(recording::FrameReader& reader, recording::FrameSpa
     const recording::FrameRead read = judge.Judge(frame);
     if (read.State != FrameState::Good && read.State != FrameState::Incomplete) {
       skipped.Add(reader, read);
-    } else if (platform::Status used = use(read); !used.Ok()) {
+    } else if (os::Status used = use(read); !used.Ok()) {
       return {false, std::move(used)};
     } else if (read.State == FrameState::Incomplete) {
       incomplete.Add(reader, read);

@@ -9,7 +9,7 @@
 
 #include "jobs/frame_problems.h"
 #include "jobs/job_control.h"
-#include "platform/result.h"
+#include "os/result.h"
 #include "recording/frame_bounds.h"
 #include "recording/frame_reader.h"
 
@@ -17,13 +17,13 @@ namespace kesto::jobs {
 
 struct WalkEnd {
   bool Cancelled = false;
-  platform::Status Stopped;  // what use failed with; the walk ended there
+  os::Status Stopped;  // what use failed with; the walk ended there
 };
 
 // Walks span through reader; use gets each frame the window shows and may
 // stop the walk by failing.
 WalkEnd ForEachShowableFrame(recording::FrameReader& reader, recording::FrameSpan span, const JobControl& control,
                              SkippedFrames& skipped, SkippedFrames& incomplete,
-                             const std::function<platform::Status(const recording::FrameRead&)>& use);
+                             const std::function<os::Status(const recording::FrameRead&)>& use);
 
 }  // namespace kesto::jobs

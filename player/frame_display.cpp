@@ -52,7 +52,7 @@ FrameStatus Player::ShowFrame(std::int32_t frame) {
   const std::span<const std::uint8_t> picture(buffer_.data(), pictureBytes);
   const bool loaded = window_.LoadPicture(picture);
   const jobs::PictureVerdict verdict =
-      jobs::JudgeDrawing(loaded, loaded ? window_.DrawPicture() : platform::DrawResult{});
+      jobs::JudgeDrawing(loaded, loaded ? window_.DrawPicture() : imaging::DrawResult{});
   if (verdict.State == FrameState::Bad) {
     ShowNoPicture();
     return FrameBad;

@@ -7,8 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "player/marks.h"
 #include "player/player_context.h"
-#include "platform/result.h"
+#include "os/result.h"
 #include "player/player_window.h"
 #include "recording/recording_set.h"
 #include "recording/slot.h"
@@ -86,6 +87,15 @@ class Player {
   bool Playing() const;
   // Ends playback as a press of the play button would; nothing when stopped.
   void StopPlayback();
+  // The stretch to export: I and O mark the frame shown as its start and its
+  // end; opening another recording clears both.
+  void MarkIn();
+  void MarkOut();
+  const ExportMarks& Marks() const { return marks_; }
+  // The marked stretch in order, from the first frame or to the last one
+  // where a mark is missing.
+  recording::FrameSpan MarkedStretch() const;
+
   // Snapshots and views of the current frame.
   void TakeSnapshot();
   void OpenSnapshotFolder();
@@ -101,7 +111,7 @@ class Player {
  private:
   // Copies the temporary picture into the snapshot folder under the first
   // free number; why not, when it cannot.
-  platform::Status SaveSnapshot();
+  os::Status SaveSnapshot();
   // The stamp index, built now behind a progress dialog when it has not
   // come yet; nothing when that was cancelled.
   const recording::StampIndex* StampsNow();
@@ -112,7 +122,7 @@ class Player {
   PlayerWindow& window_;
   PlayerContext context_;
   // Where each frame's JPEG data goes, at context_.TempPicturePath.
-  platform::RewrittenFile tempPicture_;
+  os::RewrittenFile tempPicture_;
   recording::RecordingSet recording_;
   // Every slot read of the player goes through it: the frame shown, and
   // the headers a search reads.
@@ -124,6 +134,7 @@ class Player {
   bool pictureShown_ = false;
   std::string openedPath_;  // as the recording open now was given
   std::shared_ptr<const recording::StampIndex> stamps_;  // of that recording, once made
+  ExportMarks marks_;  // on the recording open now
 };
 
 }  // namespace kesto::player

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "jobs/job_control.h"
-#include "platform/jpeg_picture.h"
+#include "imaging/jpeg_picture.h"
 
 namespace kesto::player {
 
@@ -33,7 +33,7 @@ class PlayerWindow {
   // Decodes the off-screen picture and draws it stretched into the 352 x 288
   // picture area; a draw that fails keeps what the area showed. What the
   // decoder said goes into the frame's verdict.
-  virtual platform::DrawResult DrawPicture() = 0;
+  virtual imaging::DrawResult DrawPicture() = 0;
   // The frame asked for cannot be shown: the picture area dims the picture
   // it shows to at most half its brightness and writes text centred on it,
   // until the next picture is drawn.

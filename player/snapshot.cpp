@@ -1,6 +1,6 @@
 // Keeping the current frame: snapshots into the snapshot folder, the folder
 // in the file browser, and the zoom view.
-#include "platform/posix_file.h"
+#include "os/posix_file.h"
 #include "player/flag_scope.h"
 #include "player/player.h"
 #include "player/texts.h"
@@ -21,7 +21,7 @@ void Player::TakeSnapshot() {
   if (!GuardLoaded()) return;
   // Holds ShowFrame off while the temporary picture is being copied.
   const FlagScope capturing(context_.Capturing);
-  const platform::Status saved = SaveSnapshot();
+  const os::Status saved = SaveSnapshot();
   if (saved.Ok()) {
     window_.ShowMessage(MainText(TextKey::SavedToText) + context_.CaptureDir, MessageIcon::None);
   } else {
@@ -29,24 +29,24 @@ void Player::TakeSnapshot() {
   }
 }
 
-platform::Status Player::SaveSnapshot() {
-  using platform::Failure;
+os::Status Player::SaveSnapshot() {
+  using os::Failure;
   // The folder may have been removed since start-up. It is opened once and
   // the snapshot created in it by name, so a link put in its place cannot
   // send the picture elsewhere.
-  platform::EnsureDirectory(context_.CaptureDir);
-  const auto folder = platform::OpenFolderNoFollow(context_.CaptureDir);
+  os::EnsureDirectory(context_.CaptureDir);
+  const auto folder = os::OpenFolderNoFollow(context_.CaptureDir);
   if (!folder.Ok()) return Failure{context_.CaptureDir + "\n" + folder.Error()};
   const std::string& temp = context_.TempPicturePath;
-  const auto picture = platform::ReadWholeFile(temp, MaxPictureBytes);
-  if (!picture) return Failure{temp + "\n" + platform::WhyUnreadable(temp).value_or("not a picture of this program")};
+  const auto picture = os::ReadWholeFile(temp, MaxPictureBytes);
+  if (!picture) return Failure{temp + "\n" + os::WhyUnreadable(temp).value_or("not a picture of this program")};
   // An empty picture (a slot without JPEG data) is no picture to keep.
   if (picture->empty()) return Failure{temp + "\nthe frame holds no picture data"};
   for (int n = 1; n <= MaxSnapshotsPerStamp; ++n) {
     const std::string name = context_.CaptureBaseName + std::to_string(n) + ".jpg";
-    const auto created = platform::CreateNewFileIn(*folder, name, picture->data(), picture->size());
+    const auto created = os::CreateNewFileIn(*folder, name, picture->data(), picture->size());
     if (!created.Ok()) return Failure{context_.CaptureDir + name + "\n" + created.Error()};
-    if (*created == platform::CreateResult::Created) return {};
+    if (*created == os::CreateResult::Created) return {};
   }
   return Failure{context_.CaptureDir + context_.CaptureBaseName + "1.jpg to " + std::to_string(MaxSnapshotsPerStamp) +
                  ".jpg\nall of them exist already"};

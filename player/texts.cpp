@@ -2,7 +2,7 @@
 
 #include <map>
 
-namespace kesto::texts {
+namespace kesto::player::texts {
 namespace {
 
 const std::map<TextKey, UiTextPair>& Tables() {
@@ -43,4 +43,4 @@ const UiTextPair& TextPair(TextKey key) { return Tables().at(key); }
 
 const std::string& Text(TextKey key, int element) { return TextPair(key)[element]; }
 
-}  // namespace kesto::texts
+}  // namespace kesto::player::texts

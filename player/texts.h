@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace kesto::texts {
+namespace kesto::player::texts {
 
 // A Chinese member (element 0) and an English member (element 1), UTF-8.
 struct UiTextPair {
@@ -132,4 +132,4 @@ inline constexpr const char* ExportPicturesProgressText = "正在导出图片…
 // ones whose file was already there.
 inline constexpr const char* ExportPicturesDoneText = "图片已导出到：%1\n写入 %2 张，跳过 %3 帧（其中 %4 帧的文件已存在，未替换）";
 
-}  // namespace kesto::texts
+}  // namespace kesto::player::texts

@@ -7,7 +7,7 @@
 
 namespace kesto::recording {
 
-using platform::Failure;
+using os::Failure;
 
 std::optional<std::int64_t> ParseWholeNumber(const std::string& text) {
   std::int64_t value = 0;
@@ -23,7 +23,7 @@ std::optional<FrameBound> ParseFrameBound(const std::string& text) {
   return std::nullopt;
 }
 
-platform::Result<FrameSpan> ResolveFrameBounds(FrameReader& reader, std::int32_t total,
+os::Result<FrameSpan> ResolveFrameBounds(FrameReader& reader, std::int32_t total,
                                                const std::optional<FrameBound>& from,
                                                const std::optional<FrameBound>& to) {
   if (total < 1) return Failure{"the recording has no frames"};

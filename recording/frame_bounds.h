@@ -9,7 +9,7 @@
 #include <string>
 #include <variant>
 
-#include "platform/result.h"
+#include "os/result.h"
 #include "recording/frame_reader.h"
 #include "recording/stamp_time.h"
 
@@ -30,7 +30,7 @@ struct FrameSpan {
 
 // First..Last of the total frames for the bounds; a missing bound is the
 // first or the last frame. Fails when no frame is left, saying why.
-platform::Result<FrameSpan> ResolveFrameBounds(FrameReader& reader, std::int32_t total,
+os::Result<FrameSpan> ResolveFrameBounds(FrameReader& reader, std::int32_t total,
                                                const std::optional<FrameBound>& from,
                                                const std::optional<FrameBound>& to);
 

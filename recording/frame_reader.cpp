@@ -75,12 +75,12 @@ FrameRead FrameReader::ReadFrame(std::int32_t frame) {
   return read;
 }
 
-platform::Result<std::span<const std::uint8_t>> FrameReader::ReadJpeg(const FrameHeaderRead& frame) {
-  if (!frame.HeaderValid) return platform::Failure{"its slot header is not valid"};
+os::Result<std::span<const std::uint8_t>> FrameReader::ReadJpeg(const FrameHeaderRead& frame) {
+  if (!frame.HeaderValid) return os::Failure{"its slot header is not valid"};
   return ReadSlotJpeg(set_->DataFile(frame.Location->File), frame.Location->Slot, frame.Header, *buffer_);
 }
 
-ExtractStatus FrameReader::ExtractPicture(const FrameHeaderRead& frame, platform::RewrittenFile& tempPicture) {
+ExtractStatus FrameReader::ExtractPicture(const FrameHeaderRead& frame, os::RewrittenFile& tempPicture) {
   if (!frame.HeaderValid) return ExtractStatus::ReadError;
   return recording::ExtractPicture(set_->DataFile(frame.Location->File), frame.Location->Slot, frame.Header,
                                    tempPicture, *buffer_);

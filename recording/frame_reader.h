@@ -58,9 +58,9 @@ class FrameReader {
   FrameRead ReadFrame(std::int32_t frame);
   // Reads the JPEG data of a frame whose header is valid, a zero-length one
   // too, into the frame buffer; valid until the next read.
-  platform::Result<std::span<const std::uint8_t>> ReadJpeg(const FrameHeaderRead& frame);
+  os::Result<std::span<const std::uint8_t>> ReadJpeg(const FrameHeaderRead& frame);
   // The same, written as the whole temporary picture.
-  ExtractStatus ExtractPicture(const FrameHeaderRead& frame, platform::RewrittenFile& tempPicture);
+  ExtractStatus ExtractPicture(const FrameHeaderRead& frame, os::RewrittenFile& tempPicture);
 
   // Header reads done so far, JPEG reads not counted.
   std::int64_t HeaderReads() const { return headerReads_; }

@@ -22,12 +22,12 @@ bool HasTagExtension(const std::string& path) {
 
 // The entry of folder named name in any letter case, or that name.
 std::string FindInFolder(const std::string& folder, const std::string& name) {
-  return platform::FindEntryIgnoringCase(folder, name).value_or(folder + name);
+  return os::FindEntryIgnoringCase(folder, name).value_or(folder + name);
 }
 
 // "PATH: cannot read it: REASON" for a file the set needed.
 std::string CannotRead(const std::string& path) {
-  return path + ": cannot read it: " + platform::WhyUnreadable(path).value_or("not a regular file");
+  return path + ": cannot read it: " + os::WhyUnreadable(path).value_or("not a regular file");
 }
 
 }  // namespace
@@ -67,7 +67,7 @@ std::string DataFilePath(const std::string& folder, int n) {
 }
 
 std::string FolderOf(const std::string& path) {
-  if (!path.empty() && path.back() != '/' && platform::IsDirectory(path)) return path + "/";
+  if (!path.empty() && path.back() != '/' && os::IsDirectory(path)) return path + "/";
   const auto slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
@@ -136,11 +136,11 @@ OpenResult RecordingSet::OpenAlone(const std::string& path) {
 }
 
 std::string WhyNoRecording(const std::string& path) {
-  if (const auto why = platform::WhyUnreadable(path)) return "cannot read it: " + *why;
+  if (const auto why = os::WhyUnreadable(path)) return "cannot read it: " + *why;
   // A folder that holds an index the system will not let us read.
   const std::string index = FindInFolder(FolderOf(path), IndexFileName);
-  if (platform::PathTaken(index)) {
-    if (const auto why = platform::WhyUnreadable(index)) return index + ": cannot read it: " + *why;
+  if (os::PathTaken(index)) {
+    if (const auto why = os::WhyUnreadable(index)) return index + ": cannot read it: " + *why;
   }
   return "not a recording";
 }

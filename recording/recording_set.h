@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/posix_file.h"
+#include "os/posix_file.h"
 
 namespace kesto::recording {
 
-using platform::FileHandle;
+using os::FileHandle;
 
 inline constexpr int MaxDataFiles = 4;
 inline constexpr std::size_t RecordingIndexBytes = 64;

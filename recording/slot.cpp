@@ -45,18 +45,18 @@ SlotRead ReadSlotHeader(const FileHandle& file, std::uint32_t slot, FrameBuffer&
   return result;
 }
 
-platform::Result<std::span<const std::uint8_t>> ReadSlotJpeg(const FileHandle& file, std::uint32_t slot,
+os::Result<std::span<const std::uint8_t>> ReadSlotJpeg(const FileHandle& file, std::uint32_t slot,
                                                              const SlotHeader& header, FrameBuffer& buffer) {
   const std::uint32_t length = header.JpegLength;
   if (length >= FrameBufferBytes ||
       !file.ReadExactly(buffer.data(), length, SlotOffset(slot) + SlotHeaderBlockBytes)) {
-    return platform::Failure{"cannot read its " + std::to_string(length) + " JPEG bytes"};
+    return os::Failure{"cannot read its " + std::to_string(length) + " JPEG bytes"};
   }
   return std::span<const std::uint8_t>(buffer.data(), length);
 }
 
 ExtractStatus ExtractPicture(const FileHandle& file, std::uint32_t slot, const SlotHeader& header,
-                             platform::RewrittenFile& tempPicture, FrameBuffer& buffer) {
+                             os::RewrittenFile& tempPicture, FrameBuffer& buffer) {
   const auto jpeg = ReadSlotJpeg(file, slot, header, buffer);
   if (!jpeg.Ok()) return ExtractStatus::ReadError;
   if (!tempPicture.Write(jpeg->data(), jpeg->size())) return ExtractStatus::TempWriteFailed;

@@ -8,12 +8,12 @@
 #include <span>
 #include <string>
 
-#include "platform/posix_file.h"
-#include "platform/result.h"
+#include "os/posix_file.h"
+#include "os/result.h"
 
 namespace kesto::recording {
 
-using platform::FileHandle;
+using os::FileHandle;
 
 // Distance between two slots in a data file.
 inline constexpr std::uint32_t SlotBytes = 32768;
@@ -75,7 +75,7 @@ SlotRead ReadSlotHeader(const FileHandle& file, std::uint32_t slot, FrameBuffer&
 
 // Reads the JPEG data of a slot whose header is valid into the start of the
 // frame buffer; the bytes read, or why they could not be read in full.
-platform::Result<std::span<const std::uint8_t>> ReadSlotJpeg(const FileHandle& file, std::uint32_t slot,
+os::Result<std::span<const std::uint8_t>> ReadSlotJpeg(const FileHandle& file, std::uint32_t slot,
                                                              const SlotHeader& header, FrameBuffer& buffer);
 
 enum class ExtractStatus {
@@ -88,6 +88,6 @@ enum class ExtractStatus {
 // and writes it as the whole content of the temporary picture. On a read
 // error the temporary picture is left untouched.
 ExtractStatus ExtractPicture(const FileHandle& file, std::uint32_t slot, const SlotHeader& header,
-                             platform::RewrittenFile& tempPicture, FrameBuffer& buffer);
+                             os::RewrittenFile& tempPicture, FrameBuffer& buffer);
 
 }  // namespace kesto::recording

@@ -60,8 +60,8 @@ namespace {
 
 // The fields of a time in order, their widths, and the marks that may stand
 // before each: none before the year.
-constexpr std::size_t kFieldWidths[] = {4, 2, 2, 2, 2, 2};
-constexpr std::string_view kMarksBefore[] = {"", "-/", "-/", " T", ":", ":"};
+constexpr std::size_t FieldWidths[] = {4, 2, 2, 2, 2, 2};
+constexpr std::string_view MarksBefore[] = {"", "-/", "-/", " T", ":", ":"};
 
 }  // namespace
 
@@ -70,9 +70,9 @@ std::optional<StampTime> ParseTimeText(std::string_view text) {
   char marks[6] = {};
   std::size_t at = 0;
   for (std::size_t i = 0; i < 6; ++i) {
-    if (at < text.size() && kMarksBefore[i].find(text[at]) != std::string_view::npos) marks[i] = text[at++];
-    if (text.size() - at < kFieldWidths[i] || !ReadDigits(text, at, kFieldWidths[i], fields[i])) return std::nullopt;
-    at += kFieldWidths[i];
+    if (at < text.size() && MarksBefore[i].find(text[at]) != std::string_view::npos) marks[i] = text[at++];
+    if (text.size() - at < FieldWidths[i] || !ReadDigits(text, at, FieldWidths[i], fields[i])) return std::nullopt;
+    at += FieldWidths[i];
   }
   // One mark throughout the date and one throughout the time, or none:
   // "2024/12-31" and "2024-1231" are no way of writing a date.

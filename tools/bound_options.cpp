@@ -6,30 +6,30 @@
 
 namespace kesto::tag {
 
-platform::Result<BoundOptions> ParseBoundOptions(const Options& options) {
+os::Result<BoundOptions> ParseBoundOptions(const Options& options) {
   BoundOptions bounds;
   for (const auto& [name, into] : {std::pair{"--from", &bounds.From}, std::pair{"--to", &bounds.To}}) {
     const auto text = options.Value(name);
     if (!text) continue;
     *into = recording::ParseFrameBound(*text);
     if (!*into) {
-      return platform::Failure{std::string(name) + " \"" + *text +
+      return os::Failure{std::string(name) + " \"" + *text +
                                "\" is neither a frame number nor a time YYYY-MM-DD HH:MM:SS"};
     }
   }
   const auto* from = bounds.From ? std::get_if<std::int64_t>(&*bounds.From) : nullptr;
   const auto* to = bounds.To ? std::get_if<std::int64_t>(&*bounds.To) : nullptr;
-  if (from && to && *from > *to) return platform::Failure{"--from comes after --to"};
+  if (from && to && *from > *to) return os::Failure{"--from comes after --to"};
   return bounds;
 }
 
-platform::Result<std::int64_t> ParseGapOption(const Options& options, std::int64_t fallback) {
+os::Result<std::int64_t> ParseGapOption(const Options& options, std::int64_t fallback) {
   const auto text = options.Value("--gap");
   if (!text) return fallback;
   const auto seconds = recording::ParseWholeNumber(*text);
-  if (!seconds || *seconds < 0) return platform::Failure{"--gap \"" + *text + "\" is not a number of seconds"};
+  if (!seconds || *seconds < 0) return os::Failure{"--gap \"" + *text + "\" is not a number of seconds"};
   if (*seconds > recording::LongestStampStepSeconds) {
-    return platform::Failure{"--gap " + *text + " is longer than any step between stamps (" +
+    return os::Failure{"--gap " + *text + " is longer than any step between stamps (" +
                              std::to_string(recording::LongestStampStepSeconds) + " seconds)"};
   }
   return *seconds;

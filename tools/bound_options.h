@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/result.h"
+#include "os/result.h"
 #include "recording/frame_bounds.h"
 #include "tools/options.h"
 
@@ -20,10 +20,10 @@ struct BoundOptions {
 
 // --from and --to of options, or the complaint: a text that is neither
 // form, or two frame numbers in reverse order.
-platform::Result<BoundOptions> ParseBoundOptions(const Options& options);
+os::Result<BoundOptions> ParseBoundOptions(const Options& options);
 
 // The seconds --gap gives, else fallback; the complaint for a text that is
 // no whole number of seconds, or one longer than any step between stamps.
-platform::Result<std::int64_t> ParseGapOption(const Options& options, std::int64_t fallback);
+os::Result<std::int64_t> ParseGapOption(const Options& options, std::int64_t fallback);
 
 }  // namespace kesto::tag

@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "recording/recording_set.h"
-#include "tools/interrupt.h"
+#include "os/interrupt.h"
 #include "tools/terminal_text.h"
 
 namespace kesto::tag {
@@ -103,12 +103,12 @@ int Fail(Streams streams, std::string_view where, std::string_view what) {
   return ExitFailed;
 }
 
-int Fail(Streams streams, const platform::Status& failure) {
+int Fail(Streams streams, const os::Status& failure) {
   streams.Err << "kesto-tag: " << Printable(failure.Error()) << "\n";
   return ExitFailed;
 }
 
-int FailAnswering(Streams streams, JsonObject* answer, const platform::Status& failure) {
+int FailAnswering(Streams streams, JsonObject* answer, const os::Status& failure) {
   if (answer != nullptr) streams.Out << answer->AddString("error", failure.Error()).Text() << "\n";
   return Fail(streams, failure);
 }
@@ -117,7 +117,7 @@ int NoRecording(Streams streams, const std::string& path, bool json) {
   JsonObject answer;
   answer.AddString("path", path).AddString("result", "unknown");
   return FailAnswering(streams, json ? &answer : nullptr,
-                       platform::Failure{path + ": " + recording::WhyNoRecording(path)});
+                       os::Failure{path + ": " + recording::WhyNoRecording(path)});
 }
 
 int UsageError(Streams streams, std::string_view complaint) {
@@ -127,7 +127,7 @@ int UsageError(Streams streams, std::string_view complaint) {
 
 int Interrupted(Streams streams, std::string_view where, int signal) {
   streams.Err << "kesto-tag: " << Printable(where) << ": interrupted\n";
-  return InterruptedStatus(signal);
+  return os::InterruptedStatus(signal);
 }
 
 int RunCommandLine(Arguments arguments, Streams streams) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/result.h"
+#include "os/result.h"
 #include "tools/json_object.h"
 
 namespace kesto::tag {
@@ -16,7 +16,7 @@ enum ExitCode : int {
   ExitOk = 0,
   ExitFailed = 1,  // the recording, a frame or an output file could not be used
   ExitUsage = 2,
-  // 128 + the signal that stopped a job (tools/interrupt.h): 130 for
+  // 128 + the signal that stopped a job (os/interrupt.h): 130 for
   // Ctrl-C, 143 for SIGTERM, 129 for SIGHUP.
 };
 
@@ -41,7 +41,7 @@ int RunCommandLine(Arguments arguments, Streams streams);
 // a terminal would obey escaped (see tools/terminal_text.h).
 int Fail(Streams streams, std::string_view where, std::string_view what);
 // The same for a failure that names its place itself ("where: what").
-int Fail(Streams streams, const platform::Status& failure);
+int Fail(Streams streams, const os::Status& failure);
 
 // The usage text: every command with its arguments, then notes. --help
 // prints it; the manual page is checked against it.
@@ -50,7 +50,7 @@ void PrintUsage(std::ostream& out);
 // Fails as above; with --json (answer given) first prints the command's
 // one JSON answer with the failure as its "error" member, so a script
 // always gets an object.
-int FailAnswering(Streams streams, JsonObject* answer, const platform::Status& failure);
+int FailAnswering(Streams streams, JsonObject* answer, const os::Status& failure);
 
 // path opened no recording: says why, with the system's reason when it
 // cannot be read; with --json answers {"path", "result": "unknown", "error"}.

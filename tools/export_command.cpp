@@ -5,7 +5,7 @@
 #include <string>
 
 #include "jobs/export_job.h"
-#include "platform/posix_file.h"
+#include "os/posix_file.h"
 #include "tools/bound_options.h"
 #include "tools/break_lines.h"
 #include "tools/command_line.h"
@@ -139,8 +139,8 @@ int ExportCommand(Arguments arguments, Streams streams) {
   JsonObject* answer = json ? &failed : nullptr;
 
   // Told before any work; the job refuses to replace it all the same.
-  if (platform::PathTaken(request.Out)) {
-    return FailAnswering(streams, answer, platform::Failure{request.Out + ": already exists; not replaced"});
+  if (os::PathTaken(request.Out)) {
+    return FailAnswering(streams, answer, os::Failure{request.Out + ": already exists; not replaced"});
   }
   recording::ReadableRecording recording;
   if (recording.Open(path) == recording::OpenUnknown) return NoRecording(streams, path, json);

@@ -39,7 +39,7 @@ int FindCommand(Arguments arguments, Streams streams) {
     answer.AddNull("frame").AddString("time", IsoTimeText(*moment)).AddString("search", search);
     answer.AddNumber("headers_read", headersRead);
     return FailAnswering(streams, json ? &answer : nullptr,
-                         platform::Failure{path + ": no frame is stamped at or after " + TimeText(*moment)});
+                         os::Failure{path + ": no frame is stamped at or after " + TimeText(*moment)});
   }
 
   const recording::FrameHeaderRead frame = reader.ReadHeader(*found.Frame);

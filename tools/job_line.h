@@ -1,5 +1,5 @@
 // A job run from the command line: Ctrl-C, SIGTERM and SIGHUP become its stop
-// request (tools/interrupt.h) and its progress the status line on the error
+// request (os/interrupt.h) and its progress the status line on the error
 // stream (see tools/progress.h).
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "jobs/job_control.h"
-#include "tools/interrupt.h"
+#include "os/interrupt.h"
 #include "tools/progress.h"
 
 namespace kesto::tag {
@@ -27,7 +27,7 @@ class JobLine {
   int Signal() const { return interrupt_.Signal(); }
 
  private:
-  InterruptScope interrupt_;
+  os::InterruptScope interrupt_;
   Progress progress_;
 };
 

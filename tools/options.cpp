@@ -26,7 +26,7 @@ Options::Options(Arguments arguments, std::initializer_list<OptionSpec> known) {
       given_.emplace(word, arguments[++i]);
     }
   }
-  if (!problem.empty()) parsed_ = platform::Failure{problem};
+  if (!problem.empty()) parsed_ = os::Failure{problem};
 }
 
 bool Options::Has(std::string_view name) const { return given_.find(name) != given_.end(); }

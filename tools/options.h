@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/result.h"
+#include "os/result.h"
 #include "tools/command_line.h"
 
 namespace kesto::tag {
@@ -25,7 +25,7 @@ class Options {
   Options(Arguments arguments, std::initializer_list<OptionSpec> known);
 
   // Whether the arguments fit the specs, or the complaint.
-  const platform::Status& Parsed() const { return parsed_; }
+  const os::Status& Parsed() const { return parsed_; }
   const std::vector<std::string>& Positional() const { return positional_; }
   bool Has(std::string_view name) const;
   std::optional<std::string> Value(std::string_view name) const;
@@ -33,7 +33,7 @@ class Options {
  private:
   std::vector<std::string> positional_;
   std::map<std::string, std::string, std::less<>> given_;
-  platform::Status parsed_;
+  os::Status parsed_;
 };
 
 }  // namespace kesto::tag

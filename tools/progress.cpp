@@ -1,14 +1,13 @@
 #include "tools/progress.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
+#include "os/descriptor_io.h"
 #include "recording/stamp_time.h"
 
 namespace kesto::tag {
 
-bool ErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+bool ErrorIsTerminal() { return os::StandardErrorIsTerminal(); }
 
 Progress::Progress(std::ostream& out, bool shown, std::string what)
     : out_(out), shown_(shown), what_(std::move(what)), start_(Clock::now()), next_(start_) {}

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "jobs/frame_verdict.h"
-#include "platform/output_file.h"
+#include "os/output_file.h"
 #include "recording/frame_bounds.h"
 #include "recording/frame_reader.h"
 #include "recording/stamp_time.h"
@@ -37,7 +37,7 @@ int InfoCommand(Arguments arguments, Streams streams) {
       .AddNumbers("slot_count", counts)
       .AddBool("wrapped", index.Wrapped());
   if (result == recording::OpenUnknown) {
-    return FailAnswering(streams, &json, platform::Failure{path + ": " + recording::WhyNoRecording(path)});
+    return FailAnswering(streams, &json, os::Failure{path + ": " + recording::WhyNoRecording(path)});
   }
   streams.Out << json.Text() << "\n";
   return ExitOk;
@@ -61,7 +61,7 @@ int FrameCommand(Arguments arguments, Streams streams) {
   // One answer in every case; a failure also carries its "error".
   auto fail = [&](const char* status, const std::string& where, const std::string& what) {
     json.AddString("status", status);
-    return FailAnswering(streams, &json, platform::Failure{where + ": " + what});
+    return FailAnswering(streams, &json, os::Failure{where + ": " + what});
   };
 
   const std::int32_t total = recording.TotalFrames();
@@ -99,7 +99,7 @@ int FrameCommand(Arguments arguments, Streams streams) {
   if (const auto outPath = options.Value("--out")) {
     // Written like any file the user asks for: with the usual permissions,
     // and never over an existing file.
-    const platform::Status written = platform::WriteNewOutput(*outPath, read.Jpeg);
+    const os::Status written = os::WriteNewOutput(*outPath, read.Jpeg);
     if (!written.Ok()) return fail(status, *outPath, written.Error());
   }
   streams.Out << json.AddString("status", status).Text() << "\n";

@@ -5,7 +5,7 @@
 #include "tools/command_line.h"
 #include "tools/json_object.h"
 #include "tools/options.h"
-#include "tools/writer/sample_recording.h"
+#include "writer/sample_recording.h"
 
 namespace kesto::tag {
 

@@ -1,25 +1,22 @@
+// The clock-sync window: the computer's clock shown, and the clock file
+// written to the volume chosen.
 #include "ui/Unit2.h"
 
-#include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLocale>
 
 #include "clocksync/clock_sync_record.h"
-#include "platform/message_box.h"
+#include "desktop/message_box.h"
 #include "player/texts.h"
+#include "ui/painting.h"
 
 namespace kesto::ui {
 
-using namespace texts;
+using namespace player::texts;
 namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-QFont PixelFont(int pixels) {
-  QFont font = QApplication::font();
-  font.setPixelSize(pixels);
-  return font;
-}
 
 // The locale's short time format with seconds: where it has none, ":ss" is
 // added after the minutes with the separator the locale puts between hours
@@ -47,9 +44,7 @@ TForm2::TForm2(QWidget* parent, VolumeSource volumes, Clock clock)
   Label1 = new QLabel("Label1", this);
   Label1->move(48, 16);
   Label1->setFont(PixelFont(32));
-  QPalette palette = Label1->palette();
-  palette.setColor(QPalette::WindowText, QColor(0, 128, 128));
-  Label1->setPalette(palette);
+  Paint(Label1, Teal);
 
   Button1 = new QPushButton(this);
   Button1->setGeometry(16, 96, 105, 33);
@@ -87,7 +82,7 @@ void TForm2::FillDriverList() {
   DriverList->clear();
   for (const auto& volume : volumes) DriverList->addItem(volume.RootPath);
   const int kept = chosen.isEmpty() ? -1 : DriverList->findText(chosen);
-  DriverList->setCurrentIndex(kept >= 0 ? kept : platform::PreferredVolume(volumes, QDir::currentPath()));
+  DriverList->setCurrentIndex(kept >= 0 ? kept : desktop::PreferredVolume(volumes, QDir::currentPath()));
 }
 
 QString TForm2::ClockLabelText(const QDateTime& when, const QLocale& locale) {
@@ -128,14 +123,14 @@ void TForm2::Button1Click() {
   QString path = root.endsWith('/') ? root : root + '/';
   path += clocksync::ClockFileName;
   const QString caption = Q(ClockText(TextKey::ClockTitleText));
-  const platform::Status written = root.isEmpty() ? platform::Status(platform::Failure{"no volume chosen"})
+  const os::Status written = root.isEmpty() ? os::Status(os::Failure{"no volume chosen"})
                                                   : clocksync::WriteClockFile(path.toStdString(), record);
   if (written.Ok()) {
-    platform::ShowMessageBox(this, Q(ClockText(TextKey::SyncToText)) + path + Q(ClockText(TextKey::InsertCardText)),
-                             caption, platform::MessageIcon::None);
+    desktop::ShowMessageBox(this, Q(ClockText(TextKey::SyncToText)) + path + Q(ClockText(TextKey::InsertCardText)),
+                             caption, desktop::MessageIcon::None);
   } else {
     const QString where = root.isEmpty() ? QString() : path + '\n';
-    platform::ShowMessageBox(this, Q(ClockText(TextKey::CreateFailText)), caption, platform::MessageIcon::Error,
+    desktop::ShowMessageBox(this, Q(ClockText(TextKey::CreateFailText)), caption, desktop::MessageIcon::Error,
                              where + Q(written.Error()));
   }
 }

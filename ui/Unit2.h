@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/volumes.h"
+#include "desktop/volumes.h"
 
 namespace kesto::ui {
 
@@ -20,12 +20,12 @@ class TForm2 : public QWidget {
   Q_OBJECT
 
  public:
-  using VolumeSource = std::function<std::vector<platform::Volume>()>;
+  using VolumeSource = std::function<std::vector<desktop::Volume>()>;
   using Clock = std::function<QDateTime()>;
 
   // The volume list and the clock are the system's unless a caller (a test)
   // gives others.
-  explicit TForm2(QWidget* parent = nullptr, VolumeSource volumes = platform::MountedVolumes,
+  explicit TForm2(QWidget* parent = nullptr, VolumeSource volumes = desktop::MountedVolumes,
                   Clock clock = &QDateTime::currentDateTime);
 
   // The label's text for a moment, in the locale's short date and time,

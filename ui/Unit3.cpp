@@ -3,19 +3,19 @@
 #include <QShortcut>
 #include <QTimer>
 
-#include "platform/application.h"
+#include "desktop/application.h"
 #include "player/texts.h"
 #include "ui/fixed_window.h"
 
 namespace kesto::ui {
 
-using namespace texts;
+using namespace player::texts;
 
 TForm3::TForm3(QWidget* parent)
     : QWidget(parent, FixedWindowFlags) {
   setObjectName("Form3");
   connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, this, &QWidget::close);
-  Image1 = new platform::PictureCanvas(QSize(PictureWidth, PictureHeight), this);
+  Image1 = new desktop::PictureCanvas(QSize(PictureWidth, PictureHeight), this);
   Image1->setObjectName("Image1");
   Image1->move(0, 0);
   Form3OnCreate();
@@ -41,11 +41,11 @@ void TForm3::ShowPicture(const std::string& path) {
   activateWindow();
   if (!picture_.Load(path)) return;
   const auto result = Image1->DrawStretched(picture_, QRect(0, 0, PictureWidth, PictureHeight),
-                                            platform::PictureCanvas::OnFailure::ShowPartial);
+                                            desktop::PictureCanvas::OnFailure::ShowPartial);
   if (!result.ok && result.errorCode != 0) {
     // Reported like any error no command catches, once the window is up.
     const QString text = QString("JPEG error #%1").arg(result.errorCode);
-    QTimer::singleShot(0, this, [text] { platform::ShowExceptionMessage(text); });
+    QTimer::singleShot(0, this, [text] { desktop::ShowExceptionMessage(text); });
   }
 }
 

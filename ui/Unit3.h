@@ -4,8 +4,8 @@
 #include <QWidget>
 #include <string>
 
-#include "platform/jpeg_picture.h"
-#include "platform/picture_canvas.h"
+#include "imaging/jpeg_picture.h"
+#include "desktop/picture_canvas.h"
 
 namespace kesto::ui {
 
@@ -26,12 +26,12 @@ class TForm3 : public QWidget {
   // shown in the main window has no picture.
   void ShowUnavailable(const QString& text);
 
-  platform::PictureCanvas* Image1 = nullptr;
+  desktop::PictureCanvas* Image1 = nullptr;
 
  private:
   void Form3OnCreate();
 
-  platform::JpegPicture picture_;
+  imaging::JpegPicture picture_;
 };
 
 }  // namespace kesto::ui

@@ -29,22 +29,22 @@ QString U(const std::string& text) { return QString::fromStdString(text); }
 
 CheckWindow::CheckWindow(const std::string& path, ShowFrame showFrame, QWidget* parent)
     : QWidget(parent, FixedWindowFlags), showFrame_(std::move(showFrame)) {
-  setWindowTitle(U(texts::CheckTitleText));
+  setWindowTitle(U(player::texts::CheckTitleText));
   setFixedSize(560, 446);
 
   Recording = new QLabel(this);
   Recording->setTextFormat(Qt::PlainText);
   Progress = new QProgressBar(this);
   Progress->setRange(0, 1000);
-  CancelButton = new QPushButton(U(texts::CheckCancelText), this);
-  AgainButton = new QPushButton(U(texts::CheckAgainText), this);
+  CancelButton = new QPushButton(U(player::texts::CheckCancelText), this);
+  AgainButton = new QPushButton(U(player::texts::CheckAgainText), this);
   AgainButton->hide();
   Summary = new QLabel(this);
   Summary->setTextFormat(Qt::PlainText);
   Strip = new TimelineStrip(this);
   Table = new QTableWidget(0, 4, this);
   QStringList headers;
-  for (const char* column : texts::CheckColumnTexts) headers << U(column);
+  for (const char* column : player::texts::CheckColumnTexts) headers << U(column);
   Table->setHorizontalHeaderLabels(headers);
   Table->horizontalHeader()->setStretchLastSection(true);
   Table->verticalHeader()->setVisible(false);
@@ -77,8 +77,8 @@ void CheckWindow::Start(const std::string& path) {
   finished_ = false;
   check_ = {};
   const QFileInfo picked(U(path));
-  Recording->setText(picked.isDir() ? U(texts::CheckFolderText).arg(QDir::toNativeSeparators(picked.absoluteFilePath()))
-                                    : U(texts::CheckRecordingText)
+  Recording->setText(picked.isDir() ? U(player::texts::CheckFolderText).arg(QDir::toNativeSeparators(picked.absoluteFilePath()))
+                                    : U(player::texts::CheckRecordingText)
                                           .arg(QDir::toNativeSeparators(picked.absolutePath()), picked.fileName()));
   Progress->setValue(0);
   AgainButton->hide();
@@ -116,7 +116,7 @@ void CheckWindow::RecordingChanged(const std::string& path) {
   Strip->SetCheck(nullptr);
   Table->setRowCount(0);
   Progress->setValue(0);
-  Summary->setText(U(texts::CheckStaleText));
+  Summary->setText(U(player::texts::CheckStaleText));
   CancelButton->hide();
   AgainButton->show();
 }
@@ -139,10 +139,10 @@ void CheckWindow::Show() {
   // A cancelled check's bar stays where it stopped.
   if (!check_.Cancelled) Progress->setValue(Progress->maximum());
   CancelButton->setEnabled(false);
-  QString summary = U(texts::CheckSummaryText)
+  QString summary = U(player::texts::CheckSummaryText)
                         .arg(QString::number(check_.Good), QString::number(check_.Incomplete),
                              QString::number(check_.Bad), QString::number(check_.Unreadable));
-  if (check_.Cancelled) summary += QStringLiteral(" (") + U(texts::CheckCancelledText) + ')';
+  if (check_.Cancelled) summary += QStringLiteral(" (") + U(player::texts::CheckCancelledText) + ')';
   Summary->setText(summary);
   Strip->SetCheck(&check_);
 
@@ -153,7 +153,7 @@ void CheckWindow::Show() {
     frame->setData(Qt::UserRole, r.Frame);
     Table->setItem(row, 0, frame);
     Table->setItem(row, 1, new QTableWidgetItem(U(r.When)));
-    Table->setItem(row, 2, new QTableWidgetItem(U(texts::CheckKindTexts[r.What])));
+    Table->setItem(row, 2, new QTableWidgetItem(U(player::texts::CheckKindTexts[r.What])));
     Table->setItem(row, 3, new QTableWidgetItem(U(r.Detail)));
   }
   Table->resizeColumnsToContents();

@@ -30,14 +30,14 @@ QSpinBox* FrameBox(std::int32_t value, std::int32_t lastFrame, QWidget* parent) 
 
 ExportDialog::ExportDialog(std::int32_t first, std::int32_t last, std::int32_t lastFrame, QWidget* parent)
     : QDialog(parent) {
-  setWindowTitle(U(texts::ExportVideoTitleText));
+  setWindowTitle(U(player::texts::ExportVideoTitleText));
   From = FrameBox(first, lastFrame, this);
   To = FrameBox(last, lastFrame, this);
   Form = new QComboBox(this);
   for (const char* form : Forms) Form->addItem(U(form));
   Rate = new QSpinBox(this);
   Rate->setRange(0, MostFramesPerSecond);
-  Rate->setSpecialValueText(U(texts::ExportRateStampsText));
+  Rate->setSpecialValueText(U(player::texts::ExportRateStampsText));
   Rate->setValue(0);
   TimeTrack = new QCheckBox(this);
   TimeTrack->setChecked(true);
@@ -46,12 +46,12 @@ ExportDialog::ExportDialog(std::int32_t first, std::int32_t last, std::int32_t l
   Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
 
   auto* form = new QFormLayout;
-  form->addRow(U(texts::ExportFromText), From);
-  form->addRow(U(texts::ExportToText), To);
-  form->addRow(U(texts::ExportFormText), Form);
-  form->addRow(U(texts::ExportRateText), Rate);
-  form->addRow(U(texts::ExportTimeTrackText), TimeTrack);
-  form->addRow(U(texts::ExportH264Text), H264);
+  form->addRow(U(player::texts::ExportFromText), From);
+  form->addRow(U(player::texts::ExportToText), To);
+  form->addRow(U(player::texts::ExportFormText), Form);
+  form->addRow(U(player::texts::ExportRateText), Rate);
+  form->addRow(U(player::texts::ExportTimeTrackText), TimeTrack);
+  form->addRow(U(player::texts::ExportH264Text), H264);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(Buttons);

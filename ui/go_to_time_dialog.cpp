@@ -20,7 +20,7 @@ recording::StampTime ToStamp(const QDateTime& when) {
 }
 
 GoToTimeDialog::GoToTimeDialog(recording::StampTime preset, QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QString::fromUtf8(texts::GoToTimeTitleText));
+  setWindowTitle(QString::fromUtf8(player::texts::GoToTimeTitleText));
   Editor = new QLineEdit(QString::fromStdString(recording::TimeText(preset)), this);
   // Only what a time is written with goes in; whether it is one, the parser
   // says.

@@ -74,7 +74,7 @@ void RunWithProgress(QWidget* owner, const QString& label, const JobThread::Work
   dialog.setWindowModality(Qt::WindowModal);
   dialog.setWindowTitle(label);
   dialog.setLabelText(label);
-  dialog.setCancelButtonText(QString::fromUtf8(texts::CheckCancelText));
+  dialog.setCancelButtonText(QString::fromUtf8(player::texts::CheckCancelText));
   dialog.setRange(0, 1000);
   dialog.setAutoReset(false);
   dialog.setAutoClose(false);

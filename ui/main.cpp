@@ -5,16 +5,16 @@
 #include <exception>
 #include <optional>
 
-#include "platform/application.h"
-#include "platform/private_temp_dir.h"
-#include "platform/quit_signals.h"
+#include "desktop/application.h"
+#include "os/private_temp_dir.h"
+#include "desktop/quit_signals.h"
 #include "ui/program_windows.h"
 
 int main(int argc, char** argv) {
   using namespace kesto;
   // Until the quit action is in place, a signal to end waits for it rather
   // than killing the program and leaving its private folder behind.
-  platform::HoldQuitSignals();
+  os::HoldQuitSignals();
   // A file that reaches the size limit fails its write, so a snapshot or
   // an export reports it and removes its unfinished output, instead of the
   // program dying and leaving that behind.
@@ -22,12 +22,12 @@ int main(int argc, char** argv) {
   // Fixed before any window exists: snapshots go below the folder the
   // program was started in.
   const std::string captureDir = QDir::currentPath().toStdString() + "/capture/";
-  platform::PrivateTempDir tempDir;
+  os::PrivateTempDir tempDir;
 
-  platform::KestoApplication app(argc, argv);
+  desktop::KestoApplication app(argc, argv);
   // The program's own texts stay as they are; Qt's buttons and dialogs speak
   // the system's language.
-  const platform::QtTranslations qtTexts(QLocale::system());
+  const desktop::QtTranslations qtTexts(QLocale::system());
   try {
     // Without a private folder frames cannot be shown; every frame then
     // reports itself as bad rather than using a shared, guessable file.
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     // whatever it is doing: every running event loop ends, a message box's
     // or a progress dialog's included, and any started after returns at once
     // (so the start-up boxes of a PATH that cannot be opened end too).
-    const platform::QuitSignals quitSignals([&windows] {
+    const desktop::QuitSignals quitSignals([&windows] {
       if (windows) windows->Main.close();
       QCoreApplication::exit(0);
     });
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     if (quitSignals.Received()) return 0;
     return QApplication::exec();
   } catch (const std::exception& e) {
-    platform::ShowExceptionMessage(QString::fromLocal8Bit(e.what()));
+    desktop::ShowExceptionMessage(QString::fromLocal8Bit(e.what()));
     return 1;
   }
 }

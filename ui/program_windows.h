@@ -15,7 +15,7 @@ struct ProgramWindows {
   // volumes lists the clock file's possible targets (the mounted volumes
   // unless a test gives its own).
   explicit ProgramWindows(player::PlayerPaths paths,
-                          TForm2::VolumeSource volumes = platform::MountedVolumes);
+                          TForm2::VolumeSource volumes = desktop::MountedVolumes);
 
   // Members are made in this order and go in the reverse one.
   TForm1 Main;

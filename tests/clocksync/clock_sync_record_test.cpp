@@ -1,3 +1,4 @@
+// The clock file record: its bytes, and writing it in place over a regular file only.
 #include "clocksync/clock_sync_record.h"
 
 #include <gtest/gtest.h>
@@ -104,7 +105,7 @@ TEST_F(ClockFileTest, OnlyARegularFileIsEverWritten) {
     fs::create_directory(card);
     const fs::path path = card / ClockFileName;
     kind.make(path);
-    const platform::Status written = WriteClockFile(path.string(), record);
+    const os::Status written = WriteClockFile(path.string(), record);
     EXPECT_FALSE(written.Ok()) << kind.name;
     EXPECT_FALSE(written.Error().empty()) << kind.name;  // the box says why
     EXPECT_EQ(kesto::testing::ReadWholeFile(target.string()), precious) << kind.name;

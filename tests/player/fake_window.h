@@ -85,9 +85,9 @@ class FakeWindow : public PlayerWindow {
 
   // Pictures marked UNDECODABLE fail like a fatal decoder error; pictures
   // marked TRUNCATED draw with the warning of data ending early.
-  platform::DrawResult DrawPicture() override {
+  imaging::DrawResult DrawPicture() override {
     ++draws;
-    platform::DrawResult result;
+    imaging::DrawResult result;
     if (loadedPicture.empty() || loadedPicture.find("UNDECODABLE") != std::string::npos) {
       result.errorCode = loadedPicture.empty() ? 0 : FatalCode;
       return result;

@@ -1,4 +1,5 @@
-#include "player_fixture.h"
+// Navigation on FakeWindow: the bar's scale, steps at both ends, the jump box.
+#include "tests/player/player_fixture.h"
 #include "tests/support/ring_index.h"
 
 namespace kesto::player::testing {

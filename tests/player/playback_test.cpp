@@ -1,4 +1,5 @@
-#include "player_fixture.h"
+// Playback on FakeWindow: where it starts, its pauses by speed, the last frame, stopping on a bad frame.
+#include "tests/player/player_fixture.h"
 
 namespace kesto::player::testing {
 namespace {

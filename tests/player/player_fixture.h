@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "fake_window.h"
+#include "tests/player/fake_window.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/frame_slots.h"
 #include "tests/support/temp_folder.h"
-#include "tools/writer/recording_writer.h"
+#include "writer/recording_writer.h"
 
 namespace kesto::player::testing {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "jobs/verify_job.h"
-#include "player_fixture.h"
+#include "tests/player/player_fixture.h"
 
 namespace kesto::player::testing {
 namespace {

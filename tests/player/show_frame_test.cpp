@@ -1,4 +1,5 @@
-#include "player_fixture.h"
+// Showing a frame on FakeWindow: stamp, picture and snapshot names, redraws, retries and failures.
+#include "tests/player/player_fixture.h"
 
 namespace kesto::player::testing {
 namespace {

@@ -1,4 +1,5 @@
-#include "player_fixture.h"
+// Snapshots on FakeWindow: numbering, never overwriting, the folder made again, frames without a picture.
+#include "tests/player/player_fixture.h"
 
 namespace kesto::player::testing {
 namespace {

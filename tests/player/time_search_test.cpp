@@ -1,6 +1,6 @@
 // Moving by recording time: the search is exact over the recording's order,
 // whatever the stamps do, and a miss leaves the shown frame alone.
-#include "player_fixture.h"
+#include "tests/player/player_fixture.h"
 
 namespace kesto::player::testing {
 namespace {

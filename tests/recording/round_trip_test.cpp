@@ -9,8 +9,9 @@
 #include "recording/frame_locator.h"
 #include "recording/recording_set.h"
 #include "recording/slot.h"
-#include "tests/recording/test_support.h"
-#include "tools/writer/recording_writer.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_folder.h"
+#include "writer/recording_writer.h"
 
 namespace kesto::recording {
 namespace {
@@ -85,7 +86,7 @@ void CheckEveryFrame(const Ring& ring, std::int64_t firstAge, std::int64_t expec
   ASSERT_EQ(set.TotalFrames(), expectedTotal);
   FrameBuffer buffer{};
   const std::string temp = folder / "tmp.jpg";
-  platform::RewrittenFile tempPicture(temp);
+  os::RewrittenFile tempPicture(temp);
   for (std::int32_t frame = 0; frame < set.TotalFrames(); ++frame) {
     const auto where = LocateFrame(set.Index(), frame);
     ASSERT_TRUE(where) << "frame " << frame;

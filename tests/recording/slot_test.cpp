@@ -7,8 +7,10 @@
 #include <fstream>
 
 #include "recording/slot.h"
-#include "tests/recording/test_support.h"
-#include "tools/writer/recording_writer.h"
+#include "tests/support/byte_pattern.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_folder.h"
+#include "writer/recording_writer.h"
 
 namespace kesto::recording {
 namespace {
@@ -120,7 +122,7 @@ TEST_F(SlotTest, SlotsBeyondFourGigabytesAreReadWhereTheyLie) {
   ASSERT_EQ(read.Status, SlotStatus::Valid);
   EXPECT_EQ(read.Header.Second, 2);
   const std::string temp = folder_ / "tmp.jpg";
-  platform::RewrittenFile tempPicture(temp);
+  os::RewrittenFile tempPicture(temp);
   ASSERT_EQ(ExtractPicture(file, 131073, read.Header, tempPicture, buffer_), ExtractStatus::Ok);
   EXPECT_EQ(ReadWholeFile(temp), Pattern(20, 2));
 }
@@ -185,7 +187,7 @@ TEST_F(SlotTest, SlotThreeIsReadAtItsByteOffsets) {
   EXPECT_EQ(ReadSlotHeader(data, 2, buffer_).Status, SlotStatus::Bad);
 
   const std::string temp = folder_ / "tmp.jpg";
-  platform::RewrittenFile tempPicture(temp);
+  os::RewrittenFile tempPicture(temp);
   ASSERT_EQ(ExtractPicture(data, 3, read.Header, tempPicture, buffer_), ExtractStatus::Ok);
   EXPECT_EQ(ReadWholeFile(temp), jpeg);
 }
@@ -194,7 +196,7 @@ TEST_F(SlotTest, SlotThreeIsReadAtItsByteOffsets) {
 // picture is written under its name by another hand in between.
 TEST_F(SlotTest, ExtractWritesExactlyTheFramesBytesOverAnyOldPicture) {
   const std::string temp = folder_ / "tmp.jpg";
-  platform::RewrittenFile tempPicture(temp);
+  os::RewrittenFile tempPicture(temp);
   const struct {
     const char* Name;
     std::size_t Length;
@@ -224,7 +226,7 @@ TEST_F(SlotTest, ShortJpegDataIsAReadErrorAndLeavesTheOldPicture) {
   const FileHandle file = Data(writer::EncodeSlot(content));
   const SlotRead read = ReadSlotHeader(file, 0, buffer_);
   ASSERT_EQ(read.Status, SlotStatus::Valid);
-  platform::RewrittenFile tempPicture(temp);
+  os::RewrittenFile tempPicture(temp);
   EXPECT_EQ(ExtractPicture(file, 0, read.Header, tempPicture, buffer_), ExtractStatus::ReadError);
   EXPECT_EQ(ReadWholeFile(temp), old);
 }
@@ -238,7 +240,7 @@ TEST_F(SlotTest, AFailedTemporaryWriteIsReported) {
   ASSERT_EQ(read.Status, SlotStatus::Valid);
   for (const std::string& temp : {folder_ / "missing/tmp.jpg", folder_ / "folder", std::string("/dev/full")}) {
     SCOPED_TRACE(temp);
-    platform::RewrittenFile tempPicture(temp);
+    os::RewrittenFile tempPicture(temp);
     EXPECT_EQ(ExtractPicture(file, 0, read.Header, tempPicture, buffer_), ExtractStatus::TempWriteFailed);
   }
 }
@@ -259,7 +261,7 @@ TEST_F(SlotTest, APartlyWrittenTemporaryPictureIsRemoved) {
   rlimit small = saved;
   small.rlim_cur = 50;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  platform::RewrittenFile tempPicture(temp);
+  os::RewrittenFile tempPicture(temp);
   const ExtractStatus status = ExtractPicture(file, 0, read.Header, tempPicture, buffer_);
   ::setrlimit(RLIMIT_FSIZE, &saved);
   ::signal(SIGXFSZ, previousHandler);
@@ -275,7 +277,7 @@ TEST_F(SlotTest, ATemporaryPictureRemovedOrReplacedIsWrittenAgainUnderItsName) {
   for (std::size_t i = 0; i < slots.size(); ++i) slots[i].Jpeg = Pattern(200 + 100 * i, static_cast<std::uint32_t>(i));
   const FileHandle file = Data(slots);
   const std::string temp = folder_ / "tmp.jpg";
-  platform::RewrittenFile tempPicture(temp);
+  os::RewrittenFile tempPicture(temp);
   const auto extract = [&](std::uint32_t slot) {
     const SlotRead read = ReadSlotHeader(file, slot, buffer_);
     ASSERT_EQ(read.Status, SlotStatus::Valid);

@@ -7,10 +7,10 @@
 #include <memory>
 #include <optional>
 
-#include "folder_state.h"
-#include "hostile_slots.h"
-#include "read_only_folder.h"
-#include "window_fixture.h"
+#include "tests/robustness/folder_state.h"
+#include "tests/robustness/hostile_slots.h"
+#include "tests/robustness/read_only_folder.h"
+#include "tests/ui/window_fixture.h"
 
 namespace kesto::robustness {
 namespace {
@@ -44,7 +44,7 @@ struct PlaceRow {
   Spoil spoil;
 };
 
-const PlaceRow kPlaces[] = {{"IsAFile", MakeAFile}, {"NotWritable", MakeReadOnly}, {"Removed", Remove}};
+const PlaceRow PlaceRows[] = {{"IsAFile", MakeAFile}, {"NotWritable", MakeReadOnly}, {"Removed", Remove}};
 
 std::string RowName(const ::testing::TestParamInfo<PlaceRow>& info) { return info.param.name; }
 
@@ -72,7 +72,7 @@ class HostilePlaceTest : public ui::testing::WindowTest, public ::testing::WithP
   std::string Boxes() {
     std::string text;
     for (const auto& box : boxes_.Records()) {
-      text += "[" + box.text.toStdString() + (box.icon == platform::MessageIcon::Error ? " (error)" : "") + "]";
+      text += "[" + box.text.toStdString() + (box.icon == desktop::MessageIcon::Error ? " (error)" : "") + "]";
     }
     boxes_.Clear();
     return text;
@@ -163,7 +163,7 @@ TEST_P(HostilePlaceTest, ClockSyncVolume) {
   EXPECT_FALSE(fs::exists(place + "/timesync.bin"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, HostilePlaceTest, ::testing::ValuesIn(kPlaces), RowName);
+INSTANTIATE_TEST_SUITE_P(Places, HostilePlaceTest, ::testing::ValuesIn(PlaceRows), RowName);
 
 // A kernel file system that refuses new files even to root.
 using ProcVolumeTest = ui::testing::WindowTest;
@@ -175,7 +175,7 @@ TEST_F(ProcVolumeTest, ClockSyncToProcSaysSo) {
   ASSERT_EQ(boxes_.Records().size(), 1u);
   std::printf("[ answer   ] clock-sync volume /proc: [%s]\n", boxes_.Records()[0].text.toStdString().c_str());
   EXPECT_EQ(boxes_.Records()[0].text, "Can't create the file, please check your disc!");
-  EXPECT_EQ(boxes_.Records()[0].icon, platform::MessageIcon::Error);
+  EXPECT_EQ(boxes_.Records()[0].icon, desktop::MessageIcon::Error);
   EXPECT_FALSE(fs::exists("/proc/timesync.bin"));
 }
 

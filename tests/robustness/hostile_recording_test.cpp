@@ -9,9 +9,9 @@
 #include <QTest>
 #include <functional>
 
-#include "folder_state.h"
-#include "hostile_slots.h"
-#include "window_fixture.h"
+#include "tests/robustness/folder_state.h"
+#include "tests/robustness/hostile_slots.h"
+#include "tests/ui/window_fixture.h"
 
 namespace kesto::robustness {
 namespace {
@@ -76,7 +76,7 @@ struct HostileRow {
 
 std::string JoinName(const ::testing::TestParamInfo<HostileRow>& info) { return info.param.name; }
 
-const HostileRow kRows[] = {
+const HostileRow RecordingRows[] = {
     // --- index.cfg -------------------------------------------------------------
     {"IndexEmpty",
      [](const std::string& f) {
@@ -306,7 +306,7 @@ class HostileRecordingTest : public ui::testing::WindowTest, public ::testing::W
   std::string Answer() {
     std::string answer;
     for (const auto& box : boxes_.Records()) {
-      EXPECT_EQ(box.icon, platform::MessageIcon::Error) << box.text.toStdString();
+      EXPECT_EQ(box.icon, desktop::MessageIcon::Error) << box.text.toStdString();
       answer += "[" + box.text.toStdString() + "] ";
     }
     boxes_.Clear();
@@ -370,7 +370,7 @@ TEST_P(HostileRecordingTest, ShowsAClearAnswerAndWritesNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, HostileRecordingTest, ::testing::ValuesIn(kRows), JoinName);
+INSTANTIATE_TEST_SUITE_P(Rows, HostileRecordingTest, ::testing::ValuesIn(RecordingRows), JoinName);
 
 }  // namespace
 }  // namespace kesto::robustness

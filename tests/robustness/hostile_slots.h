@@ -8,8 +8,8 @@
 
 #include "tests/support/frame_slots.h"
 #include "tests/support/jpeg_fixtures.h"
-#include "tools/writer/recording_writer.h"
-#include "tools/writer/test_picture.h"
+#include "writer/recording_writer.h"
+#include "writer/test_picture.h"
 
 namespace kesto::robustness {
 

@@ -11,12 +11,12 @@
 #include <fstream>
 #include <optional>
 
-#include "hostile_slots.h"
+#include "tests/robustness/hostile_slots.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/sanitizers.h"
 #include "tests/support/temp_folder.h"
-#include "platform/jpeg_picture.h"
+#include "imaging/jpeg_picture.h"
 
 
 namespace kesto::robustness {
@@ -27,7 +27,7 @@ using writer::SlotSpec;
 
 // What libjpeg may use for one picture, plus room for the picture's bytes,
 // the decoded line and the resampler.
-constexpr long kBoundKb = platform::JpegPicture::kDecoderMemoryLimit / 1024 + 8 * 1024;
+constexpr long BoundKb = imaging::JpegPicture::DecoderMemoryLimit / 1024 + 8 * 1024;
 
 // A slot's picture of nearly the 65535 bytes a slot may hold; it runs on
 // over the next slot, which is therefore left unwritten.
@@ -105,11 +105,11 @@ TEST(MemoryBoundTest, HostileFramesStayWithinTheDecoderCap) {
   const long growthKb = report->hwmEndKb - report->hwmAfterFirstKb;
   std::printf("[ memory   ] %d frames (%d ok, %d bad, %d read errors): peak resident +%ld kB "
               "(bound %ld kB)\n",
-              report->total, report->ok, report->bad, report->readError, growthKb, kBoundKb);
+              report->total, report->ok, report->bad, report->readError, growthKb, BoundKb);
   if (kesto::testing::UnderAddressSanitizer) {
     GTEST_SKIP() << "under AddressSanitizer the peak holds its quarantine and shadow memory, not the program's";
   }
-  EXPECT_LT(growthKb, kBoundKb);
+  EXPECT_LT(growthKb, BoundKb);
 }
 
 // kesto-tag's peak for an H.264 export: the first frame decoded by libav

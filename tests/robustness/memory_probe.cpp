@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "fake_window.h"
-#include "platform/jpeg_picture.h"
+#include "tests/player/fake_window.h"
+#include "imaging/jpeg_picture.h"
 #include "tests/support/process_status.h"
 
 namespace {
@@ -28,13 +28,13 @@ using kesto::testing::StatusKb;
 class JpegWindow : public kesto::player::testing::FakeWindow {
  public:
   bool LoadPicture(std::span<const std::uint8_t> jpeg) override { return picture_.LoadBytes(jpeg.data(), jpeg.size()); }
-  kesto::platform::DrawResult DrawPicture() override {
+  kesto::imaging::DrawResult DrawPicture() override {
     return picture_.Draw({area_.data(), kesto::player::PictureWidth, kesto::player::PictureHeight,
                           kesto::player::PictureWidth * 3});
   }
 
  private:
-  kesto::platform::JpegPicture picture_;
+  kesto::imaging::JpegPicture picture_;
   std::vector<std::uint8_t> area_ =
       std::vector<std::uint8_t>(kesto::player::PictureWidth * kesto::player::PictureHeight * 3, 0xFF);
 };

@@ -7,10 +7,10 @@
 
 #include <QTest>
 
-#include "folder_state.h"
-#include "hostile_slots.h"
+#include "tests/robustness/folder_state.h"
+#include "tests/robustness/hostile_slots.h"
 #include "tests/support/ring_index.h"
-#include "window_fixture.h"
+#include "tests/ui/window_fixture.h"
 
 namespace kesto::robustness {
 namespace {

@@ -21,8 +21,8 @@
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/ring_index.h"
 #include "tests/support/temp_folder.h"
-#include "tools/writer/recording_writer.h"
-#include "tools/writer/test_picture.h"
+#include "writer/recording_writer.h"
+#include "writer/test_picture.h"
 
 namespace kesto::testing {
 namespace {

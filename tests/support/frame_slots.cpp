@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "tools/writer/test_picture.h"
+#include "writer/test_picture.h"
 
 namespace kesto::testing {
 

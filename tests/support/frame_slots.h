@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "tools/writer/recording_writer.h"
+#include "writer/recording_writer.h"
 
 namespace kesto::testing {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/writer/test_picture.h"
+#include "writer/test_picture.h"
 
 namespace kesto::testing {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "tools/writer/recording_writer.h"
+#include "writer/recording_writer.h"
 
 namespace kesto::testing {
 

@@ -16,7 +16,7 @@
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/tools/tag_runner.h"
 #include "tests/tools/video_probe.h"
-#include "tools/writer/test_picture.h"
+#include "writer/test_picture.h"
 
 namespace kesto::tag {
 namespace {

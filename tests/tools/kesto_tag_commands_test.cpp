@@ -25,10 +25,10 @@
 #include "recording/jpeg_header.h"
 #include "recording/recording_set.h"
 #include "recording/slot.h"
-#include "jobs/time_overlay.h"
+#include "video/time_overlay.h"
 #include "tests/tools/tag_runner.h"
+#include "writer/test_picture.h"
 #include "tests/tools/video_probe.h"
-#include "tools/writer/test_picture.h"
 
 namespace kesto::tag {
 namespace {
@@ -846,10 +846,10 @@ TEST_F(TimedRecording, H264ExportDrawsEachFramesTimeIntoIt) {
     ASSERT_EQ(luma.size(), std::size(Written) * FrameBytes);
     const auto drawn = [](const std::string& text) {
       std::vector<std::uint8_t> y(W * H, 0), chroma(W * H / 4, 0);
-      jobs::DrawTimeOverlay({y.data(), W}, {chroma.data(), W / 2}, {chroma.data(), W / 2}, W, H, text);
+      video::DrawTimeOverlay({y.data(), W}, {chroma.data(), W / 2}, {chroma.data(), W / 2}, W, H, text);
       return y;
     };
-    const jobs::OverlayBox box = jobs::TimeOverlayBox(W, H, Shown(0));
+    const video::OverlayBox box = video::TimeOverlayBox(W, H, Shown(0));
     for (std::size_t i = 0; i < std::size(Written); ++i) {
       const std::uint8_t* decoded = luma.data() + i * FrameBytes;
       const auto own = drawn(Shown(Written[i]));

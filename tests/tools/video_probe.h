@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/support/shell_output.h"
-#include "tools/writer/recording_writer.h"
+#include "writer/recording_writer.h"
 
 namespace kesto::tag::testing {
 

@@ -9,7 +9,7 @@
 
 #include "tests/support/frame_slots.h"
 #include "ui/check_window.h"
-#include "window_fixture.h"
+#include "tests/ui/window_fixture.h"
 
 namespace kesto::ui::testing {
 namespace {

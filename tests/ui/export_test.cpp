@@ -11,11 +11,11 @@
 #include <optional>
 #include <thread>
 
-#include "jobs/video_writer.h"
+#include "video/video_writer.h"
 #include "tests/support/shell_output.h"
 #include "ui/export_dialog.h"
 #include "ui/job_runner.h"
-#include "window_fixture.h"
+#include "tests/ui/window_fixture.h"
 
 namespace kesto::ui::testing {
 namespace {
@@ -110,7 +110,7 @@ class ExportTest : public WindowTest {
   }
   void ExportVideo(const QString& typed, const Choices& choices = {}) { ExportVideo(QStringList{typed}, choices); }
 
-  static bool VideoWriterFound() { return jobs::LoadVideoWriter().Ok(); }
+  static bool VideoWriterFound() { return video::LoadVideoWriter().Ok(); }
 
   struct SaveDialogSeen {
     QString title, folder;
@@ -141,7 +141,7 @@ TEST_F(ExportTest, MarksPresetTheDialogAndANewRecordingClearsThem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "I at " << c.in << ", O at " << c.out);
     Open(WriteRecording(10, 10));  // clears the marks
-    EXPECT_FALSE(form1_->MarkIn() || form1_->MarkOut());
+    EXPECT_FALSE(Player().Marks().In || Player().Marks().Out);
     // The jump box lets I and O through, as it does S.
     Activate();
     form1_->MaskEdit1->setFocus();
@@ -157,7 +157,7 @@ TEST_F(ExportTest, MarksPresetTheDialogAndANewRecordingClearsThem) {
   }
 
   Open(WriteRecording(4, 4, "other"));
-  EXPECT_FALSE(form1_->MarkIn() || form1_->MarkOut());
+  EXPECT_FALSE(Player().Marks().In || Player().Marks().Out);
   const DialogSeen other = CancelExportDialog();
   EXPECT_EQ(other.from, 0);
   EXPECT_EQ(other.to, 3);
@@ -175,7 +175,7 @@ TEST_F(ExportTest, WithoutARecordingNothingAsksAndTheMarksStayUnset) {
     dialogs += DialogAnswers().Then<QDialog>([](QDialog* dialog) { dialog->reject(); }).Run(trigger);
   }
   EXPECT_EQ(dialogs, 0u);
-  EXPECT_FALSE(form1_->MarkIn() || form1_->MarkOut());
+  EXPECT_FALSE(Player().Marks().In || Player().Marks().Out);
   ASSERT_EQ(boxes_.Records().size(), 4u);
   for (const auto& box : boxes_.Records()) EXPECT_EQ(box.text, "你还没加载文件呢！");
 }
@@ -259,7 +259,7 @@ TEST_F(ExportTest, AnExistingVideoIsNeverReplacedAndTheSaveDialogComesBack) {
   EXPECT_EQ(boxes_.Records()[0].text, refused + Q(folder + "taken.mkv"));
   EXPECT_EQ(boxes_.Records()[1].text, refused + Q(folder + "taken.mkv"));
   EXPECT_EQ(boxes_.Records()[2].text, refused + Q(folder + "other/taken.mkv"));
-  for (const auto& box : boxes_.Records()) EXPECT_EQ(box.icon, platform::MessageIcon::Error);
+  for (const auto& box : boxes_.Records()) EXPECT_EQ(box.icon, desktop::MessageIcon::Error);
   EXPECT_EQ(ReadText(folder + "taken.mkv"), "keep");
   EXPECT_EQ(ReadText(folder + "other/taken.mkv"), "keep");
 
@@ -283,7 +283,7 @@ TEST_F(ExportTest, AnExistingVideoIsNeverReplacedAndTheSaveDialogComesBack) {
 // After a refused name, the video made under the next one is the one the
 // export dialog asked for: its stretch, form, boxes and rate all kept.
 TEST_F(ExportTest, ARefusedNameKeepsEveryChoiceOfTheExportDialog) {
-  if (!VideoWriterFound()) GTEST_SKIP() << "no video writer module beside the test: " << jobs::LoadVideoWriter().Error();
+  if (!VideoWriterFound()) GTEST_SKIP() << "no video writer module beside the test: " << video::LoadVideoWriter().Error();
   const std::string folder = WriteRecording(20, 20, "rec", 6);  // frame 6 bad
   Open(folder);
   { std::ofstream(folder + "taken.mp4") << "keep"; }
@@ -315,7 +315,7 @@ TEST_F(ExportTest, ARefusedNameKeepsEveryChoiceOfTheExportDialog) {
 }
 
 TEST_F(ExportTest, TheMarkedStretchBecomesTheVideoTheDialogAskedFor) {
-  if (!VideoWriterFound()) GTEST_SKIP() << "no video writer module beside the test: " << jobs::LoadVideoWriter().Error();
+  if (!VideoWriterFound()) GTEST_SKIP() << "no video writer module beside the test: " << video::LoadVideoWriter().Error();
   const std::string folder = WriteRecording(20, 20, "rec", 6);  // frame 6 bad
   Open(folder);
   Player().GoToFrame(2);
@@ -356,7 +356,7 @@ TEST_F(ExportTest, TheMarkedStretchBecomesTheVideoTheDialogAskedFor) {
     const std::string video = folder + c.written.toStdString();
     ASSERT_EQ(boxes_.Records().size(), 1u);
     EXPECT_EQ(boxes_.Records()[0].text, Q("视频已导出：" + video + "\n写入 9 帧，跳过 1 帧"));
-    EXPECT_EQ(boxes_.Records()[0].icon, platform::MessageIcon::None);
+    EXPECT_EQ(boxes_.Records()[0].icon, desktop::MessageIcon::None);
     const std::string streams = ShellOutput("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name "
                                             "-of csv=p=0 '" + video + "'; ffprobe -v error -select_streams s "
                                             "-show_entries stream=codec_name -of csv=p=0 '" + video + "'");
@@ -373,14 +373,14 @@ TEST_F(ExportTest, TheMarkedStretchBecomesTheVideoTheDialogAskedFor) {
 }
 
 TEST_F(ExportTest, AFailedExportShowsTheJobsReasonAndLeavesNoFile) {
-  if (!VideoWriterFound()) GTEST_SKIP() << "no video writer module beside the test: " << jobs::LoadVideoWriter().Error();
+  if (!VideoWriterFound()) GTEST_SKIP() << "no video writer module beside the test: " << video::LoadVideoWriter().Error();
   const std::string folder = WriteRecording(20, 3);  // frames 3 on hold no picture
   Open(folder);
   Player().GoToFrame(5);
   Press(Qt::Key_I);
   ExportVideo(Q(folder) + "nothing.mkv");
   ASSERT_EQ(boxes_.Records().size(), 1u);
-  EXPECT_EQ(boxes_.Records()[0].icon, platform::MessageIcon::Error);
+  EXPECT_EQ(boxes_.Records()[0].icon, desktop::MessageIcon::Error);
   EXPECT_FALSE(boxes_.Records()[0].text.isEmpty());
   EXPECT_FALSE(boxes_.Records()[0].text.startsWith("视频已导出")) << boxes_.Records()[0].text.toStdString();
   EXPECT_FALSE(fs::exists(folder + "nothing.mkv"));

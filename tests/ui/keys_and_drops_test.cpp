@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "ui/go_to_time_dialog.h"
-#include "window_fixture.h"
+#include "tests/ui/window_fixture.h"
 
 namespace kesto::ui::testing {
 namespace {
@@ -245,7 +245,7 @@ TEST_F(KeysTest, TheOpenDialogStartsWhereRecordingsAre) {
   EXPECT_EQ(CancelOpenDialog(form1_).folder, QDir(Q(folder)).absolutePath());
 
   // A new window remembers the folder from the settings.
-  ProgramWindows later({root_ + "capture/", root_ + "tmp/tmp2.jpg"}, [] { return std::vector<platform::Volume>{}; });
+  ProgramWindows later({root_ + "capture/", root_ + "tmp/tmp2.jpg"}, [] { return std::vector<desktop::Volume>{}; });
   EXPECT_EQ(CancelOpenDialog(&later.Main).folder, QDir(Q(folder)).absolutePath());
 }
 
@@ -331,7 +331,7 @@ TEST_F(KeysTest, FixedSizeWindowsOfferNoMaximiseAndThePlainClockFits) {
   EXPECT_EQ(TForm2::ClockLabelText(afternoon, QLocale::c()), "2026-12-15 11:22:05");
   // Shown in the clock window, the whole text lies inside it.
   if (QLocale::system().language() != QLocale::C) GTEST_SKIP() << "the system's locale is not the C locale";
-  TForm2 clock(nullptr, [] { return std::vector<platform::Volume>{}; }, [&] { return afternoon; });
+  TForm2 clock(nullptr, [] { return std::vector<desktop::Volume>{}; }, [&] { return afternoon; });
   clock.Timer1Timer();
   EXPECT_EQ(clock.Label1->text(), TForm2::ClockLabelText(afternoon));
   EXPECT_LE(clock.Label1->geometry().right(), clock.width()) << clock.Label1->text().toStdString();

@@ -1,18 +1,19 @@
+// The main window on Qt's offscreen platform: layout, captions, guarded controls, the first picture.
 #include <QDir>
 #include <QTimer>
 
-#include "jpeg_test_support.h"
-#include "window_fixture.h"
+#include "tests/support/jpeg_test_support.h"
+#include "tests/ui/window_fixture.h"
 
 namespace kesto::ui::testing {
 namespace {
 
-using platform::MessageIcon;
+using desktop::MessageIcon;
 
 // The picture area's pixels as a test image.
-test::Image SurfaceImage(const QImage& surface, QRect rect) {
+kesto::testing::Image SurfaceImage(const QImage& surface, QRect rect) {
   const QImage part = surface.copy(rect).convertToFormat(QImage::Format_RGB888);
-  test::Image image;
+  kesto::testing::Image image;
   image.width = part.width();
   image.height = part.height();
   for (int y = 0; y < part.height(); ++y) {
@@ -23,10 +24,10 @@ test::Image SurfaceImage(const QImage& surface, QRect rect) {
 }
 
 // Frame n's slot JPEG decoded by djpeg.
-std::optional<test::Image> IndependentDecode(const std::string& folder, const writer::SlotSpec& slot) {
+std::optional<kesto::testing::Image> IndependentDecode(const std::string& folder, const writer::SlotSpec& slot) {
   const std::string path = folder + "frame.jpg";
-  test::WriteBytes(path, slot.Jpeg);
-  return test::DjpegDecode(path);
+  kesto::testing::WriteBytes(path, slot.Jpeg);
+  return kesto::testing::DjpegDecode(path);
 }
 
 using MainWindowTest = WindowTest;
@@ -145,7 +146,7 @@ TEST_F(MainWindowTest, OpenShowsFrameZeroDecodedLikeAnIndependentDecoder) {
   const auto expected = IndependentDecode(root_, jpegs_[2]);
   if (!expected) GTEST_SKIP() << "djpeg is not installed";
   const auto shown = SurfaceImage(form1_->Image1->Surface(), QRect(0, 0, 352, 288));
-  EXPECT_EQ(test::MaxDifference(shown, *expected), 0);
+  EXPECT_EQ(kesto::testing::MaxDifference(shown, *expected), 0);
 }
 
 // Where the picture area, as the window paints it, differs from plain
@@ -332,8 +333,8 @@ TEST_F(MainWindowTest, ZoomShowsTheFrameAt640By480) {
   const auto shown = SurfaceImage(form3_->Image1->Surface(), QRect(0, 0, 640, 480));
   // The enlargement repeats and blends neighbours: each zoomed pixel lies
   // within the range of the frame's pixels around its source position.
-  const auto reference = test::AreaAverage(*expected, 640, 480);
-  EXPECT_LE(test::MaxDifference(shown, reference), 2);
+  const auto reference = kesto::testing::AreaAverage(*expected, 640, 480);
+  EXPECT_LE(kesto::testing::MaxDifference(shown, reference), 2);
 }
 
 // Frame 2's picture ends in a marker no decoder knows. Stepping there from
@@ -425,7 +426,7 @@ TEST_F(MainWindowTest, ClockLabelTicksEverySecond) {
   EXPECT_TRUE(form2_->Timer1->isActive());
   EXPECT_EQ(form2_->Timer1->interval(), 1000);
   const QDateTime afternoon(QDate(2011, 1, 5), QTime(14, 7, 59));
-  TForm2 clock(nullptr, [] { return std::vector<platform::Volume>{}; }, [&] { return afternoon; });
+  TForm2 clock(nullptr, [] { return std::vector<desktop::Volume>{}; }, [&] { return afternoon; });
   EXPECT_EQ(clock.Label1->text(), "Label1");
   clock.Timer1Timer();
   EXPECT_EQ(clock.Label1->text(), TForm2::ClockLabelText(afternoon));

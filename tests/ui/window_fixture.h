@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/message_box.h"
+#include "desktop/message_box.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/frame_slots.h"
 #include "tests/support/temp_folder.h"
-#include "tools/writer/recording_writer.h"
-#include "tools/writer/test_picture.h"
+#include "writer/recording_writer.h"
+#include "writer/test_picture.h"
 #include "ui/program_windows.h"
 
 // Qt's strings in failure messages as text.
@@ -141,9 +141,9 @@ class WindowTest : public ::testing::Test {
 
   kesto::testing::TempFolder folder_;
   const std::string root_ = folder_.Path();
-  std::vector<platform::Volume> volumes_;
+  std::vector<desktop::Volume> volumes_;
   std::vector<writer::SlotSpec> jpegs_;
-  platform::MessageBoxCapture boxes_;
+  desktop::MessageBoxCapture boxes_;
   std::unique_ptr<ProgramWindows> windows_;
   TForm1* form1_ = nullptr;
   TForm2* form2_ = nullptr;

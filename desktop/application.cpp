@@ -1,0 +1,53 @@
+#include "desktop/application.h"
+
+#include <QLibraryInfo>
+#include <exception>
+#include <optional>
+
+#include "desktop/message_box.h"
+
+namespace kesto::desktop {
+
+QString WithClosingPeriod(const QString& message) {
+  if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
+  return message;
+}
+
+void ShowExceptionMessage(const QString& message) {
+  ShowMessageBox(nullptr, WithClosingPeriod(message), QString::fromLatin1(ApplicationName),
+                 MessageIcon::Error);
+}
+
+QtTranslations::QtTranslations(const QLocale& locale) {
+  loaded_ = translator_.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+  if (loaded_) QCoreApplication::installTranslator(&translator_);
+}
+
+QtTranslations::~QtTranslations() {
+  if (loaded_) QCoreApplication::removeTranslator(&translator_);
+}
+
+KestoApplication::KestoApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // Only the application name, not the display name: a display name would be
+  // appended to every window caption on some platforms.
+  setApplicationName(QString::fromLatin1(ApplicationName));
+  setDesktopFileName(QString::fromLatin1(ApplicationName));
+}
+
+bool KestoApplication::notify(QObject* receiver, QEvent* event) {
+  std::optional<QString> failure;
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& e) {
+    failure = QString::fromUtf8(e.what());
+  } catch (...) {
+    failure = QStringLiteral("Unknown exception");
+  }
+  // Shown outside the handler, so the box's own event loop does not run while
+  // the exception is still being handled.
+  ShowExceptionMessage(*failure);
+  return false;
+}
+
+}  // namespace kesto::desktop

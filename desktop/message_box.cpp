@@ -1,0 +1,48 @@
+#include "desktop/message_box.h"
+
+#include <QLabel>
+#include <QMessageBox>
+
+namespace kesto::desktop {
+namespace {
+
+MessageBoxCapture* activeCapture = nullptr;
+
+QMessageBox::Icon ToQtIcon(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Error:
+      return QMessageBox::Critical;
+    case MessageIcon::Information:
+      return QMessageBox::Information;
+    case MessageIcon::None:
+      break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+MessageBoxCapture::MessageBoxCapture() : previous_(activeCapture) { activeCapture = this; }
+
+MessageBoxCapture::~MessageBoxCapture() { activeCapture = previous_; }
+
+void ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon,
+                    const QString& details) {
+  if (activeCapture != nullptr) {
+    activeCapture->records_.push_back({owner, text, caption, icon, details});
+    return;
+  }
+  QMessageBox box(ToQtIcon(icon), caption, text, QMessageBox::Ok, owner);
+  // Texts carry paths and volume labels from outside: never read as markup.
+  box.setTextFormat(Qt::PlainText);
+  box.setInformativeText(details);
+  // The informative text's label takes markup whenever the text looks like
+  // some; the box offers no setting for it.
+  if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+    informative->setTextFormat(Qt::PlainText);
+  }
+  // exec() makes the box modal to the whole application.
+  box.exec();
+}
+
+}  // namespace kesto::desktop

@@ -1,0 +1,101 @@
+#include "os/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+namespace kesto::os {
+namespace {
+
+constexpr unsigned UserFileMode = 0666;  // less the umask
+constexpr const char* NameTaken = "already exists; not replaced";
+
+// Renames from to to unless to exists. Where the file system cannot say
+// "only if new" atomically, a hard link can; failing that, look first.
+Status RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno == EEXIST) return Failure{NameTaken};
+  if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+    if (::link(from.c_str(), to.c_str()) == 0) {
+      ::unlink(from.c_str());
+      return {};
+    }
+    if (errno == EEXIST) return Failure{NameTaken};
+    if (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP || errno == EMLINK) {
+      if (PathTaken(to)) return Failure{NameTaken};
+      if (::rename(from.c_str(), to.c_str()) == 0) return {};
+    }
+  }
+  return Failure{"cannot rename " + from + " to it: " + ErrorText(errno)};
+}
+
+// Names the files that took every temporary name: the first and the last
+// few, and how many.
+std::string LeftoversInTheWay(const std::vector<std::string>& leftovers) {
+  constexpr std::size_t Shown = 3;
+  std::string text = "cannot create a file in its folder: leftover temporary files of earlier runs take every name: ";
+  for (std::size_t i = 0; i < leftovers.size(); ++i) {
+    if (i >= Shown && i + Shown < leftovers.size()) {
+      if (i == Shown) text += "..., ";
+      continue;
+    }
+    text += leftovers[i] + (i + 1 < leftovers.size() ? ", " : "");
+  }
+  return text + " (" + std::to_string(leftovers.size()) +
+         " in all); remove them once no run is writing them";
+}
+
+}  // namespace
+
+OutputFile::~OutputFile() { Discard(); }
+
+Status OutputFile::Create(const std::string& finalPath) {
+  Discard();
+  finalPath_ = finalPath;
+  const auto slash = finalPath.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "" : finalPath.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
+  std::vector<std::string> leftovers;
+  for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
+    std::string candidate = folder + "." + name + ".part" + std::to_string(::getpid());
+    if (attempt > 0) candidate += '-' + std::to_string(attempt);
+    auto created = FileHandle::CreateNew(candidate, UserFileMode);
+    if (created.Ok()) {
+      file_ = std::move(*created);
+      tempPath_ = candidate;
+      return {};
+    }
+    if (!PathTaken(candidate)) return Failure{"cannot create a file in its folder: " + created.Error()};
+    // A leftover of a run that was killed takes the name: try the next one.
+    // It may still be another run's work, so it is never removed here.
+    leftovers.push_back(candidate);
+  }
+  return Failure{LeftoversInTheWay(leftovers)};
+}
+
+Status OutputFile::Publish() {
+  Status status = file_.CloseWritten();
+  if (status.Ok()) status = RenameNoReplace(tempPath_, finalPath_);
+  if (status.Ok()) tempPath_.clear();
+  Discard();
+  return status;
+}
+
+void OutputFile::Discard() {
+  file_.Close();
+  if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+  tempPath_.clear();
+}
+
+Status WriteNewOutput(const std::string& path, std::span<const std::uint8_t> bytes) {
+  OutputFile file;
+  if (Status created = file.Create(path); !created.Ok()) return created;
+  if (Status written = file.Write(bytes); !written.Ok()) return written;
+  return file.Publish();
+}
+
+}  // namespace kesto::os

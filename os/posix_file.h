@@ -1,0 +1,152 @@
+// Thin RAII layer over the POSIX file calls the program needs. Nothing outside
+// os/ calls open/pread/write directly (tests/os checks it).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "os/result.h"
+
+namespace kesto::os {
+
+// An owned file descriptor. Move-only; closed on destruction.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  explicit FileHandle(int fd) : fd_(fd) {}
+  ~FileHandle();
+  FileHandle(FileHandle&& other) noexcept;
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+
+  // Opens a regular file read-only, without locks. Folders, devices, pipes
+  // and sockets are refused without blocking, so a FIFO under a recording's
+  // name cannot hang the program.
+  static FileHandle OpenRegularReadOnly(const std::string& path);
+
+  // Creates the file at path for writing, and reading back what was
+  // written, with mode (less the umask). Fails, in the system's words, when
+  // anything is at path already (a link too), or the folder refuses.
+  static Result<FileHandle> CreateNew(const std::string& path, unsigned mode);
+
+  // Opens the file at path for writing, creating it with mode (less the
+  // umask) or cutting it to nothing, as a shell's "> FILE" does. Fails, in
+  // the system's words, when it cannot be opened so.
+  static Result<FileHandle> CreateOrTruncate(const std::string& path, unsigned mode);
+
+  bool IsOpen() const { return fd_ >= 0; }
+  int Descriptor() const { return fd_; }
+  void Close();
+  // Closes and reports whether the close succeeded (a write can surface its
+  // error only here).
+  bool CloseChecked();
+  // The same, saying why a close failed ("cannot write: ..."): a closed
+  // handle fails too.
+  Status CloseWritten();
+
+  // Writes bytes at the file position. Fails with "cannot write: " and the
+  // system's words, or "no room" when the device takes nothing more; then
+  // an unknown part of the bytes is written.
+  Status Append(std::span<const std::uint8_t> bytes) const;
+
+  // Reads exactly size bytes at offset. False on an error, on a read through
+  // a closed handle, and on a short read (the file ends too early).
+  bool ReadExactly(void* buffer, std::size_t size, std::uint64_t offset) const;
+
+  // Length of the file in bytes, or nothing when it cannot be queried.
+  std::optional<std::uint64_t> Length() const;
+
+  // For a writer that keeps its own place in the file and takes errors as
+  // the system's numbers, as libav's I/O callbacks do. None moves the file
+  // position; each fails with -errno, -EBADF through a closed handle.
+
+  // Writes all size bytes at offset: 0, or -errno (-ENOSPC when the device
+  // takes nothing more); then an unknown part of the bytes is written.
+  int WriteAt(const void* bytes, std::size_t size, std::int64_t offset) const;
+  // Reads up to size bytes at offset: how many were read (0 at the end), or
+  // -errno.
+  std::int64_t ReadSomeAt(void* bytes, std::size_t size, std::int64_t offset) const;
+  // The file's length in bytes, or -errno.
+  std::int64_t LengthOrError() const;
+
+ private:
+  int fd_ = -1;
+};
+
+// A file written whole again and again, as the temporary picture is for
+// every frame shown. It stays open between writes (opening it each time cost
+// as much as writing it), and is opened again under its name once that name
+// no longer leads to it: removed, or replaced by another file.
+class RewrittenFile {
+ public:
+  explicit RewrittenFile(std::string path) : path_(std::move(path)) {}
+
+  const std::string& Path() const { return path_; }
+
+  // Writes size bytes as the whole content of the file, creating it (mode
+  // 0600) or overwriting it and cutting it to size. False when the name
+  // leads to no regular file that can be opened for writing, or any step
+  // fails; a file that could not be written in full is removed.
+  bool Write(const void* data, std::size_t size);
+
+ private:
+  std::string path_;
+  FileHandle file_;
+};
+
+// Writes size bytes over the start of the file at path, opening it when it
+// exists (its further bytes stay) or creating it (mode 0644), and flushes it
+// to the device before closing. False when any step fails, the flush and the
+// close included: the caller may tell the user the data is safe only on true.
+// Only a regular file is ever written: a symbolic link under that name (to a
+// file or dangling), a FIFO, a device or a folder is refused untouched, and
+// so is whatever a link points to. The failure says why, in the system's
+// words where it has them.
+Status OverwriteStartDurably(const std::string& path, const void* data, std::size_t size);
+
+// Opens the folder at path (a trailing '/' is ignored) for creating files in
+// it. Fails with the system's reason when it cannot be opened or is no
+// folder, and as "a symbolic link, not followed" when its last component is
+// one: a link there could send the files anywhere.
+Result<FileHandle> OpenFolderNoFollow(const std::string& path);
+
+enum class CreateResult { Created, Exists };
+
+// Creates a new file named name in the open folder holding exactly the given
+// bytes; never replaces an existing file and never follows a link under that
+// name (Exists then). Fails with the system's reason otherwise; a file that
+// could not be written in full is removed.
+Result<CreateResult> CreateNewFileIn(const FileHandle& folder, const std::string& name, const void* data,
+                                     std::size_t size);
+
+// Reads a whole regular file of at most maxBytes; nothing when it cannot.
+std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes);
+
+// Why the file at path cannot be opened for reading, in the system's words
+// ("No such file or directory", "Permission denied"); nothing when it can.
+std::optional<std::string> WhyUnreadable(const std::string& path);
+
+// True when anything, a dangling link too, is at path.
+bool PathTaken(const std::string& path);
+
+// The system's text for errno value code, e.g. "No such file or directory".
+std::string ErrorText(int code);
+
+// Creates the folder (mode 0755); true when it exists afterwards.
+bool EnsureDirectory(const std::string& path);
+
+// True when path names an existing directory.
+bool IsDirectory(const std::string& path);
+
+// Finds the entry of folder (which ends in '/') named name: the exact name
+// when it exists, else the single entry whose name equals it ignoring ASCII
+// letter case. Returns the full path, or nothing.
+std::optional<std::string> FindEntryIgnoringCase(const std::string& folder,
+                                                 const std::string& name);
+
+}  // namespace kesto::os

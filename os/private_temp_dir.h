@@ -1,0 +1,27 @@
+// A folder only this process can use, for the temporary picture: created
+// with mode 0700 in the system temporary folder and removed with its files
+// when the program ends.
+#pragma once
+
+#include <string>
+
+namespace kesto::os {
+
+class PrivateTempDir {
+ public:
+  PrivateTempDir();  // empty Path() when the folder could not be created
+  ~PrivateTempDir();
+  PrivateTempDir(const PrivateTempDir&) = delete;
+  PrivateTempDir& operator=(const PrivateTempDir&) = delete;
+
+  // The folder, ending in '/', or empty.
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The system temporary folder: $TMPDIR when set, else /tmp.
+std::string SystemTempFolder();
+
+}  // namespace kesto::os

@@ -1,0 +1,166 @@
+// The wait that keeps the window alive during playback.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+
+#include "desktop/pump_wait.h"
+#include "desktop/tick_count.h"
+
+namespace kesto::desktop {
+namespace {
+
+// Far above any wait here; only catches a wait that never ends.
+constexpr std::int64_t SanityMs = 5000;
+
+std::int64_t ProcessCpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval& t) {
+    return std::int64_t{t.tv_sec} * 1000 + t.tv_usec / 1000;
+  };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+class Counter : public QObject {
+ public:
+  int events = 0;
+  bool event(QEvent* e) override {
+    if (e->type() != QEvent::User) return QObject::event(e);
+    ++events;
+    return true;
+  }
+};
+
+TEST(TickCount, MonotonicMilliseconds) {
+  const std::int64_t a = TickCountMs();
+  const std::int64_t b = TickCountMs();
+  EXPECT_LE(a, b);
+  PumpWait(20);
+  EXPECT_GE(TickCountMs() - a, 20);
+}
+
+TEST(PumpWait, ZeroReturnsWithoutDispatching) {
+  Counter counter;
+  QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
+  PumpWait(0);
+  PumpWait(-5);
+  EXPECT_EQ(counter.events, 0);
+  PumpWait(1);
+  EXPECT_EQ(counter.events, 1);
+}
+
+#if defined(__linux__)
+// The fastest pace's millisecond would otherwise end up to 50 us late.
+TEST(PumpWait, TheWaitingThreadWakesWithinAMicrosecond) {
+  PumpWait(1);
+  EXPECT_EQ(::prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL), 1000);
+}
+#endif
+
+TEST(PumpWait, LastsAtLeastItsTimeAndDispatchesEvents) {
+  Counter counter;
+  QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
+  QTimer::singleShot(30, &counter, [&] { QCoreApplication::postEvent(&counter, new QEvent(QEvent::User)); });
+  const std::int64_t start = TickCountMs();
+  PumpWait(100);
+  const std::int64_t elapsed = TickCountMs() - start;
+  EXPECT_GE(elapsed, 100);
+  EXPECT_LT(elapsed, SanityMs);
+  EXPECT_EQ(counter.events, 2);
+}
+
+TEST(PumpWait, NestedLongerWaitRunsToItsDeadlineAndTheOuterEndsAfterIt) {
+  std::int64_t innerStart = 0, innerEnd = 0;
+  QTimer::singleShot(10, [&] {
+    innerStart = TickCountMs();
+    PumpWait(200);
+    innerEnd = TickCountMs();
+  });
+  const std::int64_t start = TickCountMs();
+  PumpWait(50);
+  const std::int64_t end = TickCountMs();
+  ASSERT_NE(innerEnd, 0);
+  EXPECT_GE(innerEnd - innerStart, 200);
+  EXPECT_GE(end, innerEnd);
+  EXPECT_LT(end - start, SanityMs);
+}
+
+TEST(PumpWait, NestedShorterWaitLeavesTheOuterToItsOwnDeadline) {
+  std::int64_t innerStart = 0, innerEnd = 0;
+  QTimer::singleShot(10, [&] {
+    innerStart = TickCountMs();
+    PumpWait(30);
+    innerEnd = TickCountMs();
+  });
+  const std::int64_t start = TickCountMs();
+  PumpWait(200);
+  const std::int64_t elapsed = TickCountMs() - start;
+  EXPECT_GE(innerEnd - innerStart, 30);
+  EXPECT_GE(elapsed, 200);
+  EXPECT_LT(elapsed, SanityMs);
+}
+
+TEST(PumpWait, SleepsInsteadOfSpinning) {
+  // A timer keeps events coming, as a clock display would.
+  QTimer ticker;
+  int ticks = 0;
+  QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+  ticker.start(20);
+  const std::int64_t cpuBefore = ProcessCpuMs();
+  const std::int64_t start = TickCountMs();
+  PumpWait(500);
+  const std::int64_t wall = TickCountMs() - start;
+  const std::int64_t cpu = ProcessCpuMs() - cpuBefore;
+  EXPECT_GE(wall, 500);
+  EXPECT_GT(ticks, 5);
+  EXPECT_LT(cpu * 100, wall * 30) << "cpu " << cpu << " ms of " << wall << " ms";
+}
+
+TEST(PumpWait, ReturnsPromptlyWhenTheApplicationQuits) {
+  std::int64_t first = -1, second = -1;
+  QTimer::singleShot(0, [&] {
+    std::int64_t start = TickCountMs();
+    PumpWait(60000);  // ended by the exit below
+    first = TickCountMs() - start;
+    start = TickCountMs();
+    PumpWait(60000);  // the application is still quitting
+    second = TickCountMs() - start;
+  });
+  QTimer::singleShot(50, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
+  EXPECT_GE(first, 0);
+  EXPECT_LT(first, SanityMs);
+  EXPECT_GE(second, 0);
+  EXPECT_LT(second, SanityMs);
+  // The next wait, outside the quitting, waits again.
+  const std::int64_t start = TickCountMs();
+  PumpWait(50);
+  EXPECT_GE(TickCountMs() - start, 50);
+}
+
+TEST(PumpWait, ReturnsPromptlyWhenTheLastWindowCloses) {
+  QWidget window;
+  window.show();
+  std::int64_t waited = -1;
+  QTimer::singleShot(0, [&] {
+    const std::int64_t start = TickCountMs();
+    PumpWait(60000);
+    waited = TickCountMs() - start;
+  });
+  QTimer::singleShot(50, &window, &QWidget::close);
+  QCoreApplication::exec();
+  EXPECT_GE(waited, 0);
+  EXPECT_LT(waited, SanityMs);
+}
+
+}  // namespace
+}  // namespace kesto::desktop
