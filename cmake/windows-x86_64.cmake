@@ -27,6 +27,16 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# pkg-config reads only the Windows prefixes' .pc files, never the host's
+# (which would hand Linux libraries to the Windows build).
+set(_kesto_pc_dirs "")
+foreach(_prefix IN LISTS KESTO_WINDOWS_PREFIXES)
+  list(APPEND _kesto_pc_dirs "${_prefix}/lib/pkgconfig")
+endforeach()
+list(JOIN _kesto_pc_dirs ":" _kesto_pc_path)
+set(ENV{PKG_CONFIG_LIBDIR} "${_kesto_pc_path}")
+set(ENV{PKG_CONFIG_PATH} "")
+
 # Wine finds a program's DLLs on WINEPATH: the prefixes' bin folders and the
 # MinGW runtime (libstdc++, libgcc_s, winpthread). The runner also gives Qt
 # its plugins and keeps Wine quiet and away from the user's own prefix.
