@@ -329,23 +329,30 @@ bool IsDirectory(const std::string& path) {
 }
 
 std::optional<std::string> FindEntryIgnoringCase(const std::string& folder, const std::string& name) {
-  const std::string exact = folder + name;
-  if (PathTaken(exact)) return exact;
-
+  // The folder is read even when the name opens: a file system blind to
+  // case opens "record_0.tag" for "RECORD_0.TAG", and the entry's own name
+  // is the one to report.
   WIN32_FIND_DATAW entry{};
   const HANDLE search = ::FindFirstFileExW(Wide((folder.empty() ? std::string("./") : folder) + "*").c_str(),
                                            FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) return std::nullopt;
+  const std::string exact = folder + name;
+  if (search == INVALID_HANDLE_VALUE) {
+    // A folder that cannot be listed may still hold the name.
+    return PathTaken(exact) ? std::optional<std::string>(exact) : std::nullopt;
+  }
   std::optional<std::string> found;
   int matches = 0;
+  bool same = false;
   do {
     const std::string entryName = windows::Utf8(entry.cFileName, ::wcslen(entry.cFileName));
+    if (entryName == name) same = true;
     if (SameIgnoringAsciiCase(entryName, name)) {
       ++matches;
       found = folder + entryName;
     }
-  } while (::FindNextFileW(search, &entry));
+  } while (!same && ::FindNextFileW(search, &entry));
   ::FindClose(search);
+  if (same) return exact;
   // Two entries differing only in case (a folder set case-sensitive) leave
   // no way to tell which is meant.
   if (matches != 1) return std::nullopt;

@@ -41,14 +41,20 @@ TempFolder::TempFolder() {
 #endif
 
 TempFolder::~TempFolder() {
-  // A folder a test made read-only would keep its files: open them all up
-  // first. Errors are ignored; the removal does what it can.
+  // A folder a test made read-only would keep its files (on Windows, a
+  // read-only file itself): open them all up first. Errors are ignored; the
+  // removal does what it can.
   std::error_code ignored;
   const fs::path folder = Native(path_);
   fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
   for (auto it = fs::recursive_directory_iterator(folder, ignored); it != fs::recursive_directory_iterator();
        it.increment(ignored)) {
-    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+#ifdef _WIN32
+    const bool locks = !it->is_symlink(ignored);
+#else
+    const bool locks = it->is_directory(ignored) && !it->is_symlink(ignored);
+#endif
+    if (locks) {
       fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
     }
   }
