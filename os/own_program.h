@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "os/result.h"
 
@@ -12,6 +13,11 @@ namespace kesto::os {
 // The full path of the running program (on Windows with '/' between its
 // folders, as every path os/ hands out).
 Result<std::string> ProgramPath();
+
+// The program's arguments after its own name, in UTF-8: argv on POSIX; on
+// Windows the system's wide command line, as argv holds them in the ANSI
+// code page, where a name beyond it would be lost.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 // The running process's id, for names no other running program takes.
 long ProcessId();

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,6 +22,31 @@
 #include "os/result.h"
 
 namespace kesto::os {
+
+// True for a character that separates folders in a path: '/', and on
+// Windows '\\' too.
+constexpr bool IsSeparator(char c) {
+#ifdef _WIN32
+  return c == '/' || c == '\\';
+#else
+  return c == '/';
+#endif
+}
+
+// Where the path's last separator is, or npos.
+inline std::size_t LastSeparator(const std::string& path) {
+#ifdef _WIN32
+  return path.find_last_of("/\\");
+#else
+  return path.find_last_of('/');
+#endif
+}
+
+// The UTF-8 path as the standard library's path, whose narrow strings
+// Windows would read in the ANSI code page.
+inline std::filesystem::path Utf8Path(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
 
 // An owned file descriptor. Move-only; closed on destruction. On Windows a
 // C runtime descriptor over the file's handle, so code that takes a

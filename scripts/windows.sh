@@ -6,9 +6,11 @@
 # Then builds the project with cmake/windows-x86_64.cmake into build-windows/
 # and lays out build-windows/kesto-player-VERSION-windows-x86_64.zip.
 #
-# Usage: scripts/windows.sh [--deps-only] [--h264]
-#   --deps-only  stop once the dependency caches are there
-#   --h264       build x264 and FFmpeg's libx264 encoder (FFmpeg turns GPL)
+# Usage: scripts/windows.sh [--deps-only] [--h264] [--core-tests]
+#   --deps-only   stop once the dependency caches are there
+#   --h264        build x264 and FFmpeg's libx264 encoder (FFmpeg turns GPL)
+#   --core-tests  build the Qt-free core and kesto-tag into build-windows-core/
+#                 and run its tests under Wine, then stop (needs no Qt)
 #
 # The libraries go to a cache outside the checkout, KESTO_WINDOWS_CACHE (by
 # default ~/.cache/kesto-player-windows): one prefix per library, named after
@@ -41,6 +43,7 @@ SYSTEM_DLLS=(
 
 deps_only=0
 h264=0
+core_tests=0
 declare -A prefix=()  # library -> its finished prefix in the cache
 apt_opts=()
 
@@ -52,6 +55,7 @@ parse_args() {
     case "$1" in
       --deps-only) deps_only=1 ;;
       --h264) h264=1 ;;
+      --core-tests) core_tests=1 ;;
       -h | --help) sed -n '2,/^set -euo/p' "${BASH_SOURCE[0]}" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
       *) die "unknown option $1 (see --help)" ;;
     esac
@@ -376,6 +380,35 @@ build_project() {
   nice -n 19 cmake --build "$build_dir"
 }
 
+# The Qt-free core (os, imaging, recording, jobs, clocksync, writer, video,
+# kesto-tag) and its tests, built for Windows into build-windows-core/ and
+# run under Wine. Console programs only, so Wine is kept from any X display.
+# Needs libjpeg-turbo and GoogleTest; FFmpeg's cache, when there already,
+# adds the video module.
+test_core() {
+  local version source ffmpeg
+  setup_source_apt
+  version="$(source_version libjpeg-turbo)"
+  source="$(fetch_source libjpeg-turbo "$version")"
+  cached_build libjpeg_turbo "$version" "$source"
+  version="$(dpkg-query -W -f='${Version}' googletest)"
+  cached_build googletest "$version" /usr/src/googletest
+  ffmpeg="$(find "$cache" -maxdepth 1 -type d -name 'ffmpeg-*' ! -name '*.partial' -print -quit)"
+  if [ -n "$ffmpeg" ]; then prefix[ffmpeg]="$ffmpeg"; fi
+
+  local core_dir="$root/build-windows-core"
+  cmake -S "$root" -B "$core_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DKESTO_WINDOWS_PREFIXES="$(prefix_list)" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+    -DKESTO_BUILD_GUI=OFF -DKESTO_BUILD_TESTS=ON -DKESTO_BUILD_BENCH=OFF -DKESTO_WERROR=ON
+  nice -n 19 cmake --build "$core_dir"
+  # Starting the Wine prefix once first keeps the first tests from paying
+  # for it.
+  env -u DISPLAY -u WAYLAND_DISPLAY "$root/cmake/wine-run.sh" wineboot --init
+  log "core tests under Wine"
+  (cd "$core_dir" && env -u DISPLAY -u WAYLAND_DISPLAY nice -n 19 ctest -j"$(nproc)" --timeout 600 --output-on-failure)
+}
+
 project_version() {
   sed -n 's/^project([^)]*VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt" | head -n 1
 }
@@ -465,6 +498,10 @@ check_imports() {
 main() {
   parse_args "$@"
   install_tools
+  if [ "$core_tests" -eq 1 ]; then
+    test_core
+    return
+  fi
   build_dependencies
   log "caches: $(prefix_list)"
   [ "$deps_only" -eq 1 ] && return

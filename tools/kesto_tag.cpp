@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "os/own_program.h"
 #include "tools/command_line.h"
 
 int main(int argc, char** argv) {
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
 #ifdef SIGXFSZ  // Windows has no file size limit, nor its signal
   ::signal(SIGXFSZ, SIG_IGN);
 #endif
-  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const std::vector<std::string> arguments = kesto::os::ProgramArguments(argc, argv);
   const int status = kesto::tag::RunCommandLine(arguments, {std::cout, std::cerr});
   std::cout.flush();
   if (!std::cout) {

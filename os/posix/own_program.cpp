@@ -27,6 +27,10 @@ Result<std::string> ProgramPath() {
   return std::string(path, static_cast<std::size_t>(length));
 }
 
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
 long ProcessId() { return static_cast<long>(::getpid()); }
 
 int UsableProcessors() {

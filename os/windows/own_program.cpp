@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <bit>
@@ -84,6 +85,16 @@ Result<std::string> ProgramPath() {
     if (path.size() >= 32768) return Failure{"the program's path is too long to read"};
     path.resize(path.size() * 2);
   }
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (wide == nullptr) return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::vector<std::string> arguments;
+  for (int i = 1; i < count; ++i) arguments.push_back(windows::Utf8(wide[i], ::wcslen(wide[i])));
+  ::LocalFree(wide);
+  return arguments;
 }
 
 long ProcessId() { return static_cast<long>(::GetCurrentProcessId()); }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 
@@ -97,6 +98,25 @@ TEST_F(RecordingSetTest, AnyPathInTheFolderOpensTheWholeSet) {
     EXPECT_EQ(set_.Open(picked), OpenIndexed);
     EXPECT_EQ(set_.TotalFrames(), 217);
   }
+#ifdef _WIN32
+  // A path written the Windows way names the same folder.
+  std::string backslashed = folder_ / "record_2.tag";
+  std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+  EXPECT_EQ(set_.Open(backslashed), OpenIndexed);
+  EXPECT_EQ(set_.TotalFrames(), 217);
+#endif
+}
+
+// A folder named beyond ASCII holds a recording like any other.
+TEST_F(RecordingSetTest, AFolderNamedInAnyScriptOpens) {
+  const std::string folder = folder_ / "Aufnahme-äö-录像/";
+  ASSERT_TRUE(os::EnsureDirectory(folder));
+  ASSERT_TRUE(writer::WriteIndex(folder, Index(2, 0, 1, 2, {5, 5, 0, 0})));
+  WriteSlots(folder + "record_0.tag", 3);
+  WriteSlots(folder + "record_1.tag", 4);
+  EXPECT_EQ(set_.Open(folder + "record_1.tag"), OpenIndexed);
+  EXPECT_EQ(set_.TotalFrames(), 7);
+  EXPECT_EQ(set_.DataFilePath(0), folder + "record_0.tag");
 }
 
 TEST_F(RecordingSetTest, NamesAreFoundInAnyLetterCase) {
