@@ -35,7 +35,7 @@ OutputFile::~OutputFile() { Discard(); }
 Status OutputFile::Create(const std::string& finalPath) {
   Discard();
   finalPath_ = finalPath;
-  const auto slash = finalPath.find_last_of('/');
+  const auto slash = LastSeparator(finalPath);
   const std::string folder = slash == std::string::npos ? "" : finalPath.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
   std::vector<std::string> leftovers;

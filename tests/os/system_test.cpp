@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <filesystem>
@@ -57,6 +58,15 @@ TEST(SystemFiles, Utf8NamesAreTheFilesNames) {
   // Only ASCII letters match across case.
   EXPECT_EQ(FindEntryIgnoringCase(folder, "GRÜSSE ☃.jpg"), std::nullopt);
   EXPECT_FALSE(FindEntryIgnoringCase(folder, "missing.cfg"));
+#ifdef _WIN32
+  // Written the Windows way the path names the same folder, where the
+  // temporary file goes too.
+  std::string backslashed = folder + "back.jpg";
+  std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+  const Status written = WriteNewOutput(backslashed, bytes);
+  EXPECT_TRUE(written.Ok()) << written.Error();
+  EXPECT_TRUE(fs::exists(Native(folder + "back.jpg")));
+#endif
 }
 
 #ifdef _WIN32
