@@ -383,18 +383,16 @@ build_project() {
 # The Qt-free core (os, imaging, recording, jobs, clocksync, writer, video,
 # kesto-tag) and its tests, built for Windows into build-windows-core/ and
 # run under Wine. Console programs only, so Wine is kept from any X display.
-# Needs libjpeg-turbo and GoogleTest; FFmpeg's cache, when there already,
-# adds the video module.
+# Needs libjpeg-turbo and GoogleTest only: the video module, which needs
+# FFmpeg (and x264), is left to the package's build.
 test_core() {
-  local version source ffmpeg
+  local version source
   setup_source_apt
   version="$(source_version libjpeg-turbo)"
   source="$(fetch_source libjpeg-turbo "$version")"
   cached_build libjpeg_turbo "$version" "$source"
   version="$(dpkg-query -W -f='${Version}' googletest)"
   cached_build googletest "$version" /usr/src/googletest
-  ffmpeg="$(find "$cache" -maxdepth 1 -type d -name 'ffmpeg-*' ! -name '*.partial' -print -quit)"
-  if [ -n "$ffmpeg" ]; then prefix[ffmpeg]="$ffmpeg"; fi
 
   local core_dir="$root/build-windows-core"
   cmake -S "$root" -B "$core_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
