@@ -36,11 +36,11 @@ os::Result<ExtractReport> Extract(recording::ReadableRecording& recording, const
 
   const std::string& folder = request.Folder;
   std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error || !std::filesystem::is_directory(folder)) {
+  std::filesystem::create_directories(os::Utf8Path(folder), error);
+  if (error || !std::filesystem::is_directory(os::Utf8Path(folder))) {
     return Failure{folder + ": cannot create the folder" + (error ? ": " + error.message() : std::string())};
   }
-  const std::string prefix = folder.back() == '/' ? folder : folder + "/";
+  const std::string prefix = os::IsSeparator(folder.back()) ? folder : folder + "/";
 
   ExtractReport report;
   report.Span = *span;

@@ -1,37 +1,16 @@
+// Output files: the temporary name, publishing and discarding, alike on
+// every system; the calls themselves are in posix_file.h.
 #include "os/output_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <vector>
+
+#include "os/own_program.h"
 
 namespace kesto::os {
 namespace {
 
 constexpr unsigned UserFileMode = 0666;  // less the umask
 constexpr const char* NameTaken = "already exists; not replaced";
-
-// Renames from to to unless to exists. Where the file system cannot say
-// "only if new" atomically, a hard link can; failing that, look first.
-Status RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
-  if (errno == EEXIST) return Failure{NameTaken};
-  if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
-    if (::link(from.c_str(), to.c_str()) == 0) {
-      ::unlink(from.c_str());
-      return {};
-    }
-    if (errno == EEXIST) return Failure{NameTaken};
-    if (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP || errno == EMLINK) {
-      if (PathTaken(to)) return Failure{NameTaken};
-      if (::rename(from.c_str(), to.c_str()) == 0) return {};
-    }
-  }
-  return Failure{"cannot rename " + from + " to it: " + ErrorText(errno)};
-}
 
 // Names the files that took every temporary name: the first and the last
 // few, and how many.
@@ -56,12 +35,12 @@ OutputFile::~OutputFile() { Discard(); }
 Status OutputFile::Create(const std::string& finalPath) {
   Discard();
   finalPath_ = finalPath;
-  const auto slash = finalPath.find_last_of('/');
+  const auto slash = LastSeparator(finalPath);
   const std::string folder = slash == std::string::npos ? "" : finalPath.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
   std::vector<std::string> leftovers;
   for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
-    std::string candidate = folder + "." + name + ".part" + std::to_string(::getpid());
+    std::string candidate = folder + "." + name + ".part" + std::to_string(ProcessId());
     if (attempt > 0) candidate += '-' + std::to_string(attempt);
     auto created = FileHandle::CreateNew(candidate, UserFileMode);
     if (created.Ok()) {
@@ -79,7 +58,11 @@ Status OutputFile::Create(const std::string& finalPath) {
 
 Status OutputFile::Publish() {
   Status status = file_.CloseWritten();
-  if (status.Ok()) status = RenameNoReplace(tempPath_, finalPath_);
+  if (status.Ok()) {
+    const auto renamed = RenameNoReplace(tempPath_, finalPath_);
+    if (!renamed.Ok()) status = renamed.AsStatus();
+    else if (*renamed == CreateResult::Exists) status = Failure{NameTaken};
+  }
   if (status.Ok()) tempPath_.clear();
   Discard();
   return status;
@@ -87,7 +70,7 @@ Status OutputFile::Publish() {
 
 void OutputFile::Discard() {
   file_.Close();
-  if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+  if (!tempPath_.empty()) RemoveFile(tempPath_);
   tempPath_.clear();
 }
 

@@ -1,9 +1,19 @@
-// Thin RAII layer over the POSIX file calls the program needs. Nothing outside
-// os/ calls open/pread/write directly (tests/os checks it).
+// Thin RAII layer over the file calls the program needs, on POSIX and on
+// Windows. Nothing outside os/ calls open/pread/write or CreateFileW
+// directly (tests/os checks it).
+//
+// Paths are UTF-8 everywhere; on Windows they are turned into the system's
+// wide characters for every call (a path that is not UTF-8 then names no
+// file at all), '/' and '\\' both separate folders, and the paths os/ hands
+// out use '/'. Modes (0644, 0600) are POSIX's: on Windows a new file takes
+// the access rules of its folder. Where the POSIX side fails with the
+// system's words (strerror), the Windows side gives the system's message
+// for its error code (FormatMessageW), in UTF-8.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,7 +23,34 @@
 
 namespace kesto::os {
 
-// An owned file descriptor. Move-only; closed on destruction.
+// True for a character that separates folders in a path: '/', and on
+// Windows '\\' too.
+constexpr bool IsSeparator(char c) {
+#ifdef _WIN32
+  return c == '/' || c == '\\';
+#else
+  return c == '/';
+#endif
+}
+
+// Where the path's last separator is, or npos.
+inline std::size_t LastSeparator(const std::string& path) {
+#ifdef _WIN32
+  return path.find_last_of("/\\");
+#else
+  return path.find_last_of('/');
+#endif
+}
+
+// The UTF-8 path as the standard library's path, whose narrow strings
+// Windows would read in the ANSI code page.
+inline std::filesystem::path Utf8Path(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+// An owned file descriptor. Move-only; closed on destruction. On Windows a
+// C runtime descriptor over the file's handle, so code that takes a
+// descriptor (the video module) works on both.
 class FileHandle {
  public:
   FileHandle() = default;
@@ -24,14 +61,16 @@ class FileHandle {
   FileHandle(const FileHandle&) = delete;
   FileHandle& operator=(const FileHandle&) = delete;
 
-  // Opens a regular file read-only, without locks. Folders, devices, pipes
+  // Opens a regular file read-only, without locks (on Windows, sharing
+  // reading, writing and removal with everyone). Folders, devices, pipes
   // and sockets are refused without blocking, so a FIFO under a recording's
   // name cannot hang the program.
   static FileHandle OpenRegularReadOnly(const std::string& path);
 
   // Creates the file at path for writing, and reading back what was
   // written, with mode (less the umask). Fails, in the system's words, when
-  // anything is at path already (a link too), or the folder refuses.
+  // anything is at path already (a link or a reparse point too), or the
+  // folder refuses.
   static Result<FileHandle> CreateNew(const std::string& path, unsigned mode);
 
   // Opens the file at path for writing, creating it with mode (less the
@@ -55,7 +94,8 @@ class FileHandle {
   Status Append(std::span<const std::uint8_t> bytes) const;
 
   // Reads exactly size bytes at offset. False on an error, on a read through
-  // a closed handle, and on a short read (the file ends too early).
+  // a closed handle, and on a short read (the file ends too early). On
+  // Windows it moves the file position, which only Append uses.
   bool ReadExactly(void* buffer, std::size_t size, std::uint64_t offset) const;
 
   // Length of the file in bytes, or nothing when it cannot be queried.
@@ -105,14 +145,18 @@ class RewrittenFile {
 // close included: the caller may tell the user the data is safe only on true.
 // Only a regular file is ever written: a symbolic link under that name (to a
 // file or dangling), a FIFO, a device or a folder is refused untouched, and
-// so is whatever a link points to. The failure says why, in the system's
-// words where it has them.
+// so is whatever a link points to. On Windows any reparse point (a symbolic
+// link, a junction) is refused as "a link or reparse point, not followed".
+// The failure says why, in the system's words where it has them.
 Status OverwriteStartDurably(const std::string& path, const void* data, std::size_t size);
 
 // Opens the folder at path (a trailing '/' is ignored) for creating files in
 // it. Fails with the system's reason when it cannot be opened or is no
 // folder, and as "a symbolic link, not followed" when its last component is
-// one: a link there could send the files anywhere.
+// one: a link there could send the files anywhere. On Windows a link, a
+// junction or any reparse point there is refused as "a link or reparse
+// point, not followed", and the folder cannot be renamed or removed while
+// the handle is open.
 Result<FileHandle> OpenFolderNoFollow(const std::string& path);
 
 enum class CreateResult { Created, Exists };
@@ -124,6 +168,17 @@ enum class CreateResult { Created, Exists };
 Result<CreateResult> CreateNewFileIn(const FileHandle& folder, const std::string& name, const void* data,
                                      std::size_t size);
 
+// Gives the file at from the name to, in the same folder, unless something
+// (a dangling link too) has that name already: Exists then, and from keeps
+// its name. Never replaces a file, even where the system offers no atomic
+// "only if new" rename and has to look first. Fails with "cannot rename
+// FROM to it: " and the system's words.
+Result<CreateResult> RenameNoReplace(const std::string& from, const std::string& to);
+
+// Removes the file at path (a link itself, not what it points to) if it
+// can; for clearing up after a failure, so it says nothing.
+void RemoveFile(const std::string& path);
+
 // Reads a whole regular file of at most maxBytes; nothing when it cannot.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes);
 
@@ -134,7 +189,8 @@ std::optional<std::string> WhyUnreadable(const std::string& path);
 // True when anything, a dangling link too, is at path.
 bool PathTaken(const std::string& path);
 
-// The system's text for errno value code, e.g. "No such file or directory".
+// The system's text for error code, e.g. "No such file or directory": an
+// errno value on POSIX, a GetLastError code on Windows.
 std::string ErrorText(int code);
 
 // Creates the folder (mode 0755); true when it exists afterwards.

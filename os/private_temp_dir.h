@@ -1,6 +1,7 @@
 // A folder only this process can use, for the temporary picture: created
 // with mode 0700 in the system temporary folder and removed with its files
-// when the program ends.
+// when the program ends. On Windows it is created under a fresh random name
+// (never an existing folder) with access rules that let in the user alone.
 #pragma once
 
 #include <string>
@@ -21,7 +22,8 @@ class PrivateTempDir {
   std::string path_;
 };
 
-// The system temporary folder: $TMPDIR when set, else /tmp.
+// The system temporary folder, ending in '/': $TMPDIR when set, else /tmp;
+// on Windows the one GetTempPathW names (%TMP%, %TEMP%, ...).
 std::string SystemTempFolder();
 
 }  // namespace kesto::os

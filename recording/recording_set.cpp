@@ -14,7 +14,7 @@ namespace {
 constexpr std::int64_t MaxFrames = std::numeric_limits<std::int32_t>::max();
 
 bool HasTagExtension(const std::string& path) {
-  const auto slash = path.find_last_of('/');
+  const auto slash = os::LastSeparator(path);
   const auto dot = path.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
   return ::strcasecmp(path.c_str() + dot, ".tag") == 0;
@@ -67,8 +67,8 @@ std::string DataFilePath(const std::string& folder, int n) {
 }
 
 std::string FolderOf(const std::string& path) {
-  if (!path.empty() && path.back() != '/' && os::IsDirectory(path)) return path + "/";
-  const auto slash = path.find_last_of('/');
+  if (!path.empty() && !os::IsSeparator(path.back()) && os::IsDirectory(path)) return path + "/";
+  const auto slash = os::LastSeparator(path);
   return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
 

@@ -5,14 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "os/own_program.h"
 #include "tools/command_line.h"
 
 int main(int argc, char** argv) {
   // A file that reaches the size limit fails its write, so the job reports
   // it and removes its unfinished output, instead of the process dying and
   // leaving that behind.
+#ifdef SIGXFSZ  // Windows has no file size limit, nor its signal
   ::signal(SIGXFSZ, SIG_IGN);
-  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+#endif
+  const std::vector<std::string> arguments = kesto::os::ProgramArguments(argc, argv);
   const int status = kesto::tag::RunCommandLine(arguments, {std::cout, std::cerr});
   std::cout.flush();
   if (!std::cout) {

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "os/posix_file.h"
 #include "tools/command_line.h"
 #include "tools/json_object.h"
 #include "tools/options.h"
@@ -16,9 +17,9 @@ int MakeSampleCommand(Arguments arguments, Streams streams) {
   if (options.Positional().size() != 1) return UsageError(streams, "make-sample takes one folder");
   std::string folder = options.Positional()[0];
   std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error || !std::filesystem::is_directory(folder)) return Fail(streams, folder, "cannot create the folder");
-  if (folder.back() != '/') folder += '/';
+  std::filesystem::create_directories(os::Utf8Path(folder), error);
+  if (error || !std::filesystem::is_directory(os::Utf8Path(folder))) return Fail(streams, folder, "cannot create the folder");
+  if (!os::IsSeparator(folder.back())) folder += '/';
 
   writer::WriteSample(folder);
 

@@ -10,7 +10,7 @@
 namespace kesto::video {
 namespace {
 
-constexpr const char* ModuleName = "kesto-tag-video.so";
+constexpr const char* ModuleName = KESTO_VIDEO_MODULE_FILE;  // "kesto-tag-video.so"
 constexpr const char* InstalledFolder = "../lib/kesto-player/";
 
 os::Result<std::string> ProgramFolder() {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include "os/posix_file.h"
+
 namespace kesto::writer {
 namespace {
 
@@ -59,7 +61,7 @@ std::vector<std::uint8_t> EncodeSlot(const SlotSpec& slot) {
 }
 
 bool WriteFile(const std::string& path, std::span<const std::uint8_t> bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(os::Utf8Path(path), std::ios::binary | std::ios::trunc);
   if (!out || !WriteAt(out, 0, bytes)) return false;
   out.close();
   return static_cast<bool>(out);
@@ -71,7 +73,7 @@ bool WriteIndex(const std::string& folder, const IndexSpec& index, const std::st
 
 bool WriteDataFile(const std::string& path, std::uint32_t slotCount,
                    const std::function<SlotSpec(std::uint32_t)>& slotAt) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(os::Utf8Path(path), std::ios::binary | std::ios::trunc);
   if (!out) return false;
   // The gaps are written as zeros rather than left as holes: the files come
   // out whole like the recorder's, and a file in one piece is much quicker

@@ -2,8 +2,12 @@
 #include "clocksync/clock_sync_record.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -12,12 +16,30 @@
 #include <vector>
 
 #include "tests/support/file_contents.h"
+#include "tests/support/links.h"
 #include "tests/support/temp_folder.h"
 
 namespace kesto::clocksync {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Which file the path names: its device and inode, or on Windows its volume
+// and file index.
+std::pair<std::uint64_t, std::uint64_t> FileIdentity(const fs::path& path) {
+#ifdef _WIN32
+  const HANDLE file = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  BY_HANDLE_FILE_INFORMATION info{};
+  EXPECT_TRUE(::GetFileInformationByHandle(file, &info)) << path;
+  ::CloseHandle(file);
+  return {info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+#else
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return {st.st_dev, st.st_ino};
+#endif
+}
 
 // A fresh folder, writable again and removed when the test ends.
 class ClockFileTest : public ::testing::Test {
@@ -47,30 +69,41 @@ TEST_F(ClockFileTest, NewFileHoldsExactlyTheRecord) {
   const auto record = ClockSyncRecord::From({2011, 1, 5, 14, 7, 59});
   const fs::path path = dir_ / ClockFileName;
   ASSERT_TRUE(WriteClockFile(path.string(), record).Ok());
-  EXPECT_EQ(kesto::testing::ReadWholeFile(path), std::vector<std::uint8_t>(record.Bytes.begin(), record.Bytes.end()));
+  EXPECT_EQ(kesto::testing::ReadWholeFile(path.string()),
+            std::vector<std::uint8_t>(record.Bytes.begin(), record.Bytes.end()));
 }
 
 TEST_F(ClockFileTest, ExistingFileIsOverwrittenInPlaceNotRecreated) {
   const fs::path path = dir_ / ClockFileName;
   std::vector<std::uint8_t> old(20, 0xEE);
   { std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(old.data()), 20); }
-  struct stat before {};
-  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  const auto before = FileIdentity(path);
 
   const auto record = ClockSyncRecord::From({2011, 1, 5, 14, 7, 59});
   ASSERT_TRUE(WriteClockFile(path.string(), record).Ok());
 
-  struct stat after {};
-  ASSERT_EQ(::stat(path.c_str(), &after), 0);
-  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(FileIdentity(path), before);
   auto expected = old;
   std::copy(record.Bytes.begin(), record.Bytes.end(), expected.begin());
-  EXPECT_EQ(kesto::testing::ReadWholeFile(path), expected);
+  EXPECT_EQ(kesto::testing::ReadWholeFile(path.string()), expected);
 }
 
 TEST_F(ClockFileTest, UnwritableOrMissingVolumeIsReportedAsFailure) {
   const auto record = ClockSyncRecord::From({2011, 1, 5, 14, 7, 59});
   EXPECT_FALSE(WriteClockFile((dir_ / "gone" / ClockFileName).string(), record).Ok());
+#ifdef _WIN32
+  // A file another program holds open without sharing writes refuses them
+  // even to an administrator: a locked card. The NUL device takes every
+  // write but is no file to keep a clock.
+  const fs::path locked = dir_ / ClockFileName;
+  { std::ofstream(locked, std::ios::binary) << "old"; }
+  const HANDLE holder = ::CreateFileW(locked.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(WriteClockFile(locked.string(), record).Ok());
+  ::CloseHandle(holder);
+  EXPECT_EQ(kesto::testing::ReadText(locked.string()), "old");
+  EXPECT_FALSE(WriteClockFile("NUL", record).Ok());
+#else
   // /dev/full accepts the open but fails every write: the failure must surface.
   EXPECT_FALSE(WriteClockFile("/dev/full", record).Ok());
   // A file that refuses writing even to root stands in for a locked card.
@@ -80,6 +113,7 @@ TEST_F(ClockFileTest, UnwritableOrMissingVolumeIsReportedAsFailure) {
     EXPECT_FALSE(WriteClockFile((dir_ / ClockFileName).string(), record).Ok());
     EXPECT_FALSE(fs::exists(dir_ / ClockFileName));
   }
+#endif
 }
 
 TEST_F(ClockFileTest, OnlyARegularFileIsEverWritten) {
@@ -89,14 +123,23 @@ TEST_F(ClockFileTest, OnlyARegularFileIsEverWritten) {
   const std::vector<std::uint8_t> precious(32, 0xAB);
   { std::ofstream(target, std::ios::binary).write(reinterpret_cast<const char*>(precious.data()), 32); }
   const fs::path gone = dir_ / "gone";
+  bool linksMade = true;
+  const auto link = [&](const fs::path& to, const fs::path& p) {
+    linksMade = linksMade && kesto::testing::MakeSymbolicLink(to.string(), p.string());
+  };
   struct Kind {
     const char* name;
     std::function<void(const fs::path&)> make;
   };
   const Kind kinds[] = {
-      {"link to a file", [&](const fs::path& p) { fs::create_symlink(target, p); }},
-      {"dangling link", [&](const fs::path& p) { fs::create_symlink(gone, p); }},
+      {"link to a file", [&](const fs::path& p) { link(target, p); }},
+      {"dangling link", [&](const fs::path& p) { link(gone, p); }},
+#ifdef _WIN32
+      // A junction to a folder holding the target: refused as a reparse point.
+      {"junction", [&](const fs::path& p) { linksMade = linksMade && kesto::testing::MakeJunction(dir_.string(), p.string()); }},
+#else
       {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+#endif
       {"folder", [](const fs::path& p) { fs::create_directory(p); }},
   };
   const auto record = ClockSyncRecord::From({2011, 1, 5, 14, 7, 59});
@@ -105,6 +148,7 @@ TEST_F(ClockFileTest, OnlyARegularFileIsEverWritten) {
     fs::create_directory(card);
     const fs::path path = card / ClockFileName;
     kind.make(path);
+    if (!linksMade) GTEST_SKIP() << kesto::testing::NoLinksHere;
     const os::Status written = WriteClockFile(path.string(), record);
     EXPECT_FALSE(written.Ok()) << kind.name;
     EXPECT_FALSE(written.Error().empty()) << kind.name;  // the box says why

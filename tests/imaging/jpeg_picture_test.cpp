@@ -298,7 +298,7 @@ class JpegShrinkTest : public JpegPictureTest, public ::testing::WithParamInterf
     kesto::testing::WritePpm(image, ppm);
     std::vector<std::string> command;
     if (c.encoder == Encoder::Cjpeg) {
-      const std::string cjpeg = std::filesystem::path(kesto::testing::DjpegPath()).replace_filename("cjpeg");
+      const std::string cjpeg = std::filesystem::path(kesto::testing::DjpegPath()).replace_filename("cjpeg").string();
       if (!std::filesystem::exists(cjpeg)) return std::nullopt;
       command = {cjpeg};
       command.insert(command.end(), c.options.begin(), c.options.end());

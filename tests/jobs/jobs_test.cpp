@@ -89,7 +89,7 @@ TEST_F(JobsTest, AStoppedJobEndsAtTheNextFrameWithWhatItDid) {
   EXPECT_EQ(extracted->Skipped.Frames.Text(), "2");
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(out_ / "frames")) {
-    names.push_back(entry.path().filename());
+    names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"100401_090001_frame1.jpg", "100401_090003_frame3.jpg"}));

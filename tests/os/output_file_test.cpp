@@ -2,7 +2,11 @@
 // step over what a killed run left behind.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -10,6 +14,7 @@
 #include <vector>
 
 #include "os/output_file.h"
+#include "os/own_program.h"
 #include "tests/support/byte_pattern.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_folder.h"
@@ -19,22 +24,36 @@ namespace {
 
 using kesto::testing::TempFolder;
 
+#ifdef _WIN32
+// Windows has no mode: the usual file is one with none of the attributes
+// that would set it apart (read-only, hidden, system, temporary), and takes
+// the access rules of its folder.
+bool HasTheUsualAttributes(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES) << path;
+  return (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                        FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+}
+#else
 mode_t ModeOf(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
   return st.st_mode & 0777;
 }
+#endif
 
 std::vector<std::string> Entries(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
 
 TEST(OutputFile, AppearsOnlyWhenCompleteWithTheUsualMode) {
   TempFolder folder;
+#ifndef _WIN32
   const mode_t old = ::umask(022);
+#endif
   const std::string path = folder / "picture.jpg";
   const std::vector<std::uint8_t> bytes = kesto::testing::Pattern(1000, 1);
   {
@@ -47,7 +66,11 @@ TEST(OutputFile, AppearsOnlyWhenCompleteWithTheUsualMode) {
     EXPECT_TRUE(published.Ok()) << published.Error();
   }
   EXPECT_EQ(kesto::testing::ReadWholeFile(path), bytes);
+#ifdef _WIN32
+  EXPECT_TRUE(HasTheUsualAttributes(path));
+#else
   EXPECT_EQ(ModeOf(path), 0644u);
+#endif
 
   // An existing file is never replaced, and no temporary file stays.
   {
@@ -68,10 +91,15 @@ TEST(OutputFile, AppearsOnlyWhenCompleteWithTheUsualMode) {
   }
   EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{"picture.jpg"});
 
+#ifdef _WIN32
+  ASSERT_TRUE(WriteNewOutput(folder / "plain.jpg", bytes).Ok());
+  EXPECT_TRUE(HasTheUsualAttributes(folder / "plain.jpg"));
+#else
   ::umask(002);
   ASSERT_TRUE(WriteNewOutput(folder / "plain.jpg", bytes).Ok());
   EXPECT_EQ(ModeOf(folder / "plain.jpg"), 0664u);
   ::umask(old);
+#endif
   // A second write under the same name is refused and leaves the first.
   const std::vector<std::uint8_t> other(3, 7);
   EXPECT_EQ(WriteNewOutput(folder / "plain.jpg", other).Error(), "already exists; not replaced");
@@ -87,7 +115,7 @@ TEST(OutputFile, AppearsOnlyWhenCompleteWithTheUsualMode) {
 TEST(OutputFile, LeftoversOfKilledRunsAreKeptAndNamedWhenInTheWay) {
   TempFolder folder;
   const std::string path = folder / "v.mkv";
-  const std::string first = folder / (".v.mkv.part" + std::to_string(::getpid()));
+  const std::string first = folder / (".v.mkv.part" + std::to_string(ProcessId()));
   const std::vector<std::uint8_t> left = {1, 2, 3};
   ASSERT_TRUE(WriteNewOutput(first, left).Ok());
   {

@@ -2,6 +2,10 @@
 #include "tests/player/player_fixture.h"
 #include "tests/support/ring_index.h"
 
+#include <cerrno>
+
+#include "os/posix_file.h"
+
 namespace kesto::player::testing {
 namespace {
 
@@ -253,16 +257,21 @@ TEST_F(NavigationTest, MessagesAboutAFileNameItAndWhy) {
   ASSERT_TRUE(writer::WriteIndex(half, kesto::testing::LinearIndex(2, 2)));
   ASSERT_TRUE(writer::WriteDataFile(writer::DataFilePath(half, 0), std::vector<writer::SlotSpec>{GoodSlot(0), GoodSlot(1)}));
 
+  // The system's own words for a missing file and a missing folder.
+#ifdef _WIN32
+  const std::string NoFile = os::ErrorText(2), NoFolder = os::ErrorText(3);
+#else
+  const std::string NoFile = os::ErrorText(ENOENT), NoFolder = NoFile;
+#endif
   const struct {
     std::string picked;
     std::string text;
     std::string details;
   } cases[] = {
-      {root_ + "gone/record_0.tag", "文件无法识别！",
-       root_ + "gone/record_0.tag\ncannot read it: No such file or directory"},
+      {root_ + "gone/record_0.tag", "文件无法识别！", root_ + "gone/record_0.tag\ncannot read it: " + NoFolder},
       {root_ + "other/movie.avi", "文件无法识别！", root_ + "other/movie.avi\nnot a recording"},
-      {single + "CLIP.TAG", "录像文件系统不完整！", single + "index.cfg: cannot read it: No such file or directory"},
-      {half + "record_0.tag", "录像文件系统不完整！", half + "record_1.tag: cannot read it: No such file or directory"},
+      {single + "CLIP.TAG", "录像文件系统不完整！", single + "index.cfg: cannot read it: " + NoFile},
+      {half + "record_0.tag", "录像文件系统不完整！", half + "record_1.tag: cannot read it: " + NoFile},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.picked);

@@ -132,7 +132,13 @@ TEST_F(ShowFrameTest, FrameBeyondTheRecordingIsAReadError) {
 TEST_F(ShowFrameTest, UnwritableTemporaryPictureIsABadFrameNotAStalePicture) {
   Open(WriteGoodRecording(3));
   const std::string shown = window_.shownPicture;
-  fs::remove_all(root_ + "tmp");  // the temporary picture's folder is gone
+  std::error_code kept;
+  fs::remove_all(root_ + "tmp", kept);  // the temporary picture's folder is gone
+#ifdef _WIN32
+  // Windows keeps a folder while a file in it is open, as the picture is.
+  if (kept) GTEST_SKIP() << "this file system keeps a folder whose file is open: " << kept.message();
+#endif
+  ASSERT_FALSE(kept) << kept.message();
   EXPECT_EQ(player_.ShowFrame(1), FrameBad);
   EXPECT_EQ(window_.dateText, texts::NoDateText);
   EXPECT_EQ(window_.shownPicture, shown);

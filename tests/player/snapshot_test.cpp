@@ -1,5 +1,6 @@
 // Snapshots on FakeWindow: numbering, never overwriting, the folder made again, frames without a picture.
 #include "tests/player/player_fixture.h"
+#include "tests/support/links.h"
 
 namespace kesto::player::testing {
 namespace {
@@ -80,12 +81,16 @@ TEST_F(SnapshotTest, ALinkInPlaceOfTheFolderIsNotFollowed) {
   fs::create_directories(elsewhere);
   std::string folder = player_.Context().CaptureDir;
   folder.pop_back();  // the link's own name, without the '/'
-  fs::create_directory_symlink(elsewhere, folder);
+  if (!kesto::testing::MakeJunction(elsewhere, folder)) GTEST_SKIP() << kesto::testing::NoLinksHere;
   player_.TakeSnapshot();
   EXPECT_TRUE(fs::is_empty(elsewhere));
   ASSERT_EQ(window_.messages.size(), 1u);
   EXPECT_EQ(window_.messages[0].Text, "图片保存失败！");
+#ifdef _WIN32
+  EXPECT_EQ(window_.messages[0].Details, player_.Context().CaptureDir + "\na link or reparse point, not followed");
+#else
   EXPECT_EQ(window_.messages[0].Details, player_.Context().CaptureDir + "\na symbolic link, not followed");
+#endif
 }
 
 TEST_F(SnapshotTest, NothingToCopyIsAnErrorNotAConfirmation) {

@@ -91,9 +91,12 @@ TEST_F(FrameReaderTest, NamesTheFileAsFoundOrThePickedPath) {
 
   ReadableRecording alone;
   ASSERT_EQ(alone.Open(folder_ / "RECORD_0.TAG"), OpenIndexed);  // the folder's index still rules
-  std::filesystem::remove(folder_ / "index.cfg");
-  ASSERT_EQ(alone.Open(folder_ / "RECORD_0.TAG"), OpenSingleFile);
-  EXPECT_EQ(alone.Reader().Where(alone.Reader().ReadHeader(0)), folder_ / "RECORD_0.TAG: slot 0");
+  // Without an index beside it, it plays alone: a copy in a folder of its
+  // own, as Windows keeps the name of an index the recordings hold open.
+  const TempFolder bare;
+  std::filesystem::copy_file(folder_ / "RECORD_0.TAG", bare / "RECORD_0.TAG");
+  ASSERT_EQ(alone.Open(bare / "RECORD_0.TAG"), OpenSingleFile);
+  EXPECT_EQ(alone.Reader().Where(alone.Reader().ReadHeader(0)), bare / "RECORD_0.TAG: slot 0");
 }
 
 TEST_F(FrameReaderTest, BoundsByNumberAndByTime) {

@@ -2,13 +2,17 @@
 // frame total.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 
 #include "recording/recording_set.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/links.h"
 #include "tests/support/temp_folder.h"
 #include "writer/recording_writer.h"
 
@@ -94,6 +98,25 @@ TEST_F(RecordingSetTest, AnyPathInTheFolderOpensTheWholeSet) {
     EXPECT_EQ(set_.Open(picked), OpenIndexed);
     EXPECT_EQ(set_.TotalFrames(), 217);
   }
+#ifdef _WIN32
+  // A path written the Windows way names the same folder.
+  std::string backslashed = folder_ / "record_2.tag";
+  std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+  EXPECT_EQ(set_.Open(backslashed), OpenIndexed);
+  EXPECT_EQ(set_.TotalFrames(), 217);
+#endif
+}
+
+// A folder named beyond ASCII holds a recording like any other.
+TEST_F(RecordingSetTest, AFolderNamedInAnyScriptOpens) {
+  const std::string folder = folder_ / "Aufnahme-äö-录像/";
+  ASSERT_TRUE(os::EnsureDirectory(folder));
+  ASSERT_TRUE(writer::WriteIndex(folder, Index(2, 0, 1, 2, {5, 5, 0, 0})));
+  WriteSlots(folder + "record_0.tag", 3);
+  WriteSlots(folder + "record_1.tag", 4);
+  EXPECT_EQ(set_.Open(folder + "record_1.tag"), OpenIndexed);
+  EXPECT_EQ(set_.TotalFrames(), 7);
+  EXPECT_EQ(set_.DataFilePath(0), folder + "record_0.tag");
 }
 
 TEST_F(RecordingSetTest, NamesAreFoundInAnyLetterCase) {
@@ -200,10 +223,13 @@ TEST_F(RecordingSetTest, LoneFilesThatCannotBeCounted) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    ASSERT_TRUE(writer::WriteFile(folder_ / c.File, c.Bytes));
-    EXPECT_EQ(set_.Open(folder_ / c.File), c.Result);
+    // A folder each: the set keeps the last file open, and Windows keeps an
+    // open file's name taken.
+    const std::string folder = folder_ / (std::string(c.Name) + "/");
+    fs::create_directory(folder);
+    ASSERT_TRUE(writer::WriteFile(folder + c.File, c.Bytes));
+    EXPECT_EQ(set_.Open(folder + c.File), c.Result);
     EXPECT_EQ(set_.TotalFrames(), c.Total);
-    fs::remove(folder_ / c.File);
   }
   EXPECT_EQ(set_.Open(folder_ / "dir.tag"), OpenUnknown);
   EXPECT_EQ(set_.Open(folder_ / "missing.tag"), OpenUnknown);
@@ -241,10 +267,15 @@ TEST_F(RecordingSetTest, AnIncompleteSetPlaysThePickedDataFileAlone) {
 }
 
 // A FIFO, a folder or a device under a recording's name is refused at once
-// (the test's time limit catches a hang).
+// (the test's time limit catches a hang). Windows puts neither a FIFO nor a
+// device under a file's name: a folder only.
 TEST_F(RecordingSetTest, EntriesThatAreNoRegularFilesAreRefused) {
   enum Kind { Fifo, Folder, Device };
+#ifdef _WIN32
+  for (Kind kind : {Folder}) {
+#else
   for (Kind kind : {Fifo, Folder, Device}) {
+#endif
     for (const char* name : {"index.cfg", "record_0.tag"}) {
       SCOPED_TRACE(std::string(name) + " as kind " + std::to_string(kind));
       TempFolder folder;
@@ -253,12 +284,16 @@ TEST_F(RecordingSetTest, EntriesThatAreNoRegularFilesAreRefused) {
       WriteSlots(folder / "record_1.tag", 4);
       const std::string path = folder / name;
       fs::remove(path);
-      if (kind == Fifo) {
-        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-      } else if (kind == Folder) {
+      if (kind == Folder) {
         fs::create_directory(path);
       } else {
-        fs::create_symlink("/dev/zero", path);
+#ifndef _WIN32
+        if (kind == Fifo) {
+          ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        } else {
+          fs::create_symlink("/dev/zero", path);
+        }
+#endif
       }
 
       EXPECT_EQ(set_.Open(folder.Path()), OpenUnknown);
@@ -274,7 +309,7 @@ TEST_F(RecordingSetTest, ASymlinkedIndexIsFollowed) {
   TempFolder elsewhere;
   ASSERT_TRUE(writer::WriteIndex(elsewhere.Path(), Index(1, 0, 0, 2, {5, 0, 0, 0})));
   WriteSlots(folder_ / "record_0.tag", 3);
-  fs::create_symlink(elsewhere / "index.cfg", folder_ / "index.cfg");
+  if (!testing::MakeSymbolicLink(elsewhere / "index.cfg", folder_ / "index.cfg")) GTEST_SKIP() << testing::NoLinksHere;
   EXPECT_EQ(set_.Open(folder_.Path()), OpenIndexed);
   EXPECT_EQ(set_.TotalFrames(), 2);
 }

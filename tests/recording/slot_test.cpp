@@ -1,7 +1,9 @@
 // Reading slot headers, the frame stamp and copying the JPEG data out.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -238,7 +240,12 @@ TEST_F(SlotTest, AFailedTemporaryWriteIsReported) {
   const FileHandle file = Data(std::vector<SlotSpec>{content});
   const SlotRead read = ReadSlotHeader(file, 0, buffer_);
   ASSERT_EQ(read.Status, SlotStatus::Valid);
-  for (const std::string& temp : {folder_ / "missing/tmp.jpg", folder_ / "folder", std::string("/dev/full")}) {
+#ifdef _WIN32
+  const std::string device = "NUL";
+#else
+  const std::string device = "/dev/full";
+#endif
+  for (const std::string& temp : {folder_ / "missing/tmp.jpg", folder_ / "folder", device}) {
     SCOPED_TRACE(temp);
     os::RewrittenFile tempPicture(temp);
     EXPECT_EQ(ExtractPicture(file, 0, read.Header, tempPicture, buffer_), ExtractStatus::TempWriteFailed);
@@ -246,6 +253,9 @@ TEST_F(SlotTest, AFailedTemporaryWriteIsReported) {
 }
 
 TEST_F(SlotTest, APartlyWrittenTemporaryPictureIsRemoved) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no file size limit to stop a write halfway";
+#else
   SlotSpec content;
   content.Jpeg = Pattern(100, 3);
   const FileHandle file = Data(std::vector<SlotSpec>{content});
@@ -268,6 +278,7 @@ TEST_F(SlotTest, APartlyWrittenTemporaryPictureIsRemoved) {
 
   EXPECT_EQ(status, ExtractStatus::TempWriteFailed);
   EXPECT_FALSE(std::filesystem::exists(temp));  // neither picture, so nothing to mistake for one
+#endif
 }
 
 // The temporary picture stays open between frames; a file removed or
@@ -289,7 +300,14 @@ TEST_F(SlotTest, ATemporaryPictureRemovedOrReplacedIsWrittenAgainUnderItsName) {
   extract(1);
   const std::string other = folder_ / "other.jpg";
   ASSERT_TRUE(writer::WriteFile(other, std::vector<std::uint8_t>(5000, 0x55)));
-  std::filesystem::rename(other, temp);
+  std::error_code refused;
+  std::filesystem::rename(other, temp, refused);
+#ifdef _WIN32
+  // Windows may refuse to rename over a file another holds open (Wine and
+  // file systems without POSIX renames do): then nothing was replaced.
+  if (refused) GTEST_SKIP() << "this file system renames nothing over an open file: " << refused.message();
+#endif
+  ASSERT_FALSE(refused) << refused.message();
   extract(2);
 }
 

@@ -44,7 +44,9 @@ struct ChildCommand {
 };
 
 struct ChildResult {
-  int ExitCode = -1;  // -1 when it did not start or was ended by a signal
+  // -1 when it did not start or was ended by a signal (on Windows, by an
+  // exception or the console: a code of 0xC0000000 or above).
+  int ExitCode = -1;
   std::string Output;  // standard output when captured
   double WallSeconds = 0;
   double CpuSeconds = 0;  // user and system time of the child and its threads
@@ -69,6 +71,9 @@ class ChildProcess {
   pid_t pid_ = -1;
   int outputFd_ = -1;
   double start_ = 0;
+#ifdef _WIN32
+  void* process_ = nullptr;  // its process handle
+#endif
 };
 
 // Starts the command and waits for it.

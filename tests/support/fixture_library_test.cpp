@@ -4,9 +4,14 @@
 // by what is left on disk.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -166,8 +171,15 @@ TEST(TempFolderFixture, GoesWithEverythingInIt) {
     EXPECT_EQ(folder / "a.txt", path + "a.txt");
     fs::create_directories(folder / "locked/inner");
     ASSERT_TRUE(writer::WriteFile(folder / "locked/inner/file", std::vector<std::uint8_t>{1, 2, 3}));
+#ifdef _WIN32
+    // Windows keeps a read-only file from being removed, not a folder.
+    fs::permissions(folder / "locked/inner/file", fs::perms::owner_read, fs::perm_options::replace);
+    std::error_code refused;
+    ASSERT_FALSE(fs::remove(folder / "locked/inner/file", refused));
+#else
     ASSERT_EQ(::chmod((folder / "locked/inner").c_str(), 0500), 0);
     ASSERT_EQ(::chmod((folder / "locked").c_str(), 0), 0);
+#endif
   }
   EXPECT_FALSE(fs::exists(path));
 }
@@ -178,6 +190,46 @@ TEST(TempFolderFixture, EachOneIsNew) {
 }
 
 // --- child processes ---------------------------------------------------------
+
+#ifdef _WIN32
+// The children are cmd.exe's built-in commands: there is no sh.
+TEST(ChildProcessFixture, CapturesOutputAndExitStatus) {
+  const ChildResult run = RunCapturingOutput({"cmd", "/c", "echo out& echo err>&2& exit 3"});
+  EXPECT_EQ(run.ExitCode, 3);
+  EXPECT_EQ(run.Output, "out\r\n");
+  EXPECT_GE(run.WallSeconds, 0.0);
+}
+
+TEST(ChildProcessFixture, StreamsGoToFilesAndDescriptors) {
+  TempFolder folder;
+  ASSERT_TRUE(writer::WriteFile(folder / "in.txt", std::vector<std::uint8_t>{'a', 'b', 'c', '\r', '\n'}));
+  const ChildResult run = RunChild({{"cmd", "/c", "more& echo problem>&2"},
+                                    Stream::File(folder / "in.txt"),
+                                    Stream::File(folder / "out.txt"),
+                                    Stream::File(folder / "err.txt")});
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Output, "");
+  EXPECT_EQ(ReadText(folder / "out.txt").substr(0, 5), "abc\r\n");
+  EXPECT_EQ(ReadText(folder / "err.txt"), "problem\r\n");
+
+  int pipeFds[2];
+  ASSERT_EQ(::_pipe(pipeFds, 256, _O_BINARY), 0);
+  EXPECT_EQ(RunChild({{"cmd", "/c", "echo to-fd>&2"}, Stream::Null(), Stream::Null(), Stream::Descriptor(pipeFds[1])})
+                .ExitCode,
+            0);
+  ::_close(pipeFds[1]);
+  char buffer[16] = {};
+  EXPECT_EQ(::_read(pipeFds[0], buffer, sizeof buffer), 7);
+  EXPECT_STREQ(buffer, "to-fd\r\n");
+  ::_close(pipeFds[0]);
+}
+
+TEST(ChildProcessFixture, NoExitStatusWithoutANormalExit) {
+  EXPECT_EQ(RunCapturingOutput({"Z:/nonexistent/program"}).ExitCode, -1);
+  // STATUS_CONTROL_C_EXIT, as the console leaves a program it stopped.
+  EXPECT_EQ(RunCapturingOutput({"cmd", "/c", "exit -1073741510"}).ExitCode, -1);
+}
+#else
 
 TEST(ChildProcessFixture, CapturesOutputAndExitStatus) {
   const ChildResult run = RunCapturingOutput({"sh", "-c", "printf 'out'; printf 'err' >&2; exit 3"});
@@ -220,6 +272,7 @@ TEST(ChildProcessFixture, NoExitStatusWithoutANormalExit) {
   EXPECT_EQ(child.Wait().ExitCode, -1);
   EXPECT_EQ(child.Pid(), -1);
 }
+#endif
 
 }  // namespace
 }  // namespace kesto::testing

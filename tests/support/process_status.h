@@ -1,6 +1,11 @@
 // Reads this process's own figures from /proc, for tests that measure the
-// memory a piece of work costs.
+// memory a piece of work costs; on Windows from the process's counters.
 #pragma once
+
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#endif
 
 #include <fstream>
 #include <sstream>
@@ -9,7 +14,16 @@
 namespace kesto::testing {
 
 // A "Vm...:   1234 kB" field of /proc/self/status, in kB; -1 when missing.
+// On Windows the peak working set stands for VmHWM and the peak commit for
+// VmPeak; the others are missing.
 inline long StatusKb(const std::string& field) {
+#ifdef _WIN32
+  PROCESS_MEMORY_COUNTERS memory{};
+  if (!::GetProcessMemoryInfo(::GetCurrentProcess(), &memory, sizeof memory)) return -1;
+  if (field == "VmHWM") return static_cast<long>(memory.PeakWorkingSetSize / 1024);
+  if (field == "VmPeak") return static_cast<long>(memory.PeakPagefileUsage / 1024);
+  return -1;
+#else
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
@@ -21,6 +35,7 @@ inline long StatusKb(const std::string& field) {
     }
   }
   return -1;
+#endif
 }
 
 }  // namespace kesto::testing

@@ -1,13 +1,18 @@
+// The running program and its modules on POSIX systems: /proc/self/exe,
+// owners and modes, dlopen.
 #include "os/own_program.h"
 
 #include <dlfcn.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "os/posix_file.h"
 
@@ -20,6 +25,18 @@ Result<std::string> ProgramPath() {
   // A link that fills the buffer may have been cut short.
   if (static_cast<std::size_t>(length) >= sizeof path) return Failure{"the program's path is too long to read"};
   return std::string(path, static_cast<std::size_t>(length));
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+long ProcessId() { return static_cast<long>(::getpid()); }
+
+int UsableProcessors() {
+  cpu_set_t allowed;
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) return std::max(1, CPU_COUNT(&allowed));
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 std::string WhyUntrusted(const std::string& path, const char* what) {

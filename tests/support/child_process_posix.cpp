@@ -1,3 +1,4 @@
+// The child-process runner on POSIX systems: posix_spawnp and wait4.
 #include "tests/support/child_process.h"
 
 #include <errno.h>

@@ -1,3 +1,4 @@
+// The quit signals on POSIX systems: a self-pipe written by the handler.
 #include "os/quit_pipe.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Calls on a descriptor another owns, on POSIX systems.
 #include "os/descriptor_io.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// The stopping signals of a command-line job on POSIX systems: sigaction.
 #include "os/interrupt.h"
 
 namespace kesto::os {

@@ -1,3 +1,4 @@
+// The private temporary folder on POSIX systems: mkdtemp under $TMPDIR.
 #include "os/private_temp_dir.h"
 
 #include <cstdlib>

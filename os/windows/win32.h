@@ -1,0 +1,49 @@
+// What every Windows file of os/ shares: UTF-8 paths turned into the wide
+// characters the system takes and back, the path of an open file, and the
+// system's error messages.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kesto::os::windows {
+
+// The UTF-8 text as UTF-16. Text that is not UTF-8 becomes a name no
+// Windows file can have (a control character), so the call it is handed to
+// fails ("The filename, directory name, or volume label syntax is
+// incorrect") instead of reaching a file under a mangled name.
+std::wstring Wide(const std::string& utf8);
+
+// UTF-16 from the system as UTF-8; unpaired surrogates become U+FFFD.
+std::string Utf8(const wchar_t* text, std::size_t length);
+std::string Utf8(const std::wstring& text);
+
+// A path from the system in the form os/ hands out: '/' between folders,
+// without the "\\?\" that marks a path the system did not parse.
+std::string PathFromSystem(const std::wstring& path);
+
+// The path of the file or folder the handle (a HANDLE) has open, links
+// and junctions resolved, in the "\\?\" form that any name may be added
+// to; empty on failure, with the system's error set.
+std::wstring FinalPathOf(void* handle);
+
+// The system's message for error code (a GetLastError value), in UTF-8,
+// without the trailing period and line break.
+std::string MessageFor(unsigned long code);
+
+// The message for the error of the call just made.
+std::string LastErrorText();
+
+// The account running the program, as its token holds it.
+class CurrentUser {
+ public:
+  CurrentUser();
+  // Its security identifier (a PSID), or null when the token could not be
+  // read; valid while the object lives.
+  void* Sid() const;
+
+ private:
+  std::vector<unsigned char> token_;
+};
+
+}  // namespace kesto::os::windows

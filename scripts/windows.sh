@@ -1,0 +1,512 @@
+#!/usr/bin/env bash
+# Builds the Windows package on Debian. Cross-compiles, with Debian's
+# mingw-w64 (posix threads), the libraries the program needs from Debian's own
+# source packages: Qt (Core, Gui, Widgets, Test and the Windows plugins, as
+# DLLs), libjpeg-turbo, x264 and FFmpeg (static), and GoogleTest for the tests.
+# Then builds the project with cmake/windows-x86_64.cmake into build-windows/
+# and lays out build-windows/kesto-player-VERSION-windows-x86_64.zip.
+#
+# Usage: scripts/windows.sh [--deps-only] [--h264] [--core-tests]
+#   --deps-only   stop once the dependency caches are there
+#   --h264        build x264 and FFmpeg's libx264 encoder (FFmpeg turns GPL)
+#   --core-tests  build the Qt-free core and kesto-tag into build-windows-core/
+#                 and run its tests under Wine, then stop (needs no Qt)
+#
+# The libraries go to a cache outside the checkout, KESTO_WINDOWS_CACHE (by
+# default ~/.cache/kesto-player-windows): one prefix per library, named after
+# its Debian version and a hash of its recipe, built under a temporary name and
+# renamed once complete. A second run reuses them; an interrupted one leaves
+# no half-built prefix behind. Build logs are in its logs/ folder.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cache="${KESTO_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kesto-player-windows}"
+toolchain="$root/cmake/windows-x86_64.cmake"
+triple=x86_64-w64-mingw32
+build_dir="$root/build-windows"
+
+WINDOWS_PACKAGES=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+  binutils-mingw-w64-x86-64 mingw-w64-tools
+  wine wine64 xvfb
+  nasm ninja-build perl python3 dpkg-dev ccache zip
+  googletest qt6-base-dev-tools
+)
+
+# Windows' own DLLs, which a package must not carry; anything else imported
+# has to be in the package. Lower case; api-ms-win-* is matched apart.
+SYSTEM_DLLS=(
+  kernel32 user32 gdi32 advapi32 shell32 ole32 oleaut32 comdlg32 comctl32
+  ws2_32 winmm imm32 uxtheme dwmapi version shlwapi userenv netapi32 mpr
+  bcrypt msvcrt secur32 crypt32 authz setupapi wtsapi32 ncrypt shcore
+  dwrite d3d9 d3d11 d3d12 dxgi winspool.drv
+)
+
+deps_only=0
+h264=0
+core_tests=0
+declare -A prefix=()  # library -> its finished prefix in the cache
+apt_opts=()
+
+log() { printf '== %s\n' "$*" >&2; }
+die() { printf 'windows.sh: %s\n' "$*" >&2; exit 1; }
+
+parse_args() {
+  while [ $# -gt 0 ]; do
+    case "$1" in
+      --deps-only) deps_only=1 ;;
+      --h264) h264=1 ;;
+      --core-tests) core_tests=1 ;;
+      -h | --help) sed -n '2,/^set -euo/p' "${BASH_SOURCE[0]}" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+      *) die "unknown option $1 (see --help)" ;;
+    esac
+    shift
+  done
+}
+
+install_tools() {
+  # shellcheck source=scripts/deps.sh
+  source "$root/scripts/deps.sh"
+  kesto_install_missing "${WINDOWS_PACKAGES[@]}"
+}
+
+# --- Debian source packages, through an apt state of our own ---------------
+
+# Prints the machine's binary apt entries as source entries, one-line style,
+# keeping only this release's suites (third-party ones seldom serve sources).
+one_line_source_entries() {
+  local codename="$1"
+  shift
+  awk -v code="$codename" '
+    function ours(suite) { return suite == code || index(suite, code "-") == 1 || index(suite, code "/") == 1 }
+    $1 == "deb" {
+      i = 2; opts = ""
+      if ($2 ~ /^\[/) { while ($i !~ /\]$/) opts = opts $(i++) " "; opts = opts $(i++) " " }
+      if (!ours($(i + 1))) next
+      line = "deb-src " opts
+      for (; i <= NF; i++) line = line $i " "
+      print line
+    }' "$@"
+}
+
+# The same for one deb822 .sources file: stanzas of Types deb become deb-src.
+deb822_source_entries() {
+  local codename="$1" file="$2"
+  awk -v RS= -v code="$codename" '
+    function ours(suite) { return suite == code || index(suite, code "-") == 1 || index(suite, code "/") == 1 }
+    /(^|\n)Types:[^\n]*[ \t]deb([ \t]|\n|$)/ {
+      n = split($0, lines, "\n"); out = ""; suites = ""
+      for (i = 1; i <= n; i++) {
+        line = lines[i]
+        if (line ~ /^Types:/) line = "Types: deb-src"
+        if (line ~ /^Suites:/) {
+          m = split(substr(line, 8), names, /[ \t]+/)
+          for (j = 1; j <= m; j++) if (ours(names[j])) suites = suites " " names[j]
+          line = "Suites:" suites
+        }
+        out = out line "\n"
+      }
+      if (suites != "") printf "%s\n", out
+    }' "$file"
+}
+
+write_source_entries() {
+  local dir="$1" codename file
+  # shellcheck disable=SC1091
+  codename="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
+  [ -n "$codename" ] || die "no VERSION_CODENAME in /etc/os-release"
+  rm -rf "$dir/sources.list.d.new"
+  mkdir -p "$dir/sources.list.d.new"
+  local lists=()
+  [ -f /etc/apt/sources.list ] && lists+=(/etc/apt/sources.list)
+  for file in /etc/apt/sources.list.d/*.list; do [ -f "$file" ] && lists+=("$file"); done
+  if [ ${#lists[@]} -gt 0 ]; then
+    one_line_source_entries "$codename" "${lists[@]}" >"$dir/sources.list.d.new/entries.list"
+  fi
+  for file in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$file" ] && deb822_source_entries "$codename" "$file" >"$dir/sources.list.d.new/$(basename "$file")"
+  done
+  grep -qs '^deb-src\|^Types: deb-src' "$dir"/sources.list.d.new/* || die "no $codename entries in /etc/apt to take sources from"
+}
+
+# apt-get update with our own sources list, lists and cache only; the
+# system's package lists stay as they are. Updated again after a day or when
+# the machine's entries change.
+setup_source_apt() {
+  local dir="$cache/apt"
+  mkdir -p "$dir/lists/partial" "$dir/cache/archives/partial"
+  : >"$dir/sources.list"
+  apt_opts=(
+    -o "Dir::Etc::SourceList=$dir/sources.list"
+    -o "Dir::Etc::SourceParts=$dir/sources.list.d"
+    -o "Dir::State::Lists=$dir/lists"
+    -o "Dir::Cache=$dir/cache"
+  )
+  # apt would hand downloads to _apt, which cannot write into our folders.
+  if [ "$(id -u)" -eq 0 ]; then apt_opts+=(-o APT::Sandbox::User=root); fi
+
+  write_source_entries "$dir"
+  if diff -qr "$dir/sources.list.d.new" "$dir/sources.list.d" >/dev/null 2>&1 &&
+    [ -n "$(find "$dir/lists" -maxdepth 1 -name '*Sources' -mmin -1440 -print -quit)" ]; then
+    rm -rf "$dir/sources.list.d.new"
+    return
+  fi
+  rm -rf "$dir/sources.list.d"
+  mv "$dir/sources.list.d.new" "$dir/sources.list.d"
+  log "apt-get update (source lists only, in $dir)"
+  apt-get "${apt_opts[@]}" update -qq
+}
+
+# The newest version of a source package the lists know.
+source_version() {
+  local best="" version
+  while read -r version; do
+    if [ -z "$best" ] || dpkg --compare-versions "$version" gt "$best"; then best="$version"; fi
+  done < <(apt-cache "${apt_opts[@]}" showsrc --only-source "$1" | awk '/^Version:/ {print $2}')
+  [ -n "$best" ] || die "no source package $1 in the lists"
+  echo "$best"
+}
+
+# Fetches and unpacks (with Debian's patches) a source package once; prints
+# its source tree.
+fetch_source() {
+  local package="$1" version="$2"
+  local dir="$cache/src/$package-${version#*:}"
+  if [ ! -d "$dir" ]; then
+    log "apt-get source $package=$version"
+    rm -rf "$dir.partial"
+    mkdir -p "$dir.partial"
+    (cd "$dir.partial" && apt-get "${apt_opts[@]}" source -qq "$package=$version" >&2)
+    mv "$dir.partial" "$dir"
+  fi
+  find "$dir" -mindepth 1 -maxdepth 1 -type d -print -quit
+}
+
+# --- Cached builds ----------------------------------------------------------
+
+# Runs build_NAME SOURCE PREFIX in a scratch folder unless the prefix for this
+# version and recipe is there. The key hashes the recipe, the toolchain file
+# and KEY_EXTRA, so a changed recipe builds anew instead of reusing a stale one.
+cached_build() {
+  local name="$1" version="$2" source="$3" key_extra="${4:-}"
+  local hash final
+  hash="$({ declare -f "build_$name" cmake_cross keep_licenses install_jpeg_files; cat "$toolchain"; echo "$key_extra"; } | sha1sum | cut -c1-8)"
+  final="$cache/$name-${version#*:}-$hash"
+  if [ -d "$final" ]; then
+    log "$name: reusing $final"
+    prefix[$name]="$final"
+    return
+  fi
+
+  # The scratch folder keeps one path from run to run, so ccache can hit.
+  local partial="$final.partial" work="$cache/work/$name" logfile="$cache/logs/$name.log"
+  rm -rf "$partial" "$work"
+  mkdir -p "$partial" "$work" "$cache/logs"
+  log "$name $version: building (log: $logfile)"
+  local start=$SECONDS
+  # Under nice: other builds share the cores.
+  if ! (cd "$work" && renice -n 19 -p "$BASHPID" >/dev/null && "build_$name" "$source" "$partial") >"$logfile" 2>&1; then
+    tail -n 40 "$logfile" >&2
+    die "$name failed; the whole log is $logfile"
+  fi
+  mv "$partial" "$final"
+  rm -rf "$work"
+  log "$name: built in $((SECONDS - start)) s, $(du -sh "$final" | cut -f1)"
+  prefix[$name]="$final"
+}
+
+# Copies licence files into PREFIX/share/licenses/NAME for the package.
+keep_licenses() {
+  local dest="$1/share/licenses/$2" source="$3"
+  shift 3
+  mkdir -p "$dest"
+  local file
+  for file in "$@"; do
+    cp "$source/$file" "$dest/$(echo "$file" | tr / _)"
+  done
+}
+
+cmake_cross() {
+  cmake -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
+    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@"
+}
+
+# Qt as DLLs (shipped beside the program, as Qt's LGPL expects), with the
+# host's moc, rcc and uic. Only what the program and its tests use: Core, Gui,
+# Widgets, Test, the Windows platform plugin and the Vista style; every third
+# party library bundled. Debian's copy lacks the Wintab header, hence no
+# tablet events; without OpenGL there is no dynamic GL to pick either.
+build_qtbase() {
+  local source="$1" out="$2"
+  local features=(
+    sql network opengl dbus printsupport concurrent xml vulkan
+    system_zlib system_pcre2 system_harfbuzz system_png system_doubleconversion
+    freetype jpeg gif ico direct2d
+    textodfwriter textmarkdownreader textmarkdownwriter
+    tabletevent dynamicgl
+  )
+  local off=() feature
+  for feature in "${features[@]}"; do off+=("-DFEATURE_$feature=OFF"); done
+  # Qt would force -O3 on Core and Gui; -O2 builds faster and is what
+  # Debian ships.
+  cmake_cross -S "$source" -B . -DCMAKE_INSTALL_PREFIX="$out" \
+    -DQT_USE_DEFAULT_CMAKE_OPTIMIZATION_FLAGS=ON \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+    -DINPUT_opengl=no -DFEATURE_testlib=ON -DFEATURE_widgets=ON "${off[@]}"
+  # The precompiled headers would make every ccache lookup miss without these.
+  CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime \
+    cmake --build .
+  cmake --install .
+  keep_licenses "$out" qtbase "$source" debian/copyright
+  cp "$source"/LICENSES/*.txt "$out/share/licenses/qtbase/"
+  local file
+  for file in "$source"/src/3rdparty/*/{LICENSE,LICENCE,COPYING}*; do
+    [ -f "$file" ] || continue
+    keep_licenses "$out" qtbase "$source/src/3rdparty" "${file#"$source/src/3rdparty/"}"
+  done
+}
+
+# libjpeg-turbo, static, with its SIMD code (nasm); the library alone.
+build_libjpeg_turbo() {
+  local source="$1" out="$2"
+  cmake_cross -S "$source" -B . -DCMAKE_INSTALL_PREFIX="$out" \
+    -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DREQUIRE_SIMD=ON
+  cmake --build . --target jpeg-static
+  install_jpeg_files "$source" "$out"
+  keep_licenses "$out" libjpeg-turbo "$source" LICENSE.md README.ijg debian/copyright
+}
+
+# libjpeg-turbo's install rules take every program along; the library and
+# its headers are all that is wanted.
+install_jpeg_files() {
+  local source="$1" out="$2"
+  mkdir -p "$out/lib" "$out/include"
+  cp libjpeg.a "$out/lib/"
+  cp jconfig.h "$source/jerror.h" "$source/jmorecfg.h" "$source/jpeglib.h" "$out/include/"
+}
+
+# x264, static, for FFmpeg's libx264 encoder.
+build_x264() {
+  local source="$1" out="$2"
+  CC="ccache $triple-gcc-posix" "$source/configure" --prefix="$out" \
+    --host="$triple" --cross-prefix="$triple-" \
+    --enable-static --disable-cli --disable-opencl --disable-lavf --disable-swscale \
+    --disable-ffms --disable-gpac --disable-lsmash --enable-strip
+  make -j"$(nproc)"
+  make install-lib-static
+  keep_licenses "$out" x264 "$source" COPYING debian/copyright
+}
+
+# FFmpeg, static, with what the export uses and nothing else: the MJPEG
+# decoder and parser, the subtitle encoders, the Matroska, MP4/MOV and AVI
+# muxers, the file protocol and swscale; H.264 through x264 when it is built.
+build_ffmpeg() {
+  local source="$1" out="$2" x264="${prefix[x264]:-}"
+  # shellcheck disable=SC2054 # the commas are FFmpeg's lists
+  local args=(
+    --prefix="$out" --target-os=mingw32 --arch=x86_64 --enable-cross-compile
+    --cross-prefix="$triple-" --cc="ccache $triple-gcc-posix" --pkg-config=pkg-config
+    --enable-static --disable-shared --disable-debug --enable-w32threads
+    --disable-programs --disable-doc --disable-network --disable-autodetect
+    --disable-everything
+    --enable-decoder=mjpeg --enable-parser=mjpeg
+    --enable-encoder=mov_text,srt,subrip,ass,ssa
+    --enable-muxer=matroska,mp4,mov,avi
+    --enable-protocol=file
+    --enable-swscale
+  )
+  if [ -n "$x264" ]; then
+    args+=(--enable-gpl --enable-libx264 --enable-encoder=libx264)
+    export PKG_CONFIG_LIBDIR="$x264/lib/pkgconfig" PKG_CONFIG_PATH=""
+  fi
+  "$source/configure" "${args[@]}"
+  make -j"$(nproc)"
+  make install
+  keep_licenses "$out" ffmpeg "$source" COPYING.GPLv2 COPYING.GPLv3 COPYING.LGPLv2.1 COPYING.LGPLv3 LICENSE.md debian/copyright
+}
+
+# GoogleTest from the sources Debian ships in /usr/src/googletest, static.
+build_googletest() {
+  local source="$1" out="$2"
+  cmake_cross -S "$source" -B . -DCMAKE_INSTALL_PREFIX="$out" \
+    -DBUILD_SHARED_LIBS=OFF -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+  cmake --build .
+  cmake --install .
+}
+
+build_dependencies() {
+  local version source
+  setup_source_apt
+
+  version="$(source_version libjpeg-turbo)"
+  source="$(fetch_source libjpeg-turbo "$version")"
+  cached_build libjpeg_turbo "$version" "$source"
+
+  if [ "$h264" -eq 1 ]; then
+    version="$(source_version x264)"
+    source="$(fetch_source x264 "$version")"
+    cached_build x264 "$version" "$source"
+  fi
+
+  version="$(source_version ffmpeg)"
+  source="$(fetch_source ffmpeg "$version")"
+  # With x264 or without, FFmpeg is another build.
+  cached_build ffmpeg "$version" "$source" "x264: ${prefix[x264]:-none}"
+
+  version="$(dpkg-query -W -f='${Version}' googletest)"
+  cached_build googletest "$version" /usr/src/googletest
+
+  # Last: by far the longest, so a fault in the others shows first.
+  version="$(source_version qt6-base)"
+  source="$(fetch_source qt6-base "$version")"
+  cached_build qtbase "$version" "$source"
+}
+
+# The prefixes as a CMake list, for KESTO_WINDOWS_PREFIXES.
+prefix_list() {
+  local IFS=';'
+  echo "${prefix[*]}"
+}
+
+# --- The project and its package --------------------------------------------
+
+# Configures and builds the project for Windows into build-windows/.
+build_project() {
+  cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DKESTO_WINDOWS_PREFIXES="$(prefix_list)" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+    -DKESTO_BUILD_TESTS="${KESTO_WINDOWS_TESTS:-ON}" -DKESTO_BUILD_BENCH=OFF
+  nice -n 19 cmake --build "$build_dir"
+}
+
+# The Qt-free core (os, imaging, recording, jobs, clocksync, writer, video,
+# kesto-tag) and its tests, built for Windows into build-windows-core/ and
+# run under Wine. Console programs only, so Wine is kept from any X display.
+# Needs libjpeg-turbo and GoogleTest only: the video module, which needs
+# FFmpeg (and x264), is left to the package's build.
+test_core() {
+  local version source
+  setup_source_apt
+  version="$(source_version libjpeg-turbo)"
+  source="$(fetch_source libjpeg-turbo "$version")"
+  cached_build libjpeg_turbo "$version" "$source"
+  version="$(dpkg-query -W -f='${Version}' googletest)"
+  cached_build googletest "$version" /usr/src/googletest
+
+  local core_dir="$root/build-windows-core"
+  cmake -S "$root" -B "$core_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DKESTO_WINDOWS_PREFIXES="$(prefix_list)" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+    -DKESTO_BUILD_GUI=OFF -DKESTO_BUILD_TESTS=ON -DKESTO_BUILD_BENCH=OFF -DKESTO_WERROR=ON
+  nice -n 19 cmake --build "$core_dir"
+  # Starting the Wine prefix once first keeps the first tests from paying
+  # for it.
+  env -u DISPLAY -u WAYLAND_DISPLAY "$root/cmake/wine-run.sh" wineboot --init
+  log "core tests under Wine"
+  (cd "$core_dir" && env -u DISPLAY -u WAYLAND_DISPLAY nice -n 19 ctest -j"$(nproc)" --timeout 600 --output-on-failure)
+}
+
+project_version() {
+  sed -n 's/^project([^)]*VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt" | head -n 1
+}
+
+# The MinGW runtime DLLs the C++ code needs: libstdc++, libgcc_s, winpthread.
+mingw_runtime_dll() {
+  local found
+  found="$(find /usr/lib/gcc/$triple/*-posix /usr/$triple/lib -maxdepth 1 -name "$1" -print -quit 2>/dev/null)"
+  [ -n "$found" ] || die "no $1 in the MinGW runtime"
+  echo "$found"
+}
+
+copy_licenses() {
+  local dest="$1/licenses" name
+  mkdir -p "$dest"
+  cp "$root/LICENSE" "$1/LICENSE.txt"
+  for name in qtbase ffmpeg x264 libjpeg_turbo; do
+    [ -n "${prefix[$name]:-}" ] || continue
+    cp -r "${prefix[$name]}/share/licenses/"* "$dest/"
+  done
+  mkdir -p "$dest/mingw-w64-runtime"
+  # libstdc++ and libgcc_s: GPL-3 with the GCC runtime library exception;
+  # winpthread: the mingw-w64 terms.
+  cp /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright "$dest/mingw-w64-runtime/gcc-runtime-copyright"
+  cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$dest/mingw-w64-runtime/mingw-w64-copyright"
+}
+
+# Lays out the package folder from the built programs and DLLs given and
+# zips it as build-windows/kesto-player-VERSION-windows-x86_64.zip.
+package() {
+  local name qt dir file
+  name="kesto-player-$(project_version)-windows-x86_64"
+  qt="${prefix[qtbase]}"
+  dir="$build_dir/package/$name"
+  rm -rf "$dir"
+  mkdir -p "$dir/platforms" "$dir/styles"
+
+  for file in "$@"; do cp "$file" "$dir/"; done
+  for file in Qt6Core Qt6Gui Qt6Widgets; do cp "$qt/bin/$file.dll" "$dir/"; done
+  cp "$qt/plugins/platforms/qwindows.dll" "$dir/platforms/"
+  cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$dir/styles/"
+  for file in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
+    cp "$(mingw_runtime_dll "$file")" "$dir/"
+  done
+  $triple-strip --strip-unneeded "$dir"/*.exe "$dir"/*.dll "$dir"/*/*.dll
+
+  cat >"$dir/README.txt" <<'EOF'
+Kesto-Player for Windows
+
+Start kesto-player.exe. kesto-tag.exe is the command-line companion.
+The licences of the bundled libraries are in the licenses folder.
+EOF
+  copy_licenses "$dir"
+  check_imports "$dir"
+
+  rm -f "$build_dir/$name.zip"
+  (cd "$build_dir/package" && zip -qr9 "$build_dir/$name.zip" "$name")
+  log "package: $build_dir/$name.zip"
+}
+
+is_system_dll() {
+  local dll="${1,,}" known
+  dll="${dll%.dll}"
+  case "$dll" in api-ms-win-* | ext-ms-win-*) return 0 ;; esac
+  for known in "${SYSTEM_DLLS[@]}"; do [ "$dll" = "$known" ] && return 0; done
+  return 1
+}
+
+# Fails when any program or DLL in the package imports a DLL that is neither
+# in the package's top folder (where Windows looks) nor one of Windows' own.
+check_imports() {
+  local dir="$1" file dll faults=0
+  declare -A shipped=()
+  for file in "$dir"/*.dll; do shipped[$(basename "${file,,}")]=1; done
+  while IFS= read -r -d '' file; do
+    while read -r dll; do
+      if [ -z "${shipped[${dll,,}]:-}" ] && ! is_system_dll "$dll"; then
+        echo "${file#"$dir/"} needs $dll, which is not in the package" >&2
+        faults=1
+      fi
+    done < <($triple-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p')
+  done < <(find "$dir" \( -name '*.exe' -o -name '*.dll' \) -print0)
+  [ "$faults" -eq 0 ] || die "the package misses DLLs"
+  log "package: every imported DLL is in the package or part of Windows"
+}
+
+main() {
+  parse_args "$@"
+  install_tools
+  if [ "$core_tests" -eq 1 ]; then
+    test_core
+    return
+  fi
+  build_dependencies
+  log "caches: $(prefix_list)"
+  [ "$deps_only" -eq 1 ] && return
+
+  build_project
+  package "$build_dir/kesto-player.exe" "$build_dir/kesto-tag.exe" \
+    "$build_dir/${KESTO_VIDEO_DLL:-kesto_video.dll}"
+}
+
+main "$@"

@@ -1,0 +1,220 @@
+// What os/ asks of the system, on every system it runs on: UTF-8 names,
+// the private temporary folder, the program's own path, loading a module
+// from beside it and trusting it, files created only where nothing is, and
+// the interrupt scope.
+#include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <aclapi.h>
+#else
+#include <sys/stat.h>
+#endif
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "os/interrupt.h"
+#include "os/output_file.h"
+#include "os/own_program.h"
+#include "os/posix_file.h"
+#include "os/private_temp_dir.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/links.h"
+#include "tests/support/temp_folder.h"
+
+namespace kesto::os {
+namespace {
+
+namespace fs = std::filesystem;
+using kesto::testing::TempFolder;
+
+fs::path Native(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
+std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of('/') + 1); }
+
+// Names beyond ASCII reach the file system as they are written, and the
+// recording's case-blind lookup finds entries in such a folder.
+TEST(SystemFiles, Utf8NamesAreTheFilesNames) {
+  TempFolder temp;
+  const std::string folder = temp / "Mäppchen-日本/";
+  ASSERT_TRUE(EnsureDirectory(folder));
+  EXPECT_TRUE(IsDirectory(folder));
+  EXPECT_TRUE(fs::is_directory(Native(folder)));
+
+  const std::vector<std::uint8_t> bytes = {1, 2, 3, 4};
+  const std::string picture = folder + "Grüße ☃.jpg";
+  ASSERT_TRUE(WriteNewOutput(picture, bytes).Ok());
+  EXPECT_TRUE(fs::exists(Native(picture)));
+  EXPECT_TRUE(PathTaken(picture));
+  EXPECT_EQ(ReadWholeFile(picture, 100), std::string("\1\2\3\4"));
+
+  ASSERT_TRUE(WriteNewOutput(folder + "Index.CFG", bytes).Ok());
+  EXPECT_EQ(FindEntryIgnoringCase(folder, "index.cfg"), std::optional<std::string>(folder + "Index.CFG"));
+  // Only ASCII letters match across case.
+  EXPECT_EQ(FindEntryIgnoringCase(folder, "GRÜSSE ☃.jpg"), std::nullopt);
+  EXPECT_FALSE(FindEntryIgnoringCase(folder, "missing.cfg"));
+#ifdef _WIN32
+  // Written the Windows way the path names the same folder, where the
+  // temporary file goes too.
+  std::string backslashed = folder + "back.jpg";
+  std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+  const Status written = WriteNewOutput(backslashed, bytes);
+  EXPECT_TRUE(written.Ok()) << written.Error();
+  EXPECT_TRUE(fs::exists(Native(folder + "back.jpg")));
+#endif
+}
+
+#ifdef _WIN32
+// A name that is not UTF-8 reaches no file: nothing is made under a
+// mangled name.
+TEST(SystemFiles, NamesThatAreNotUtf8AreRefused) {
+  TempFolder temp;
+  const std::string bad = temp / "bad\xff\xfe.jpg";
+  const Status written = WriteNewOutput(bad, std::vector<std::uint8_t>{1});
+  EXPECT_FALSE(written.Ok());
+  EXPECT_FALSE(PathTaken(bad));
+  EXPECT_TRUE(fs::is_empty(Native(temp.Path())));
+}
+#endif
+
+// New files come only where nothing is, and a link in the folder's place is
+// refused rather than followed.
+TEST(SystemFiles, CreatesOnlyNewFilesInAFolderThatIsNoLink) {
+  TempFolder temp;
+  const auto folder = OpenFolderNoFollow(temp.Path());
+  ASSERT_TRUE(folder.Ok()) << folder.Error();
+  const char first[] = "first";
+  const auto created = CreateNewFileIn(*folder, "shot.jpg", first, 5);
+  ASSERT_TRUE(created.Ok()) << created.Error();
+  EXPECT_EQ(*created, CreateResult::Created);
+  const auto again = CreateNewFileIn(*folder, "shot.jpg", "second", 6);
+  ASSERT_TRUE(again.Ok()) << again.Error();
+  EXPECT_EQ(*again, CreateResult::Exists);
+  EXPECT_EQ(kesto::testing::ReadText(temp / "shot.jpg"), "first");
+
+  ASSERT_TRUE(WriteNewOutput(temp / "file", std::vector<std::uint8_t>{1}).Ok());
+  EXPECT_FALSE(OpenFolderNoFollow(temp / "file").Ok());
+  EXPECT_FALSE(OpenFolderNoFollow(temp / "missing").Ok());
+
+  ASSERT_TRUE(EnsureDirectory(temp / "real"));
+  if (!kesto::testing::MakeJunction(temp / "real", temp / "linked")) GTEST_SKIP() << kesto::testing::NoLinksHere;
+  const auto linked = OpenFolderNoFollow(temp / "linked/");
+  ASSERT_FALSE(linked.Ok());
+  EXPECT_NE(linked.Error().find("not followed"), std::string::npos) << linked.Error();
+}
+
+TEST(SystemTemp, PrivateFoldersAreNewAndGoWithTheirFiles) {
+  std::string kept;
+  {
+    const PrivateTempDir first;
+    const PrivateTempDir second;
+    ASSERT_FALSE(first.Path().empty());
+    ASSERT_FALSE(second.Path().empty());
+    EXPECT_NE(first.Path(), second.Path());
+    EXPECT_EQ(first.Path().rfind(SystemTempFolder() + "kesto-player-", 0), 0u) << first.Path();
+    EXPECT_EQ(first.Path().back(), '/');
+    EXPECT_TRUE(IsDirectory(first.Path()));
+    RewrittenFile picture(first.Path() + "picture.jpg");
+    ASSERT_TRUE(picture.Write("jpeg", 4));
+    kept = first.Path();
+  }
+  EXPECT_FALSE(PathTaken(kept));
+}
+
+TEST(SystemProgram, KnowsItsOwnPath) {
+  const auto program = ProgramPath();
+  ASSERT_TRUE(program.Ok()) << program.Error();
+  const std::string name = program->substr(program->find_last_of('/') + 1);
+  EXPECT_TRUE(name == "os_tests" || name == "os_tests.exe") << *program;
+  EXPECT_EQ(program->find('\\'), std::string::npos) << *program;
+  EXPECT_TRUE(fs::is_regular_file(Native(*program)));
+  const auto real = RealPath(*program);
+  ASSERT_TRUE(real.Ok()) << real.Error();
+  EXPECT_TRUE(fs::equivalent(Native(*real), Native(*program)));
+  EXPECT_GT(ProcessId(), 0);
+  EXPECT_GE(UsableProcessors(), 1);
+}
+
+// The module built beside the program loads by its full path, and answers
+// through its entry; a missing entry or module says so.
+TEST(SystemProgram, LoadsAModuleFromBesideTheProgram) {
+  const auto program = ProgramPath();
+  ASSERT_TRUE(program.Ok());
+  const std::string path = FolderOf(*program) + KESTO_TEST_MODULE_NAME;
+  const auto module = LoadModule(path);
+  ASSERT_TRUE(module.Ok()) << path << ": " << module.Error();
+  const auto answer = reinterpret_cast<int (*)()>(ModuleEntry(*module, "KestoTestModuleAnswer"));
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(answer(), 42);
+  EXPECT_EQ(ModuleEntry(*module, "NoSuchEntry"), nullptr);
+
+  const auto missing = LoadModule(FolderOf(*program) + "no-such-module" + KESTO_TEST_MODULE_NAME);
+  EXPECT_FALSE(missing.Ok());
+  EXPECT_FALSE(missing.Error().empty());
+}
+
+// Allows writing the file to everyone: the group and others on POSIX, the
+// Everyone group on Windows.
+bool OpenToEveryone(const std::string& path) {
+#ifdef _WIN32
+  PACL current = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const std::wstring wide = Native(path).wstring();
+  if (::GetNamedSecurityInfoW(wide.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &current,
+                              nullptr, &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  EXPLICIT_ACCESS_W everyone{};
+  everyone.grfAccessPermissions = FILE_GENERIC_WRITE;
+  everyone.grfAccessMode = GRANT_ACCESS;
+  everyone.Trustee.TrusteeForm = TRUSTEE_IS_NAME;
+  everyone.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+  wchar_t name[] = L"Everyone";
+  everyone.Trustee.ptstrName = name;
+  PACL wider = nullptr;
+  bool done = ::SetEntriesInAclW(1, &everyone, current, &wider) == ERROR_SUCCESS &&
+              ::SetNamedSecurityInfoW(const_cast<wchar_t*>(wide.c_str()), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                      nullptr, nullptr, wider, nullptr) == ERROR_SUCCESS;
+  ::LocalFree(wider);
+  ::LocalFree(descriptor);
+  return done;
+#else
+  return ::chmod(path.c_str(), 0666) == 0;
+#endif
+}
+
+TEST(SystemProgram, TrustsOnlyWhatNoOneElseMayChange) {
+  TempFolder temp;
+  const std::string file = temp / "module";
+  ASSERT_TRUE(WriteNewOutput(file, std::vector<std::uint8_t>{1}).Ok());
+  EXPECT_EQ(WhyUntrusted(file, "file"), "");
+  ASSERT_TRUE(OpenToEveryone(file));
+  const std::string why = WhyUntrusted(file, "file");
+  EXPECT_NE(why.find("its file " + file), std::string::npos) << why;
+  EXPECT_NE(WhyUntrusted(temp / "missing", "file").find("cannot check its file"), std::string::npos);
+}
+
+// A stop request during the scope raises the flag and names its signal.
+TEST(SystemInterrupt, TheFirstStopRequestIsKept) {
+  const InterruptScope scope;
+  EXPECT_FALSE(scope.Flag().load());
+  EXPECT_EQ(scope.Signal(), 0);
+#ifdef _WIN32
+  GTEST_SKIP() << "a console event reaches every program on the console, the test runner too";
+#else
+  std::raise(SIGTERM);
+  EXPECT_TRUE(scope.Flag().load());
+  EXPECT_EQ(scope.Signal(), SIGTERM);
+  std::raise(SIGINT);
+  EXPECT_EQ(scope.Signal(), SIGTERM);
+#endif
+  EXPECT_NE(InterruptedStatus(scope.Signal()), 0);
+}
+
+}  // namespace
+}  // namespace kesto::os
