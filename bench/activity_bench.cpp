@@ -12,7 +12,6 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/measure.h"
@@ -20,6 +19,7 @@
 #include "bench/results_table.h"
 #include "jobs/activity_cache.h"
 #include "jobs/activity_job.h"
+#include "os/processors.h"
 #include "tests/support/still_scene.h"
 #include "tests/support/temp_folder.h"
 
@@ -115,7 +115,7 @@ std::vector<ResultRow> SizeRows(const testing::TempFolder& root, int width, int 
                   peerName + " processor time " + Ms(peer.CpuSeconds), one.CpuPerFrame / peer.CpuSeconds,
                   "ratio <= " + Fixed(CpuLimit, 2), one.CpuPerFrame / peer.CpuSeconds <= CpuLimit});
   rows.push_back({prefix + "wall time per frame, all processors but one decoding (" +
-                      std::to_string(std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1)) + ")",
+                      std::to_string(std::max(1, os::UsableProcessors() - 1)) + ")",
                   Ms(all.WallPerFrame), peerName + " wall time " + Ms(peer.WallSeconds),
                   all.WallPerFrame / peer.WallSeconds, "ratio <= " + Fixed(WallLimit, 2),
                   all.WallPerFrame / peer.WallSeconds <= WallLimit});

@@ -8,28 +8,11 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "imaging/decode_budget.h"
 #include "imaging/jpeg_errors.h"
 
 namespace kesto::imaging {
 namespace {
-
-// The window's bounds on a multi-scan picture (see JpegPicture): a frame
-// the window refuses as too costly is refused here too, so both give it
-// the same verdict, and a hostile frame costs the scan no more than it.
-void StopWhenTooCostly(j_common_ptr cinfo) {
-  if (!cinfo->is_decompressor) return;
-  const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-  if (d->input_scan_number > JpegPicture::MaxScans) {
-    cinfo->err->msg_code = JERR_BAD_SCAN_SCRIPT;
-    cinfo->err->error_exit(cinfo);
-  }
-  const std::int64_t work = std::int64_t{d->input_scan_number} * d->image_width * d->image_height;
-  if (work > JpegPicture::MaxDrawWork) {
-    JpegErrors::Of(cinfo).Stopped = true;
-    cinfo->err->msg_code = 0;
-    cinfo->err->error_exit(cinfo);
-  }
-}
 
 // Luma of one pixel of inverted CMYK, through the window's own conversion
 // to RGB (c * k / 255 each) and the JPEG weights of R, G and B.
@@ -53,8 +36,7 @@ struct BlockMeansDecoder::Decoder {
     if (setjmp(errors.Jump) != 0) throw std::bad_alloc();
     jpeg_create_decompress(&cinfo);
     cinfo.mem->max_memory_to_use = JpegPicture::DecoderMemoryLimit;
-    progress.progress_monitor = StopWhenTooCostly;
-    cinfo.progress = &progress;
+    BoundDecodeWork(cinfo, progress);
   }
   ~Decoder() { jpeg_destroy_decompress(&cinfo); }
   Decoder(const Decoder&) = delete;

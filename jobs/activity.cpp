@@ -11,73 +11,61 @@ namespace {
 
 using recording::StampTime;
 
-// A quantile of 8-bit values from their histogram, values spread evenly
-// over their level, so that two pictures a little apart give quantiles a
-// little apart rather than the same whole level.
-float Quantile(const std::array<int, 256>& histogram, int count, float share) {
-  const float target = share * static_cast<float>(count);
-  float before = 0;
-  for (int level = 0; level < 256; ++level) {
-    const auto here = static_cast<float>(histogram[static_cast<std::size_t>(level)]);
-    if (here > 0 && before + here >= target) return static_cast<float>(level) - 0.5f + (target - before) / here;
-    before += here;
-  }
-  return 255;
-}
-
+// The quartiles of 8-bit values from their histogram, the values of a
+// level spread evenly over it, so that two pictures a little apart give
+// quartiles a little apart rather than the same whole level. One walk over
+// the levels for all three: it runs for every frame.
 std::array<float, 3> Quartiles(std::span<const std::uint8_t> values) {
   std::array<int, 256> histogram{};
   for (const std::uint8_t v : values) ++histogram[v];
-  const int n = static_cast<int>(values.size());
-  return {Quantile(histogram, n, 0.25f), Quantile(histogram, n, 0.5f), Quantile(histogram, n, 0.75f)};
+  const auto n = static_cast<float>(values.size());
+  const std::array<float, 3> targets = {0.25f * n, 0.5f * n, 0.75f * n};
+  std::array<float, 3> quartiles = {255, 255, 255};
+  std::size_t next = 0;
+  int before = 0;
+  for (int level = 0; level < 256 && next < targets.size(); ++level) {
+    const int here = histogram[static_cast<std::size_t>(level)];
+    const int after = before + here;
+    while (next < targets.size() && here > 0 && static_cast<float>(after) >= targets[next]) {
+      quartiles[next] = static_cast<float>(level) - 0.5f + (targets[next] - static_cast<float>(before)) / static_cast<float>(here);
+      ++next;
+    }
+    before = after;
+  }
+  return quartiles;
 }
 
-float Median(std::span<const float> values, std::vector<float>& scratch) {
-  scratch.assign(values.begin(), values.end());
-  const auto middle = scratch.begin() + static_cast<std::ptrdiff_t>(scratch.size() / 2);
-  std::nth_element(scratch.begin(), middle, scratch.end());
-  return *middle;
+// The median of differences to a sixteenth of a level, from a histogram;
+// differences past 32 levels all count as 32, as only a median among small
+// ones matters.
+float MedianDifference(std::span<const float> values) {
+  constexpr int Steps = 16, Bins = 32 * Steps;
+  std::array<int, Bins + 1> histogram{};
+  for (const float v : values) ++histogram[static_cast<std::size_t>(std::min(v * Steps, static_cast<float>(Bins)))];
+  const int half = (static_cast<int>(values.size()) + 1) / 2;
+  int seen = 0;
+  for (int bin = 0; bin <= Bins; ++bin) {
+    seen += histogram[static_cast<std::size_t>(bin)];
+    if (seen >= half) return (static_cast<float>(bin) + 0.5f) / Steps;
+  }
+  return static_cast<float>(Bins) / Steps;
 }
-
-// The tone map from the last picture to the new one: new = Gain * last + Offset.
-struct Exposure {
-  float Gain = 1;
-  float Offset = 0;
-  float Predict(std::uint8_t last) const { return Gain * static_cast<float>(last) + Offset; }
-};
 
 // A flatter picture's quartiles say nothing of its gain.
 constexpr float MinSpread = 4;
 constexpr float MinGain = 0.5f, MaxGain = 2.0f;
 
-// First matched on the quartiles, then refitted by least squares on the
-// blocks that fit the first guess: the quartiles are robust to a thing
-// moving, the fit precise to a small fraction of a level.
-Exposure MatchExposure(std::span<const std::uint8_t> last, std::span<const std::uint8_t> now,
-                       std::vector<float>& scratch) {
-  const auto before = Quartiles(last);
-  const auto after = Quartiles(now);
-  Exposure guess;
-  if (before[2] - before[0] >= MinSpread) guess.Gain = std::clamp((after[2] - after[0]) / (before[2] - before[0]), MinGain, MaxGain);
-  guess.Offset = after[1] - guess.Gain * before[1];
-
-  scratch.resize(last.size());
-  for (std::size_t i = 0; i < last.size(); ++i) scratch[i] = std::fabs(static_cast<float>(now[i]) - guess.Predict(last[i]));
-  std::vector<float> sorted;
-  const float spread = Median(scratch, sorted);
-  const float fits = std::max(ChangeDetector::FloorLevels, 4 * spread);
-  double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-  for (std::size_t i = 0; i < last.size(); ++i) {
-    if (scratch[i] > fits) continue;
-    const double x = last[i], y = now[i];
-    n += 1, sx += x, sy += y, sxx += x * x, sxy += x * y;
-  }
-  const double varX = n * sxx - sx * sx;
-  if (n < 2 || varX < n * n * MinSpread) return guess;
-  Exposure fitted;
-  fitted.Gain = std::clamp(static_cast<float>((n * sxy - sx * sy) / varX), MinGain, MaxGain);
-  fitted.Offset = static_cast<float>((sy - fitted.Gain * sx) / n);
-  return fitted;
+// The tone map from the last picture to the new one, matched on the
+// quartiles of both: a gain from their spreads and an offset from their
+// medians. A thing covering part of the picture hardly moves them, while a
+// change of the whole picture's exposure, slow or sudden, moves them all.
+// As a table of what each level of the last picture predicts.
+using Prediction = std::array<float, 256>;
+void PredictExposure(const std::array<float, 3>& before, const std::array<float, 3>& after, Prediction& predicted) {
+  float gain = 1;
+  if (before[2] - before[0] >= MinSpread) gain = std::clamp((after[2] - after[0]) / (before[2] - before[0]), MinGain, MaxGain);
+  const float offset = after[1] - gain * before[1];
+  for (int level = 0; level < 256; ++level) predicted[static_cast<std::size_t>(level)] = gain * static_cast<float>(level) + offset;
 }
 
 // A frame's blocks learn their noise slowly: a sixteenth of the way each
@@ -218,31 +206,37 @@ bool ChangeDetector::Compare(const imaging::BlockMeans& means, std::span<std::ui
   const std::span<const std::uint8_t> now = means.Luma;
   if (last_.empty()) {
     last_.assign(now.begin(), now.end());
+    lastQuartiles_ = Quartiles(now);
     return false;
   }
-  const Exposure exposure = MatchExposure(last_, now, residual_);
-  for (std::size_t i = 0; i < now.size(); ++i) residual_[i] = std::fabs(static_cast<float>(now[i]) - exposure.Predict(last_[i]));
+  const std::array<float, 3> quartiles = Quartiles(now);
+  Prediction predicted;
+  PredictExposure(lastQuartiles_, quartiles, predicted);
   if (!noiseKnown_) {
     // The first comparison tells the picture's noise as a whole, which each
     // block then refines; the median leaves out whatever moved.
-    std::vector<float> scratch;
-    std::fill(noise_.begin(), noise_.end(), std::max(QuietestNoise, Median(residual_, scratch)));
+    std::vector<float> differences(now.size());
+    for (std::size_t i = 0; i < now.size(); ++i) differences[i] = std::fabs(static_cast<float>(now[i]) - predicted[last_[i]]);
+    std::fill(noise_.begin(), noise_.end(), std::max(QuietestNoise, MedianDifference(differences)));
     noiseKnown_ = true;
   }
   for (int by = 0; by < grid_.BlockRows; ++by) {
     const int cellRow = by / grid_.CellBlocks * grid_.Columns;
+    const auto rowStart = static_cast<std::size_t>(by * grid_.BlockColumns);
     for (int bx = 0; bx < grid_.BlockColumns; ++bx) {
-      const auto i = static_cast<std::size_t>(by * grid_.BlockColumns + bx);
+      const std::size_t i = rowStart + static_cast<std::size_t>(bx);
+      const float difference = std::fabs(static_cast<float>(now[i]) - predicted[last_[i]]);
       float& noise = noise_[i];
-      if (residual_[i] > std::max(FloorLevels, NoiseFactor * noise)) {
+      if (difference > std::max(FloorLevels, NoiseFactor * noise)) {
         const int cell = cellRow + bx / grid_.CellBlocks;
         map[static_cast<std::size_t>(cell / 64)] |= std::uint64_t{1} << (cell % 64);
       } else {
-        noise = std::max(QuietestNoise, noise + (residual_[i] - noise) * NoiseLearning);
+        noise = std::max(QuietestNoise, noise + (difference - noise) * NoiseLearning);
       }
     }
   }
   last_.assign(now.begin(), now.end());
+  lastQuartiles_ = quartiles;
   return true;
 }
 

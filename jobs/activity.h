@@ -5,6 +5,7 @@
 // that changed, answers a new region of the picture without decoding again.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -157,8 +158,8 @@ os::Result<std::vector<ActivityEvent>> EventsIn(const ActivityTrack& track,
 //   change, and above a floor a thing's edge passes easily;
 // - exposure, whether it drifts slowly or jumps: the last frame's means are
 //   first mapped onto the new frame's by a gain and an offset matched on
-//   the quartiles of both pictures, which a thing covering part of the
-//   picture hardly moves.
+//   the quartiles of both pictures (interpolated within a level), which a
+//   thing covering part of the picture hardly moves.
 // One per scan, fed in frame order.
 class ChangeDetector {
  public:
@@ -177,9 +178,9 @@ class ChangeDetector {
  private:
   CellGrid grid_;
   std::vector<std::uint8_t> last_;
+  std::array<float, 3> lastQuartiles_{};  // of last_
   std::vector<float> noise_;  // each block's mean difference while unchanged
   bool noiseKnown_ = false;
-  std::vector<float> residual_;  // per block, this frame
 };
 
 }  // namespace kesto::jobs

@@ -1,8 +1,6 @@
 // The activity scan; see activity_job.h.
 #include "jobs/activity_job.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -14,6 +12,7 @@
 
 #include "imaging/block_means.h"
 #include "jobs/frame_verdict.h"
+#include "os/processors.h"
 
 namespace kesto::jobs {
 namespace {
@@ -121,14 +120,6 @@ class ChunkRing {
   std::atomic<bool> stopping_{false};
 };
 
-// The processors the program may run on (taskset, a container's share),
-// which the machine's total may exceed.
-int UsableProcessors() {
-  cpu_set_t allowed;
-  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) return std::max(1, CPU_COUNT(&allowed));
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
 // The comparison's side: frames in order into the track.
 class Comparison {
  public:
@@ -209,7 +200,7 @@ os::Result<ActivityScan> ScanActivity(recording::ReadableRecording& recording, c
   // The first thread reads through the caller's recording, which the
   // caller's thread leaves alone meanwhile; each further one opens its
   // own, and stays out when that does not give the same frames.
-  const int wanted = request.Threads > 0 ? request.Threads : std::max(1, UsableProcessors() - 1);
+  const int wanted = request.Threads > 0 ? request.Threads : std::max(1, os::UsableProcessors() - 1);
   const auto threads = static_cast<int>(std::min<std::int64_t>(wanted, chunks));
   std::vector<std::unique_ptr<recording::ReadableRecording>> own;
   std::vector<std::unique_ptr<FrameDecoder>> decoders;

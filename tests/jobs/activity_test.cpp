@@ -45,6 +45,8 @@ struct SceneCase {
   int Slack;
 };
 
+void PrintTo(const SceneCase& c, std::ostream* out) { *out << c.Name; }
+
 std::vector<SceneCase> SceneCases() {
   const StillScene still;
   StillScene noisy = still;
