@@ -145,8 +145,6 @@ Timeline::Timeline(QWidget* parent) : QWidget(parent), popup_(new Popup(this)) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-Timeline::~Timeline() = default;
-
 // From the top: the band's edge, the activity, the strip of stretches, the
 // axis with its ticks, the labels.
 Timeline::Layout Timeline::LayOut() const {
@@ -164,21 +162,23 @@ QSize Timeline::minimumSizeHint() const {
                    BottomMargin};
 }
 
-QSize Timeline::sizeHint() const { return {571, std::max(72, minimumSizeHint().height())}; }
-
-std::optional<TimelineSpan> Timeline::Recording() const {
-  if (stretches_.empty()) return std::nullopt;
-  TimelineSpan whole = stretches_.front();
-  for (const TimelineSpan& stretch : stretches_) whole.To = std::max(whole.To, stretch.To);
-  return whole;
+// Wide enough for a handful of labels; the window gives it its own width.
+QSize Timeline::sizeHint() const {
+  const int labels = static_cast<int>(8 * LabelRoom(fontMetrics(), std::chrono::minutes(1)));
+  return {labels, std::max(72, minimumSizeHint().height())};
 }
 
 void Timeline::SetStretches(std::vector<TimelineSpan> stretches) {
   std::sort(stretches.begin(), stretches.end(),
             [](const TimelineSpan& a, const TimelineSpan& b) { return a.From < b.From; });
   stretches_ = std::move(stretches);
+  recording_.reset();
+  for (const TimelineSpan& stretch : stretches_) {
+    if (!recording_) recording_ = stretch;
+    recording_->To = std::max(recording_->To, stretch.To);
+  }
   lastChosen_.reset();
-  if (const auto whole = Recording()) SetView(SecondsOf(whole->From), SecondsOf(whole->To) - SecondsOf(whole->From));
+  if (recording_) SetView(SecondsOf(recording_->From), SecondsOf(recording_->To) - SecondsOf(recording_->From));
   Invalidate();
 }
 
@@ -200,7 +200,7 @@ QRect Timeline::CursorRect(double x) const {
 void Timeline::SetShownTime(std::optional<TimelineTime> when) {
   if (when == shown_) return;
   const auto column = [this](std::optional<TimelineTime> at) -> std::optional<long> {
-    if (!at || !Recording()) return std::nullopt;
+    if (!at || !recording_) return std::nullopt;
     return std::lround(XOf(*at));
   };
   const std::optional<long> before = column(shown_);
@@ -220,10 +220,9 @@ void Timeline::ShowSpan(TimelineSpan span) {
 }
 
 void Timeline::SetView(double from, double length) {
-  const auto whole = Recording();
-  if (!whole) return;
-  const double first = SecondsOf(whole->From);
-  const double last = SecondsOf(whole->To);
+  if (!recording_) return;
+  const double first = SecondsOf(recording_->From);
+  const double last = SecondsOf(recording_->To);
   const double all = last - first;
   length = std::clamp(length, MinimumShownSeconds, std::max(all, MinimumShownSeconds));
   // A recording shorter than the least span is shown in its middle.
@@ -241,7 +240,7 @@ double Timeline::SecondsAt(double x) const {
 }
 
 std::optional<TimelineTime> Timeline::TimeAt(double x) const {
-  if (!Recording()) return std::nullopt;
+  if (!recording_) return std::nullopt;
   return TimelineTime(seconds(std::llround(SecondsAt(x))));
 }
 
@@ -256,7 +255,7 @@ seconds Timeline::TickStep() const {
 
 std::vector<TimelineTick> Timeline::Ticks() const {
   std::vector<TimelineTick> ticks;
-  if (!Recording() || width() < 2) return ticks;
+  if (!recording_ || width() < 2) return ticks;
   const QFontMetrics metrics = fontMetrics();
   const int top = LayOut().LabelTop;
   const std::int64_t step = TickStep().count();
@@ -283,7 +282,7 @@ void Timeline::Invalidate() {
 // so that a paint walks the control's width and not the recording.
 void Timeline::Bucket() {
   columns_.assign(static_cast<std::size_t>(std::max(0, width())), Column{});
-  if (columns_.empty() || !Recording()) return;
+  if (columns_.empty() || !recording_) return;
   const long lastColumn = static_cast<long>(columns_.size()) - 1;
   const double viewTo = viewFrom_ + viewSeconds_;
   // The columns from..to cover, or none when they lie outside the view.
@@ -359,7 +358,7 @@ void Timeline::PaintLayer() {
   // The axis, its minor ticks at the next finer step that divides the major
   // one, when they stand far enough apart to be told from each other.
   painter.fillRect(QRect(0, parts.AxisY, width(), 1), AxisLine);
-  if (!Recording() || count < 2) return;
+  if (!recording_ || count < 2) return;
   const seconds step = TickStep();
   std::optional<seconds> minor;
   for (const seconds rung : TickLadder) {
@@ -396,7 +395,7 @@ void Timeline::paintEvent(QPaintEvent*) {
   if (layerStale_ || layer_.size() != (QSizeF(size()) * devicePixelRatioF()).toSize()) PaintLayer();
   QPainter painter(this);
   painter.drawPixmap(0, 0, layer_);
-  if (!Recording()) return;
+  if (!recording_) return;
   const Layout parts = LayOut();
   if (hoverAt_) {
     QColor line = Navy;
@@ -487,7 +486,7 @@ void Timeline::mouseReleaseEvent(QMouseEvent* event) {
 
 void Timeline::wheelEvent(QWheelEvent* event) {
   const int delta = event->angleDelta().y();
-  if (delta == 0 || !Recording() || drag_ == Drag::Pan) {
+  if (delta == 0 || !recording_ || drag_ == Drag::Pan) {
     event->ignore();
     return;
   }

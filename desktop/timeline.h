@@ -76,7 +76,6 @@ class Timeline : public QWidget {
   static constexpr double MinimumShownSeconds = 10;
 
   explicit Timeline(QWidget* parent = nullptr);
-  ~Timeline() override;
 
   // The recorded stretches, in any order and not overlapping; the view goes
   // back to the whole recording, from the first stretch's From to the last
@@ -152,7 +151,6 @@ class Timeline : public QWidget {
   Layout LayOut() const;
   double SecondsPerPixel() const;
   double SecondsAt(double x) const;
-  std::optional<TimelineSpan> Recording() const;
   void SetView(double from, double seconds);
   void Invalidate();
   void Bucket();
@@ -165,6 +163,7 @@ class Timeline : public QWidget {
   void PlacePopup();
 
   std::vector<TimelineSpan> stretches_;        // by From
+  std::optional<TimelineSpan> recording_;      // from the first stretch's From to the last's To
   std::vector<TimelineActivity> activity_;
   std::vector<TimelineTime> damaged_;          // in order
   std::optional<TimelineTime> shown_;
