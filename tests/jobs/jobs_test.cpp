@@ -12,7 +12,8 @@
 #include "jobs/verify_job.h"
 #include "recording/jpeg_header.h"
 #include "tests/support/jpeg_fixtures.h"
-#include "tests/recording/test_support.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_folder.h"
 #include "writer/recording_writer.h"
 #include "writer/test_picture.h"
 

@@ -9,7 +9,8 @@
 #include "recording/frame_bounds.h"
 #include "recording/frame_reader.h"
 #include "recording/stamp_index.h"
-#include "tests/recording/test_support.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_folder.h"
 #include "writer/recording_writer.h"
 
 namespace kesto::recording {

@@ -8,7 +8,8 @@
 #include <limits>
 
 #include "recording/recording_set.h"
-#include "tests/recording/test_support.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_folder.h"
 #include "writer/recording_writer.h"
 
 namespace kesto::recording {

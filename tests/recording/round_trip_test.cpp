@@ -9,7 +9,8 @@
 #include "recording/frame_locator.h"
 #include "recording/recording_set.h"
 #include "recording/slot.h"
-#include "tests/recording/test_support.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_folder.h"
 #include "writer/recording_writer.h"
 
 namespace kesto::recording {

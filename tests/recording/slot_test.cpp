@@ -7,7 +7,9 @@
 #include <fstream>
 
 #include "recording/slot.h"
-#include "tests/recording/test_support.h"
+#include "tests/support/byte_pattern.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_folder.h"
 #include "writer/recording_writer.h"
 
 namespace kesto::recording {

@@ -11,7 +11,8 @@
 #include <unistd.h>
 
 #include "recording/slot.h"
-#include "tests/recording/test_support.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_folder.h"
 #include "tests/tools/tag_runner.h"
 #include "tools/json_object.h"
 #include "tools/terminal_text.h"

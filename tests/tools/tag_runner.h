@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/recording/test_support.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/child_process.h"
 #include "tests/support/ring_index.h"
 #include "writer/recording_writer.h"

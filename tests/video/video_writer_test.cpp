@@ -10,7 +10,9 @@
 #include <string>
 
 #include "tests/support/shell_output.h"
-#include "tests/recording/test_support.h"
+#include "tests/support/byte_pattern.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_folder.h"
 #include "jobs/clip_timing.h"
 #include "video/video_writer.h"
 #include "writer/test_picture.h"
