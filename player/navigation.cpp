@@ -37,6 +37,7 @@ void Player::OpenPath(const std::string& path) {
     return;
   }
   context_.LastShownFrame = -1;
+  marks_ = {};
   window_.RecordingOpened(path);
   if (result == recording::OpenSingleFile) {
     window_.ShowMessage(MainText(TextKey::IncompleteText), MessageIcon::Error, recording_.WhyIncomplete());

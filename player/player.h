@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "player/marks.h"
 #include "player/player_context.h"
 #include "os/result.h"
 #include "player/player_window.h"
@@ -86,6 +87,15 @@ class Player {
   bool Playing() const;
   // Ends playback as a press of the play button would; nothing when stopped.
   void StopPlayback();
+  // The stretch to export: I and O mark the frame shown as its start and its
+  // end; opening another recording clears both.
+  void MarkIn();
+  void MarkOut();
+  const ExportMarks& Marks() const { return marks_; }
+  // The marked stretch in order, from the first frame or to the last one
+  // where a mark is missing.
+  recording::FrameSpan MarkedStretch() const;
+
   // Snapshots and views of the current frame.
   void TakeSnapshot();
   void OpenSnapshotFolder();
@@ -124,6 +134,7 @@ class Player {
   bool pictureShown_ = false;
   std::string openedPath_;  // as the recording open now was given
   std::shared_ptr<const recording::StampIndex> stamps_;  // of that recording, once made
+  ExportMarks marks_;  // on the recording open now
 };
 
 }  // namespace kesto::player

@@ -1,3 +1,5 @@
+// The main window's binding: its controls laid out, their events, keys and
+// drops bound to the player, and the PlayerWindow the player reaches it by.
 #include "ui/Unit1.h"
 
 #include <QApplication>
@@ -13,7 +15,6 @@
 #include <QShortcut>
 #include <QUrl>
 
-#include "jobs/extract_job.h"
 #include "jobs/stamp_index_job.h"
 #include "desktop/glyph_label.h"
 #include "desktop/message_box.h"
@@ -24,23 +25,15 @@
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
 #include "ui/check_window.h"
-#include "ui/export_dialog.h"
 #include "ui/fixed_window.h"
 #include "ui/go_to_time_dialog.h"
 #include "ui/job_runner.h"
+#include "ui/painting.h"
 
 namespace kesto::ui {
 
 using namespace player::texts;
 namespace {
-
-const QColor Navy(0, 0, 128);
-const QColor Teal(0, 128, 128);
-const QColor Blue(0, 0, 255);
-const QColor Red(255, 0, 0);
-const QColor White(255, 255, 255);
-// The classic desktop background behind the two information panels.
-const QColor Desktop(58, 110, 165);
 
 // The client area below the menu.
 constexpr int ClientWidth = 571;
@@ -51,38 +44,6 @@ QString U(const char* text) { return QString::fromUtf8(text); }
 
 // The folder a recording was last opened from, kept between runs.
 const QString LastFolderKey = QStringLiteral("open/lastFolder");
-
-QFont PixelFont(int pixels, bool bold) {
-  QFont font = QApplication::font();
-  font.setPixelSize(pixels);
-  font.setBold(bold);
-  return font;
-}
-
-void Paint(QWidget* widget, QColor text, std::optional<QColor> background = std::nullopt) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, text);
-  palette.setColor(QPalette::ButtonText, text);
-  palette.setColor(QPalette::Text, text);
-  if (background) {
-    palette.setColor(QPalette::Window, *background);
-    palette.setColor(QPalette::Base, *background);
-    widget->setAutoFillBackground(true);
-  }
-  widget->setPalette(palette);
-}
-
-template <typename Label = QLabel>
-QLabel* MakeLabel(QWidget* parent, const QString& text, QRect place, int pixels, bool bold, QColor colour,
-                  std::optional<QColor> background = std::nullopt,
-                  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop) {
-  auto* label = new Label(text, parent);
-  label->setGeometry(place);
-  label->setFont(PixelFont(pixels, bold));
-  label->setAlignment(alignment);
-  Paint(label, colour, background);
-  return label;
-}
 
 QPushButton* MakeButton(QWidget* parent, const QString& text, QRect place, bool bold) {
   auto* button = new QPushButton(text, parent);
@@ -106,7 +67,8 @@ QFrame* MakeInfoPanel(QWidget* parent, QRect place) {
 
 TForm1::TForm1(player::PlayerPaths paths, QWidget* parent)
     : QMainWindow(parent, FixedWindowFlags),
-      player_(*this, std::move(paths)) {
+      player_(*this, std::move(paths)),
+      exportFlow_(this, *this, player_) {
   setObjectName("Form1");
   setFont(PixelFont(11, false));
   BuildControls();
@@ -307,6 +269,8 @@ std::optional<std::string> TForm1::AskRecordingPath() {
   return dialog.selectedFiles().first().toStdString();
 }
 
+QString TForm1::RecordingFolder() const { return Q(recording::FolderOf(openedPath_.toStdString())); }
+
 QString TForm1::DialogFolder() const {
   if (!openedPath_.isEmpty()) return QFileInfo(openedPath_).isDir() ? openedPath_ : QFileInfo(openedPath_).path();
   const QString last = QSettings().value(LastFolderKey).toString();
@@ -316,8 +280,6 @@ QString TForm1::DialogFolder() const {
 
 void TForm1::RecordingOpened(const std::string& path) {
   openedPath_ = Q(path);
-  markIn_.reset();
-  markOut_.reset();
   NothingOpenHint->hide();
   setWindowTitle(U(RecordingCaptionText)
                      .arg(Q(MainText(TextKey::TitleText)), QDir::toNativeSeparators(QDir(RecordingFolder()).absolutePath())));
@@ -391,6 +353,9 @@ void TForm1::SpdOnChange() { player_.SpeedChange(); }
 void TForm1::MaskEditOnChange() { player_.Jump(); }
 void TForm1::Image1Click() { player_.TakeSnapshot(); }
 
+void TForm1::ExportVideoClick() { exportFlow_.Video(openedPath_.toStdString()); }
+void TForm1::ExportPicturesClick() { exportFlow_.Pictures(openedPath_.toStdString()); }
+
 void TForm1::CheckClick() {
   if (!player_.GuardLoaded()) return;
   // A new check each time, of the recording open now; the former one stops.
@@ -410,121 +375,6 @@ void TForm1::GoToTimeClick() {
   GoToTimeDialog dialog(shown ? *shown : ToStamp(QDateTime::currentDateTime()), this);
   if (dialog.exec() != QDialog::Accepted) return;
   if (const auto chosen = dialog.Chosen()) player_.GoToGivenTime(*chosen);
-}
-
-// --- Export -----------------------------------------------------------------
-
-// Marks the frame shown, even during playback, which goes on.
-void TForm1::MarkInClick() {
-  if (player_.GuardLoaded()) markIn_ = player_.Context().CurrentFrame;
-}
-
-void TForm1::MarkOutClick() {
-  if (player_.GuardLoaded()) markOut_ = player_.Context().CurrentFrame;
-}
-
-std::pair<std::int32_t, std::int32_t> TForm1::MarkedStretch() const {
-  const std::int32_t first = markIn_.value_or(0);
-  const std::int32_t last = markOut_.value_or(std::max(player_.Recording().TotalFrames() - 1, 0));
-  return first <= last ? std::pair(first, last) : std::pair(last, first);
-}
-
-QString TForm1::RecordingFolder() const { return Q(recording::FolderOf(openedPath_.toStdString())); }
-
-std::optional<std::string> TForm1::AskVideoPath(const jobs::Container& format, const QString& offered) {
-  const QString extension = U(format.Extension).mid(1);
-  const QFileInfo start(offered);
-  QFileDialog dialog(this, U(ExportSaveTitleText), start.absolutePath());
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  // An existing file is refused after the dialog, never replaced: no
-  // question about replacing it.
-  dialog.setOption(QFileDialog::DontConfirmOverwrite);
-  dialog.setNameFilter(U(ExportFilterText).arg(extension.toUpper(), extension));
-  dialog.setDefaultSuffix(extension);
-  dialog.selectFile(start.fileName());
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  std::string path = dialog.selectedFiles().first().toStdString();
-  if (jobs::ContainerOf(path) != &format) path += format.Extension;
-  return path;
-}
-
-template <typename Request, typename Report>
-os::Result<Report> TForm1::RunOnRecording(
-    const QString& label,
-    os::Result<Report> (*job)(recording::ReadableRecording&, const Request&, const jobs::JobControl&),
-    const Request& request) {
-  const std::string path = openedPath_.toStdString();
-  // The job reads through handles and a buffer of its own: the player
-  // keeps its reading of the recording for the window.
-  return RunWithProgress<os::Result<Report>>(this, label, [&](const jobs::JobControl& control) {
-    recording::ReadableRecording recording;
-    recording.Open(path);
-    return job(recording, request, control);
-  });
-}
-
-void TForm1::ExportVideoClick() {
-  if (!player_.GuardLoaded()) return;
-  player_.StopPlayback();
-  const auto [first, last] = MarkedStretch();
-  ExportDialog dialog(first, last, player_.Recording().TotalFrames() - 1, this);
-  if (dialog.exec() != QDialog::Accepted) return;
-  jobs::ExportRequest request = dialog.Request();
-  const QDir folder(RecordingFolder());
-  QString offered = folder.filePath(folder.dirName() + U(request.Format->Extension));
-  std::optional<std::string> out;
-  // A name already taken is refused before any work (the job refuses to
-  // replace it all the same), and the user names another, every choice
-  // made kept.
-  while ((out = AskVideoPath(*request.Format, offered)) && os::PathTaken(*out)) {
-    ShowMessage(U(ExportExistsText).arg(Q(*out)).toStdString(), player::MessageIcon::Error);
-    offered = Q(*out);
-  }
-  if (!out) return;
-  request.Out = *out;
-  const auto report = RunOnRecording(U(ExportProgressText), &jobs::Export, request);
-  if (!report.Ok()) {
-    ShowMessage(report.Error(), player::MessageIcon::Error);
-  } else if (report->Cancelled) {
-    ShowMessage(CheckCancelledText, player::MessageIcon::None);
-  } else {
-    // One arg call: a second would take a "%2" in the file's name for its own.
-    QString done = U(ExportDoneText)
-                       .arg(Q(*out), QString::number(report->Written), QString::number(report->Skipped.Frames.Count()));
-    if (report->Scaled > 0) {
-      done += U(ExportScaledText)
-                  .arg(QString::number(report->Scaled), QString::number(report->Width), QString::number(report->Height));
-    }
-    ShowMessage(done.toStdString(), player::MessageIcon::None);
-  }
-}
-
-void TForm1::ExportPicturesClick() {
-  if (!player_.GuardLoaded()) return;
-  player_.StopPlayback();
-  const QString folder = QFileDialog::getExistingDirectory(this, U(ExportPicturesTitleText), RecordingFolder());
-  if (folder.isEmpty()) return;
-  const auto [first, last] = MarkedStretch();
-  jobs::ExtractRequest request;
-  request.From = std::int64_t{first};
-  request.To = std::int64_t{last};
-  request.Folder = folder.toStdString();
-  const auto report = RunOnRecording(U(ExportPicturesProgressText), &jobs::Extract, request);
-  if (!report.Ok()) {
-    ShowMessage(report.Error(), player::MessageIcon::Error);
-    return;
-  }
-  const QString done = U(ExportPicturesDoneText)
-                           .arg(folder, QString::number(report->Written.Count()),
-                                QString::number(report->Skipped.Frames.Count()), QString::number(report->NotReplaced));
-  if (report->Cancelled) {
-    ShowMessage(CheckCancelledText, player::MessageIcon::None, done.toStdString());
-  } else if (!report->Stopped.Ok()) {
-    // What was written until then stays; the box says both.
-    ShowMessage(report->Stopped.Error(), player::MessageIcon::Error, done.toStdString());
-  } else {
-    ShowMessage(done.toStdString(), player::MessageIcon::None);
-  }
 }
 
 void TForm1::Form1OnClose() {
@@ -552,8 +402,8 @@ void TForm1::BindKeys() {
   bind(QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
   bind(Qt::Key_PageDown, [this] { Move([this] { player_.StepMinute(+1); }); });
   bind(Qt::Key_PageUp, [this] { Move([this] { player_.StepMinute(-1); }); });
-  bind(Qt::Key_I, [this] { MarkInClick(); });
-  bind(Qt::Key_O, [this] { MarkOutClick(); });
+  bind(Qt::Key_I, [this] { player_.MarkIn(); });
+  bind(Qt::Key_O, [this] { player_.MarkOut(); });
   N8->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   GoToTimeItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
   ExportVideoItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));

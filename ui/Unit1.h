@@ -12,14 +12,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 
 #include "imaging/jpeg_picture.h"
 #include "desktop/jump_box.h"
 #include "desktop/picture_canvas.h"
 #include "desktop/track_bar.h"
-#include "jobs/export_job.h"
 #include "player/player.h"
+#include "ui/export_flow.h"
 
 namespace kesto::ui {
 
@@ -118,12 +117,6 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   void CheckClick();
   void ExportVideoClick();
   void ExportPicturesClick();
-  // I and O: the start and the end of the stretch to export, at the frame
-  // shown; another recording opening clears both.
-  void MarkInClick();
-  void MarkOutClick();
-  std::optional<std::int32_t> MarkIn() const { return markIn_; }
-  std::optional<std::int32_t> MarkOut() const { return markOut_; }
 
   // The check window of the last check, while it is open.
   CheckWindow* Checker() const { return checker_.get(); }
@@ -147,22 +140,8 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   // Where the open dialog starts: the open recording's folder, else the one
   // a recording was last opened from, else the home folder.
   QString DialogFolder() const;
-  // The open recording's folder, where export dialogs start.
+  // The open recording's folder, which the window's title names.
   QString RecordingFolder() const;
-  // The marked stretch in order, from the first frame or to the last one
-  // where a mark is missing.
-  std::pair<std::int32_t, std::int32_t> MarkedStretch() const;
-  // The save dialog for a video of format, starting at offered (a folder
-  // and a name); its path, ending in the format's extension, or nothing when
-  // cancelled.
-  std::optional<std::string> AskVideoPath(const jobs::Container& format, const QString& offered);
-  // Runs job (export, extract) with request over the open recording on a
-  // worker thread, behind a progress dialog saying label.
-  template <typename Request, typename Report>
-  os::Result<Report> RunOnRecording(
-      const QString& label,
-      os::Result<Report> (*job)(recording::ReadableRecording&, const Request&, const jobs::JobControl&),
-      const Request& request);
   void FormCreate();
   void Form1OnClose();
   // Reads the stamps of the recording at path on a worker, for going to a
@@ -171,7 +150,7 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
 
   player::Player player_;
   QString openedPath_;  // the recording open now, as it was given
-  std::optional<std::int32_t> markIn_, markOut_;
+  ExportFlow exportFlow_;
   std::unique_ptr<CheckWindow> checker_;
   JobThread* stampJob_ = nullptr;  // reading the open recording's stamps, or done
   bool readingStamps_ = false;

@@ -1,12 +1,15 @@
+// The clock-sync window: the computer's clock shown, and the clock file
+// written to the volume chosen.
 #include "ui/Unit2.h"
 
-#include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLocale>
 
 #include "clocksync/clock_sync_record.h"
 #include "desktop/message_box.h"
 #include "player/texts.h"
+#include "ui/painting.h"
 
 namespace kesto::ui {
 
@@ -14,12 +17,6 @@ using namespace player::texts;
 namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-QFont PixelFont(int pixels) {
-  QFont font = QApplication::font();
-  font.setPixelSize(pixels);
-  return font;
-}
 
 // The locale's short time format with seconds: where it has none, ":ss" is
 // added after the minutes with the separator the locale puts between hours
@@ -47,9 +44,7 @@ TForm2::TForm2(QWidget* parent, VolumeSource volumes, Clock clock)
   Label1 = new QLabel("Label1", this);
   Label1->move(48, 16);
   Label1->setFont(PixelFont(32));
-  QPalette palette = Label1->palette();
-  palette.setColor(QPalette::WindowText, QColor(0, 128, 128));
-  Label1->setPalette(palette);
+  Paint(Label1, Teal);
 
   Button1 = new QPushButton(this);
   Button1->setGeometry(16, 96, 105, 33);

@@ -141,7 +141,7 @@ TEST_F(ExportTest, MarksPresetTheDialogAndANewRecordingClearsThem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "I at " << c.in << ", O at " << c.out);
     Open(WriteRecording(10, 10));  // clears the marks
-    EXPECT_FALSE(form1_->MarkIn() || form1_->MarkOut());
+    EXPECT_FALSE(Player().Marks().In || Player().Marks().Out);
     // The jump box lets I and O through, as it does S.
     Activate();
     form1_->MaskEdit1->setFocus();
@@ -157,7 +157,7 @@ TEST_F(ExportTest, MarksPresetTheDialogAndANewRecordingClearsThem) {
   }
 
   Open(WriteRecording(4, 4, "other"));
-  EXPECT_FALSE(form1_->MarkIn() || form1_->MarkOut());
+  EXPECT_FALSE(Player().Marks().In || Player().Marks().Out);
   const DialogSeen other = CancelExportDialog();
   EXPECT_EQ(other.from, 0);
   EXPECT_EQ(other.to, 3);
@@ -175,7 +175,7 @@ TEST_F(ExportTest, WithoutARecordingNothingAsksAndTheMarksStayUnset) {
     dialogs += DialogAnswers().Then<QDialog>([](QDialog* dialog) { dialog->reject(); }).Run(trigger);
   }
   EXPECT_EQ(dialogs, 0u);
-  EXPECT_FALSE(form1_->MarkIn() || form1_->MarkOut());
+  EXPECT_FALSE(Player().Marks().In || Player().Marks().Out);
   ASSERT_EQ(boxes_.Records().size(), 4u);
   for (const auto& box : boxes_.Records()) EXPECT_EQ(box.text, "你还没加载文件呢！");
 }

@@ -1,0 +1,132 @@
+// Exporting from the main window: the dialogs, the job behind its progress
+// dialog and the box that ends it.
+#include "ui/export_flow.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <optional>
+
+#include "jobs/export_job.h"
+#include "jobs/extract_job.h"
+#include "os/posix_file.h"
+#include "player/texts.h"
+#include "recording/recording_set.h"
+#include "ui/export_dialog.h"
+#include "ui/job_runner.h"
+
+namespace kesto::ui {
+
+using namespace player::texts;
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString U(const char* text) { return QString::fromUtf8(text); }
+
+// The save dialog for a video of format, starting at offered (a folder and
+// a name); its path, ending in the format's extension, or nothing when
+// cancelled.
+std::optional<std::string> AskVideoPath(QWidget* owner, const jobs::Container& format, const QString& offered) {
+  const QString extension = U(format.Extension).mid(1);
+  const QFileInfo start(offered);
+  QFileDialog dialog(owner, U(ExportSaveTitleText), start.absolutePath());
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  // An existing file is refused after the dialog, never replaced: no
+  // question about replacing it.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  dialog.setNameFilter(U(ExportFilterText).arg(extension.toUpper(), extension));
+  dialog.setDefaultSuffix(extension);
+  dialog.selectFile(start.fileName());
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  std::string path = dialog.selectedFiles().first().toStdString();
+  if (jobs::ContainerOf(path) != &format) path += format.Extension;
+  return path;
+}
+
+// Runs job (export, extract) with request over the recording at path on a
+// worker thread, behind a progress dialog over owner saying label.
+template <typename Request, typename Report>
+os::Result<Report> RunOnRecording(
+    QWidget* owner, const std::string& path, const QString& label,
+    os::Result<Report> (*job)(recording::ReadableRecording&, const Request&, const jobs::JobControl&),
+    const Request& request) {
+  // The job reads through handles and a buffer of its own: the player
+  // keeps its reading of the recording for the window.
+  return RunWithProgress<os::Result<Report>>(owner, label, [&](const jobs::JobControl& control) {
+    recording::ReadableRecording recording;
+    recording.Open(path);
+    return job(recording, request, control);
+  });
+}
+
+}  // namespace
+
+ExportFlow::ExportFlow(QWidget* owner, player::PlayerWindow& window, player::Player& player)
+    : owner_(owner), window_(window), player_(player) {}
+
+void ExportFlow::Video(const std::string& recordingPath) {
+  if (!player_.GuardLoaded()) return;
+  player_.StopPlayback();
+  const auto [first, last] = player_.MarkedStretch();
+  ExportDialog dialog(first, last, player_.Recording().TotalFrames() - 1, owner_);
+  if (dialog.exec() != QDialog::Accepted) return;
+  jobs::ExportRequest request = dialog.Request();
+  const QDir folder(Q(recording::FolderOf(recordingPath)));
+  QString offered = folder.filePath(folder.dirName() + U(request.Format->Extension));
+  std::optional<std::string> out;
+  // A name already taken is refused before any work (the job refuses to
+  // replace it all the same), and the user names another, every choice
+  // made kept.
+  while ((out = AskVideoPath(owner_, *request.Format, offered)) && os::PathTaken(*out)) {
+    window_.ShowMessage(U(ExportExistsText).arg(Q(*out)).toStdString(), player::MessageIcon::Error);
+    offered = Q(*out);
+  }
+  if (!out) return;
+  request.Out = *out;
+  const auto report = RunOnRecording(owner_, recordingPath, U(ExportProgressText), &jobs::Export, request);
+  if (!report.Ok()) {
+    window_.ShowMessage(report.Error(), player::MessageIcon::Error);
+  } else if (report->Cancelled) {
+    window_.ShowMessage(CheckCancelledText, player::MessageIcon::None);
+  } else {
+    // One arg call: a second would take a "%2" in the file's name for its own.
+    QString done = U(ExportDoneText)
+                       .arg(Q(*out), QString::number(report->Written), QString::number(report->Skipped.Frames.Count()));
+    if (report->Scaled > 0) {
+      done += U(ExportScaledText)
+                  .arg(QString::number(report->Scaled), QString::number(report->Width), QString::number(report->Height));
+    }
+    window_.ShowMessage(done.toStdString(), player::MessageIcon::None);
+  }
+}
+
+void ExportFlow::Pictures(const std::string& recordingPath) {
+  if (!player_.GuardLoaded()) return;
+  player_.StopPlayback();
+  const QString folder =
+      QFileDialog::getExistingDirectory(owner_, U(ExportPicturesTitleText), Q(recording::FolderOf(recordingPath)));
+  if (folder.isEmpty()) return;
+  const auto [first, last] = player_.MarkedStretch();
+  jobs::ExtractRequest request;
+  request.From = std::int64_t{first};
+  request.To = std::int64_t{last};
+  request.Folder = folder.toStdString();
+  const auto report = RunOnRecording(owner_, recordingPath, U(ExportPicturesProgressText), &jobs::Extract, request);
+  if (!report.Ok()) {
+    window_.ShowMessage(report.Error(), player::MessageIcon::Error);
+    return;
+  }
+  const QString done = U(ExportPicturesDoneText)
+                           .arg(folder, QString::number(report->Written.Count()),
+                                QString::number(report->Skipped.Frames.Count()), QString::number(report->NotReplaced));
+  if (report->Cancelled) {
+    window_.ShowMessage(CheckCancelledText, player::MessageIcon::None, done.toStdString());
+  } else if (!report->Stopped.Ok()) {
+    // What was written until then stays; the box says both.
+    window_.ShowMessage(report->Stopped.Error(), player::MessageIcon::Error, done.toStdString());
+  } else {
+    window_.ShowMessage(done.toStdString(), player::MessageIcon::None);
+  }
+}
+
+}  // namespace kesto::ui
