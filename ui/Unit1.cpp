@@ -223,7 +223,6 @@ void TForm1::BindEvents() {
   connect(Timeline1, &desktop::Timeline::TimeChosen, this, &TForm1::TimelineChosen);
   connect(Timeline1, &desktop::Timeline::HoverAt, this, &TForm1::TimelineHover);
   activityRunner_ = new ActivityRunner(this);
-  connect(activityRunner_, &ActivityRunner::scored, this, &TForm1::ActivityScored);
 }
 
 void TForm1::FormCreate() {
@@ -343,6 +342,7 @@ void TForm1::RecordingOpened(const std::string& path) {
   Timeline1->SetStretches({});
   Timeline1->SetDamaged({});
   activity_.clear();
+  activityPeak_ = 0;
   Timeline1->SetActivity({});
   // The region kept for this recording, before the scan tells its scores.
   player_.SetRegion(RegionFromText(QSettings().value(RegionSettingKey(RecordingFolder())).toString()));
@@ -356,6 +356,10 @@ bool TForm1::ScanningActivity() const { return activityRunner_->Running(); }
 void TForm1::FindActivity(const std::string& path) {
   activityRunner_->disconnect(this);
   connect(activityRunner_, &ActivityRunner::scored, this, &TForm1::ActivityScored);
+  // The note beside the menus tells of the stamps first, then of the scan.
+  connect(activityRunner_, &ActivityRunner::progressed, this, [this](int permille) {
+    if (!readingStamps_) StampNote->setText(U(ActivityProgressText).arg(permille / 10));
+  });
   connect(activityRunner_, &ActivityRunner::finished, this,
           [this, path](std::shared_ptr<const jobs::ActivityScan> scan) { ActivityFound(std::move(scan), path); });
   activityRunner_->Start(path, player_.Region());
@@ -363,14 +367,27 @@ void TForm1::FindActivity(const std::string& path) {
 
 void TForm1::ActivityScored(const std::vector<jobs::FrameScore>& scores) {
   for (const jobs::FrameScore& score : scores) {
-    if (score.Score > 0 && score.When) activity_.push_back({*score.When, *score.When, score.Score});
+    AddActivity(score);
   }
-  Timeline1->SetActivity(activity_);
+  ShowActivity();
 }
 
 void TForm1::ActivityFound(std::shared_ptr<const jobs::ActivityScan> scan, const std::string& path) {
+  if (!readingStamps_) StampNote->clear();
   if (scan == nullptr) return;
   player_.UseActivity(scan, path);
+  // The scan read every slot's stamp: when the stamp index has not come
+  // yet, it is the scan's, and the second pass stops.
+  if (readingStamps_) {
+    if (auto index = scan->StampsOfRecording(player_.Recording().TotalFrames())) {
+      stampJob_->Release();
+      stampJob_ = nullptr;
+      readingStamps_ = false;
+      StampNote->clear();
+      player_.UseStampIndex(std::make_shared<const recording::StampIndex>(std::move(*index)), path);
+      ShowStretches();
+    }
+  }
   // The scores came for the region of the moment the scan began.
   RescoreActivity();
   // Frames the scan could not compare, placed at the stamp of the last
@@ -489,16 +506,32 @@ void TForm1::OutlineRegion() {
   RegionFrame->raise();
 }
 
+void TForm1::AddActivity(const jobs::FrameScore& score) {
+  // The frames that make events, as N finds them; a lone changed cell is noise.
+  if (!score.Active || !score.When) return;
+  activity_.push_back({*score.When, *score.When, score.Score});
+  activityPeak_ = std::max(activityPeak_, score.Score);
+}
+
+void TForm1::ShowActivity() {
+  // A thing a tenth of the picture's size changes a few hundredths of its
+  // cells: the bars are drawn against the largest change found so far.
+  std::vector<desktop::TimelineActivity> shown = activity_;
+  for (desktop::TimelineActivity& a : shown) a.Strength = activityPeak_ > 0 ? a.Strength / activityPeak_ : 0;
+  Timeline1->SetActivity(std::move(shown));
+}
+
 void TForm1::RescoreActivity() {
   const jobs::ActivityScan* scan = player_.Activity();
   if (scan == nullptr || !scan->Track.Grid()) return;
   const jobs::RegionMask mask(*scan->Track.Grid(), player_.Region());
   activity_.clear();
+  activityPeak_ = 0;
   for (std::int32_t i = 0; i < scan->Track.Size(); ++i) {
     const jobs::FrameScore score = scan->Track.ScoreOf(i, mask);
-    if (score.Score > 0 && score.When) activity_.push_back({*score.When, *score.When, score.Score});
+    AddActivity(score);
   }
-  Timeline1->SetActivity(activity_);
+  ShowActivity();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

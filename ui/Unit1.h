@@ -175,6 +175,8 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   void OutlineRegion();
   // The timeline's activity again, from the kept scan, for a new region.
   void RescoreActivity();
+  void AddActivity(const jobs::FrameScore& score);
+  void ShowActivity();
   void ActivityScored(const std::vector<jobs::FrameScore>& scores);
   void ActivityFound(std::shared_ptr<const jobs::ActivityScan> scan, const std::string& path);
 
@@ -185,7 +187,8 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   JobThread* stampJob_ = nullptr;  // reading the open recording's stamps, or done
   bool readingStamps_ = false;
   ActivityRunner* activityRunner_ = nullptr;
-  std::vector<desktop::TimelineActivity> activity_;  // the timeline's, as found
+  std::vector<desktop::TimelineActivity> activity_;  // the frames of events, each with its share changed
+  double activityPeak_ = 0;                            // the largest share among them
   std::optional<QPoint> regionStart_;  // where a Shift-drag on the picture began
   TForm2* form2_ = nullptr;
   TForm3* form3_ = nullptr;
