@@ -356,10 +356,6 @@ bool TForm1::ScanningActivity() const { return activityRunner_->Running(); }
 void TForm1::FindActivity(const std::string& path) {
   activityRunner_->disconnect(this);
   connect(activityRunner_, &ActivityRunner::scored, this, &TForm1::ActivityScored);
-  // The note beside the menus tells of the stamps first, then of the scan.
-  connect(activityRunner_, &ActivityRunner::progressed, this, [this](int permille) {
-    if (!readingStamps_) StampNote->setText(U(ActivityProgressText).arg(permille / 10));
-  });
   connect(activityRunner_, &ActivityRunner::finished, this,
           [this, path](std::shared_ptr<const jobs::ActivityScan> scan) { ActivityFound(std::move(scan), path); });
   activityRunner_->Start(path, player_.Region());
@@ -373,7 +369,6 @@ void TForm1::ActivityScored(const std::vector<jobs::FrameScore>& scores) {
 }
 
 void TForm1::ActivityFound(std::shared_ptr<const jobs::ActivityScan> scan, const std::string& path) {
-  if (!readingStamps_) StampNote->clear();
   if (scan == nullptr) return;
   player_.UseActivity(scan, path);
   // The scan read every slot's stamp: when the stamp index has not come

@@ -31,8 +31,11 @@ class ActivityWindowTest : public WindowTest {
     ASSERT_NE(Player().Activity(), nullptr);
   }
 
-  void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::keyClick(form1_, static_cast<Qt::Key>(key), modifiers);
+  // A key as the user presses it, to whatever control has the focus of
+  // the active window.
+  void Key(QKeySequence key) {
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : form1_;
+    QTest::keySequence(target, key);
   }
 };
 
@@ -44,13 +47,14 @@ TEST_F(ActivityWindowTest, NAndShiftNLandOnEachEventsFirstFrameAndKSwitchesSkipp
   EXPECT_NEAR(events[1].FirstFrame, 64, 1);
 
   form1_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form1_));
   for (const auto& event : events) {
     Key(Qt::Key_N);
     EXPECT_EQ(FrameText(), std::to_string(event.FirstFrame));
   }
   Key(Qt::Key_N);  // past the last event: stays
   EXPECT_EQ(FrameText(), std::to_string(events[1].FirstFrame));
-  Key(Qt::Key_N, Qt::ShiftModifier);
+  Key(QKeySequence(Qt::SHIFT | Qt::Key_N));
   EXPECT_EQ(FrameText(), std::to_string(events[0].FirstFrame));
   EXPECT_TRUE(boxes_.Records().empty());
 
