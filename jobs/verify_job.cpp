@@ -1,7 +1,5 @@
 #include "jobs/verify_job.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "jobs/frame_verdict.h"
+#include "os/processors.h"
 
 namespace kesto::jobs {
 namespace {
@@ -126,13 +125,9 @@ class ChunkBoard {
   std::map<std::int64_t, std::vector<Verdict>> done_;
 };
 
-// One thread per processor the program may run on (taskset, a container's
-// share), which the machine's total may exceed.
+// One thread per processor the program may run on.
 int ThreadCount(const VerifyRequest& request) {
-  if (request.Threads > 0) return request.Threads;
-  cpu_set_t allowed;
-  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) return std::max(1, CPU_COUNT(&allowed));
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return request.Threads > 0 ? request.Threads : os::UsableProcessors();
 }
 
 }  // namespace
