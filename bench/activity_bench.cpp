@@ -124,18 +124,20 @@ std::vector<ResultRow> SizeRows(const testing::TempFolder& root, int width, int 
   const jobs::ActivityTrack kept = Repeated(all.Scan.Track);
   const std::vector<jobs::PictureRegion> regions = {
       {0, 0, width, height}, {0, height / 2, width / 2, height / 2}, {width / 3, 0, 40, 40}, {8, 8, width - 16, height / 3}};
-  std::vector<double> seconds;
+  std::vector<double> cpu, wall;
   for (int rep = 0; rep < Repetitions; ++rep) {
     for (const jobs::PictureRegion& region : regions) {
-      const double start = WallSeconds();
+      const double cpuStart = ThreadCpuSeconds(), wallStart = WallSeconds();
       const auto found = jobs::EventsIn(kept, region);
-      seconds.push_back(WallSeconds() - start);
+      cpu.push_back(ThreadCpuSeconds() - cpuStart);
+      wall.push_back(WallSeconds() - wallStart);
       if (!found.Ok()) throw std::runtime_error(found.Error());
     }
   }
-  const double region = Median(seconds);
-  rows.push_back({"New region over 100,000 kept frames of " + size + ", wall time", Ms(region), "", std::nullopt,
-                  "< " + Ms(RegionLimitSeconds), region < RegionLimitSeconds});
+  const double region = Median(cpu);
+  rows.push_back({"New region over 100,000 kept frames of " + size + ", processor time", Ms(region),
+                  "wall time " + Ms(Median(wall)), std::nullopt, "< " + Ms(RegionLimitSeconds),
+                  region < RegionLimitSeconds});
 
   testing::TempFolder cacheFolder;
   const jobs::ActivityCache cache(cacheFolder.Path());

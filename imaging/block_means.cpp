@@ -14,6 +14,10 @@
 namespace kesto::imaging {
 namespace {
 
+// More than libjpeg-turbo's fast Huffman path wants left in its input (a
+// few hundred bytes for each block of a unit of blocks).
+constexpr std::size_t FastPathPadding = 8192;
+
 // Luma of one pixel of inverted CMYK, through the window's own conversion
 // to RGB (c * k / 255 each) and the JPEG weights of R, G and B.
 std::uint8_t CmykLuma(const std::uint8_t* ink) {
@@ -30,6 +34,7 @@ struct BlockMeansDecoder::Decoder {
   jpeg_progress_mgr progress{};
   std::vector<std::uint8_t> inks;  // one row of CMYK samples
   std::vector<unsigned> sums;      // of one row of blocks, for CMYK
+  std::vector<std::uint8_t> padded;  // a complete picture and the padding after it
 
   Decoder() {
     cinfo.err = errors.Install();
@@ -132,7 +137,20 @@ BlockMeansResult BlockMeansDecoder::Decode(std::span<const std::uint8_t> jpeg, B
     return result;
   }
   Decoder& d = *decoder_;
-  if (jpeg.size() > JpegPicture::MaxFileBytes || !d.HeaderGuarded(jpeg)) return result;
+  if (jpeg.size() > JpegPicture::MaxFileBytes) return result;
+  // libjpeg-turbo decodes on its fast Huffman path only while some
+  // kilobytes of input remain, so a frame's last rows of blocks went the
+  // slow way: a tenth of the work. A complete picture, ending in its EOI
+  // marker, past which the decoder reads nothing, goes in with padding
+  // after it and is decoded the fast way to its end. An incomplete one goes
+  // in as it is: the decoder finds its end where the window's does.
+  // What the padding holds is never read, so it is not cleared each time.
+  if (jpeg.size() >= 2 && jpeg[jpeg.size() - 2] == 0xFF && jpeg[jpeg.size() - 1] == JPEG_EOI) {
+    if (d.padded.size() < jpeg.size() + FastPathPadding) d.padded.resize(jpeg.size() + FastPathPadding);
+    std::copy(jpeg.begin(), jpeg.end(), d.padded.begin());
+    jpeg = std::span<const std::uint8_t>(d.padded).first(jpeg.size() + FastPathPadding);
+  }
+  if (!d.HeaderGuarded(jpeg)) return result;
   result.Loaded = true;
   out.Width = static_cast<int>(d.cinfo.image_width);
   out.Height = static_cast<int>(d.cinfo.image_height);

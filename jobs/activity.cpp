@@ -113,8 +113,12 @@ RegionMask::RegionMask(const CellGrid& grid, const std::optional<PictureRegion>&
 }
 
 int RegionMask::ChangedIn(std::span<const std::uint64_t> map) const {
+  // Most words of a still camera's maps are empty, and without a popcount
+  // instruction of the build's target each count is a call.
   int changed = 0;
-  for (std::size_t i = 0; i < words_.size() && i < map.size(); ++i) changed += std::popcount(words_[i] & map[i]);
+  for (std::size_t i = 0; i < words_.size() && i < map.size(); ++i) {
+    if (const std::uint64_t both = words_[i] & map[i]; both != 0) changed += std::popcount(both);
+  }
   return changed;
 }
 

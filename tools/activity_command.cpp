@@ -2,7 +2,6 @@
 // still camera (see jobs/activity_job.h), one line per event; the scan is
 // kept in the user's cache folder, so asking again, about any region,
 // answers at once.
-#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -56,7 +55,7 @@ std::string Percent(double share) {
   return text;
 }
 
-std::string StampText(const std::optional<recording::StampTime>& when) { return when ? TimeText(*when) : "no stamp"; }
+std::string WhenText(const std::optional<recording::StampTime>& when) { return when ? TimeText(*when) : "no stamp"; }
 
 std::string LengthText(const ActivityEvent& event) {
   const std::int64_t frames = std::int64_t{event.LastFrame} - event.FirstFrame + 1;
@@ -115,8 +114,8 @@ JsonObject AnswerJson(const Answer& a) {
 void PrintText(std::ostream& out, const Answer& a) {
   for (std::size_t i = 0; i < a.Events.size(); ++i) {
     const ActivityEvent& e = a.Events[i];
-    out << "event " << i + 1 << ": frames " << e.FirstFrame << " to " << e.LastFrame << ", " << StampText(e.FirstStamp)
-        << " to " << StampText(e.LastStamp) << ", " << LengthText(e) << ", peak " << Percent(e.Peak) << " (frame "
+    out << "event " << i + 1 << ": frames " << e.FirstFrame << " to " << e.LastFrame << ", " << WhenText(e.FirstStamp)
+        << " to " << WhenText(e.LastStamp) << ", " << LengthText(e) << ", peak " << Percent(e.Peak) << " (frame "
         << e.PeakFrame << ")\n";
   }
   const auto& grid = a.Scan.Track.Grid();
