@@ -116,6 +116,7 @@ inline constexpr const char* ExportToText = "结束帧";
 inline constexpr const char* ExportFormText = "格式";
 inline constexpr const char* ExportTimeTrackText = "时间字幕";
 inline constexpr const char* ExportH264Text = "H.264（手机、浏览器可播放）";
+inline constexpr const char* ExportActivityOnlyText = "仅导出活动片段";
 // The rate row: frames a second, where 0 keeps the recording's own timing.
 inline constexpr const char* ExportRateText = "帧率：";
 inline constexpr const char* ExportRateStampsText = "按录像时间";

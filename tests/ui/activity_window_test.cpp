@@ -1,11 +1,19 @@
 // The main window's activity: the scan found beside the window as a
 // recording opens, N and Shift+N from event to event, K for skipping quiet
-// stretches, a click on the timeline, and the region drawn on the picture.
+// stretches, a click on the timeline, the region drawn on the picture, and
+// a video of the events alone.
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <chrono>
 #include <cmath>
 
+#include "tests/support/shell_output.h"
 #include "tests/support/still_scene.h"
 #include "tests/ui/window_fixture.h"
+#include "ui/export_dialog.h"
+#include "video/video_writer.h"
 
 namespace kesto::ui::testing {
 namespace {
@@ -100,6 +108,55 @@ TEST_F(ActivityWindowTest, AShiftDragOnThePictureSetsTheRegionKeptForTheRecordin
   QTest::mouseClick(form1_->Image1, Qt::LeftButton, Qt::ShiftModifier, QPoint(100, 100));
   EXPECT_FALSE(Player().Region().has_value());
   EXPECT_FALSE(form1_->RegionFrame->isVisible());
+}
+
+// The events of the stretch chosen, cut to it, each a chapter named after
+// its first frame's stamp, and nothing of the quiet between them.
+TEST_F(ActivityWindowTest, AVideoOfTheEventsAloneHoldsTheirFramesAChapterEach) {
+  if (!video::LoadVideoWriter().Ok()) GTEST_SKIP() << "no video writer module: " << video::LoadVideoWriter().Error();
+  const std::string folder = WriteScene();
+  OpenAndScan(folder);
+  const auto events = Player().Events();
+  ASSERT_EQ(events.size(), 2u);
+  const int from = events[0].FirstFrame + 5;  // into the first event
+  const std::string video = folder + "events.mkv";
+  bool offered = false;
+  const std::size_t answered =
+      DialogAnswers()
+          .Then<ExportDialog>([&](ExportDialog* dialog) {
+            offered = dialog->ActivityOnly->isEnabled() && !dialog->ActivityOnly->isChecked();
+            dialog->From->setValue(from);
+            dialog->ActivityOnly->setChecked(true);
+            dialog->accept();
+          })
+          .Then<QFileDialog>([&](QFileDialog* dialog) {
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString(video));
+            static_cast<QDialog*>(dialog)->accept();
+          })
+          .Run([this] { form1_->ExportVideoItem->trigger(); });
+  ASSERT_EQ(answered, 2u);
+  EXPECT_TRUE(offered);
+  const int frames = (events[0].LastFrame - from + 1) + (events[1].LastFrame - events[1].FirstFrame + 1);
+  EXPECT_EQ(kesto::testing::ShellOutput("ffprobe -v error -select_streams v:0 -count_packets -show_entries "
+                                        "stream=nb_read_packets -of csv=p=0 '" + video + "'"),
+            std::to_string(frames) + "\n");
+  // Four frames a second from 09:00:00: the chapters start at the events'
+  // first frames' seconds, the second right after the first one's end.
+  const auto stamp = [](int frame) {
+    char text[32];
+    std::snprintf(text, sizeof text, "2010/04/01 09:00:%02d", frame / 4);
+    return std::string(text);
+  };
+  EXPECT_EQ(kesto::testing::ShellOutput("ffprobe -v error -show_entries chapter_tags=title -of csv=p=0 '" + video + "'"),
+            stamp(from) + "\n" + stamp(events[1].FirstFrame) + "\n");
+  // Each stamped second of the first piece lasts a second, however few of
+  // its frames are in.
+  const double firstLength = events[0].LastFrame / 4 - from / 4 + 1;
+  const std::string starts =
+      kesto::testing::ShellOutput("ffprobe -v error -show_entries chapter=start_time -of csv=p=0 '" + video + "'");
+  const auto second = starts.find('\n');
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_NEAR(std::stod(starts.substr(second + 1)), firstLength, 0.01) << starts;
 }
 
 }  // namespace
