@@ -63,7 +63,8 @@ struct ScanCost {
 };
 
 // The scan of the whole recording, threads decoding (0: all processors but
-// one), the process's processor time and the wall time, medians.
+// one, as the window scans), the process's processor time and the wall
+// time, medians.
 ScanCost MeasureScan(const std::string& folder, int threads) {
   std::vector<double> cpu, wall;
   ScanCost cost;
@@ -103,7 +104,9 @@ std::vector<ResultRow> SizeRows(const testing::TempFolder& root, int width, int 
   const Footage footage = MakeFootage(root, width, height, frames);
   std::cerr << "scan " << size << "...\n";
   const ScanCost one = MeasureScan(footage.Folder, 1);
-  const ScanCost all = MeasureScan(footage.Folder, 0);
+  // Wall time with every processor decoding, as kesto-tag scans.
+  const int processors = os::UsableProcessors();
+  const ScanCost all = MeasureScan(footage.Folder, processors);
   std::cerr << "ffmpeg scdet " << size << "...\n";
   const PeerTimes peer = MeasurePeerTimes(footage.Folder, footage.Pictures, {"scdet"}, Repetitions);
   const std::string peerName = "ffmpeg -threads 1 -f mjpeg -vf scdet -f null";
@@ -114,8 +117,7 @@ std::vector<ResultRow> SizeRows(const testing::TempFolder& root, int width, int 
   rows.push_back({prefix + "processor time per frame, one thread decoding", Ms(one.CpuPerFrame),
                   peerName + " processor time " + Ms(peer.CpuSeconds), one.CpuPerFrame / peer.CpuSeconds,
                   "ratio <= " + Fixed(CpuLimit, 2), one.CpuPerFrame / peer.CpuSeconds <= CpuLimit});
-  rows.push_back({prefix + "wall time per frame, all processors but one decoding (" +
-                      std::to_string(std::max(1, os::UsableProcessors() - 1)) + ")",
+  rows.push_back({prefix + "wall time per frame, all processors decoding (" + std::to_string(processors) + ")",
                   Ms(all.WallPerFrame), peerName + " wall time " + Ms(peer.WallSeconds),
                   all.WallPerFrame / peer.WallSeconds, "ratio <= " + Fixed(WallLimit, 2),
                   all.WallPerFrame / peer.WallSeconds <= WallLimit});

@@ -9,6 +9,7 @@
 
 #include "jobs/activity_cache.h"
 #include "jobs/activity_job.h"
+#include "os/processors.h"
 #include "recording/frame_bounds.h"
 #include "tools/bound_options.h"
 #include "tools/command_line.h"
@@ -161,6 +162,8 @@ int ActivityCommand(Arguments arguments, Streams streams) {
     request.From = std::int64_t{span->First};
     request.To = std::int64_t{span->Last};
     request.Region = *region;
+    // No window to keep smooth here: every processor decodes.
+    request.Threads = os::UsableProcessors();
     JobLine line(streams.Err, "activity");
     auto scanned = jobs::ScanActivity(recording, request, line.Control());
     line.Finish();
