@@ -28,7 +28,7 @@ std::string JoinFilters(const std::vector<std::string>& filters) {
   return joined;
 }
 
-double RunSeconds(const std::string& stream, const std::vector<std::string>& filters, std::size_t expectedFrames) {
+testing::ChildResult Run(const std::string& stream, const std::vector<std::string>& filters, std::size_t expectedFrames) {
   std::vector<std::string> command = {"ffmpeg", "-nostdin", "-hide_banner", "-nostats", "-progress", "pipe:1",
                                       "-threads", "1", "-f", "mjpeg", "-i", stream};
   if (!filters.empty()) command.insert(command.end(), {"-vf", JoinFilters(filters)});
@@ -38,7 +38,7 @@ double RunSeconds(const std::string& stream, const std::vector<std::string>& fil
   if (FramesDecoded(run.Output) != static_cast<long>(expectedFrames)) {
     throw std::runtime_error("ffmpeg did not decode every picture of " + stream);
   }
-  return run.CpuSeconds;
+  return run;
 }
 
 }  // namespace
@@ -49,15 +49,22 @@ std::vector<std::string> PeerDisplayFilters(int width, int height) {
 
 double MeasurePeer(const std::string& root, const std::vector<JpegBytes>& pictures,
                    const std::vector<std::string>& filters, int repetitions) {
+  return MeasurePeerTimes(root, pictures, filters, repetitions).CpuSeconds;
+}
+
+PeerTimes MeasurePeerTimes(const std::string& root, const std::vector<JpegBytes>& pictures,
+                           const std::vector<std::string>& filters, int repetitions) {
   const std::string all = WriteStream(root + "/frames.mjpeg", pictures, pictures.size());
   const std::string one = WriteStream(root + "/first-frame.mjpeg", pictures, 1);
-  std::vector<double> perPicture;
+  std::vector<double> cpu, wall;
+  const auto frames = static_cast<double>(pictures.size() - 1);
   for (int rep = 0; rep < repetitions; ++rep) {
-    const double whole = RunSeconds(all, filters, pictures.size());
-    const double startUp = RunSeconds(one, filters, 1);
-    perPicture.push_back((whole - startUp) / static_cast<double>(pictures.size() - 1));
+    const testing::ChildResult whole = Run(all, filters, pictures.size());
+    const testing::ChildResult startUp = Run(one, filters, 1);
+    cpu.push_back((whole.CpuSeconds - startUp.CpuSeconds) / frames);
+    wall.push_back((whole.WallSeconds - startUp.WallSeconds) / frames);
   }
-  return Median(perPicture);
+  return {Median(cpu), Median(wall)};
 }
 
 }  // namespace kesto::bench

@@ -23,4 +23,13 @@ std::vector<std::string> PeerDisplayFilters(int width, int height);
 double MeasurePeer(const std::string& root, const std::vector<JpegBytes>& pictures,
                    const std::vector<std::string>& filters, int repetitions);
 
+// The same, with the wall-clock time per picture beside the processor
+// time, each the median of its own repetitions.
+struct PeerTimes {
+  double CpuSeconds = 0;
+  double WallSeconds = 0;
+};
+PeerTimes MeasurePeerTimes(const std::string& root, const std::vector<JpegBytes>& pictures,
+                           const std::vector<std::string>& filters, int repetitions);
+
 }  // namespace kesto::bench

@@ -9,12 +9,12 @@
 #include <utility>
 
 #include <jpeglib.h>
-#include <jerror.h>
 #ifndef JCS_ALPHA_EXTENSIONS
 #error "libjpeg-turbo's extended colour spaces are needed to decode into 32-bit pixels"
 #endif
 
 #include "imaging/area_resampler.h"
+#include "imaging/decode_budget.h"
 #include "imaging/jpeg_errors.h"
 #include "imaging/planar_shrinker.h"
 #include "imaging/shrink_resampler.h"
@@ -22,24 +22,6 @@
 
 namespace kesto::imaging {
 namespace {
-
-// Called by libjpeg as it reads the scans of a multi-scan picture: each
-// scan is a pass over the whole picture, so both their number and the
-// pixels they pass over are bounded.
-void StopWhenTooCostly(j_common_ptr cinfo) {
-  if (!cinfo->is_decompressor) return;
-  const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-  if (d->input_scan_number > JpegPicture::MaxScans) {
-    cinfo->err->msg_code = JERR_BAD_SCAN_SCRIPT;
-    cinfo->err->error_exit(cinfo);
-  }
-  const std::int64_t work = std::int64_t{d->input_scan_number} * d->image_width * d->image_height;
-  if (work > JpegPicture::MaxDrawWork) {
-    JpegErrors::Of(cinfo).Stopped = true;
-    cinfo->err->msg_code = 0;
-    cinfo->err->error_exit(cinfo);
-  }
-}
 
 // The libjpeg colour space that writes a layout's pixels as they are; the
 // fourth byte of Rgb32 is asked for as opaque alpha, which libjpeg-turbo
@@ -105,8 +87,7 @@ struct JpegPicture::Decoder {
     if (setjmp(errors.Jump) != 0) throw std::bad_alloc();
     jpeg_create_decompress(&cinfo);
     cinfo.mem->max_memory_to_use = DecoderMemoryLimit;
-    progress.progress_monitor = StopWhenTooCostly;
-    cinfo.progress = &progress;
+    BoundDecodeWork(cinfo, progress);
   }
   ~Decoder() { jpeg_destroy_decompress(&cinfo); }
   Decoder(const Decoder&) = delete;

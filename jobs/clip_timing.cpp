@@ -33,8 +33,12 @@ ClipTiming::ClipTiming(std::int64_t gapSeconds, std::optional<std::pair<int, int
 
 std::string ShownStamp(const recording::FrameStamp& stamp) { return stamp.Date + " " + stamp.Time; }
 
-void ClipTiming::Add(std::int32_t frame, std::optional<recording::StampTime> when, const recording::FrameStamp& shown) {
-  if (frames_.empty()) chapters_.push_back({0, ShownStamp(shown)});
+void ClipTiming::Add(std::int32_t frame, std::optional<recording::StampTime> when, const recording::FrameStamp& shown,
+                     bool newPiece) {
+  newPiece = newPiece && !frames_.empty();
+  if (frames_.empty() || newPiece) chapters_.push_back({frames_.size(), ShownStamp(shown)});
+  // The recording's breaks are told between frames of one piece alone.
+  if (newPiece) timeline_.StartStretch();
   if (when) {
     const std::int64_t before = timeline_.BreakCount();
     timeline_.Add(frame, *when);
@@ -44,7 +48,7 @@ void ClipTiming::Add(std::int32_t frame, std::optional<recording::StampTime> whe
       chapters_.push_back({frames_.size(), ShownStamp(shown)});
     }
   }
-  frames_.push_back({frame, when});
+  frames_.push_back({frame, when, newPiece});
 }
 
 ClipPlan ClipTiming::Plan() && {
@@ -67,14 +71,14 @@ ClipPlan ClipTiming::Plan() && {
   } else {
     // Runs of frames that share a stamp, each spread over its second.
     std::vector<std::size_t> runStarts{0};
-    std::vector<std::int64_t> runs, steps;  // steps[r]: seconds from run r to r + 1
+    std::vector<std::int64_t> runs, steps;  // steps[r]: seconds from run r to r + 1; 0 closes it up
     recording::StampTime stamp = *firstStamp->When;
     for (std::size_t i = 0; i < frames_.size(); ++i) {
       const auto& when = frames_[i].When;
-      if (!when || *when == stamp) continue;
+      if (!frames_[i].NewPiece && (!when || *when == stamp)) continue;
       runs.push_back(static_cast<std::int64_t>(i - runStarts.back()));
-      steps.push_back((*when - stamp).count());
-      stamp = *when;
+      steps.push_back(frames_[i].NewPiece || !when ? 0 : (*when - stamp).count());
+      if (when) stamp = *when;
       runStarts.push_back(i);
     }
     runs.push_back(static_cast<std::int64_t>(frames_.size() - runStarts.back()));

@@ -6,6 +6,10 @@
 // later, and a chapter named after the new stamp marks the place. With a
 // constant rate, frame k is at k / rate instead, breaks still marked.
 //
+// A clip may be made of pieces, stretches of the recording apart (the
+// activity's events): each starts a chapter, and the time between them is
+// closed up like a break.
+//
 // A frame whose stamp names no real date-time counts as part of the second
 // before it (or, at the start, of the first real one).
 //
@@ -77,8 +81,10 @@ class ClipTiming {
 
   // The next frame of the clip, in order, with its stamp if it names a real
   // time, and that stamp's texts as the window shows them, of which a
-  // chapter takes its title ("2024/12/31 23:40:05").
-  void Add(std::int32_t frame, std::optional<recording::StampTime> when, const recording::FrameStamp& shown);
+  // chapter takes its title ("2024/12/31 23:40:05"). newPiece: the frame
+  // starts a piece of the clip apart from the frames before it.
+  void Add(std::int32_t frame, std::optional<recording::StampTime> when, const recording::FrameStamp& shown,
+           bool newPiece = false);
 
   ClipPlan Plan() &&;
 
@@ -86,6 +92,7 @@ class ClipTiming {
   struct Added {
     std::int32_t Frame;
     std::optional<recording::StampTime> When;
+    bool NewPiece;
   };
   struct ChapterStart {
     std::size_t Index;  // into frames_

@@ -60,6 +60,35 @@ video::VideoSettings SettingsFor(const ExportRequest& request, const ExportRepor
   return settings;
 }
 
+// The pieces of span to write: the ones asked for, cut to it, in order and
+// apart; the whole span when none are asked for.
+std::vector<recording::FrameSpan> PiecesOf(const recording::FrameSpan& span,
+                                           const std::optional<std::vector<recording::FrameSpan>>& asked) {
+  if (!asked) return {span};
+  std::vector<recording::FrameSpan> pieces;
+  for (recording::FrameSpan piece : *asked) {
+    piece.First = std::max(piece.First, span.First);
+    piece.Last = std::min(piece.Last, span.Last);
+    if (piece.First <= piece.Last) pieces.push_back(piece);
+  }
+  std::sort(pieces.begin(), pieces.end(), [](const auto& a, const auto& b) { return a.First < b.First; });
+  std::vector<recording::FrameSpan> apart;
+  for (const recording::FrameSpan& piece : pieces) {
+    if (!apart.empty() && piece.First <= apart.back().Last + 1) {
+      apart.back().Last = std::max(apart.back().Last, piece.Last);
+    } else {
+      apart.push_back(piece);
+    }
+  }
+  return apart;
+}
+
+std::int64_t FramesIn(const std::vector<recording::FrameSpan>& pieces) {
+  std::int64_t frames = 0;
+  for (const auto& piece : pieces) frames += std::int64_t{piece.Last} - piece.First + 1;
+  return frames;
+}
+
 }  // namespace
 
 bool CarriesTimeTrack(const Container& format) { return std::string_view(format.Name) != "avi"; }
@@ -94,6 +123,12 @@ os::Result<ExportReport> Export(recording::ReadableRecording& recording, const E
   auto writer = video::LoadVideoWriter();
   if (!writer.Ok()) return Failure{writer.Error()};
 
+  const std::vector<recording::FrameSpan> pieces = PiecesOf(*span, request.Pieces);
+  if (pieces.empty()) {
+    return Failure{path + ": no chosen piece between frames " + std::to_string(span->First) + " and " +
+                   std::to_string(span->Last)};
+  }
+
   ExportReport report;
   report.Span = *span;
   report.Rate = request.Rate;
@@ -106,15 +141,19 @@ os::Result<ExportReport> Export(recording::ReadableRecording& recording, const E
   std::optional<std::pair<int, int>> rate;
   if (request.Rate) rate = std::pair{request.Rate->Num, request.Rate->Den};
   ClipTiming timing(report.GapSeconds, rate, request.Format->TickLimit);
-  for (std::int32_t frame = span->First; frame <= span->Last; ++frame) {
-    if (control.Cancelled()) {
-      report.Cancelled = true;
-      return report;
+  for (const recording::FrameSpan& piece : pieces) {
+    bool pieceBegun = false;
+    for (std::int32_t frame = piece.First; frame <= piece.Last; ++frame) {
+      if (control.Cancelled()) {
+        report.Cancelled = true;
+        return report;
+      }
+      const recording::FrameHeaderRead read = reader.ReadHeader(frame);
+      if (read.State != recording::FrameState::Good) continue;
+      if (!report.Start) report.Start = read.When;
+      timing.Add(frame, read.When, read.Stamp, !pieceBegun && request.Pieces.has_value());
+      pieceBegun = true;
     }
-    const recording::FrameHeaderRead read = reader.ReadHeader(frame);
-    if (read.State != recording::FrameState::Good) continue;
-    if (!report.Start) report.Start = read.When;
-    timing.Add(frame, read.When, read.Stamp);
   }
   const ClipPlan plan = std::move(timing).Plan();
   report.Breaks = plan.Timeline.Breaks();
@@ -165,11 +204,19 @@ os::Result<ExportReport> Export(recording::ReadableRecording& recording, const E
     if (added->Scaled) ++report.Scaled;
     return {};
   };
-  const WalkEnd end = ForEachShowableFrame(reader, *span, control, report.Skipped, report.Incomplete, addFrame);
-  if (!end.Stopped.Ok()) return Failure{end.Stopped.Error()};
-  if (end.Cancelled) {
-    report.Cancelled = true;
-    return report;
+  // Progress over the pieces together.
+  const std::int64_t total = FramesIn(pieces);
+  std::int64_t before = 0;
+  JobControl pieceControl = control;
+  pieceControl.Progress = [&](std::int64_t done, std::int64_t) { control.Report(before + done, total); };
+  for (const recording::FrameSpan& piece : pieces) {
+    const WalkEnd end = ForEachShowableFrame(reader, piece, pieceControl, report.Skipped, report.Incomplete, addFrame);
+    if (!end.Stopped.Ok()) return Failure{end.Stopped.Error()};
+    if (end.Cancelled) {
+      report.Cancelled = true;
+      return report;
+    }
+    before += std::int64_t{piece.Last} - piece.First + 1;
   }
   if (!begun || report.Written == 0) {
     return Failure{path + ": no good frame from " + std::to_string(span->First) + " to " + std::to_string(span->Last)};

@@ -3,7 +3,8 @@
 // the date and time drawn into each frame. Each frame is shown at its
 // stamp's time (see clip_timing.h) unless a constant rate is given; breaks
 // in the recording become chapters; mkv and mp4 carry a subtitle track with
-// each frame's date and time. The first stamp, a reading of the computer's
+// each frame's date and time. It may hold chosen pieces of the stretch
+// alone, a chapter each. The first stamp, a reading of the computer's
 // local clock, goes into the container's creation time in UTC. The video
 // appears under its name only when complete, and never over an existing
 // file.
@@ -70,6 +71,9 @@ struct ExportRequest {
   std::int64_t GapSeconds = 10;                   // a longer step between stamps is a break
   bool TimeTrack = true;                          // ignored where the container has none
   bool H264 = false;                              // re-encoded, the time drawn in; mkv and mp4 only
+  // When given, only these stretches of the span go in (the activity's
+  // events), each a chapter, the time between them closed up.
+  std::optional<std::vector<recording::FrameSpan>> Pieces;
 };
 
 struct ExportReport {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "jobs/frame_verdict.h"
-#include "os/own_program.h"
+#include "os/processors.h"
 
 namespace kesto::jobs {
 namespace {
@@ -127,8 +127,7 @@ class ChunkBoard {
 
 // One thread per processor the program may run on.
 int ThreadCount(const VerifyRequest& request) {
-  if (request.Threads > 0) return request.Threads;
-  return os::UsableProcessors();
+  return request.Threads > 0 ? request.Threads : os::UsableProcessors();
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ Status OutputFile::Publish() {
 
 void OutputFile::Discard() {
   file_.Close();
-  if (!tempPath_.empty()) RemoveFile(tempPath_);
+  if (!tempPath_.empty()) (void)RemoveFile(tempPath_);
   tempPath_.clear();
 }
 

@@ -22,10 +22,6 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // The running process's id, for names no other running program takes.
 long ProcessId();
 
-// How many processors the program may run on (taskset, a container's share,
-// a job object's limit), which the machine's total may exceed; at least 1.
-int UsableProcessors();
-
 // What keeps a file or folder from being trusted with code, or nothing:
 // owned by someone but the caller and root, or writable by group or others
 // (so by someone else, whoever owns it). what names it in the text

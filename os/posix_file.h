@@ -175,9 +175,10 @@ Result<CreateResult> CreateNewFileIn(const FileHandle& folder, const std::string
 // FROM to it: " and the system's words.
 Result<CreateResult> RenameNoReplace(const std::string& from, const std::string& to);
 
-// Removes the file at path (a link itself, not what it points to) if it
-// can; for clearing up after a failure, so it says nothing.
-void RemoveFile(const std::string& path);
+// Removes the file at path (a link itself, not what it points to); fails
+// with "PATH: cannot remove it: " and the system's words. Callers clearing
+// up after a failure let it go unheard.
+Status RemoveFile(const std::string& path);
 
 // Reads a whole regular file of at most maxBytes; nothing when it cannot.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes);

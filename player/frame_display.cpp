@@ -24,6 +24,7 @@ FrameStatus Player::ShowFrame(std::int32_t frame) {
   // The number always names the frame asked for, so that what the area
   // shows below is never taken for another frame's picture.
   window_.SetFrameNumberText(std::to_string(frame));
+  window_.FrameShown(read.HeaderValid ? read.When : std::nullopt);
   if (!read.HeaderValid) {
     status = read.State == FrameState::Bad ? FrameBad : FrameReadError;
   } else {

@@ -38,6 +38,9 @@ void Player::OpenPath(const std::string& path) {
   }
   context_.LastShownFrame = -1;
   marks_ = {};
+  activity_ = nullptr;
+  region_.reset();
+  events_.clear();
   window_.RecordingOpened(path);
   if (result == recording::OpenSingleFile) {
     window_.ShowMessage(MainText(TextKey::IncompleteText), MessageIcon::Error, recording_.WhyIncomplete());

@@ -1,5 +1,7 @@
 // The play button: plays frame after frame on the window's own thread,
 // dispatching the window's events while it waits between frames.
+#include <algorithm>
+
 #include "player/player.h"
 #include "player/texts.h"
 
@@ -17,7 +19,15 @@ void Player::PlayButtonPress() {
     window_.PumpWait(PlaybackStartPauseMs);
     while (context_.State == StateLoaded) {
       if (context_.CurrentFrame >= recording_.TotalFrames() - 1) break;
-      ++context_.CurrentFrame;
+      std::int32_t next = context_.CurrentFrame + 1;
+      if (skipQuiet_ && activity_ != nullptr) {
+        // The next frame inside an event; after the last event, the end.
+        const auto event = std::find_if(events_.begin(), events_.end(),
+                                        [next](const jobs::ActivityEvent& e) { return e.LastFrame >= next; });
+        if (event == events_.end()) break;
+        next = std::max(next, event->FirstFrame);
+      }
+      context_.CurrentFrame = next;
       if (ShowFrame(context_.CurrentFrame) != FrameOk) break;
       SetBarPosition(context_.CurrentFrame);
       window_.PumpWait(FramePauseMs());

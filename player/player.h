@@ -7,7 +7,11 @@
 #include <optional>
 #include <string>
 
+#include <vector>
+
+#include "jobs/activity_job.h"
 #include "player/marks.h"
+#include "player/recording_check.h"
 #include "player/player_context.h"
 #include "os/result.h"
 #include "player/player_window.h"
@@ -96,6 +100,44 @@ class Player {
   // where a mark is missing.
   recording::FrameSpan MarkedStretch() const;
 
+  // Activity: the scan of the recording open now, kept as the window's scan
+  // or the cache gave it (one for another path is not taken); the events
+  // follow from it and the region, found again from the kept track whenever
+  // either changes, never by decoding.
+  void UseActivity(std::shared_ptr<const jobs::ActivityScan> scan, const std::string& path);
+  const jobs::ActivityScan* Activity() const { return activity_.get(); }
+  // The part of the picture events are looked for in, in the frame's own
+  // pixels; none for the whole picture. Opening another recording clears it.
+  void SetRegion(std::optional<jobs::PictureRegion> region);
+  const std::optional<jobs::PictureRegion>& Region() const { return region_; }
+  const std::vector<jobs::ActivityEvent>& Events() const { return events_; }
+  // N and Shift+N: to the first frame of the next event after the current
+  // frame, or of the last one before it; at either end nothing moves, as
+  // with a minute's step that finds no frame.
+  void NextEvent();
+  void PreviousEvent();
+  // Playback that shows the events alone: from a quiet frame it jumps to
+  // the next event's first frame, and stops after the last event. Without
+  // kept activity it plays every frame.
+  void SetSkipQuiet(bool skip) { skipQuiet_ = skip; }
+  bool SkipQuiet() const { return skipQuiet_; }
+
+  // The timeline's view of the recording, from the stamp index once it has
+  // come: the runs of frames between breaks of over StretchGapSeconds, each
+  // from its first stamp to its last; none before.
+  static constexpr std::int64_t StretchGapSeconds = 10;
+  std::vector<Stretch> RecordedStretches() const;
+  // The frame whose stamp lies nearest moment, by the stamp index (built
+  // behind the progress dialog when it has not come): the first at or after
+  // it, or the one before that when nearer; the last stamped frame past
+  // the recording's end.
+  std::optional<std::int32_t> FrameNearTime(recording::StampTime moment);
+  // Goes there, as the timeline's click does; false when there is no frame.
+  bool GoToNearTime(recording::StampTime moment);
+  // The JPEG data of a frame, for a small picture of it beside the timeline;
+  // nothing when the frame has none. Valid until the player's next read.
+  std::optional<std::span<const std::uint8_t>> FrameJpeg(std::int32_t frame);
+
   // Snapshots and views of the current frame.
   void TakeSnapshot();
   void OpenSnapshotFolder();
@@ -135,6 +177,12 @@ class Player {
   std::string openedPath_;  // as the recording open now was given
   std::shared_ptr<const recording::StampIndex> stamps_;  // of that recording, once made
   ExportMarks marks_;  // on the recording open now
+  std::shared_ptr<const jobs::ActivityScan> activity_;  // of the recording open now, once found
+  std::optional<jobs::PictureRegion> region_;
+  std::vector<jobs::ActivityEvent> events_;  // in region_, in frame order
+  bool skipQuiet_ = false;
+  // Finds events_ again from activity_ and region_.
+  void FindEvents();
 };
 
 }  // namespace kesto::player

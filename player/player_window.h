@@ -10,6 +10,7 @@
 
 #include "jobs/job_control.h"
 #include "imaging/jpeg_picture.h"
+#include "recording/stamp_time.h"
 
 namespace kesto::player {
 
@@ -24,6 +25,10 @@ class PlayerWindow {
   virtual void SetFrameNumberText(const std::string& text) = 0;
   virtual void SetDateText(const std::string& text) = 0;
   virtual void SetTimeText(const std::string& text) = 0;
+  // A frame was asked to be shown, with its stamp when its header names a
+  // real time: the timeline's cursor follows it. Called for every frame
+  // shown, so it must be cheap.
+  virtual void FrameShown(std::optional<recording::StampTime> /*when*/) {}
 
   // Loads the JPEG the frame display has just written to the temporary
   // picture into the off-screen picture (header only), from the bytes it

@@ -103,6 +103,9 @@ inline constexpr const char* CheckFolderText = "录像：%1";  // a recording op
 // When another recording has been opened since the check.
 inline constexpr const char* CheckStaleText = "录像已更换，请重新检查。";
 inline constexpr const char* CheckAgainText = "重新检查";
+// Activity: playback showing the events alone, a check item of the other
+// functions' menu.
+inline constexpr const char* SkipQuietItemText = "跳过无活动片段";
 // Exporting a stretch of the recording from the main window: a video, or
 // its frames as pictures; the stretch is marked with I and O.
 inline constexpr const char* ExportVideoItemText = "导出视频…";
@@ -113,6 +116,7 @@ inline constexpr const char* ExportToText = "结束帧";
 inline constexpr const char* ExportFormText = "格式";
 inline constexpr const char* ExportTimeTrackText = "时间字幕";
 inline constexpr const char* ExportH264Text = "H.264（手机、浏览器可播放）";
+inline constexpr const char* ExportActivityOnlyText = "仅导出活动片段";
 // The rate row: frames a second, where 0 keeps the recording's own timing.
 inline constexpr const char* ExportRateText = "帧率：";
 inline constexpr const char* ExportRateStampsText = "按录像时间";

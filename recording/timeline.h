@@ -35,6 +35,9 @@ class Timeline {
 
   // Adds the next frame with a usable stamp, in the recording's order.
   void Add(std::int32_t frame, StampTime when);
+  // The next frame added starts a stretch of its own, with no break before
+  // it: a piece cut from further on (an exported event).
+  void StartStretch() { last_.reset(); }
 
   // Breaks listed: the first ListedBreaks, so that a recording whose clock
   // jumps at every frame costs no more memory than a sane one.

@@ -6,9 +6,10 @@
 # Then builds the project with cmake/windows-x86_64.cmake into build-windows/
 # and lays out build-windows/kesto-player-VERSION-windows-x86_64.zip.
 #
-# Usage: scripts/windows.sh [--deps-only] [--h264] [--core-tests]
+# Usage: scripts/windows.sh [--deps-only] [--test] [--core-tests]
 #   --deps-only   stop once the dependency caches are there
-#   --h264        build x264 and FFmpeg's libx264 encoder (FFmpeg turns GPL)
+#   --test        after the package, run the tests under Wine: the Qt-free
+#                 core's, kesto-tag.exe's and the window program's end to end
 #   --core-tests  build the Qt-free core and kesto-tag into build-windows-core/
 #                 and run its tests under Wine, then stop (needs no Qt)
 #
@@ -29,7 +30,7 @@ WINDOWS_PACKAGES=(
   binutils-mingw-w64-x86-64 mingw-w64-tools
   wine wine64 xvfb
   nasm ninja-build perl python3 dpkg-dev ccache zip
-  googletest qt6-base-dev-tools
+  googletest qt6-base-dev-tools qt6-translations-l10n
 )
 
 # Windows' own DLLs, which a package must not carry; anything else imported
@@ -42,7 +43,7 @@ SYSTEM_DLLS=(
 )
 
 deps_only=0
-h264=0
+run_tests=0
 core_tests=0
 declare -A prefix=()  # library -> its finished prefix in the cache
 apt_opts=()
@@ -54,7 +55,7 @@ parse_args() {
   while [ $# -gt 0 ]; do
     case "$1" in
       --deps-only) deps_only=1 ;;
-      --h264) h264=1 ;;
+      --test) run_tests=1 ;;
       --core-tests) core_tests=1 ;;
       -h | --help) sed -n '2,/^set -euo/p' "${BASH_SOURCE[0]}" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
       *) die "unknown option $1 (see --help)" ;;
@@ -146,7 +147,7 @@ setup_source_apt() {
 
   write_source_entries "$dir"
   if diff -qr "$dir/sources.list.d.new" "$dir/sources.list.d" >/dev/null 2>&1 &&
-    [ -n "$(find "$dir/lists" -maxdepth 1 -name '*Sources' -mmin -1440 -print -quit)" ]; then
+    [ -n "$(find "$dir/updated" -mmin -1440 2>/dev/null)" ]; then
     rm -rf "$dir/sources.list.d.new"
     return
   fi
@@ -154,6 +155,7 @@ setup_source_apt() {
   mv "$dir/sources.list.d.new" "$dir/sources.list.d"
   log "apt-get update (source lists only, in $dir)"
   apt-get "${apt_opts[@]}" update -qq
+  touch "$dir/updated"
 }
 
 # The newest version of a source package the lists know.
@@ -175,7 +177,9 @@ fetch_source() {
     log "apt-get source $package=$version"
     rm -rf "$dir.partial"
     mkdir -p "$dir.partial"
-    (cd "$dir.partial" && apt-get "${apt_opts[@]}" source -qq "$package=$version" >&2)
+    mkdir -p "$cache/logs"
+    (cd "$dir.partial" && apt-get "${apt_opts[@]}" source "$package=$version") >"$cache/logs/fetch-$package.log" 2>&1 ||
+      { cat "$cache/logs/fetch-$package.log" >&2; die "apt-get source $package failed"; }
     mv "$dir.partial" "$dir"
   fi
   find "$dir" -mindepth 1 -maxdepth 1 -type d -print -quit
@@ -203,15 +207,42 @@ cached_build() {
   mkdir -p "$partial" "$work" "$cache/logs"
   log "$name $version: building (log: $logfile)"
   local start=$SECONDS
-  # Under nice: other builds share the cores.
-  if ! (cd "$work" && renice -n 19 -p "$BASHPID" >/dev/null && "build_$name" "$source" "$partial") >"$logfile" 2>&1; then
+  # Under nice: other builds share the cores. `times` gives the CPU time the
+  # build took, a figure that other builds on the machine do not inflate.
+  # errexit holds inside the subshell only when it is no condition's part.
+  local status=0
+  set +e
+  (
+    set -e
+    cd "$work"
+    renice -n 19 -p "$BASHPID" >/dev/null
+    "build_$name" "$source" "$partial"
+    times >"$work/times"
+  ) >"$logfile" 2>&1
+  status=$?
+  set -e
+  if [ "$status" -ne 0 ]; then
     tail -n 40 "$logfile" >&2
     die "$name failed; the whole log is $logfile"
   fi
+  relocate "$partial" "$final"
   mv "$partial" "$final"
+  log "$name: built in $((SECONDS - start)) s (CPU user, system: $(tail -n 1 "$work/times")), $(du -sh "$final" | cut -f1)"
   rm -rf "$work"
-  log "$name: built in $((SECONDS - start)) s, $(du -sh "$final" | cut -f1)"
   prefix[$name]="$final"
+  # Other versions and recipes of this library are of no more use.
+  local stale
+  for stale in "$cache/$name"-*; do
+    [ "$stale" = "$final" ] || rm -rf "$stale"
+  done
+}
+
+# The pkg-config and CMake files written by the build name the temporary
+# prefix; they are made to name the final one.
+relocate() {
+  local from="$1" to="$2" file
+  { grep -rlF --include='*.pc' --include='*.cmake' --include='*.prl' --include='*.pri' "$from" "$from" || true; } |
+    while IFS= read -r file; do sed -i "s|$from|$to|g" "$file"; done
 }
 
 # Copies licence files into PREFIX/share/licenses/NAME for the package.
@@ -233,8 +264,8 @@ cmake_cross() {
 
 # Qt as DLLs (shipped beside the program, as Qt's LGPL expects), with the
 # host's moc, rcc and uic. Only what the program and its tests use: Core, Gui,
-# Widgets, Test, the Windows platform plugin and the Vista style; every third
-# party library bundled. Debian's copy lacks the Wintab header, hence no
+# Widgets, Test (the window tests link Qt6::Test), the Windows platform plugin
+# and the Vista style; every third-party library bundled. Debian's copy lacks the Wintab header, hence no
 # tablet events; without OpenGL there is no dynamic GL to pick either.
 build_qtbase() {
   local source="$1" out="$2"
@@ -247,23 +278,25 @@ build_qtbase() {
   )
   local off=() feature
   for feature in "${features[@]}"; do off+=("-DFEATURE_$feature=OFF"); done
-  # Qt would force -O3 on Core and Gui; -O2 builds faster and is what
-  # Debian ships.
+  # Qt would force -O3 on Core and Gui; -O2 compiles faster.
   cmake_cross -S "$source" -B . -DCMAKE_INSTALL_PREFIX="$out" \
     -DQT_USE_DEFAULT_CMAKE_OPTIMIZATION_FLAGS=ON \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
-    -DINPUT_opengl=no -DFEATURE_testlib=ON -DFEATURE_widgets=ON "${off[@]}"
-  # The precompiled headers would make every ccache lookup miss without these.
+    -DINPUT_opengl=no -DFEATURE_testlib=ON "${off[@]}"
+  # ccache caches nothing compiled with precompiled headers without these.
   CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime \
     cmake --build .
   cmake --install .
   keep_licenses "$out" qtbase "$source" debian/copyright
   cp "$source"/LICENSES/*.txt "$out/share/licenses/qtbase/"
-  local file
-  for file in "$source"/src/3rdparty/*/{LICENSE,LICENCE,COPYING}*; do
-    [ -f "$file" ] || continue
-    keep_licenses "$out" qtbase "$source/src/3rdparty" "${file#"$source/src/3rdparty/"}"
+  # The third-party code built into these DLLs.
+  local bundled=(zlib pcre2 harfbuzz-ng libpng double-conversion tinycbor easing blake2 rfc6234 icc)
+  local dir file
+  for dir in "${bundled[@]}"; do
+    for file in "$source/src/3rdparty/$dir"/{LICENSE,LICENCE,COPYING}*; do
+      if [ -f "$file" ]; then keep_licenses "$out" qtbase "$source/src/3rdparty" "${file#"$source/src/3rdparty/"}"; fi
+    done
   done
 }
 
@@ -291,7 +324,7 @@ build_x264() {
   local source="$1" out="$2"
   CC="ccache $triple-gcc-posix" "$source/configure" --prefix="$out" \
     --host="$triple" --cross-prefix="$triple-" \
-    --enable-static --disable-cli --disable-opencl --disable-lavf --disable-swscale \
+    --bit-depth=8 --enable-static --disable-cli --disable-opencl --disable-lavf --disable-swscale \
     --disable-ffms --disable-gpac --disable-lsmash --enable-strip
   make -j"$(nproc)"
   make install-lib-static
@@ -303,24 +336,36 @@ build_x264() {
 # muxers, the file protocol and swscale; H.264 through x264 when it is built.
 build_ffmpeg() {
   local source="$1" out="$2" x264="${prefix[x264]:-}"
-  # shellcheck disable=SC2054 # the commas are FFmpeg's lists
+  local components=(
+    decoder=mjpeg parser=mjpeg
+    encoder=movtext encoder=srt encoder=subrip encoder=ass encoder=ssa
+    muxer=matroska muxer=mp4 muxer=mov muxer=avi
+    protocol=file
+  )
   local args=(
     --prefix="$out" --target-os=mingw32 --arch=x86_64 --enable-cross-compile
     --cross-prefix="$triple-" --cc="ccache $triple-gcc-posix" --pkg-config=pkg-config
     --enable-static --disable-shared --disable-debug --enable-w32threads
     --disable-programs --disable-doc --disable-network --disable-autodetect
-    --disable-everything
-    --enable-decoder=mjpeg --enable-parser=mjpeg
-    --enable-encoder=mov_text,srt,subrip,ass,ssa
-    --enable-muxer=matroska,mp4,mov,avi
-    --enable-protocol=file
-    --enable-swscale
+    --disable-everything --enable-swscale
   )
   if [ -n "$x264" ]; then
-    args+=(--enable-gpl --enable-libx264 --enable-encoder=libx264)
+    components+=(encoder=libx264)
+    args+=(--enable-gpl --enable-libx264)
     export PKG_CONFIG_LIBDIR="$x264/lib/pkgconfig" PKG_CONFIG_PATH=""
   fi
-  "$source/configure" "${args[@]}"
+  local component
+  for component in "${components[@]}"; do args+=("--enable-$component"); done
+  # Each of configure's hundreds of probes would go through ccache for nothing.
+  CCACHE_DISABLE=1 "$source/configure" "${args[@]}"
+  # configure passes over a name it does not know without a word.
+  for component in "${components[@]}"; do
+    local define="CONFIG_${component#*=}_${component%%=*}"
+    if ! grep -q "^#define ${define^^} 1" config_components.h; then
+      echo "FFmpeg's configure left out ${component}" >&2
+      return 1
+    fi
+  done
   make -j"$(nproc)"
   make install
   keep_licenses "$out" ffmpeg "$source" COPYING.GPLv2 COPYING.GPLv3 COPYING.LGPLv2.1 COPYING.LGPLv3 LICENSE.md debian/copyright
@@ -343,16 +388,16 @@ build_dependencies() {
   source="$(fetch_source libjpeg-turbo "$version")"
   cached_build libjpeg_turbo "$version" "$source"
 
-  if [ "$h264" -eq 1 ]; then
-    version="$(source_version x264)"
-    source="$(fetch_source x264 "$version")"
-    cached_build x264 "$version" "$source"
-  fi
+  # H.264 export: FFmpeg's libx264 encoder (which makes FFmpeg GPL, as the
+  # program is).
+  version="$(source_version x264)"
+  source="$(fetch_source x264 "$version")"
+  cached_build x264 "$version" "$source"
 
   version="$(source_version ffmpeg)"
   source="$(fetch_source ffmpeg "$version")"
-  # With x264 or without, FFmpeg is another build.
-  cached_build ffmpeg "$version" "$source" "x264: ${prefix[x264]:-none}"
+  # Another x264 makes another FFmpeg.
+  cached_build ffmpeg "$version" "$source" "x264: ${prefix[x264]}"
 
   version="$(dpkg-query -W -f='${Version}' googletest)"
   cached_build googletest "$version" /usr/src/googletest
@@ -371,8 +416,24 @@ prefix_list() {
 
 # --- The project and its package --------------------------------------------
 
+# Wine makes its prefix on first use, which takes longer than a test's
+# listing may wait: made here, before any test program runs. One server kept
+# up for the whole build and test run spares each program Wine's start; it
+# goes, with the services it started, when the script ends.
+prepare_wine() {
+  export WINEPREFIX="$cache/wine"
+  mkdir -p "$WINEPREFIX"
+  # Fails when a server for the prefix is up already, which serves as well;
+  # that one, someone else's, is left alone.
+  if wineserver -p 2>/dev/null; then
+    trap 'wineserver -k 2>/dev/null || true' EXIT
+  fi
+  "$root/cmake/wine-run.sh" wineboot --init
+}
+
 # Configures and builds the project for Windows into build-windows/.
 build_project() {
+  prepare_wine
   cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DKESTO_WINDOWS_PREFIXES="$(prefix_list)" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
@@ -453,6 +514,13 @@ package() {
   done
   $triple-strip --strip-unneeded "$dir"/*.exe "$dir"/*.dll "$dir"/*/*.dll
 
+  # Qt's own strings (its dialogs' buttons, say): Debian's .qm files are the
+  # same on every system. qt.conf makes Qt look for them beside the program
+  # rather than in the folder above its DLLs.
+  mkdir -p "$dir/translations"
+  cp /usr/share/qt6/translations/qtbase_*.qm "$dir/translations/"
+  printf '[Paths]\nPrefix = .\n' >"$dir/qt.conf"
+
   cat >"$dir/README.txt" <<'EOF'
 Kesto-Player for Windows
 
@@ -481,13 +549,15 @@ check_imports() {
   local dir="$1" file dll faults=0
   declare -A shipped=()
   for file in "$dir"/*.dll; do shipped[$(basename "${file,,}")]=1; done
+  local headers
   while IFS= read -r -d '' file; do
+    headers="$($triple-objdump -p "$file")" || die "cannot read ${file#"$dir/"}"
     while read -r dll; do
       if [ -z "${shipped[${dll,,}]:-}" ] && ! is_system_dll "$dll"; then
         echo "${file#"$dir/"} needs $dll, which is not in the package" >&2
         faults=1
       fi
-    done < <($triple-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p')
+    done < <(sed -n 's/^\s*DLL Name: //p' <<<"$headers")
   done < <(find "$dir" \( -name '*.exe' -o -name '*.dll' \) -print0)
   [ "$faults" -eq 0 ] || die "the package misses DLLs"
   log "package: every imported DLL is in the package or part of Windows"

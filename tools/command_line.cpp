@@ -10,7 +10,7 @@
 namespace kesto::tag {
 namespace {
 
-constexpr std::array<Command, 7> Commands = {{
+constexpr std::array<Command, 8> Commands = {{
     {"make-sample", "DIR", "write a demo recording into DIR", MakeSampleCommand},
     {"info", "PATH", "describe the recording that PATH belongs to", InfoCommand},
     {"frame", "PATH N [--out FILE]",
@@ -50,6 +50,16 @@ constexpr std::array<Command, 7> Commands = {{
      "scales frames of another size into it, counting them; MJPEG skips them, with the reason;\n"
      "SECONDS is at most 8078572800, the longest step between stamps; never replaces a file",
      ExportCommand},
+    {"activity", "PATH [--from A] [--to B] [--region X,Y,W,H] [--json]",
+     "when the picture of a still camera changed from A to B: one line per event (a stretch of\n"
+     "change, pauses of up to 2 s of stamp time joined) with its first and last frame, their\n"
+     "times, its length and its peak (the largest share of the picture, or of the region,\n"
+     "changed from one frame to the next); noise and changes of the whole picture's exposure\n"
+     "do not count; --region counts change inside X,Y,W,H alone, in the frame's own pixels;\n"
+     "bad, unreadable and incomplete frames are skipped and listed; the scan is kept in\n"
+     "$XDG_CACHE_HOME/kesto-player/ (else ~/.cache/kesto-player/), never beside the recording,\n"
+     "and used again while its files are unchanged, whatever the region",
+     ActivityCommand},
 }};
 
 constexpr const char* Notes =
@@ -62,11 +72,12 @@ constexpr const char* Notes =
     "--json: one JSON object on standard output, whatever happens once the command line is\n"
     "understood, an \"error\" member telling a failure; times in it are \"YYYY-MM-DDTHH:MM:SS\".\n"
     "info, frame and make-sample always answer so.\n"
-    "verify, extract and export show their progress when standard error is a terminal. Ctrl-C\n"
-    "(SIGINT), SIGTERM or SIGHUP stops them, removes the file being written and ends with\n"
-    "128 + the signal's number: 130, 143 or 129. A new file is written as .NAME.partNUMBER\n"
-    "beside NAME and renamed when complete; such files left by a run that was killed are never\n"
-    "removed by another run, and are named in the error when they leave no free name.\n"
+    "verify, extract, export and activity show their progress when standard error is a\n"
+    "terminal. Ctrl-C (SIGINT), SIGTERM or SIGHUP stops them, removes the file being written and\n"
+    "ends with 128 + the signal's number: 130, 143 or 129. A new file is written as\n"
+    "\".NAME.partNUMBER\" beside NAME and renamed when complete; such files left by a run that\n"
+    "was killed are never removed by another run, and are named in the error when they leave no\n"
+    "free name.\n"
     "export loads its video writer, kesto-tag-video.so, from beside the program, else from\n"
     "../lib/kesto-player/ beside the program's folder, and only when the module and its folder\n"
     "belong to you or root and neither group nor others may write them.\n"

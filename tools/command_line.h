@@ -71,5 +71,6 @@ int VerifyCommand(Arguments arguments, Streams streams);
 int FindCommand(Arguments arguments, Streams streams);
 int ExtractCommand(Arguments arguments, Streams streams);
 int ExportCommand(Arguments arguments, Streams streams);
+int ActivityCommand(Arguments arguments, Streams streams);
 
 }  // namespace kesto::tag

@@ -11,9 +11,12 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QResizeEvent>
 #include <QSettings>
 #include <QShortcut>
 #include <QUrl>
+#include <cmath>
 
 #include "jobs/stamp_index_job.h"
 #include "desktop/glyph_label.h"
@@ -24,6 +27,7 @@
 #include "player/texts.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
+#include "ui/activity_runner.h"
 #include "ui/check_window.h"
 #include "ui/fixed_window.h"
 #include "ui/go_to_time_dialog.h"
@@ -38,6 +42,12 @@ namespace {
 // The client area below the menu.
 constexpr int ClientWidth = 571;
 constexpr int ClientHeight = 343;
+// The timeline under the client, across its width (the control's own height
+// at the window's font; tests/e2e/player_e2e.sh counts on it).
+constexpr int TimelineHeight = 72;
+// The hover picture beside the timeline.
+constexpr int HoverPictureWidth = 160;
+constexpr int HoverPictureHeight = 120;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 QString U(const char* text) { return QString::fromUtf8(text); }
@@ -90,6 +100,11 @@ void TForm1::BuildControls() {
   auto* client = new QWidget(this);
   client->setFixedSize(ClientWidth, ClientHeight);
   setCentralWidget(client);
+  // The timeline goes under the listed client, which stays as it was: the
+  // window grows by the timeline's height, and the main window's layout
+  // keeps the fixed client at its top left.
+  Timeline1 = new desktop::Timeline(this);
+  Timeline1->setObjectName("Timeline1");
 
   Panel1 = new QFrame(client);
   Panel1->setGeometry(10, 10, 360, 300);
@@ -98,6 +113,13 @@ void TForm1::BuildControls() {
   Image1 = new desktop::PictureCanvas(QSize(player::PictureWidth, player::PictureHeight), Panel1);
   Image1->setObjectName("Image1");
   Image1->move(2, 4);
+  RegionFrame = new QFrame(Panel1);
+  RegionFrame->setObjectName("RegionFrame");
+  RegionFrame->setFrameStyle(QFrame::Box | QFrame::Plain);
+  RegionFrame->setStyleSheet("QFrame { color: yellow; background: transparent; }");
+  RegionFrame->setAttribute(Qt::WA_TransparentForMouseEvents);
+  RegionFrame->hide();
+  Image1->installEventFilter(this);
   NothingOpenHint = MakeLabel(Panel1, U(NothingOpenHintText), Image1->geometry(), 13, false, Qt::darkGray,
                               std::nullopt, Qt::AlignCenter);
   NothingOpenHint->setObjectName("NothingOpenHint");
@@ -167,6 +189,8 @@ void TForm1::BuildMenu() {
   N4 = N3->addAction(QString());
   N10 = N3->addAction(QString());
   CheckItem = N3->addAction(QString::fromUtf8(CheckItemText));
+  SkipQuietItem = N3->addAction(U(SkipQuietItemText));
+  SkipQuietItem->setCheckable(true);
   N1 = bar->addMenu(QString());
   N5 = N1->addAction(QString());  // the version; choosing it does nothing
   N2->setObjectName("N2");
@@ -187,6 +211,7 @@ void TForm1::BindEvents() {
   connect(ExportVideoItem, &QAction::triggered, this, &TForm1::ExportVideoClick);
   connect(ExportPicturesItem, &QAction::triggered, this, &TForm1::ExportPicturesClick);
   connect(N4, &QAction::triggered, this, &TForm1::N4Click);
+  connect(SkipQuietItem, &QAction::toggled, this, [this](bool on) { player_.SetSkipQuiet(on); });
   connect(N10, &QAction::triggered, this, &TForm1::N10Click);
   connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
   connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
@@ -195,6 +220,9 @@ void TForm1::BindEvents() {
   connect(TrackBar2, &desktop::TrackBar::changed, this, &TForm1::SpdOnChange);
   connect(MaskEdit1, &desktop::JumpBox::changed, this, &TForm1::MaskEditOnChange);
   connect(Image1, &desktop::PictureCanvas::clicked, this, &TForm1::Image1Click);
+  connect(Timeline1, &desktop::Timeline::TimeChosen, this, &TForm1::TimelineChosen);
+  connect(Timeline1, &desktop::Timeline::HoverAt, this, &TForm1::TimelineHover);
+  activityRunner_ = new ActivityRunner(this);
 }
 
 void TForm1::FormCreate() {
@@ -215,7 +243,7 @@ void TForm1::FormCreate() {
   Label9->setText(Q(MainText(TextKey::GoToText)));
   MaskEdit1->SetText(JumpStartText);  // already its text: notifies nothing
 
-  setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
+  setFixedSize(ClientWidth, ClientHeight + TimelineHeight + menuBar()->sizeHint().height());
   move(549, 237);
 }
 
@@ -224,6 +252,7 @@ void TForm1::FormCreate() {
 void TForm1::SetFrameNumberText(const std::string& text) { Label1->setText(Q(text)); }
 void TForm1::SetDateText(const std::string& text) { Label2->setText(Q(text)); }
 void TForm1::SetTimeText(const std::string& text) { Label3->setText(Q(text)); }
+void TForm1::FrameShown(std::optional<recording::StampTime> when) { Timeline1->SetShownTime(when); }
 
 bool TForm1::LoadPicture(std::span<const std::uint8_t> jpeg) { return Image2.LoadBytes(jpeg.data(), jpeg.size()); }
 
@@ -278,6 +307,30 @@ QString TForm1::DialogFolder() const {
   return QDir::homePath();
 }
 
+namespace {
+
+const QString RegionKey = QStringLiteral("region/");
+
+QString RegionSettingKey(const QString& folder) {
+  // QSettings takes '/' for a group: the folder is kept as one key.
+  return RegionKey + QString::fromLatin1(QDir(folder).absolutePath().toUtf8().toBase64(QByteArray::Base64UrlEncoding));
+}
+
+std::optional<jobs::PictureRegion> RegionFromText(const QString& text) {
+  const QStringList parts = text.split(',');
+  if (parts.size() != 4) return std::nullopt;
+  int values[4];
+  for (int i = 0; i < 4; ++i) {
+    bool ok = false;
+    values[i] = parts[i].toInt(&ok);
+    if (!ok) return std::nullopt;
+  }
+  if (values[2] <= 0 || values[3] <= 0) return std::nullopt;
+  return jobs::PictureRegion{values[0], values[1], values[2], values[3]};
+}
+
+}  // namespace
+
 void TForm1::RecordingOpened(const std::string& path) {
   openedPath_ = Q(path);
   NothingOpenHint->hide();
@@ -286,7 +339,62 @@ void TForm1::RecordingOpened(const std::string& path) {
   const QFileInfo picked(openedPath_);
   QSettings().setValue(LastFolderKey, picked.isDir() ? picked.absoluteFilePath() : picked.absolutePath());
   if (checker_) checker_->RecordingChanged(path);
+  Timeline1->SetStretches({});
+  Timeline1->SetDamaged({});
+  activity_.clear();
+  activityPeak_ = 0;
+  Timeline1->SetActivity({});
+  // The region kept for this recording, before the scan tells its scores.
+  player_.SetRegion(RegionFromText(QSettings().value(RegionSettingKey(RecordingFolder())).toString()));
+  OutlineRegion();
   ReadStamps(path);
+  FindActivity(path);
+}
+
+bool TForm1::ScanningActivity() const { return activityRunner_->Running(); }
+
+void TForm1::FindActivity(const std::string& path) {
+  activityRunner_->disconnect(this);
+  connect(activityRunner_, &ActivityRunner::scored, this, &TForm1::ActivityScored);
+  connect(activityRunner_, &ActivityRunner::finished, this,
+          [this, path](std::shared_ptr<const jobs::ActivityScan> scan) { ActivityFound(std::move(scan), path); });
+  activityRunner_->Start(path, player_.Region());
+}
+
+void TForm1::ActivityScored(const std::vector<jobs::FrameScore>& scores) {
+  for (const jobs::FrameScore& score : scores) {
+    AddActivity(score);
+  }
+  ShowActivity();
+}
+
+void TForm1::ActivityFound(std::shared_ptr<const jobs::ActivityScan> scan, const std::string& path) {
+  if (scan == nullptr) return;
+  player_.UseActivity(scan, path);
+  // The scan read every slot's stamp: when the stamp index has not come
+  // yet, it is the scan's, and the second pass stops.
+  if (readingStamps_) {
+    if (auto index = scan->StampsOfRecording(player_.Recording().TotalFrames())) {
+      stampJob_->Release();
+      stampJob_ = nullptr;
+      readingStamps_ = false;
+      StampNote->clear();
+      player_.UseStampIndex(std::make_shared<const recording::StampIndex>(std::move(*index)), path);
+      ShowStretches();
+    }
+  }
+  // The scores came for the region of the moment the scan began.
+  RescoreActivity();
+  // Frames the scan could not compare, placed at the stamp of the last
+  // frame before them that has one when they have none of their own.
+  std::vector<desktop::TimelineTime> damaged;
+  std::optional<recording::StampTime> last;
+  const jobs::ActivityTrack& track = scan->Track;
+  for (std::int32_t i = 0; i < track.Size(); ++i) {
+    if (const auto when = track.StampOf(i)) last = when;
+    if (track.StateOf(i) == jobs::FrameActivity::Skipped && last) damaged.push_back(*last);
+  }
+  Timeline1->SetDamaged(std::move(damaged));
 }
 
 void TForm1::ReadStamps(const std::string& path) {
@@ -310,6 +418,7 @@ void TForm1::ReadStamps(const std::string& path) {
     readingStamps_ = false;
     StampNote->clear();
     player_.UseStampIndex(*built, path);
+    ShowStretches();
   });
 }
 
@@ -353,6 +462,135 @@ void TForm1::SpdOnChange() { player_.SpeedChange(); }
 void TForm1::MaskEditOnChange() { player_.Jump(); }
 void TForm1::Image1Click() { player_.TakeSnapshot(); }
 
+void TForm1::ShowStretches() {
+  std::vector<desktop::TimelineSpan> spans;
+  for (const player::Stretch& stretch : player_.RecordedStretches()) spans.push_back({stretch.From, stretch.To});
+  Timeline1->SetStretches(std::move(spans));
+}
+
+void TForm1::UseRegion(std::optional<jobs::PictureRegion> region) {
+  player_.SetRegion(region);
+  QSettings settings;
+  const QString key = RegionSettingKey(RecordingFolder());
+  if (region) {
+    settings.setValue(key, Q(region->Text()));
+  } else {
+    settings.remove(key);
+  }
+  OutlineRegion();
+  RescoreActivity();
+}
+
+void TForm1::OutlineRegion() {
+  const auto& region = player_.Region();
+  // The picture area shows the frame stretched: the region is drawn scaled
+  // the same way, from the frame's pixels to the area's.
+  const int width = Image2.Width() > 0 ? Image2.Width() : player::PictureWidth;
+  const int height = Image2.Height() > 0 ? Image2.Height() : player::PictureHeight;
+  if (!region) {
+    RegionFrame->hide();
+    return;
+  }
+  const QPoint origin = Image1->pos();
+  const int x0 = region->X * player::PictureWidth / width;
+  const int y0 = region->Y * player::PictureHeight / height;
+  const int x1 = (region->X + region->Width) * player::PictureWidth / width;
+  const int y1 = (region->Y + region->Height) * player::PictureHeight / height;
+  RegionFrame->setGeometry(QRect(origin + QPoint(x0, y0), origin + QPoint(x1, y1) - QPoint(1, 1)) & Image1->geometry());
+  RegionFrame->show();
+  RegionFrame->raise();
+}
+
+void TForm1::AddActivity(const jobs::FrameScore& score) {
+  // The frames that make events, as N finds them; a lone changed cell is noise.
+  if (!score.Active || !score.When) return;
+  activity_.push_back({*score.When, *score.When, score.Score});
+  activityPeak_ = std::max(activityPeak_, score.Score);
+}
+
+void TForm1::ShowActivity() {
+  // A thing a tenth of the picture's size changes a few hundredths of its
+  // cells: the bars are drawn against the largest change found so far.
+  std::vector<desktop::TimelineActivity> shown = activity_;
+  for (desktop::TimelineActivity& a : shown) a.Strength = activityPeak_ > 0 ? a.Strength / activityPeak_ : 0;
+  Timeline1->SetActivity(std::move(shown));
+}
+
+void TForm1::RescoreActivity() {
+  const jobs::ActivityScan* scan = player_.Activity();
+  if (scan == nullptr || !scan->Track.Grid()) return;
+  const jobs::RegionMask mask(*scan->Track.Grid(), player_.Region());
+  activity_.clear();
+  activityPeak_ = 0;
+  for (std::int32_t i = 0; i < scan->Track.Size(); ++i) {
+    const jobs::FrameScore score = scan->Track.ScoreOf(i, mask);
+    AddActivity(score);
+  }
+  ShowActivity();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != Image1) return QMainWindow::eventFilter(watched, event);
+  const auto type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) {
+    return false;
+  }
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  const QPoint at = mouse->position().toPoint();
+  if (type == QEvent::MouseButtonPress) {
+    if (mouse->button() != Qt::LeftButton || !(mouse->modifiers() & Qt::ShiftModifier)) return false;
+    if (!player_.GuardLoaded()) return true;
+    regionStart_ = at;
+    return true;  // no snapshot
+  }
+  if (!regionStart_) return false;
+  const QRect area(0, 0, player::PictureWidth, player::PictureHeight);
+  const QRect drawn = QRect(*regionStart_, at).normalized() & area;
+  if (type == QEvent::MouseMove) {
+    RegionFrame->setGeometry(drawn.translated(Image1->pos()));
+    RegionFrame->show();
+    RegionFrame->raise();
+    return true;
+  }
+  regionStart_.reset();
+  // A click rather than a drag clears the region.
+  if (drawn.width() < 4 || drawn.height() < 4) {
+    UseRegion(std::nullopt);
+    return true;
+  }
+  const int width = Image2.Width() > 0 ? Image2.Width() : player::PictureWidth;
+  const int height = Image2.Height() > 0 ? Image2.Height() : player::PictureHeight;
+  const int x0 = drawn.left() * width / player::PictureWidth;
+  const int y0 = drawn.top() * height / player::PictureHeight;
+  const int x1 = (drawn.right() + 1) * width / player::PictureWidth;
+  const int y1 = (drawn.bottom() + 1) * height / player::PictureHeight;
+  UseRegion(jobs::PictureRegion{x0, y0, x1 - x0, y1 - y0});
+  return true;
+}
+
+void TForm1::TimelineChosen(desktop::TimelineTime when) {
+  Move([this, when] { player_.GoToNearTime(when); });
+}
+
+void TForm1::TimelineHover(desktop::TimelineTime when, QPoint) {
+  // Before the stamp index has come a hover tells the time alone: it never
+  // waits for the index.
+  QImage picture;
+  QString text = Q(player::WindowTimeText(when));
+  if (player_.HasStampIndex()) {
+    if (const auto frame = player_.FrameNearTime(when)) {
+      if (const auto jpeg = player_.FrameJpeg(*frame)) {
+        imaging::JpegPicture small;
+        picture = QImage(HoverPictureWidth, HoverPictureHeight, QImage::Format_RGB32);
+        const imaging::RgbView view{picture.bits(), picture.width(), picture.height(),
+                                    static_cast<int>(picture.bytesPerLine()), imaging::PixelLayout::Rgb32};
+        if (!small.LoadBytes(jpeg->data(), jpeg->size()) || !small.Draw(view).ok) picture = QImage();
+      }
+    }
+  }
+  Timeline1->ShowHoverPicture(picture, text);
+}
+
 void TForm1::ExportVideoClick() { exportFlow_.Video(openedPath_.toStdString()); }
 void TForm1::ExportPicturesClick() { exportFlow_.Pictures(openedPath_.toStdString()); }
 
@@ -378,6 +616,7 @@ void TForm1::GoToTimeClick() {
 }
 
 void TForm1::Form1OnClose() {
+  activityRunner_->Stop();
   player_.WindowClose();
   // The program ends with this window, even while playback waits inside an
   // event or other windows are open.
@@ -404,6 +643,9 @@ void TForm1::BindKeys() {
   bind(Qt::Key_PageUp, [this] { Move([this] { player_.StepMinute(-1); }); });
   bind(Qt::Key_I, [this] { player_.MarkIn(); });
   bind(Qt::Key_O, [this] { player_.MarkOut(); });
+  bind(Qt::Key_N, [this] { Move([this] { player_.NextEvent(); }); });
+  bind(QKeySequence(Qt::SHIFT | Qt::Key_N), [this] { Move([this] { player_.PreviousEvent(); }); });
+  bind(Qt::Key_K, [this] { SkipQuietItem->toggle(); });
   N8->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   GoToTimeItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
   ExportVideoItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
@@ -440,6 +682,12 @@ void TForm1::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
   player_.StopPlayback();
   player_.OpenPath(path->toStdString());
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  // Under the client, wherever the menu bar's height puts it.
+  Timeline1->setGeometry(0, centralWidget()->geometry().bottom() + 1, ClientWidth, TimelineHeight);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

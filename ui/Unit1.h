@@ -16,6 +16,7 @@
 #include "imaging/jpeg_picture.h"
 #include "desktop/jump_box.h"
 #include "desktop/picture_canvas.h"
+#include "desktop/timeline.h"
 #include "desktop/track_bar.h"
 #include "player/player.h"
 #include "ui/export_flow.h"
@@ -26,6 +27,7 @@ class TForm2;
 class TForm3;
 class CheckWindow;
 class JobThread;
+class ActivityRunner;
 
 class TForm1 : public QMainWindow, public player::PlayerWindow {
   Q_OBJECT
@@ -58,6 +60,9 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   QLabel* Label1 = nullptr;
   QLabel* Label2 = nullptr;
   QLabel* Label3 = nullptr;
+  // Under the listed layout, across the whole client: the recording's time,
+  // its stretches, activity, damaged frames and the shown frame.
+  desktop::Timeline* Timeline1 = nullptr;
   // Over the picture area until a recording is open: how to open one.
   QLabel* NothingOpenHint = nullptr;
   QLabel* StampNote = nullptr;  // beside the menus while a recording's stamps are read
@@ -71,6 +76,9 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   QAction* N4 = nullptr;
   QAction* N10 = nullptr;
   QAction* CheckItem = nullptr;  // "检查录像…", after the original items
+  QAction* SkipQuietItem = nullptr;  // "跳过无活动片段", a check item
+  // The region events are looked for in, outlined on the picture.
+  QFrame* RegionFrame = nullptr;
   QMenu* N1 = nullptr;
   QAction* N5 = nullptr;
 
@@ -78,6 +86,7 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   void SetFrameNumberText(const std::string& text) override;
   void SetDateText(const std::string& text) override;
   void SetTimeText(const std::string& text) override;
+  void FrameShown(std::optional<recording::StampTime> when) override;
   bool LoadPicture(std::span<const std::uint8_t> jpeg) override;
   imaging::DrawResult DrawPicture() override;
   void ShowPictureUnavailable(const std::string& text) override;
@@ -117,14 +126,22 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   void CheckClick();
   void ExportVideoClick();
   void ExportPicturesClick();
+  void TimelineChosen(desktop::TimelineTime when);
+  void TimelineHover(desktop::TimelineTime when, QPoint at);
 
   // The check window of the last check, while it is open.
   CheckWindow* Checker() const { return checker_.get(); }
   // Whether the stamps of the recording just opened are still being read.
   bool ReadingStamps() const { return readingStamps_; }
+  // Whether the activity of the recording just opened is still being found.
+  bool ScanningActivity() const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  // Shift and a drag on the picture draw the region; Shift and a click
+  // clear it.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   // A recording folder, a ".tag" file or "index.cfg" dropped on the window
   // opens as the Open command would open it.
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -147,6 +164,21 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   // Reads the stamps of the recording at path on a worker, for going to a
   // time; the player gets the index once it is done.
   void ReadStamps(const std::string& path);
+  // Finds the activity of the recording at path beside the window, or
+  // takes it from the cache; the timeline shows it as it comes.
+  void FindActivity(const std::string& path);
+  // The timeline's stretches from the player's stamp index.
+  void ShowStretches();
+  // Gives the player the region, in the frame's own pixels, keeps it for
+  // the recording's folder and outlines it; none clears it.
+  void UseRegion(std::optional<jobs::PictureRegion> region);
+  void OutlineRegion();
+  // The timeline's activity again, from the kept scan, for a new region.
+  void RescoreActivity();
+  void AddActivity(const jobs::FrameScore& score);
+  void ShowActivity();
+  void ActivityScored(const std::vector<jobs::FrameScore>& scores);
+  void ActivityFound(std::shared_ptr<const jobs::ActivityScan> scan, const std::string& path);
 
   player::Player player_;
   QString openedPath_;  // the recording open now, as it was given
@@ -154,6 +186,10 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   std::unique_ptr<CheckWindow> checker_;
   JobThread* stampJob_ = nullptr;  // reading the open recording's stamps, or done
   bool readingStamps_ = false;
+  ActivityRunner* activityRunner_ = nullptr;
+  std::vector<desktop::TimelineActivity> activity_;  // the frames of events, each with its share changed
+  double activityPeak_ = 0;                            // the largest share among them
+  std::optional<QPoint> regionStart_;  // where a Shift-drag on the picture began
   TForm2* form2_ = nullptr;
   TForm3* form3_ = nullptr;
 };

@@ -28,8 +28,9 @@ QSpinBox* FrameBox(std::int32_t value, std::int32_t lastFrame, QWidget* parent) 
 
 }  // namespace
 
-ExportDialog::ExportDialog(std::int32_t first, std::int32_t last, std::int32_t lastFrame, QWidget* parent)
-    : QDialog(parent) {
+ExportDialog::ExportDialog(std::int32_t first, std::int32_t last, std::int32_t lastFrame,
+                           std::vector<recording::FrameSpan> events, QWidget* parent)
+    : QDialog(parent), events_(std::move(events)) {
   setWindowTitle(U(player::texts::ExportVideoTitleText));
   From = FrameBox(first, lastFrame, this);
   To = FrameBox(last, lastFrame, this);
@@ -43,6 +44,8 @@ ExportDialog::ExportDialog(std::int32_t first, std::int32_t last, std::int32_t l
   TimeTrack->setChecked(true);
   H264 = new QCheckBox(this);
   H264->setChecked(false);
+  ActivityOnly = new QCheckBox(this);
+  ActivityOnly->setChecked(false);
   Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
 
   auto* form = new QFormLayout;
@@ -52,6 +55,7 @@ ExportDialog::ExportDialog(std::int32_t first, std::int32_t last, std::int32_t l
   form->addRow(U(player::texts::ExportRateText), Rate);
   form->addRow(U(player::texts::ExportTimeTrackText), TimeTrack);
   form->addRow(U(player::texts::ExportH264Text), H264);
+  form->addRow(U(player::texts::ExportActivityOnlyText), ActivityOnly);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(Buttons);
@@ -89,11 +93,19 @@ jobs::ExportRequest ExportDialog::Request() const {
   request.Rate = RateChosen();
   request.TimeTrack = TimeTrackChosen();
   request.H264 = H264Chosen();
+  if (ActivityOnly->isChecked() && ActivityOnly->isEnabled()) request.Pieces = events_;
   return request;
+}
+
+bool ExportDialog::EventInStretch() const {
+  return std::any_of(events_.begin(), events_.end(), [this](const recording::FrameSpan& event) {
+    return event.First <= To->value() && event.Last >= From->value();
+  });
 }
 
 void ExportDialog::Update() {
   H264->setEnabled(jobs::CarriesH264(Format()));
+  ActivityOnly->setEnabled(EventInStretch());
   TimeTrack->setEnabled(jobs::CarriesTimeTrack(Format()) && !H264Chosen());
   // A stretch runs forwards.
   Buttons->button(QDialogButtonBox::Ok)->setEnabled(From->value() <= To->value());

@@ -2,7 +2,8 @@
 // numbers, the video's form, its frame rate (the stamps' timing or a
 // constant rate, for time-lapses), and whether it carries the time track and
 // is re-encoded as H.264; the two boxes are off where the form cannot carry
-// them. Enter accepts.
+// them. With the activity found, the events of the stretch alone may be
+// chosen, each a chapter. Enter accepts.
 #pragma once
 
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include <QSpinBox>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "jobs/export_job.h"
 
@@ -22,7 +24,10 @@ class ExportDialog : public QDialog {
 
  public:
   // The spin boxes start at first and last and take any frame of 0..lastFrame.
-  ExportDialog(std::int32_t first, std::int32_t last, std::int32_t lastFrame, QWidget* parent);
+  // events: the activity's, in frame order; the box for them is off where
+  // none falls in the stretch.
+  ExportDialog(std::int32_t first, std::int32_t last, std::int32_t lastFrame,
+               std::vector<recording::FrameSpan> events, QWidget* parent);
 
   const jobs::Container& Format() const;
   // The boxes' choices, kept to what the form can carry.
@@ -39,6 +44,7 @@ class ExportDialog : public QDialog {
   QSpinBox* Rate = nullptr;  // frames a second; 0: by the stamps
   QCheckBox* TimeTrack = nullptr;
   QCheckBox* H264 = nullptr;
+  QCheckBox* ActivityOnly = nullptr;  // "仅导出活动片段"
   QDialogButtonBox* Buttons = nullptr;
 
  protected:
@@ -46,6 +52,9 @@ class ExportDialog : public QDialog {
 
  private:
   void Update();
+  bool EventInStretch() const;
+
+  std::vector<recording::FrameSpan> events_;
 };
 
 }  // namespace kesto::ui

@@ -68,7 +68,9 @@ void ExportFlow::Video(const std::string& recordingPath) {
   if (!player_.GuardLoaded()) return;
   player_.StopPlayback();
   const auto [first, last] = player_.MarkedStretch();
-  ExportDialog dialog(first, last, player_.Recording().TotalFrames() - 1, owner_);
+  std::vector<recording::FrameSpan> events;
+  for (const jobs::ActivityEvent& event : player_.Events()) events.push_back({event.FirstFrame, event.LastFrame});
+  ExportDialog dialog(first, last, player_.Recording().TotalFrames() - 1, std::move(events), owner_);
   if (dialog.exec() != QDialog::Accepted) return;
   jobs::ExportRequest request = dialog.Request();
   const QDir folder(Q(recording::FolderOf(recordingPath)));

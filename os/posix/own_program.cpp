@@ -33,12 +33,6 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 
 long ProcessId() { return static_cast<long>(::getpid()); }
 
-int UsableProcessors() {
-  cpu_set_t allowed;
-  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) return std::max(1, CPU_COUNT(&allowed));
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
 std::string WhyUntrusted(const std::string& path, const char* what) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return std::string("cannot check its ") + what + ": " + ErrorText(errno);

@@ -223,7 +223,10 @@ Result<CreateResult> RenameNoReplace(const std::string& from, const std::string&
   return Failure{"cannot rename " + from + " to it: " + ErrorText(errno)};
 }
 
-void RemoveFile(const std::string& path) { ::unlink(path.c_str()); }
+Status RemoveFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return Failure{path + ": cannot remove it: " + ErrorText(errno)};
+  return {};
+}
 
 bool EnsureDirectory(const std::string& path) {
   if (::mkdir(path.c_str(), 0755) == 0) return true;

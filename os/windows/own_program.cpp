@@ -99,17 +99,6 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 
 long ProcessId() { return static_cast<long>(::GetCurrentProcessId()); }
 
-int UsableProcessors() {
-  DWORD_PTR process = 0;
-  DWORD_PTR system = 0;
-  // The mask covers the process's group of at most 64 processors; a
-  // process spread over groups is told the machine's total.
-  if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) && process != 0) {
-    return std::popcount(static_cast<unsigned long long>(process));
-  }
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
 std::string WhyUntrusted(const std::string& path, const char* what) {
   std::string named = path;
   // The folder itself, not "e:" (the drive's current folder).

@@ -350,7 +350,10 @@ Result<CreateResult> RenameNoReplace(const std::string& from, const std::string&
   return Failure{"cannot rename " + from + " to it: " + MessageFor(error)};
 }
 
-void RemoveFile(const std::string& path) { ::DeleteFileW(Wide(path).c_str()); }
+Status RemoveFile(const std::string& path) {
+  if (!::DeleteFileW(Wide(path).c_str())) return Failure{path + ": cannot remove it: " + windows::LastErrorText()};
+  return {};
+}
 
 bool EnsureDirectory(const std::string& path) {
   if (::CreateDirectoryW(Wide(path).c_str(), nullptr)) return true;

@@ -24,7 +24,8 @@ close_bin=$3
 out=$4
 
 # Where the main window's controls lie in its client area (below the menu).
-readonly client_width=571 client_height=343
+# The timeline lies under the client, across the window.
+readonly client_width=571 client_height=343 timeline_height=72
 readonly picture_x=12 picture_y=14          # Image1 at 2,4 inside Panel1 at 10,10
 readonly picture_w=352 picture_h=288
 readonly step_back_x=400 step_back_y=58     # centre of "-1" (376,42 49x33)
@@ -390,9 +391,9 @@ eval "$(xdotool getwindowgeometry --shell "$main")"
 main_x=$X main_y=$Y
 say "main window $main at $X,$Y, ${WIDTH}x$HEIGHT"
 [ "$WIDTH" -eq "$client_width" ] || fail "main window is $WIDTH pixels wide, not $client_width"
-menu_h=$((HEIGHT - client_height))
+menu_h=$((HEIGHT - client_height - timeline_height))
 if [ "$menu_h" -le 8 ] || [ "$menu_h" -ge 60 ]; then
-  fail "main window is $HEIGHT pixels high: no room for a menu bar above a $client_height-pixel client area"
+  fail "main window is $HEIGHT pixels high: no room for a menu bar above a $client_height-pixel client area and the timeline"
 fi
 say "menu bar $menu_h pixels high"
 
@@ -509,7 +510,7 @@ expect_frame "$shown" after-snapshot
 
 # --- 7. Zoom -------------------------------------------------------------------
 step "Zooming in on frame $shown from the second menu"
-choose_menu_item 2 2 3 zoom
+choose_menu_item 2 2 4 zoom
 find_zoom() {
   zoom=$(xdotool search --onlyvisible --name '^Zoom In$' 2>/dev/null | head -n 1)
   [ -n "$zoom" ]
@@ -554,7 +555,7 @@ clock_record() {
 }
 
 sync_clock() {
-  choose_menu_item 2 1 3 clock-sync
+  choose_menu_item 2 1 4 clock-sync
   find_clock() {
     clock=$(xdotool search --onlyvisible --name "^${clock_title}\$" 2>/dev/null | head -n 1)
     [ -n "$clock" ]
@@ -885,7 +886,7 @@ step "Checking a recording with a break from the window"
 patched_copy broken-rec 50 15 '\036'
 open_with_keys "$root/broken-rec/record_0.tag"
 expect_frame 0 broken-opened 10
-choose_menu_item 2 3 3 check
+choose_menu_item 2 3 4 check
 find_check() {
   check=$(xdotool search --onlyvisible --name '^检查录像$' 2>/dev/null | head -n 1)
   [ -n "$check" ]

@@ -91,6 +91,27 @@ TEST(ClipTiming, ChapterTitlesNameTheStampAfterEachBreak) {
   EXPECT_EQ(plan.Timeline.BreakCount(), 2);
 }
 
+// Pieces of the recording (events) follow one another with nothing between,
+// even within the gap, each a chapter; a piece's own breaks still count.
+TEST(ClipTiming, EachPieceStartsAChapterRightAfterThePieceBefore) {
+  ClipTiming timing(10, std::nullopt);
+  timing.Add(10, Base, {"piece", "one", ""}, true);
+  timing.Add(11, Base + 1s, {"", "", ""});
+  timing.Add(20, Base + 5s, {"piece", "two", ""}, true);
+  timing.Add(21, Base + 6s, {"", "", ""});
+  timing.Add(30, Base + 6s, {"piece", "three", ""}, true);
+  timing.Add(31, Base + 2h, {"its", "break", ""});
+  const ClipPlan plan = std::move(timing).Plan();
+  std::vector<double> starts;
+  for (const ClipFrame& f : plan.Frames) starts.push_back(static_cast<double>(f.StartUs) / MicrosPerSecond);
+  EXPECT_EQ(starts, (std::vector<double>{0, 1, 2, 3, 4, 5}));
+  std::vector<std::pair<double, std::string>> chapters;
+  for (const ClipChapter& c : plan.Chapters) chapters.push_back({static_cast<double>(c.StartUs) / MicrosPerSecond, c.Title});
+  EXPECT_EQ(chapters, (std::vector<std::pair<double, std::string>>{
+                          {0, "piece one"}, {2, "piece two"}, {4, "piece three"}, {5, "its break"}}));
+  EXPECT_EQ(plan.Timeline.BreakCount(), 1);
+}
+
 // Every frame starts on a whole tick after the one before, in the ticks
 // the container keeps, however many frames share a second.
 void ExpectRisingTicks(const ClipPlan& plan, std::int64_t tickLimit) {

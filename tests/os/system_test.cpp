@@ -21,6 +21,7 @@
 #include "os/interrupt.h"
 #include "os/output_file.h"
 #include "os/own_program.h"
+#include "os/processors.h"
 #include "os/posix_file.h"
 #include "os/private_temp_dir.h"
 #include "tests/support/file_contents.h"

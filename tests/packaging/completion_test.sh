@@ -34,6 +34,8 @@ expect '.rec-hidden|' kesto-tag frame .rec
 expect '' kesto-tag info nothing-here
 expect "--gap|--json|--quick|" kesto-tag verify x --
 expect '' kesto-tag export x --fps ''
+expect '--from|--json|--region|--to|' kesto-tag activity x --
+expect '' kesto-tag activity x --region ''
 
 [ "$(bash -c 'source "$1"; COMP_WORDS=(kesto-tag info r); COMP_CWORD=2; _kesto_tag; shopt -p nullglob' _ "$completion")" = \
   "shopt -u nullglob" ] || fail "the completion leaves nullglob set"

@@ -181,10 +181,11 @@ TEST_F(ExportTest, WithoutARecordingNothingAsksAndTheMarksStayUnset) {
 }
 
 TEST_F(ExportTest, TheBoxesFollowWhatTheFormCanCarry) {
-  ExportDialog dialog(2, 8, 9, form1_);
+  ExportDialog dialog(2, 8, 9, {{0, 1}, {7, 9}}, form1_);
   QStringList labels;
   for (const QLabel* label : dialog.findChildren<QLabel*>()) labels << label->text();
-  for (const char* caption : {"起始帧", "结束帧", "格式", "帧率：", "时间字幕", "H.264（手机、浏览器可播放）"}) {
+  for (const char* caption : {"起始帧", "结束帧", "格式", "帧率：", "时间字幕", "H.264（手机、浏览器可播放）",
+                              "仅导出活动片段"}) {
     EXPECT_TRUE(labels.contains(QString::fromUtf8(caption))) << caption;
   }
   EXPECT_TRUE(dialog.TimeTrack->isChecked());
@@ -234,6 +235,18 @@ TEST_F(ExportTest, TheBoxesFollowWhatTheFormCanCarry) {
   }
   dialog.Rate->setValue(61);
   EXPECT_EQ(dialog.Rate->value(), 60);
+
+  // Events alone are offered while one falls in the stretch, and asked for
+  // only when ticked.
+  EXPECT_TRUE(dialog.ActivityOnly->isEnabled());
+  EXPECT_FALSE(dialog.Request().Pieces.has_value());
+  dialog.ActivityOnly->setChecked(true);
+  EXPECT_TRUE(dialog.Request().Pieces.has_value());
+  dialog.From->setValue(2);
+  dialog.To->setValue(6);
+  EXPECT_FALSE(dialog.ActivityOnly->isEnabled());
+  EXPECT_FALSE(dialog.Request().Pieces.has_value());
+  dialog.To->setValue(8);
 
   // A stretch that would run backwards cannot be accepted.
   QPushButton* ok = dialog.Buttons->button(QDialogButtonBox::Ok);

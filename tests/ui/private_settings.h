@@ -1,4 +1,5 @@
-// The settings the windows keep (the last recording folder) go, for one
+// The settings the windows keep (the last recording folder) and their
+// cache (activity scans) go, for one
 // test program, to a folder of its own that goes with it: never the
 // user's, and never shared with another test program running beside it.
 #pragma once
@@ -17,6 +18,8 @@ class PrivateSettings {
     for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
       QSettings::setPath(format, QSettings::UserScope, QString::fromStdString(folder_.Path()));
     }
+    // The activity scans the windows keep go there too.
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(folder_.Path() + "cache"));
   }
 
  private:

@@ -1,0 +1,193 @@
+// The timeline under the player's picture: the recording's time along an
+// axis whose ticks follow the zoom, the recorded stretches with the gaps
+// between them left open, a band of activity, damaged frames marked and the
+// shown frame's time as a cursor. It knows no recording: the window gives it
+// plain times and answers its signals.
+#pragma once
+
+#include <QImage>
+#include <QPixmap>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace kesto::desktop {
+
+// A moment as the recorder stamps it: its wall clock's calendar fields, with
+// no time zone (the fields of the sys_seconds are the stamp's, as read).
+using TimelineTime = std::chrono::sys_seconds;
+
+// From To, both included: a stretch of frames stamped From up to To, or the
+// span the timeline shows.
+struct TimelineSpan {
+  TimelineTime From;
+  TimelineTime To;
+  bool operator==(const TimelineSpan&) const = default;
+};
+
+// Activity found from From to To (a single sample has From == To) at its
+// peak Strength, 0 for none to 1 for the most.
+struct TimelineActivity {
+  TimelineTime From;
+  TimelineTime To;
+  double Strength = 0;
+};
+
+// A labelled tick of the axis and where its label is drawn.
+struct TimelineTick {
+  TimelineTime When;
+  QString Label;
+  QRect LabelRect;
+};
+
+// The tick steps, finest first; past the last the step doubles.
+inline constexpr std::chrono::seconds TickLadder[] = {
+    std::chrono::seconds(1),  std::chrono::seconds(5),  std::chrono::seconds(15), std::chrono::seconds(30),
+    std::chrono::minutes(1),  std::chrono::minutes(5),  std::chrono::minutes(15), std::chrono::minutes(30),
+    std::chrono::hours(1),    std::chrono::hours(3),    std::chrono::hours(6),    std::chrono::hours(12),
+    std::chrono::days(1),     std::chrono::days(2),     std::chrono::days(7),     std::chrono::days(14),
+    std::chrono::days(28)};
+
+// The finest step of the ladder whose ticks stand at least room(step) pixels
+// apart at secondsPerPixel, room giving the pixels a label of that step
+// takes; past the ladder's last step, that step doubled until they do.
+std::chrono::seconds TickStepFor(double secondsPerPixel, const std::function<double(std::chrono::seconds)>& room);
+
+// The tick label's format at a step: "HH:mm:ss" below a minute, "HH:mm"
+// below a day, "MM-dd" from a day up; a tick at midnight is labelled with its
+// day at any step, so that a view across days shows where each begins.
+QString TickLabel(TimelineTime when, std::chrono::seconds step);
+
+// Zoom: the wheel zooms around the pointer, from the whole recording down to
+// MinimumShownSeconds across. The view stays within the recording.
+// Left click or drag: TimeChosen for the time under the pointer (a drag
+// clamps to the control's ends). Shift and left drag: pans, choosing nothing.
+// Hover: HoverAt; the window answers with ShowHoverPicture.
+class Timeline : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr double MinimumShownSeconds = 10;
+
+  explicit Timeline(QWidget* parent = nullptr);
+
+  // The recorded stretches, in any order and not overlapping; the view goes
+  // back to the whole recording, from the first stretch's From to the last
+  // one's To. Without stretches nothing is drawn and nothing chosen.
+  void SetStretches(std::vector<TimelineSpan> stretches);
+  // Replaces all activity; called again as a scan finds more.
+  void SetActivity(std::vector<TimelineActivity> activity);
+  void SetDamaged(std::vector<TimelineTime> damaged);
+  // The shown frame's time, or none for no cursor. Repaints only the columns
+  // the cursor leaves and enters, and nothing while it stays on its column.
+  void SetShownTime(std::optional<TimelineTime> when);
+
+  // The span shown across the width, rounded to whole seconds.
+  TimelineSpan Shown() const;
+  // Shows from from to to, held within the zoom's bounds and the recording.
+  void ShowSpan(TimelineSpan span);
+
+  // The time under x (pixels from the left, held to the control), rounded
+  // to the nearest second; none without a recording.
+  std::optional<TimelineTime> TimeAt(double x) const;
+  // The position of when, in pixels from the left.
+  double XOf(TimelineTime when) const;
+
+  // The step between ticks at the present zoom, and the labelled ticks.
+  std::chrono::seconds TickStep() const;
+  std::vector<TimelineTick> Ticks() const;
+
+  // The window's answer to HoverAt: a small picture of the frame nearest the
+  // hovered time and a line of text, shown just above the control at the
+  // pointer. A null picture shows the text alone. Ignored once the pointer
+  // has left or a button is down: the answer came too late.
+  void ShowHoverPicture(const QImage& picture, const QString& text);
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ signals:
+  // Asks the window to go to the frame nearest when: at a click, and during a
+  // drag each time the time under the pointer moves to another second.
+  void TimeChosen(TimelineTime when);
+  // The pointer hovers over when, at at (in the control's coordinates); sent
+  // again only when the hovered second changes.
+  void HoverAt(TimelineTime when, QPoint at);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  enum class Drag { None, Choose, Pan };
+  // Where the parts of the control lie at its present size.
+  struct Layout {
+    QRect Band;      // the box holding activity and stretches
+    QRect Activity;  // bars grow up from its bottom
+    QRect Strip;     // recorded stretches
+    int AxisY = 0;   // the axis line; ticks hang below it
+    int LabelTop = 0;
+  };
+  // One pixel column of the view, bucketed once per zoom or data change.
+  struct Column {
+    float Activity = 0;
+    bool Recorded = false;
+    bool Damaged = false;
+  };
+
+  Layout LayOut() const;
+  double SecondsPerPixel() const;
+  double SecondsAt(double x) const;
+  void SetView(double from, double seconds);
+  void Invalidate();
+  void Bucket();
+  void PaintLayer();
+  QRect CursorRect(double x) const;
+  void ChooseAt(double x, bool always);
+  void HoverTo(QPoint at);
+  QRect HoverRect() const;
+  void EndHover();
+  void PlacePopup();
+
+  std::vector<TimelineSpan> stretches_;        // by From
+  std::optional<TimelineSpan> recording_;      // from the first stretch's From to the last's To
+  std::vector<TimelineActivity> activity_;
+  std::vector<TimelineTime> damaged_;          // in order
+  std::optional<TimelineTime> shown_;
+
+  // The view: its first moment in seconds since the epoch, and its length.
+  // Fractions of a second, so that zooming about the pointer keeps it still.
+  double viewFrom_ = 0;
+  double viewSeconds_ = MinimumShownSeconds;
+
+  // Everything but the cursor and the hover line, drawn when the view, the
+  // data, the size or the look changes.
+  std::vector<Column> columns_;
+  QPixmap layer_;
+  bool layerStale_ = true;
+
+  Drag drag_ = Drag::None;
+  double panStartX_ = 0;
+  double panStartFrom_ = 0;
+  std::optional<TimelineTime> lastChosen_;
+
+  std::optional<QPoint> hoverAt_;  // while the pointer hovers with no button down
+  std::optional<TimelineTime> hovered_;
+  class Popup;
+  Popup* popup_ = nullptr;  // a window of its own, owned as a child
+};
+
+}  // namespace kesto::desktop

@@ -1,0 +1,36 @@
+// The user's cache folder and the few things a cache does there: make it,
+// list its files with their sizes and ages (os/posix_file.h removes one).
+// Files are written
+// into it through os/output_file.h, so each appears whole or not at all.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "os/result.h"
+
+namespace kesto::os {
+
+// The folder name's own cache folder, ending in '/': under
+// $XDG_CACHE_HOME when that is an absolute path, else under $HOME/.cache
+// (the XDG base directory rules); nothing when neither is known.
+std::optional<std::string> UserCacheFolder(const std::string& name);
+
+// Creates the folder and whichever of its parents are missing, each
+// readable by its owner alone. Fails with the system's reason when one
+// cannot be made or is no folder.
+Status MakeFolders(const std::string& path);
+
+struct FolderFile {
+  std::string Name;
+  std::uint64_t Size = 0;
+  std::int64_t ModifiedSeconds = 0;
+};
+
+// The regular files in folder (not following links, no subfolders); empty
+// when it cannot be read.
+std::vector<FolderFile> RegularFilesIn(const std::string& folder);
+
+}  // namespace kesto::os

@@ -1,0 +1,72 @@
+// The user's cache folder on Windows: the local application data folder,
+// which stays on this computer (never roams with the user's profile).
+#include "os/cache_folder.h"
+
+#include <shlobj.h>
+#include <windows.h>
+
+#include <memory>
+
+#include "os/posix_file.h"
+#include "os/windows/win32.h"
+
+namespace kesto::os {
+namespace {
+
+constexpr std::int64_t UnixEpochTicks = 116444736000000000;  // 100 ns steps from 1601 to 1970
+
+bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
+
+}  // namespace
+
+std::optional<std::string> UserCacheFolder(const std::string& name) {
+  wchar_t* local = nullptr;
+  if (::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &local) != S_OK) {
+    ::CoTaskMemFree(local);
+    return std::nullopt;
+  }
+  const std::string folder = windows::PathFromSystem(local);
+  ::CoTaskMemFree(local);
+  return folder + "/" + name + "/cache/";
+}
+
+Status MakeFolders(const std::string& path) {
+  const std::wstring wide = windows::Wide(path);
+  // Each folder of the path in turn, from the first below the drive's
+  // root ("c:/") or the share ("//server/share/") down.
+  std::size_t start = 0;
+  if (wide.size() >= 3 && wide[1] == L':' && IsSeparator(wide[2])) start = 3;
+  for (std::size_t end = start; end <= wide.size(); ++end) {
+    if (end < wide.size() && !IsSeparator(wide[end])) continue;
+    if (end == start) continue;
+    const std::wstring folder = wide.substr(0, end);
+    if (!::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+      return Failure{windows::Utf8(folder) + ": cannot make the folder: " + windows::LastErrorText()};
+    }
+  }
+  if (!IsDirectory(path)) return Failure{path + ": not a folder"};
+  return {};
+}
+
+std::vector<FolderFile> RegularFilesIn(const std::string& folder) {
+  std::vector<FolderFile> files;
+  WIN32_FIND_DATAW entry{};
+  const HANDLE find = ::FindFirstFileExW(windows::Wide(folder + "*").c_str(), FindExInfoBasic, &entry,
+                                         FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) return files;
+  do {
+    // No folders, and no links or junctions (reparse points), as on POSIX.
+    if ((entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0) {
+      continue;
+    }
+    const std::int64_t ticks = static_cast<std::int64_t>((static_cast<std::uint64_t>(entry.ftLastWriteTime.dwHighDateTime) << 32) |
+                                                         entry.ftLastWriteTime.dwLowDateTime) -
+                               UnixEpochTicks;
+    files.push_back({windows::Utf8(entry.cFileName),
+                     (static_cast<std::uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow, ticks / 10000000});
+  } while (::FindNextFileW(find, &entry));
+  ::FindClose(find);
+  return files;
+}
+
+}  // namespace kesto::os

@@ -1,0 +1,47 @@
+// Which file a name or a handle leads to, on Windows: the volume's serial
+// number and the file's index stand for the device and the inode.
+#include "os/file_identity.h"
+
+#include <io.h>
+#include <windows.h>
+
+#include "os/windows/win32.h"
+
+namespace kesto::os {
+namespace {
+
+// 100-nanosecond steps from 1601 to 1970.
+constexpr std::int64_t UnixEpochTicks = 116444736000000000;
+
+std::optional<FileIdentity> IdentityOfHandle(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (file == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(file, &info)) return std::nullopt;
+  const std::int64_t ticks = static_cast<std::int64_t>(
+      (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime) -
+                             UnixEpochTicks;
+  const std::int64_t seconds = ticks >= 0 ? ticks / 10000000 : -((-ticks + 9999999) / 10000000);
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+                      (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow, seconds,
+                      (ticks - seconds * 10000000) * 100};
+}
+
+}  // namespace
+
+std::optional<FileIdentity> IdentityOf(const FileHandle& file) {
+  if (!file.IsOpen()) return std::nullopt;
+  return IdentityOfHandle(reinterpret_cast<HANDLE>(::_get_osfhandle(file.Descriptor())));
+}
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  // Attributes only, shared with every other use; a folder opens too.
+  const HANDLE file = ::CreateFileW(windows::Wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  const auto identity = IdentityOfHandle(file);
+  ::CloseHandle(file);
+  return identity;
+}
+
+}  // namespace kesto::os

@@ -1,0 +1,104 @@
+// The recording's activity in the player: the kept scan, the region its
+// events are found in, going from event to event, and the timeline's
+// questions (the recorded stretches, the frame nearest a time, a frame's
+// picture).
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+#include "player/player.h"
+#include "recording/frame_reader.h"
+
+namespace kesto::player {
+
+void Player::UseActivity(std::shared_ptr<const jobs::ActivityScan> scan, const std::string& path) {
+  if (scan == nullptr || path != openedPath_ || context_.State != StateLoaded) return;
+  activity_ = std::move(scan);
+  FindEvents();
+}
+
+void Player::SetRegion(std::optional<jobs::PictureRegion> region) {
+  region_ = region;
+  FindEvents();
+}
+
+void Player::FindEvents() {
+  events_.clear();
+  if (activity_ == nullptr) return;
+  // A region that misses the picture has no events.
+  auto found = jobs::EventsIn(activity_->Track, region_);
+  if (found.Ok()) events_ = std::move(*found);
+}
+
+void Player::NextEvent() {
+  if (!GuardLoaded()) return;
+  const auto next = std::find_if(events_.begin(), events_.end(), [this](const jobs::ActivityEvent& e) {
+    return e.FirstFrame > context_.CurrentFrame;
+  });
+  if (next != events_.end()) GoToFrame(next->FirstFrame);
+}
+
+void Player::PreviousEvent() {
+  if (!GuardLoaded()) return;
+  const auto before = std::find_if(events_.rbegin(), events_.rend(), [this](const jobs::ActivityEvent& e) {
+    return e.FirstFrame < context_.CurrentFrame;
+  });
+  if (before != events_.rend()) GoToFrame(before->FirstFrame);
+}
+
+std::vector<Stretch> Player::RecordedStretches() const {
+  std::vector<Stretch> stretches;
+  if (stamps_ == nullptr) return stretches;
+  for (std::int32_t frame = 0; frame < stamps_->Size(); ++frame) {
+    const auto when = stamps_->StampOf(frame);
+    if (!when) continue;
+    // A step backwards or a long gap begins another stretch.
+    if (stretches.empty() || *when < stretches.back().To ||
+        (*when - stretches.back().To).count() > StretchGapSeconds) {
+      stretches.push_back({frame, frame, *when, *when});
+    } else {
+      stretches.back().LastFrame = frame;
+      stretches.back().To = *when;
+    }
+  }
+  return stretches;
+}
+
+std::optional<std::int32_t> Player::FrameNearTime(recording::StampTime moment) {
+  if (!GuardLoaded()) return std::nullopt;
+  const recording::StampIndex* stamps = StampsNow();
+  if (stamps == nullptr) return std::nullopt;
+  const auto distance = [&](std::int32_t frame) {
+    const auto when = stamps->StampOf(frame);
+    return when ? std::abs((*when - moment).count()) : INT64_MAX;
+  };
+  auto after = stamps->FirstAtOrAfter(moment);
+  if (!after) {
+    const auto last = stamps->Ends().Last;
+    return last ? stamps->FirstAtOrAfter(*last) : std::nullopt;
+  }
+  // The stamped frame before it, when nearer.
+  for (std::int32_t frame = *after - 1; frame >= 0; --frame) {
+    if (!stamps->StampOf(frame)) continue;
+    if (distance(frame) < distance(*after)) return frame;
+    break;
+  }
+  return after;
+}
+
+bool Player::GoToNearTime(recording::StampTime moment) {
+  const auto frame = FrameNearTime(moment);
+  if (!frame) return false;
+  GoToFrame(*frame);
+  return true;
+}
+
+std::optional<std::span<const std::uint8_t>> Player::FrameJpeg(std::int32_t frame) {
+  if (context_.State != StateLoaded) return std::nullopt;
+  recording::FrameReader reader(recording_, buffer_);
+  const recording::FrameRead read = reader.ReadFrame(frame);
+  if (read.State != recording::FrameState::Good) return std::nullopt;
+  return read.Jpeg;
+}
+
+}  // namespace kesto::player

@@ -1,0 +1,405 @@
+// The timeline control: its ticks at every zoom, the times a click, a drag and
+// the hover choose, the wheel's zoom and the Shift-drag's pan, and what its
+// band draws where.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QRegion>
+#include <QTest>
+#include <QTimeZone>
+#include <QWheelEvent>
+
+#include <chrono>
+#include <functional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "desktop/timeline.h"
+
+namespace kesto::desktop {
+
+void PrintTo(const TimelineSpan& span, std::ostream* out) {
+  for (const TimelineTime when : {span.From, span.To}) {
+    *out << QDateTime::fromSecsSinceEpoch(when.time_since_epoch().count(), QTimeZone::utc())
+                .toString(QStringLiteral(" yyyy-MM-dd HH:mm:ss"))
+                .toStdString();
+  }
+}
+
+namespace {
+
+using namespace std::chrono;
+
+TimelineTime OnDay(int day, int hour, int minute, int second = 0) {
+  return sys_days{year{2024} / 3 / day} + hours(hour) + minutes(minute) + seconds(second);
+}
+TimelineTime At(int hour, int minute, int second = 0) { return OnDay(15, hour, minute, second); }
+
+// A time as the tests write it, "HH:mm:ss" of its own fields.
+std::string Text(TimelineTime when) {
+  return QDateTime::fromSecsSinceEpoch(when.time_since_epoch().count(), QTimeZone::utc())
+      .toString(QStringLiteral("HH:mm:ss"))
+      .toStdString();
+}
+std::vector<std::string> Texts(const std::vector<TimelineTime>& times) {
+  std::vector<std::string> texts;
+  for (const TimelineTime when : times) texts.push_back(Text(when));
+  return texts;
+}
+
+bool IsRecorded(QColor c) { return c == QColor(58, 110, 165); }
+bool IsDamaged(QColor c) { return c == QColor(220, 0, 0); }
+// Teal at any strength over the band's white.
+bool IsActivity(QColor c) { return std::abs(c.hsvHue() - 180) <= 8 && c.hsvSaturation() >= 30; }
+bool IsCursor(QColor c) { return c == QColor(0, 0, 128); }
+
+// Pixels of a column, above the axis's labels unless told otherwise.
+int CountInColumn(const QImage& image, int x, const std::function<bool(QColor)>& is, int rows = 48) {
+  int count = 0;
+  for (int y = 0; y < rows; ++y) count += is(image.pixelColor(x, y)) ? 1 : 0;
+  return count;
+}
+
+// Two hours from 10:00 on 721 pixels: ten seconds a pixel, 11:00 at x = 360.
+class TimelineTest : public ::testing::Test {
+ protected:
+  static constexpr int Width = 721;
+
+  void SetUp() override {
+    QFont font = QApplication::font();
+    font.setPixelSize(11);
+    timeline_.setFont(font);
+    timeline_.setGeometry(40, 300, Width, 72);  // room on the screen above it for the hover picture
+    timeline_.SetStretches({{At(10, 0), At(12, 0)}});
+    timeline_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&timeline_));
+    QObject::connect(&timeline_, &Timeline::TimeChosen, [this](TimelineTime when) { chosen_.push_back(when); });
+    QObject::connect(&timeline_, &Timeline::HoverAt,
+                     [this](TimelineTime when, QPoint at) { hovers_.emplace_back(Text(when), at); });
+  }
+
+  void Wheel(int x, double notches) {
+    const QPointF at(x, 30);
+    QWheelEvent wheel(at, timeline_.mapToGlobal(at), QPoint(), QPoint(0, static_cast<int>(notches * 120)),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&timeline_, &wheel);
+  }
+
+  void Hover(QPoint at) {
+    QMouseEvent move(QEvent::MouseMove, at, timeline_.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&timeline_, &move);
+  }
+
+  QImage Picture() { return timeline_.grab().toImage(); }
+  int XOf(TimelineTime when) const { return static_cast<int>(std::lround(timeline_.XOf(when))); }
+
+  Timeline timeline_;
+  std::vector<TimelineTime> chosen_;
+  std::vector<std::pair<std::string, QPoint>> hovers_;
+};
+
+TEST(TimelineTicks, StepIsTheFinestOfTheLadderThatLeavesRoom) {
+  const auto fifty = [](seconds) { return 50.0; };
+  // Labels of seconds are the widest.
+  const auto wideSeconds = [](seconds step) { return step < minutes(1) ? 80.0 : 40.0; };
+  struct Case {
+    double secondsPerPixel;
+    std::function<double(seconds)> room;
+    seconds expected;
+  };
+  const Case cases[] = {
+      {0.01, fifty, seconds(1)},   {0.1, fifty, seconds(5)},      {0.25, fifty, seconds(15)},
+      {1, fifty, minutes(1)},      {10, fifty, minutes(15)},      {60, fifty, hours(1)},
+      {1000, fifty, days(1)},      {30000, fifty, days(28)},      {100000, fifty, days(112)},  // past the ladder
+      {0.5, fifty, seconds(30)},   {0.1, wideSeconds, seconds(15)}, {0.5, wideSeconds, minutes(1)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TickStepFor(c.secondsPerPixel, c.room), c.expected) << c.secondsPerPixel;
+  }
+}
+
+TEST(TimelineTicks, LabelFollowsTheStepAndNamesTheDayAtMidnight) {
+  const struct {
+    TimelineTime when;
+    seconds step;
+    const char* expected;
+  } cases[] = {
+      {At(9, 5, 7), seconds(5), "09:05:07"},   {At(9, 5), minutes(5), "09:05"}, {At(18, 0), hours(6), "18:00"},
+      {OnDay(16, 0, 0), days(1), "03-16"},     {OnDay(16, 0, 0), hours(3), "03-16"},
+      {OnDay(16, 0, 0), seconds(1), "03-16"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TickLabel(c.when, c.step).toStdString(), c.expected) << c.expected;
+}
+
+// From two and a half days down to ten seconds, notch by notch: at every
+// zoom the labels stand apart inside the control a step apart, and the step
+// only shrinks as the view narrows.
+TEST_F(TimelineTest, TicksFollowTheZoomWithoutOverlapping) {
+  timeline_.SetStretches({{OnDay(13, 18, 0), OnDay(16, 6, 0)}});
+  std::set<seconds> steps;
+  seconds previous = seconds::max();
+  for (int notch = 0; notch < 60; ++notch) {
+    const seconds step = timeline_.TickStep();
+    const std::vector<TimelineTick> ticks = timeline_.Ticks();
+    SCOPED_TRACE(notch);
+    ASSERT_GE(ticks.size(), 2u);
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+      EXPECT_GE(ticks[i].LabelRect.left(), 0);
+      EXPECT_LT(ticks[i].LabelRect.right(), Width);
+      EXPECT_EQ(ticks[i].When.time_since_epoch() % step, seconds(0));
+      if (i == 0) continue;
+      EXPECT_EQ(ticks[i].When - ticks[i - 1].When, step);
+      EXPECT_LT(ticks[i - 1].LabelRect.right() + 4, ticks[i].LabelRect.left())
+          << ticks[i - 1].Label.toStdString() << " " << ticks[i].Label.toStdString();
+    }
+    EXPECT_LE(step, previous);
+    previous = step;
+    steps.insert(step);
+    Wheel(Width / 2, 1);
+  }
+  EXPECT_EQ(timeline_.Shown().To - timeline_.Shown().From, seconds(10));
+  EXPECT_GE(*steps.rbegin(), hours(6));
+  EXPECT_LE(*steps.begin(), seconds(5));
+  EXPECT_GE(steps.size(), 9u);
+}
+
+TEST_F(TimelineTest, ClickChoosesTheTimeUnderThePointer) {
+  const struct {
+    std::optional<TimelineSpan> view;  // none for the whole recording
+    int x;
+    const char* expected;
+  } cases[] = {
+      {std::nullopt, 0, "10:00:00"},
+      {std::nullopt, 360, "11:00:00"},
+      {std::nullopt, Width - 1, "12:00:00"},
+      {std::nullopt, 37, "10:06:10"},
+      // 72 seconds: a tenth of a second a pixel.
+      {TimelineSpan{At(10, 30), At(10, 31, 12)}, 0, "10:30:00"},
+      {TimelineSpan{At(10, 30), At(10, 31, 12)}, 104, "10:30:10"},
+      {TimelineSpan{At(10, 30), At(10, 31, 12)}, Width - 1, "10:31:12"},
+  };
+  for (const auto& c : cases) {
+    timeline_.ShowSpan(c.view.value_or(TimelineSpan{At(10, 0), At(12, 0)}));
+    chosen_.clear();
+    QTest::mouseClick(&timeline_, Qt::LeftButton, Qt::NoModifier, QPoint(c.x, 30));
+    EXPECT_EQ(Texts(chosen_), std::vector<std::string>{c.expected}) << c.x;
+  }
+}
+
+TEST_F(TimelineTest, DragChoosesAsTheSecondChangesAndHoldsToTheEnds) {
+  QTest::mousePress(&timeline_, Qt::LeftButton, Qt::NoModifier, QPoint(100, 30));
+  QTest::mouseMove(&timeline_, QPoint(100, 50));  // the same second: asks nothing new
+  QTest::mouseMove(&timeline_, QPoint(101, 30));
+  QTest::mouseMove(&timeline_, QPoint(5000, 30));
+  QTest::mouseMove(&timeline_, QPoint(-50, 30));
+  QTest::mouseRelease(&timeline_, Qt::LeftButton, Qt::NoModifier, QPoint(-50, 30));
+  Hover(QPoint(200, 30));
+  QTest::mouseClick(&timeline_, Qt::LeftButton, Qt::NoModifier, QPoint(0, 30));  // a new click asks again
+  EXPECT_EQ(Texts(chosen_), (std::vector<std::string>{"10:16:40", "10:16:50", "12:00:00", "10:00:00", "10:00:00"}));
+}
+
+TEST_F(TimelineTest, WheelZoomsAboutThePointer) {
+  const struct {
+    TimelineSpan view;
+    int x;
+    double notches;  // up zooms in
+  } cases[] = {
+      {{At(10, 0), At(12, 0)}, 100, 3},
+      {{At(10, 0), At(12, 0)}, 650, 1},
+      {{At(10, 40), At(11, 20)}, 360, -2},
+      {{At(10, 40), At(11, 20)}, 20, -1},
+      {{At(10, 40), At(11, 20)}, 700, 0.5},  // a fine-grained wheel's half notch
+  };
+  for (const auto& c : cases) {
+    timeline_.ShowSpan(c.view);
+    const std::optional<TimelineTime> under = timeline_.TimeAt(c.x);
+    Wheel(c.x, c.notches);
+    ASSERT_TRUE(under);
+    EXPECT_EQ(Text(*timeline_.TimeAt(c.x)), Text(*under)) << c.x;
+    const TimelineSpan shown = timeline_.Shown();
+    const double expected = static_cast<double>((c.view.To - c.view.From).count()) / std::pow(1.25, c.notches);
+    EXPECT_NEAR(static_cast<double>((shown.To - shown.From).count()), expected, 1.0) << c.x;
+  }
+}
+
+TEST_F(TimelineTest, ZoomStopsAtTenSecondsAndAtTheWholeRecording) {
+  for (int notch = 0; notch < 40; ++notch) Wheel(300, 1);
+  EXPECT_EQ(timeline_.Shown().To - timeline_.Shown().From, seconds(10));
+  for (int notch = 0; notch < 40; ++notch) Wheel(300, -1);
+  EXPECT_EQ(timeline_.Shown(), (TimelineSpan{At(10, 0), At(12, 0)}));
+  timeline_.ShowSpan({At(9, 0), At(13, 0)});
+  EXPECT_EQ(timeline_.Shown(), (TimelineSpan{At(10, 0), At(12, 0)}));
+
+  // A recording of one frame is shown in the middle of ten seconds.
+  timeline_.SetStretches({{At(11, 0), At(11, 0)}});
+  EXPECT_EQ(timeline_.Shown(), (TimelineSpan{At(10, 59, 55), At(11, 0, 5)}));
+  QTest::mouseClick(&timeline_, Qt::LeftButton, Qt::NoModifier, QPoint(360, 30));
+  EXPECT_EQ(Texts(chosen_), std::vector<std::string>{"11:00:00"});
+}
+
+TEST_F(TimelineTest, ShiftDragPansWithoutChoosing) {
+  // 40 minutes on 720 pixel steps: 90 pixels are five minutes.
+  const struct {
+    int dx;
+    TimelineSpan expected;
+  } cases[] = {
+      {-90, {At(10, 45), At(11, 25)}},
+      {90, {At(10, 35), At(11, 15)}},
+      {-5000, {At(11, 20), At(12, 0)}},  // held at the recording's end
+      {5000, {At(10, 0), At(10, 40)}},
+  };
+  for (const auto& c : cases) {
+    timeline_.ShowSpan({At(10, 40), At(11, 20)});
+    QTest::mousePress(&timeline_, Qt::LeftButton, Qt::ShiftModifier, QPoint(360, 30));
+    QTest::mouseMove(&timeline_, QPoint(360 + c.dx / 2, 30));
+    QTest::mouseMove(&timeline_, QPoint(360 + c.dx, 30));
+    QTest::mouseRelease(&timeline_, Qt::LeftButton, Qt::ShiftModifier, QPoint(360 + c.dx, 30));
+    EXPECT_EQ(timeline_.Shown(), c.expected) << c.dx;
+  }
+  EXPECT_TRUE(chosen_.empty());
+}
+
+TEST_F(TimelineTest, ActivityBandShowsActivityWhereItIsAndOnlyThere) {
+  timeline_.SetActivity({{At(10, 50), At(10, 50), 1.0}});
+  QApplication::processEvents();
+  // A later scan's list replaces the earlier one.
+  timeline_.SetActivity({{At(10, 20), At(10, 30), 1.0},
+                         {At(11, 30), At(11, 30), 0.3},
+                         {At(11, 0), At(11, 5), 0.0}});
+  const QImage picture = Picture();
+  const struct {
+    TimelineTime when;
+    bool active;
+  } cases[] = {
+      {At(10, 20), true}, {At(10, 25), true}, {At(10, 30), true}, {At(11, 30), true},
+      {At(10, 19), false}, {At(10, 31), false}, {At(10, 50), false}, {At(11, 2), false}, {At(11, 50), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CountInColumn(picture, XOf(c.when), IsActivity) > 0, c.active) << Text(c.when);
+  }
+  EXPECT_GT(CountInColumn(picture, XOf(At(10, 25)), IsActivity),
+            2 * CountInColumn(picture, XOf(At(11, 30)), IsActivity));
+
+  // Ten seconds across: the one sample is the one column it falls on.
+  timeline_.ShowSpan({At(11, 29, 55), At(11, 30, 5)});
+  const QImage close = Picture();
+  EXPECT_GT(CountInColumn(close, 360, IsActivity), 0);
+  EXPECT_EQ(CountInColumn(close, 300, IsActivity), 0);
+  EXPECT_EQ(CountInColumn(close, 420, IsActivity), 0);
+}
+
+TEST_F(TimelineTest, StripShowsStretchesGapsAndDamagedFrames) {
+  timeline_.SetStretches({{At(11, 0), At(12, 0)}, {At(10, 0), At(10, 40)}});
+  timeline_.SetDamaged({At(11, 30), At(10, 10)});
+  const QImage picture = Picture();
+  enum Seen { Recorded, Gap, Damaged };
+  const struct {
+    TimelineTime when;
+    Seen seen;
+  } cases[] = {
+      {At(10, 0), Recorded}, {At(10, 39), Recorded}, {At(10, 41), Gap},     {At(10, 50), Gap},
+      {At(10, 59), Gap},     {At(11, 0), Recorded},  {At(11, 30), Damaged}, {At(10, 10), Damaged},
+      {At(11, 40), Recorded}, {At(12, 0), Recorded},
+  };
+  for (const auto& c : cases) {
+    const int x = XOf(c.when);
+    EXPECT_EQ(CountInColumn(picture, x, IsRecorded) > 0, c.seen == Recorded) << Text(c.when);
+    EXPECT_EQ(CountInColumn(picture, x, IsDamaged) > 0, c.seen == Damaged) << Text(c.when);
+  }
+}
+
+TEST_F(TimelineTest, HoverAsksForTheTimeAndShowsTheAnswerAboveTheControl) {
+  Hover(QPoint(360, 30));
+  Hover(QPoint(360, 40));  // the same second
+  Hover(QPoint(361, 40));
+  EXPECT_EQ(hovers_, (std::vector<std::pair<std::string, QPoint>>{{"11:00:00", QPoint(360, 30)},
+                                                                 {"11:00:10", QPoint(361, 40)}}));
+  EXPECT_TRUE(chosen_.empty());
+
+  QImage frame(360, 300, QImage::Format_RGB32);
+  frame.fill(Qt::darkGreen);
+  timeline_.ShowHoverPicture(frame, QStringLiteral("11:00:10"));
+  const auto* popup = timeline_.findChild<QWidget*>(QStringLiteral("TimelineHoverPicture"));
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(popup->isVisible());
+  const QRect control(timeline_.mapToGlobal(QPoint(0, 0)), timeline_.size());
+  EXPECT_LE(popup->geometry().bottom(), control.top());
+  EXPECT_LE(popup->width(), 200);
+  EXPECT_NEAR(popup->geometry().center().x(), control.left() + 361, 2);
+}
+
+TEST_F(TimelineTest, HoverPictureHidesWithTheHoverAndLateAnswersStayHidden) {
+  const std::function<void()> endings[] = {
+      [this] {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&timeline_, &leave);
+      },
+      [this] { QTest::mousePress(&timeline_, Qt::LeftButton, Qt::NoModifier, QPoint(200, 30)); },
+  };
+  const auto* popup = timeline_.findChild<QWidget*>(QStringLiteral("TimelineHoverPicture"));
+  ASSERT_NE(popup, nullptr);
+  for (std::size_t i = 0; i < std::size(endings); ++i) {
+    Hover(QPoint(300, 30));
+    timeline_.ShowHoverPicture(QImage(), QStringLiteral("10:50:00"));
+    ASSERT_TRUE(popup->isVisible()) << i;
+    endings[i]();
+    EXPECT_FALSE(popup->isVisible()) << i;
+    timeline_.ShowHoverPicture(QImage(), QStringLiteral("10:50:00"));
+    EXPECT_FALSE(popup->isVisible()) << i;
+  }
+  QTest::mouseRelease(&timeline_, Qt::LeftButton, Qt::NoModifier, QPoint(200, 30));
+}
+
+// Playback moves the cursor every frame: it repaints nothing while the cursor
+// stays on its column, and otherwise the columns it leaves and enters.
+class PaintCountingTimeline : public Timeline {
+ public:
+  int paints = 0;
+  QRegion painted;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    ++paints;
+    painted += event->region();
+    Timeline::paintEvent(event);
+  }
+};
+
+TEST(TimelineCursor, RepaintsOnlyWhereTheCursorMoved) {
+  PaintCountingTimeline timeline;
+  timeline.resize(721, 72);
+  timeline.SetStretches({{At(10, 0), At(12, 0)}});
+  timeline.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&timeline));
+  timeline.SetShownTime(At(10, 30));
+  QApplication::processEvents();
+
+  const auto moveTo = [&timeline](TimelineTime when) {
+    timeline.paints = 0;
+    timeline.painted = QRegion();
+    timeline.SetShownTime(when);
+    QApplication::processEvents();
+  };
+  moveTo(At(10, 30, 3));  // a third of a pixel
+  EXPECT_EQ(timeline.paints, 0);
+
+  moveTo(At(11, 0));
+  EXPECT_EQ(timeline.paints, 1);
+  EXPECT_TRUE(timeline.painted.contains(QPoint(180, 30)));
+  EXPECT_TRUE(timeline.painted.contains(QPoint(360, 30)));
+  EXPECT_LT(timeline.painted.boundingRect().width(), 200);
+
+  const QImage picture = timeline.grab().toImage();
+  EXPECT_GT(CountInColumn(picture, 360, IsCursor), 10);
+  EXPECT_EQ(CountInColumn(picture, 180, IsCursor), 0);
+}
+
+}  // namespace
+}  // namespace kesto::desktop

@@ -1,0 +1,140 @@
+// The recording's activity in the player on FakeWindow: N and Shift+N from
+// event to event, the region the events follow, playback skipping quiet
+// stretches, and the timeline's stretches and nearest frame by time.
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "recording/stamp_index.h"
+#include "tests/player/player_fixture.h"
+
+namespace kesto::player::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+const recording::StampTime Start = std::chrono::sys_days{std::chrono::year{2010} / 4 / 1} + 9h;
+
+class EventsTest : public PlayerTest {
+ protected:
+  // Opens 25 frames a second apart whose top left cells change in frames
+  // 3-5, 12-14 and 20-21: three events, far enough apart not to join.
+  void OpenWithEvents() {
+    folder = WriteGoodRecording(25);
+    Open(folder);
+    player_.UseActivity(Scan({3, 4, 5, 12, 13, 14, 20, 21}), folder + "record_0.tag");
+  }
+
+  static std::shared_ptr<const jobs::ActivityScan> Scan(const std::vector<int>& active) {
+    auto scan = std::make_shared<jobs::ActivityScan>();
+    scan->Span = {0, 24};
+    const jobs::CellGrid grid = jobs::CellGrid::For(352, 288);
+    scan->Track.SetGrid(grid);
+    std::vector<std::uint64_t> quiet(static_cast<std::size_t>(grid.MapWords())), changed = quiet;
+    changed[0] = 0b11;  // two cells: enough for an event
+    for (int n = 0; n < 25; ++n) {
+      const bool on = std::find(active.begin(), active.end(), n) != active.end();
+      scan->Track.Add(Start + std::chrono::seconds(n), n == 0 ? jobs::FrameActivity::First : jobs::FrameActivity::Compared,
+                      on ? changed : quiet);
+    }
+    return scan;
+  }
+
+  std::vector<int> Firsts() const {
+    std::vector<int> firsts;
+    for (const auto& e : player_.Events()) firsts.push_back(e.FirstFrame);
+    return firsts;
+  }
+
+  std::string folder;
+  std::vector<std::string> drawn;  // the frame shown at each wait
+};
+
+TEST_F(EventsTest, NAndShiftNGoToTheStartOfTheNextAndThePreviousEventAndStayAtTheEnds) {
+  OpenWithEvents();
+  ASSERT_EQ(Firsts(), (std::vector<int>{3, 12, 20}));
+  const struct {
+    int from;
+    bool next;
+    int to;
+  } cases[] = {
+      {0, true, 3},   {3, true, 12},   {4, true, 12},   {13, true, 20},  {20, true, 20},  {24, true, 24},
+      {24, false, 20}, {20, false, 12}, {13, false, 12}, {12, false, 3}, {3, false, 3},   {0, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + (c.next ? " N" : " Shift+N"));
+    player_.GoToFrame(c.from);
+    c.next ? player_.NextEvent() : player_.PreviousEvent();
+    EXPECT_EQ(player_.Context().CurrentFrame, c.to);
+    EXPECT_EQ(window_.frameNumberText, std::to_string(c.to));
+  }
+  EXPECT_TRUE(window_.messages.empty());
+}
+
+TEST_F(EventsTest, TheEventsFollowTheRegionAndAnotherRecordingClearsThem) {
+  OpenWithEvents();
+  player_.SetRegion(jobs::PictureRegion{200, 200, 60, 60});  // away from the changed cells
+  EXPECT_TRUE(player_.Events().empty());
+  player_.NextEvent();
+  EXPECT_EQ(player_.Context().CurrentFrame, 0);
+  player_.SetRegion(jobs::PictureRegion{0, 0, 16, 8});
+  EXPECT_EQ(Firsts(), (std::vector<int>{3, 12, 20}));
+  player_.SetRegion(jobs::PictureRegion{400, 400, 10, 10});  // outside the picture
+  EXPECT_TRUE(player_.Events().empty());
+
+  // A scan of another recording is not taken; opening one clears all.
+  player_.UseActivity(Scan({1, 2}), root_ + "other/record_0.tag");
+  EXPECT_TRUE(player_.Events().empty());
+  Open(WriteGoodRecording(25, "second"));
+  EXPECT_EQ(player_.Activity(), nullptr);
+  EXPECT_EQ(player_.Region(), std::nullopt);
+}
+
+TEST_F(EventsTest, SkippingQuietStretchesPlaysTheEventsAloneAndStopsAfterTheLast) {
+  OpenWithEvents();
+  window_.onWait = [this](std::size_t) { drawn.push_back(window_.frameNumberText); };
+  player_.SetSkipQuiet(true);
+  player_.PlayButtonPress();
+  EXPECT_EQ(drawn, (std::vector<std::string>{"0", "3", "4", "5", "12", "13", "14", "20", "21"}));
+  EXPECT_EQ(player_.Context().CurrentFrame, 21);
+  EXPECT_EQ(window_.barPosition, 21);
+
+  // Off again, or without kept activity, every frame plays.
+  drawn.clear();
+  player_.SetSkipQuiet(false);
+  player_.GoToFrame(21);
+  player_.PlayButtonPress();
+  EXPECT_EQ(drawn.size(), 4u);  // the start pause, then 22, 23, 24
+  EXPECT_EQ(player_.Context().CurrentFrame, 24);
+}
+
+TEST_F(EventsTest, TheTimelineFindsTheStretchesAndTheFrameNearestATime) {
+  // Frames 0-4 stamped 0-4 s after the start, 5-9 at 100-104 s.
+  folder = WriteGoodRecording(10);
+  Open(folder);
+  auto index = std::make_shared<recording::StampIndex>();
+  for (int n = 0; n < 10; ++n) index->Add(Start + std::chrono::seconds(n < 5 ? n : 95 + n));
+  player_.UseStampIndex(index, folder + "record_0.tag");
+  const auto stretches = player_.RecordedStretches();
+  ASSERT_EQ(stretches.size(), 2u);
+  EXPECT_EQ(stretches[0].FirstFrame, 0);
+  EXPECT_EQ(stretches[0].LastFrame, 4);
+  EXPECT_EQ(stretches[1].From, Start + 100s);
+  EXPECT_EQ(stretches[1].To, Start + 104s);
+
+  const struct {
+    std::chrono::seconds at;
+    int frame;
+  } cases[] = {{-10s, 0}, {2s, 2}, {4s, 4}, {50s, 4}, {60s, 5}, {103s, 8}, {1000s, 9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.at.count());
+    EXPECT_EQ(player_.FrameNearTime(Start + c.at), c.frame);
+    EXPECT_TRUE(player_.GoToNearTime(Start + c.at));
+    EXPECT_EQ(player_.Context().CurrentFrame, c.frame);
+  }
+  EXPECT_TRUE(window_.besideRuns.empty());  // answered from the index, never read again
+}
+
+}  // namespace
+}  // namespace kesto::player::testing

@@ -1,0 +1,186 @@
+// activity, run as a user would run it on a small recording of a still
+// camera: its lines and its JSON tell what the scan finds, a second run
+// answers from the user's cache folder, and the recording is left as it was.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+
+#include "jobs/activity_job.h"
+#include "recording/stamp_time.h"
+#include "tests/support/still_scene.h"
+#include "tests/tools/tag_runner.h"
+
+namespace kesto::tag {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Outcome;
+using testing::RunTag;
+using testing::TempFolder;
+
+// A walker in the lower half seen in frames 10 to 20, frame 3 bad; the
+// user's cache folder in a scratch folder of its own.
+class ActivityCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kesto::testing::StillScene scene;
+    scene.Things = {{10, 20, 10, 180, 8, 0, 32, 48}};
+    auto slots = kesto::testing::StillSceneSlots(scene, 32);
+    slots[3].Magic = 0;
+    ASSERT_TRUE(kesto::testing::WriteStillRecording(folder_.Path(), slots));
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg != nullptr) savedXdg_ = xdg;
+    ::setenv("XDG_CACHE_HOME", cache_.Path().c_str(), 1);
+  }
+  void TearDown() override {
+    if (savedXdg_) {
+      ::setenv("XDG_CACHE_HOME", savedXdg_->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_CACHE_HOME");
+    }
+  }
+  Outcome Run(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"activity", folder_.Path()});
+    return RunTag(scratch_, arguments);
+  }
+  std::vector<fs::path> CacheFiles() const {
+    std::vector<fs::path> files;
+    const fs::path folder = cache_.Path() + "kesto-player";
+    if (fs::exists(folder)) {
+      for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path());
+    }
+    return files;
+  }
+  // What the scan itself finds, for the answers to be held against.
+  std::vector<jobs::ActivityEvent> Expected(const std::optional<jobs::PictureRegion>& region = {}) {
+    recording::ReadableRecording recording;
+    EXPECT_EQ(recording.Open(folder_.Path()), recording::OpenIndexed);
+    const auto scan = jobs::ScanActivity(recording, {}, {});
+    return *jobs::EventsIn(scan->Track, region);
+  }
+
+  TempFolder folder_, cache_, scratch_;
+  std::optional<std::string> savedXdg_;
+};
+
+std::string Listing(const std::string& folder) {
+  std::string listing;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    struct stat st {};
+    EXPECT_EQ(::stat(entry.path().c_str(), &st), 0);
+    listing += entry.path().filename().string() + " " + std::to_string(st.st_size) + " " +
+               std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + "\n";
+  }
+  return listing;
+}
+
+std::string Json(const jobs::ActivityEvent& e) {
+  char peak[32];
+  std::snprintf(peak, sizeof peak, "%.6g", e.Peak);
+  return "{\"first_frame\":" + std::to_string(e.FirstFrame) + ",\"last_frame\":" + std::to_string(e.LastFrame) +
+         ",\"first_stamp\":\"" + recording::IsoTimeText(*e.FirstStamp) + "\",\"last_stamp\":\"" +
+         recording::IsoTimeText(*e.LastStamp) + "\",\"peak\":" + peak + ",\"peak_frame\":" +
+         std::to_string(e.PeakFrame) + "}";
+}
+
+TEST_F(ActivityCommand, TellsTheEventsInTextAndJsonAndAnswersAgainFromTheCache) {
+  const auto expected = Expected();
+  ASSERT_EQ(expected.size(), 1u);
+  const jobs::ActivityEvent& event = expected[0];
+  EXPECT_NEAR(event.FirstFrame, 10, 1);
+  EXPECT_NEAR(event.LastFrame, 21, 1);
+  const std::string recordingBefore = Listing(folder_.Path());
+
+  const Outcome text = Run({});
+  ASSERT_EQ(text.Exit, 0) << text.Err;
+  EXPECT_EQ(text.Err, "");
+  std::smatch line;
+  ASSERT_TRUE(std::regex_search(
+      text.Out, line,
+      std::regex("^event 1: frames (\\d+) to (\\d+), (2010-04-01 09:00:\\d\\d) to (2010-04-01 09:00:\\d\\d), "
+                 "(\\d+) s \\((\\d+) frames\\), peak \\d+\\.\\d% \\(frame (\\d+)\\)\n")))
+      << text.Out;
+  EXPECT_EQ(std::stoi(line[1]), event.FirstFrame);
+  EXPECT_EQ(std::stoi(line[2]), event.LastFrame);
+  EXPECT_EQ(line[3].str(), recording::TimeText(*event.FirstStamp));
+  EXPECT_EQ(line[4].str(), recording::TimeText(*event.LastStamp));
+  EXPECT_EQ(std::stoi(line[5]), (*event.LastStamp - *event.FirstStamp).count());
+  EXPECT_EQ(std::stoi(line[6]), event.LastFrame - event.FirstFrame + 1);
+  EXPECT_EQ(std::stoi(line[7]), event.PeakFrame);
+  EXPECT_NE(text.Out.find("\n1 event in 32 frames of 0 to 31 of " + folder_.Path() +
+                          ", the whole picture of 352x288; skipped (bad, unreadable, incomplete): 1 (3)\n"
+                          "  frame 3: " + folder_.Path() + "record_0.tag: slot 3: not a frame slot (magic 0x0000)\n"),
+            std::string::npos)
+      << text.Out;
+  EXPECT_EQ(CacheFiles().size(), 1u);
+  EXPECT_EQ(Listing(folder_.Path()), recordingBefore);
+
+  const Outcome json = Run({"--json"});
+  ASSERT_EQ(json.Exit, 0) << json.Err;
+  EXPECT_EQ(json.Out, "{\"path\":\"" + folder_.Path() +
+                          "\",\"from\":0,\"to\":31,\"frames\":32,\"region\":null,\"width\":352,\"height\":288,"
+                          "\"cached\":true,\"interrupted\":false,\"events\":[" + Json(event) +
+                          "],\"skipped\":1,\"skipped_frames\":\"3\",\"problems\":[{\"frame\":3,\"where\":\"" +
+                          folder_.Path() + "record_0.tag: slot 3\",\"problem\":\"not a frame slot (magic 0x0000)\"}],"
+                          "\"more_problems\":0}\n");
+  EXPECT_NE(Run({}).Out.find("(kept from an earlier scan)"), std::string::npos);
+  EXPECT_EQ(CacheFiles().size(), 1u);
+  EXPECT_EQ(Listing(folder_.Path()), recordingBefore);
+}
+
+TEST_F(ActivityCommand, ARegionIsAnsweredFromTheKeptScanAndAChangedFileScansAgain) {
+  ASSERT_EQ(Run({"--json"}).Exit, 0);
+  const Outcome above = Run({"--json", "--region", "0,0,352,120"});
+  ASSERT_EQ(above.Exit, 0) << above.Err;
+  EXPECT_EQ(testing::Member(above.Out, "cached"), "true");
+  EXPECT_EQ(testing::Member(above.Out, "region"), "\"0,0,352,120\"");
+  EXPECT_NE(above.Out.find("\"events\":[]"), std::string::npos) << above.Out;
+  const Outcome below = Run({"--json", "--region", "0,170,352,60", "--from", "5"});
+  ASSERT_EQ(below.Exit, 0) << below.Err;
+  EXPECT_EQ(testing::Member(below.Out, "cached"), "false");  // another stretch
+  EXPECT_NE(below.Out.find("\"first_frame\":" + std::to_string(Expected()[0].FirstFrame)), std::string::npos) << below.Out;
+
+  // The data file written again: the kept scans are not used.
+  const std::string data = writer::DataFilePath(folder_.Path(), 0);
+  const timespec times[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, data.c_str(), times, 0), 0);
+  EXPECT_EQ(testing::Member(Run({"--json"}).Out, "cached"), "false");
+}
+
+TEST_F(ActivityCommand, WrongRegionsAreRefused) {
+  const struct {
+    std::vector<std::string> Arguments;
+    int Exit;
+    const char* Error;
+  } cases[] = {
+      {{"--region", "1,2,3"}, 2, "kesto-tag: --region \"1,2,3\" is not X,Y,WIDTH,HEIGHT in pixels, the sides above 0; try 'kesto-tag --help'\n"},
+      {{"--region", "1,2,0,4"}, 2, "kesto-tag: --region \"1,2,0,4\" is not X,Y,WIDTH,HEIGHT in pixels, the sides above 0; try 'kesto-tag --help'\n"},
+      {{"--region", "-1,2,3,4"}, 2, "kesto-tag: --region \"-1,2,3,4\" is not X,Y,WIDTH,HEIGHT in pixels, the sides above 0; try 'kesto-tag --help'\n"},
+      {{"--region", "400,0,10,10"}, 1, nullptr},
+      {{"--from", "40"}, 1, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Arguments[1]);
+    std::vector<std::string> arguments = c.Arguments;
+    arguments.push_back("--json");
+    const Outcome run = Run(arguments);
+    EXPECT_EQ(run.Exit, c.Exit);
+    if (c.Error != nullptr) {
+      EXPECT_EQ(run.Err, c.Error);
+      EXPECT_EQ(run.Out, "");
+    } else {
+      EXPECT_TRUE(testing::Member(run.Out, "error")) << run.Out;
+    }
+  }
+  const Outcome outside = Run({"--region", "400,0,10,10"});
+  EXPECT_EQ(outside.Err, "kesto-tag: " + folder_.Path() + ": the region 400,0,10,10 lies outside the 352x288 picture\n");
+}
+
+}  // namespace
+}  // namespace kesto::tag

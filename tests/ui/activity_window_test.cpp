@@ -1,0 +1,163 @@
+// The main window's activity: the scan found beside the window as a
+// recording opens, N and Shift+N from event to event, K for skipping quiet
+// stretches, a click on the timeline, the region drawn on the picture, and
+// a video of the events alone.
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <chrono>
+#include <cmath>
+
+#include "tests/support/shell_output.h"
+#include "tests/support/still_scene.h"
+#include "tests/ui/window_fixture.h"
+#include "ui/export_dialog.h"
+#include "video/video_writer.h"
+
+namespace kesto::ui::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ActivityWindowTest : public WindowTest {
+ protected:
+  // 96 frames, four a second, of a still scene a thing walks across in
+  // frames 20-35 and another in frames 64-79.
+  std::string WriteScene() {
+    kesto::testing::StillScene scene;
+    scene.Things = {{20, 35, 10, 180, 8, 0, 32, 48}, {64, 79, 10, 60, 8, 0, 32, 48}};
+    const std::string folder = root_ + "scene/";
+    fs::create_directories(folder);
+    EXPECT_TRUE(kesto::testing::WriteStillRecording(folder, kesto::testing::StillSceneSlots(scene, 96)));
+    return folder;
+  }
+
+  void OpenAndScan(const std::string& folder) {
+    Open(folder);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form1_->ScanningActivity(); }, 60000));
+    ASSERT_NE(Player().Activity(), nullptr);
+  }
+
+  // A key as the user presses it, to whatever control has the focus of
+  // the active window.
+  void Key(QKeySequence key) {
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : form1_;
+    QTest::keySequence(target, key);
+  }
+};
+
+TEST_F(ActivityWindowTest, NAndShiftNLandOnEachEventsFirstFrameAndKSwitchesSkipping) {
+  OpenAndScan(WriteScene());
+  const auto& events = Player().Events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_NEAR(events[0].FirstFrame, 20, 1);
+  EXPECT_NEAR(events[1].FirstFrame, 64, 1);
+
+  form1_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form1_));
+  for (const auto& event : events) {
+    Key(Qt::Key_N);
+    EXPECT_EQ(FrameText(), std::to_string(event.FirstFrame));
+  }
+  Key(Qt::Key_N);  // past the last event: stays
+  EXPECT_EQ(FrameText(), std::to_string(events[1].FirstFrame));
+  Key(QKeySequence(Qt::SHIFT | Qt::Key_N));
+  EXPECT_EQ(FrameText(), std::to_string(events[0].FirstFrame));
+  EXPECT_TRUE(boxes_.Records().empty());
+
+  EXPECT_FALSE(form1_->SkipQuietItem->isChecked());
+  Key(Qt::Key_K);
+  EXPECT_TRUE(form1_->SkipQuietItem->isChecked());
+  EXPECT_TRUE(Player().SkipQuiet());
+  Key(Qt::Key_K);
+  EXPECT_FALSE(Player().SkipQuiet());
+}
+
+TEST_F(ActivityWindowTest, AClickOnTheTimelineGoesToTheFirstFrameOfThatSecond) {
+  OpenAndScan(WriteScene());
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !form1_->ReadingStamps(); }, 10000));
+  const auto start = std::chrono::sys_days{std::chrono::year{2010} / 4 / 1} + 9h;
+  for (const int second : {0, 5, 10, 23}) {
+    SCOPED_TRACE(second);
+    const int x = static_cast<int>(std::lround(form1_->Timeline1->XOf(start + std::chrono::seconds(second))));
+    QTest::mouseClick(form1_->Timeline1, Qt::LeftButton, {}, QPoint(x, form1_->Timeline1->height() / 3));
+    EXPECT_EQ(FrameText(), std::to_string(second * 4));
+  }
+}
+
+TEST_F(ActivityWindowTest, AShiftDragOnThePictureSetsTheRegionKeptForTheRecordingAndAShiftClickClearsIt) {
+  const std::string folder = WriteScene();
+  OpenAndScan(folder);
+  // Around the second walker alone (rows 60-108 of the frame, shown 1:1).
+  QTest::mousePress(form1_->Image1, Qt::LeftButton, Qt::ShiftModifier, QPoint(0, 50));
+  QTest::mouseMove(form1_->Image1, QPoint(351, 120));
+  QTest::mouseRelease(form1_->Image1, Qt::LeftButton, Qt::ShiftModifier, QPoint(351, 120));
+  ASSERT_TRUE(Player().Region().has_value());
+  EXPECT_EQ(*Player().Region(), (jobs::PictureRegion{0, 50, 352, 71}));
+  EXPECT_TRUE(form1_->RegionFrame->isVisible());
+  ASSERT_EQ(Player().Events().size(), 1u);
+  EXPECT_NEAR(Player().Events()[0].FirstFrame, 64, 1);
+  EXPECT_TRUE(!fs::exists(root_ + "capture/") || fs::is_empty(root_ + "capture/"));  // no snapshot
+
+  // Kept for the recording: opened again, the region comes back.
+  Open(folder);
+  ASSERT_TRUE(Player().Region().has_value());
+  EXPECT_EQ(Player().Region()->Y, 50);
+
+  QTest::mouseClick(form1_->Image1, Qt::LeftButton, Qt::ShiftModifier, QPoint(100, 100));
+  EXPECT_FALSE(Player().Region().has_value());
+  EXPECT_FALSE(form1_->RegionFrame->isVisible());
+}
+
+// The events of the stretch chosen, cut to it, each a chapter named after
+// its first frame's stamp, and nothing of the quiet between them.
+TEST_F(ActivityWindowTest, AVideoOfTheEventsAloneHoldsTheirFramesAChapterEach) {
+  if (!video::LoadVideoWriter().Ok()) GTEST_SKIP() << "no video writer module: " << video::LoadVideoWriter().Error();
+  const std::string folder = WriteScene();
+  OpenAndScan(folder);
+  const auto events = Player().Events();
+  ASSERT_EQ(events.size(), 2u);
+  const int from = events[0].FirstFrame + 5;  // into the first event
+  const std::string video = folder + "events.mkv";
+  bool offered = false;
+  const std::size_t answered =
+      DialogAnswers()
+          .Then<ExportDialog>([&](ExportDialog* dialog) {
+            offered = dialog->ActivityOnly->isEnabled() && !dialog->ActivityOnly->isChecked();
+            dialog->From->setValue(from);
+            dialog->ActivityOnly->setChecked(true);
+            dialog->accept();
+          })
+          .Then<QFileDialog>([&](QFileDialog* dialog) {
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString(video));
+            static_cast<QDialog*>(dialog)->accept();
+          })
+          .Run([this] { form1_->ExportVideoItem->trigger(); });
+  ASSERT_EQ(answered, 2u);
+  EXPECT_TRUE(offered);
+  const int frames = (events[0].LastFrame - from + 1) + (events[1].LastFrame - events[1].FirstFrame + 1);
+  EXPECT_EQ(kesto::testing::ShellOutput("ffprobe -v error -select_streams v:0 -count_packets -show_entries "
+                                        "stream=nb_read_packets -of csv=p=0 '" + video + "'"),
+            std::to_string(frames) + "\n");
+  // Four frames a second from 09:00:00: the chapters start at the events'
+  // first frames' seconds, the second right after the first one's end.
+  const auto stamp = [](int frame) {
+    char text[32];
+    std::snprintf(text, sizeof text, "2010/04/01 09:00:%02d", frame / 4);
+    return std::string(text);
+  };
+  EXPECT_EQ(kesto::testing::ShellOutput("ffprobe -v error -show_entries chapter_tags=title -of csv=p=0 '" + video + "'"),
+            stamp(from) + "\n" + stamp(events[1].FirstFrame) + "\n");
+  // Each stamped second of the first piece lasts a second, however few of
+  // its frames are in.
+  const double firstLength = events[0].LastFrame / 4 - from / 4 + 1;
+  const std::string starts =
+      kesto::testing::ShellOutput("ffprobe -v error -show_entries chapter=start_time -of csv=p=0 '" + video + "'");
+  const auto second = starts.find('\n');
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_NEAR(std::stod(starts.substr(second + 1)), firstLength, 0.01) << starts;
+}
+
+}  // namespace
+}  // namespace kesto::ui::testing

@@ -1,0 +1,113 @@
+#include "ui/activity_runner.h"
+
+#include <QThread>
+#include <algorithm>
+#include <mutex>
+
+#include "jobs/activity_cache.h"
+#include "os/processors.h"
+#include "ui/job_runner.h"
+
+namespace kesto::ui {
+
+// What the scan's thread hands the window's: scores not yet taken, and the
+// scan once it is over. Shared, so that a scan let go of may go on writing.
+struct ActivityRunner::Feed {
+  std::mutex Lock;
+  std::vector<jobs::FrameScore> Scores;
+  std::shared_ptr<const jobs::ActivityScan> Scan;
+
+  void Add(const jobs::FrameScore& score) {
+    const std::lock_guard hold(Lock);
+    Scores.push_back(score);
+  }
+};
+
+namespace {
+
+// The scores of a kept scan in region, as a scan would have told them.
+void ScoresOfKept(const jobs::ActivityScan& scan, const std::optional<jobs::PictureRegion>& region,
+                  std::vector<jobs::FrameScore>& into) {
+  if (!scan.Track.Grid()) return;
+  const jobs::RegionMask mask(*scan.Track.Grid(), region);
+  for (std::int32_t i = 0; i < scan.Track.Size(); ++i) into.push_back(scan.Track.ScoreOf(i, mask));
+}
+
+}  // namespace
+
+ActivityRunner::ActivityRunner(QObject* parent) : QObject(parent) {
+  batch_.setInterval(BatchMs);
+  connect(&batch_, &QTimer::timeout, this, &ActivityRunner::Drain);
+}
+
+ActivityRunner::~ActivityRunner() { Stop(); }
+
+void ActivityRunner::Start(const std::string& path, std::optional<jobs::PictureRegion> region) {
+  Stop();
+  auto feed = std::make_shared<Feed>();
+  feed_ = feed;
+  job_ = new JobThread(
+      [feed, path, region](const jobs::JobControl& control) {
+        // The window's picture comes first.
+        QThread::currentThread()->setPriority(QThread::LowestPriority);
+        recording::ReadableRecording recording;
+        if (recording.Open(path) == recording::OpenUnknown || recording.TotalFrames() <= 0) return;
+        const auto cache = jobs::ActivityCache::OfUser();
+        if (cache) {
+          if (auto kept = cache->Load(recording, {0, recording.TotalFrames() - 1})) {
+            std::vector<jobs::FrameScore> scores;
+            ScoresOfKept(*kept, region, scores);
+            const std::lock_guard hold(feed->Lock);
+            feed->Scores = std::move(scores);
+            feed->Scan = std::make_shared<const jobs::ActivityScan>(std::move(*kept));
+            return;
+          }
+        }
+        jobs::ActivityRequest request;
+        request.Region = region;
+        // Decoders on all processors but two: one for the comparison, one
+        // for the window.
+        request.Threads = std::max(1, os::UsableProcessors() - 2);
+        request.OnFrame = [&feed](const jobs::FrameScore& score) { feed->Add(score); };
+        auto scan = jobs::ScanActivity(recording, request, control);
+        if (!scan.Ok() || scan->Cancelled) return;
+        // A failure to keep it costs only the next opening's time.
+        if (cache) (void)cache->Store(recording, *scan);
+        const std::lock_guard hold(feed->Lock);
+        feed->Scan = std::make_shared<const jobs::ActivityScan>(std::move(*scan));
+      },
+      this);
+  connect(job_, &JobThread::progressed, this, &ActivityRunner::progressed);
+  connect(job_, &JobThread::done, this, [this] {
+    batch_.stop();
+    Drain();
+    std::shared_ptr<const jobs::ActivityScan> scan;
+    {
+      const std::lock_guard hold(feed_->Lock);
+      scan = feed_->Scan;
+    }
+    job_->deleteLater();
+    job_ = nullptr;
+    emit finished(std::move(scan));
+  });
+  batch_.start();
+}
+
+void ActivityRunner::Stop() {
+  batch_.stop();
+  if (job_ != nullptr) job_->Release();
+  job_ = nullptr;
+  feed_ = nullptr;
+}
+
+void ActivityRunner::Drain() {
+  if (feed_ == nullptr) return;
+  std::vector<jobs::FrameScore> scores;
+  {
+    const std::lock_guard hold(feed_->Lock);
+    scores.swap(feed_->Scores);
+  }
+  if (!scores.empty()) emit scored(scores);
+}
+
+}  // namespace kesto::ui
