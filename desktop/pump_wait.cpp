@@ -8,31 +8,14 @@
 #include <climits>
 #include <thread>
 
-#if defined(__linux__)
-#include <sys/prctl.h>
-#endif
-
 #include "desktop/tick_count.h"
+#include "os/wake_ups.h"
 
 namespace kesto::desktop {
-namespace {
-
-// The fastest pace waits a millisecond between frames, and Linux lets a
-// timed wait end up to 50 us late by default (measured here: a 1 ms poll
-// took 1.10 ms, with 1 us of slack 1.05 ms). The waiting thread asks for
-// 1 us once.
-void KeepWakeUpsOnTime() {
-#if defined(__linux__)
-  thread_local const bool asked = ::prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL) == 0;
-  static_cast<void>(asked);
-#endif
-}
-
-}  // namespace
 
 void PumpWait(std::int64_t ms) {
   if (ms <= 0) return;
-  KeepWakeUpsOnTime();
+  os::KeepWakeUpsOnTime();
   const std::int64_t deadline = TickCountMs() + ms;
   if (QCoreApplication::instance() == nullptr) {
     // No events to dispatch: a plain sleep keeps the promise of the wait.

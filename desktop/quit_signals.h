@@ -2,11 +2,12 @@
 // window does: playback stops, the private temporary folder goes, the exit
 // status is 0. The handler only writes a byte to a pipe; the event loop reads
 // it and runs the quit action, where any work is safe. A signal that comes
-// before the handlers are in place waits for them (HoldQuitSignals).
+// before the handlers are in place waits for them (HoldQuitSignals). On
+// Windows the console's Ctrl+C, Ctrl+Break and closing do the same, through
+// an event the loop watches.
 #pragma once
 
 #include <QObject>
-#include <QSocketNotifier>
 #include <functional>
 #include <memory>
 
@@ -31,7 +32,7 @@ class QuitSignals : public QObject {
   std::function<void()> quit_;
   bool received_ = false;
   os::QuitPipe pipe_;
-  std::unique_ptr<QSocketNotifier> notifier_;
+  std::unique_ptr<QObject> notifier_;  // watches the pipe or the event
 };
 
 }  // namespace kesto::desktop

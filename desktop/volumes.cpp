@@ -1,7 +1,10 @@
 #include "desktop/volumes.h"
 
+#include <QDir>
 #include <QSet>
 #include <QStorageInfo>
+
+#include "os/volumes.h"
 
 namespace kesto::desktop {
 namespace {
@@ -16,9 +19,13 @@ bool IsPseudoFileSystem(const QByteArray& type) {
   return pseudo.contains(type);
 }
 
-// Desktops mount cards and sticks below these folders.
-bool LooksRemovable(const QString& root) {
-  return root.startsWith("/media/") || root.startsWith("/run/media/") || root.startsWith("/mnt/");
+// A root as the system writes it: a drive's under its lower-case letter
+// ("e:\"), the way the drive list has always named drives; a mount
+// folder as it is.
+QString ShownRoot(const QString& root) {
+  QString shown = QDir::toNativeSeparators(root);
+  if (shown.size() >= 2 && shown[1] == ':' && shown[0].isLetter()) shown[0] = shown[0].toLower();
+  return shown;
 }
 
 }  // namespace
@@ -28,13 +35,14 @@ std::vector<Volume> MountedVolumes() {
   for (const QStorageInfo& storage : QStorageInfo::mountedVolumes()) {
     if (!storage.isValid() || !storage.isReady()) continue;
     if (IsPseudoFileSystem(storage.fileSystemType())) continue;
-    volumes.push_back({storage.rootPath(), LooksRemovable(storage.rootPath()), storage.isReadOnly()});
+    volumes.push_back({ShownRoot(storage.rootPath()), os::IsRemovableVolume(storage.rootPath().toStdString()),
+                       storage.isReadOnly()});
   }
   return volumes;
 }
 
 int PreferredVolume(const std::vector<Volume>& volumes, const QString& workingDir) {
-  const QString home = QStorageInfo(workingDir).rootPath();
+  const QString home = ShownRoot(QStorageInfo(workingDir).rootPath());
   // 0: removable, 1: holds the working folder, 2: any other; the first of
   // the best rank wins.
   int best = -1;

@@ -8,7 +8,7 @@
 namespace kesto::desktop {
 
 struct Volume {
-  QString RootPath;  // e.g. "/media/user/CARD"
+  QString RootPath;  // as the system writes it: "/media/user/CARD", "e:\"
   bool Removable = false;
   bool ReadOnly = false;  // a card with its write-protect switch on, say
 };

@@ -120,7 +120,9 @@ void TForm2::Button1Click() {
       {now.date().year(), now.date().month(), now.date().day(), now.time().hour(), now.time().minute(),
        now.time().second()});
   const QString root = DriverList->currentText();
-  QString path = root.endsWith('/') ? root : root + '/';
+  // The root as listed ends in its separator ("/", "e:\") or names a
+  // mount folder ("/media/user/CARD").
+  QString path = root.endsWith('/') || root.endsWith('\\') ? root : root + '/';
   path += clocksync::ClockFileName;
   const QString caption = Q(ClockText(TextKey::ClockTitleText));
   const os::Status written = root.isEmpty() ? os::Status(os::Failure{"no volume chosen"})

@@ -59,6 +59,9 @@ TEST_F(ReadOnlyGuaranteeTest, ASessionOfEveryCommandLeavesTheRecordingAsItWas) {
 
   Open(folder);
   EXPECT_EQ(form1_->Label5->text(), "57");
+  // The stamp index and the activity scan read through files of their own
+  // while they run, read-only too; once they end, the player's alone stay.
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !form1_->ScanningActivity() && !form1_->ReadingStamps(); }, 60000));
   const std::vector<int> modes = AccessModesOfFilesIn(folder);
   EXPECT_EQ(modes.size(), 5u);  // the index and the four data files
   for (int mode : modes) EXPECT_EQ(mode, O_RDONLY);

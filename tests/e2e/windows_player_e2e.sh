@@ -1,0 +1,244 @@
+#!/usr/bin/env bash
+# Drives the Windows kesto-player.exe under Wine in a private Xvfb, as a
+# person would: opens the recording given on its command line, checks the
+# first frame against djpeg's decode of its JPEG bytes (taken out by the
+# host's kesto-tag), steps with the arrow keys, keeps a snapshot with S,
+# writes the clock file to a drive that stands in for a card, and ends with
+# Ctrl+Q. What it checks comes from the recording, never from the program.
+#
+# The card is a folder of ours given to Wine as drive e:, marked removable
+# (Wine's "floppy"), for the run only.
+#
+# Usage: windows_player_e2e.sh KESTO_PLAYER_EXE HOST_KESTO_TAG OUTPUT_DIR
+# WINEPREFIX names the Wine prefix to use (made ready beforehand). OUTPUT_DIR
+# receives the screenshots and logs; it is kept when the test fails.
+set -Eeuo pipefail
+
+if [ $# -ne 3 ]; then
+  echo "usage: $0 KESTO_PLAYER_EXE HOST_KESTO_TAG OUTPUT_DIR" >&2
+  exit 2
+fi
+player_exe=$(realpath "$1")
+tag_bin=$(realpath "$2")
+out=$3
+: "${WINEPREFIX:?WINEPREFIX must name a ready Wine prefix}"
+export WINEPREFIX WINEDEBUG=-all
+
+# The main window's client area and the picture in it, below the menu bar,
+# as on Linux; the timeline under the client.
+readonly client_width=571 client_height=343 timeline_height=72
+readonly picture_x=12 picture_y=14 picture_w=352 picture_h=288
+readonly express_x=68 express_y=112  # centre of the clock window's button
+readonly title='Kesto播放器' clock_title='Tavik Player'
+readonly tolerance=1  # a rounding difference between two IDCT builds
+readonly display_no=$((90 + RANDOM % 100))
+
+root=""
+xvfb_pid=""
+player_pid=""
+drive_link="$WINEPREFIX/dosdevices/e:"
+
+say() { printf '%s\n' "$*"; }
+step() { printf '\n== %s\n' "$*"; }
+fail() {
+  printf 'FAIL: %s\n' "$*" >&2
+  exit 1
+}
+alive() { [ -n "$1" ] && kill -0 "$1" 2>/dev/null; }
+
+cleanup() {
+  local status=$?
+  trap - ERR
+  set +e
+  if alive "$player_pid"; then
+    kill -KILL "$player_pid" 2>/dev/null
+    wait "$player_pid" 2>/dev/null
+  fi
+  DISPLAY=:$display_no wineserver -k 2>/dev/null
+  alive "$xvfb_pid" && kill "$xvfb_pid" 2>/dev/null
+  if [ -L "$drive_link" ]; then
+    rm -f "$drive_link"
+    wine reg delete 'HKLM\Software\Wine\Drives' /v e: /f >/dev/null 2>&1
+  fi
+  [ -n "$root" ] && rm -rf "$root"
+  if [ "$status" -eq 0 ]; then
+    rm -rf "$out"
+  else
+    printf '\nScreenshots and logs kept in %s\n' "$out" >&2
+  fi
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+trap 'fail "command failed at line $LINENO: $BASH_COMMAND"' ERR
+
+# poll SECONDS COMMAND...: runs COMMAND every 0.2 s until it succeeds.
+poll() {
+  local deadline=$(($(date +%s) + $1))
+  shift
+  until "$@"; do
+    [ "$(date +%s)" -lt "$deadline" ] || return 1
+    sleep 0.2
+  done
+}
+
+# Largest difference of one colour channel between two pictures, 0 to 255;
+# 999 when they differ in size.
+max_difference() {
+  local report
+  report=$(compare -metric PAE "$1" "$2" null: 2>&1) || true
+  case $report in
+    [0-9]*\(*\)) awk -v r="$report" 'BEGIN { sub(/.*\(/, "", r); printf "%d\n", r * 255 + 0.5 }' ;;
+    *) echo 999 ;;
+  esac
+}
+
+for tool in Xvfb xdotool import convert compare djpeg cmp od wine wineserver; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed"
+done
+[ -f "$player_exe" ] || fail "no $player_exe"
+[ -x "$tag_bin" ] || fail "$tag_bin is not an executable"
+[ ! -e "$drive_link" ] || fail "the Wine prefix has a drive e: already; it is left alone"
+
+rm -rf "$out"
+mkdir -p "$out"
+root=$(mktemp -d "${TMPDIR:-/tmp}/kesto-wine-e2e.XXXXXX")
+mkdir -p "$root/work" "$root/card"
+
+step "The recording, its first frames decoded by djpeg"
+"$tag_bin" make-sample "$root/rec" >"$out/make-sample.json"
+recording="$root/rec/record_0.tag"
+decode() {
+  "$tag_bin" frame "$recording" "$1" --out "$root/$1.jpg" >"$root/$1.json"
+  djpeg -dct float -ppm -outfile "$root/$1.ppm" "$root/$1.jpg"
+}
+for n in 0 1 2; do decode "$n"; done
+
+step "Drive e: for the card"
+ln -s "$root/card" "$drive_link"
+wine reg add 'HKLM\Software\Wine\Drives' /v e: /d floppy /f >/dev/null 2>&1
+
+step "Starting kesto-player.exe on $recording"
+Xvfb ":$display_no" -screen 0 1280x1024x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=:$display_no
+poll 10 xdotool getmouselocation >/dev/null 2>&1 || fail "Xvfb did not start; see $out/xvfb.log"
+# Wine takes a path of this system as one on drive z:.
+(cd "$root/work" && exec wine "$player_exe" "$recording") >"$out/player.log" 2>&1 &
+player_pid=$!
+
+find_main() {
+  alive "$player_pid" || fail "kesto-player.exe ended at start; see $out/player.log"
+  main=$(xdotool search --onlyvisible --name "^${title} - " 2>/dev/null | head -n 1)
+  [ -n "$main" ]
+}
+poll 90 find_main || fail "no window named \"$title - FOLDER\" appeared; see $out/player.log"
+eval "$(xdotool getwindowgeometry --shell "$main")"
+main_x=$X main_y=$Y
+say "main window at $X,$Y, ${WIDTH}x$HEIGHT"
+[ "$WIDTH" -eq "$client_width" ] || fail "the main window is $WIDTH pixels wide, not $client_width"
+menu_h=$((HEIGHT - client_height - timeline_height))
+[ "$menu_h" -gt 8 ] && [ "$menu_h" -lt 60 ] || fail "the main window is $HEIGHT pixels high: no menu bar above the client"
+
+# shows N NAME: the picture area shows frame N within the tolerance; the
+# window goes to $out/NAME.png.
+shows() {
+  xdotool mousemove 1275 1019
+  import -window root "$out/$2.png"
+  convert "$out/$2.png" -crop "${picture_w}x${picture_h}+$((main_x + picture_x))+$((main_y + menu_h + picture_y))" \
+    +repage "$root/crop.ppm"
+  [ "$(max_difference "$root/crop.ppm" "$root/$1.ppm")" -le "$tolerance" ]
+}
+poll 20 shows 0 first || fail "the first frame is not drawn as djpeg draws it; see $out/first.png"
+say "frame 0 drawn as djpeg draws it"
+
+step "Keys step"
+xdotool windowfocus --sync "$main" 2>/dev/null || xdotool windowactivate "$main" 2>/dev/null || true
+xdotool key Right
+poll 10 shows 1 right || fail "Right did not show frame 1; see $out/right.png"
+xdotool key Right Left
+poll 10 shows 1 back || fail "Right and Left did not come back to frame 1; see $out/back.png"
+say "Right and Left step frame by frame"
+
+step "A snapshot with S"
+xdotool key s
+find_box() {
+  box=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | grep -vx "$main" | head -n 1)
+  [ -n "$box" ]
+}
+poll 10 find_box || fail "S showed no message box"
+xdotool windowfocus --sync "$box" 2>/dev/null || true
+xdotool key Return
+base_name=$(sed -n 's/.*"base_name":"\([^"]*\)".*/\1/p' "$root/1.json")
+snapshot="$root/work/capture/${base_name}1.jpg"
+poll 10 test -f "$snapshot" || fail "no snapshot $snapshot; the folder holds: $(ls -A "$root/work/capture" 2>&1)"
+cmp "$snapshot" "$root/1.jpg" || fail "the snapshot is not frame 1's JPEG byte for byte"
+say "capture\\${base_name}1.jpg is frame 1's JPEG byte for byte"
+
+step "The clock file on drive e:"
+# The clock window is the first item of the second menu; the menu titles'
+# places depend on the font, so the menu is walked with the keyboard.
+xdotool windowfocus --sync "$main" 2>/dev/null || true
+menu_titles() {
+  convert "$1" -crop "${client_width}x$((menu_h - 2))+$main_x+$main_y" +repage -colorspace gray \
+    -threshold 50% -scale "${client_width}x1!" -depth 8 txt:- |
+    awk -F'[,:() ]+' '
+      NR == 1 || $3 == 255 { next }
+      start != "" && $1 - end > 6 { print int((start + end) / 2); start = "" }
+      start == "" { start = $1 }
+      { end = $1 }
+      END { if (start != "") print int((start + end) / 2) }'
+}
+import -window root "$out/menubar.png"
+second=$(menu_titles "$out/menubar.png" | sed -n 2p)
+[ -n "$second" ] || fail "the menu bar shows no second title; see $out/menubar.png"
+xdotool mousemove $((main_x + second)) $((main_y + menu_h / 2)) click 1
+sleep 1
+xdotool key Down Return
+find_clock() {
+  clock=$(xdotool search --onlyvisible --name "^${clock_title}\$" 2>/dev/null | head -n 1)
+  [ -n "$clock" ]
+}
+poll 10 find_clock || fail "no clock window named $clock_title"
+eval "$(xdotool getwindowgeometry --shell "$clock")"
+import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" "$out/clock.png"
+before=$(date '+%Y %m %d %H %M')
+xdotool mousemove $((X + express_x)) $((Y + express_y)) click 1
+find_clock_box() {
+  box=$(xdotool search --onlyvisible --name "^${clock_title}\$" 2>/dev/null | grep -vx "$clock" | head -n 1)
+  [ -n "$box" ]
+}
+poll 10 find_clock_box || fail "the clock button showed no message box; see $out/clock.png"
+after=$(date '+%Y %m %d %H %M')
+import -window root "$out/clock-box.png"
+xdotool windowfocus --sync "$box" 2>/dev/null || true
+xdotool key Return
+file="$root/card/timesync.bin"
+[ -f "$file" ] || fail "no timesync.bin on drive e: (the card holds: $(ls -A "$root/card")); see $out/clock.png"
+[ "$(stat -c %s "$file")" -eq 11 ] || fail "timesync.bin is $(stat -c %s "$file") bytes, not 11"
+# "T:", the year past 2000, month, day, hour, minute, then ":T;" and the
+# seconds: the record as the recorder reads it.
+clock_record() {
+  local year month day hour minute
+  read -r year month day hour minute <<<"$1"
+  printf '54 3a %02x %02x %02x %02x %02x 3a 54 3b' $((10#$year - 2000)) $((10#$month)) $((10#$day)) \
+    $((10#$hour)) $((10#$minute))
+}
+bytes=$(od -An -v -tx1 "$file" | xargs)
+say "timesync.bin: $bytes"
+case "$bytes" in
+  "$(clock_record "$before") "* | "$(clock_record "$after") "*) ;;
+  *) fail "timesync.bin holds $bytes, not the time of the click ($before or $after)" ;;
+esac
+xdotool key --window "$clock" Escape 2>/dev/null || true
+
+step "Ctrl+Q ends it"
+xdotool windowfocus --sync "$main" 2>/dev/null || true
+xdotool key ctrl+q
+ended() { ! alive "$player_pid"; }
+poll 20 ended || fail "kesto-player.exe still runs 20 s after Ctrl+Q"
+status=0
+wait "$player_pid" || status=$?
+player_pid=""
+[ "$status" -eq 0 ] || fail "kesto-player.exe ended with status $status"
+step "PASS"
