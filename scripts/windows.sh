@@ -31,6 +31,7 @@ WINDOWS_PACKAGES=(
   wine wine64 xvfb
   nasm ninja-build perl python3 dpkg-dev ccache zip
   googletest qt6-base-dev-tools qt6-translations-l10n
+  libjpeg-turbo-progs imagemagick xdotool ffmpeg
 )
 
 # Windows' own DLLs, which a package must not carry; anything else imported
@@ -521,11 +522,30 @@ package() {
   cp /usr/share/qt6/translations/qtbase_*.qm "$dir/translations/"
   printf '[Paths]\nPrefix = .\n' >"$dir/qt.conf"
 
-  cat >"$dir/README.txt" <<'EOF'
-Kesto-Player for Windows
+  # Windows' own line ends, so that Notepad shows the lines apart.
+  sed 's/$/\r/' >"$dir/README.txt" <<'EOF'
+Kesto-Player for Windows (64-bit, Windows 10 or 11)
 
-Start kesto-player.exe. kesto-tag.exe is the command-line companion.
-The licences of the bundled libraries are in the licenses folder.
+Kesto-Player plays the recordings of the small video recorder: open the
+folder of a recording (index.cfg, record_0.tag ... record_3.tag) from its
+memory card, play it, step frame by frame, jump, keep snapshots, export a
+stretch as a video, and set the recorder's clock.
+
+Unpack the whole folder anywhere and start kesto-player.exe; nothing is
+installed. A recording can also be given on the command line:
+  kesto-player.exe e:\
+kesto-tag.exe is the command-line companion (kesto-tag.exe --help).
+
+Snapshots go into the "capture" folder of the folder the program was
+started in. The clock file is written to the root of the drive chosen in
+the clock window (e:\timesync.bin).
+
+This build was cross-compiled on Debian and tested under Wine; it has not
+been tried on a real Windows computer.
+
+Kesto-Player is free software under the GNU GPL, version 2 or later
+(LICENSE.txt). The licences of the libraries it carries are in the
+licenses folder.
 EOF
   copy_licenses "$dir"
   check_imports "$dir"
@@ -563,6 +583,34 @@ check_imports() {
   log "package: every imported DLL is in the package or part of Windows"
 }
 
+# The host's own kesto-tag, which the tests under Wine compare against:
+# KESTO_HOST_TAG when given (the Linux build's), else built here.
+host_tag() {
+  if [ -n "${KESTO_HOST_TAG:-}" ]; then
+    echo "$KESTO_HOST_TAG"
+    return
+  fi
+  local dir="$root/build-windows-host"
+  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DKESTO_BUILD_GUI=OFF -DKESTO_BUILD_TESTS=OFF \
+    -DKESTO_BUILD_BENCH=OFF -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >&2
+  cmake --build "$dir" --target kesto-tag kesto-tag-video >&2
+  echo "$dir/tools/kesto-tag"
+}
+
+# The tests under Wine, on what the package holds: the Qt-free core's own
+# tests, kesto-tag.exe against the host's kesto-tag on the same recordings,
+# and kesto-player.exe driven end to end in a private X server.
+run_tests() {
+  local package_dir="$1" tag
+  log "core tests under Wine"
+  (cd "$build_dir" && env -u DISPLAY -u WAYLAND_DISPLAY ctest -j"$(nproc)" --timeout 600 --output-on-failure)
+  tag="$(host_tag)"
+  log "kesto-tag.exe beside the host's kesto-tag"
+  bash "$root/tests/tools/windows_parity.sh" "$package_dir/kesto-tag.exe" "$tag"
+  log "kesto-player.exe end to end under Wine"
+  bash "$root/tests/e2e/windows_player_e2e.sh" "$package_dir/kesto-player.exe" "$tag" "$build_dir/e2e-output"
+}
+
 main() {
   parse_args "$@"
   install_tools
@@ -575,8 +623,9 @@ main() {
   [ "$deps_only" -eq 1 ] && return
 
   build_project
-  package "$build_dir/kesto-player.exe" "$build_dir/kesto-tag.exe" \
-    "$build_dir/${KESTO_VIDEO_DLL:-kesto_video.dll}"
+  package "$build_dir/kesto-player.exe" "$build_dir/tools/kesto-tag.exe" "$build_dir/tools/kesto-tag-video.dll"
+  [ "$run_tests" -eq 1 ] && run_tests "$build_dir/package/kesto-player-$(project_version)-windows-x86_64"
+  return 0
 }
 
 main "$@"
