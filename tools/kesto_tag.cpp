@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "os/descriptor_io.h"
 #include "os/own_program.h"
 #include "tools/command_line.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
 #ifdef SIGXFSZ  // Windows has no file size limit, nor its signal
   ::signal(SIGXFSZ, SIG_IGN);
 #endif
+  const kesto::os::Utf8Console console;
   const std::vector<std::string> arguments = kesto::os::ProgramArguments(argc, argv);
   const int status = kesto::tag::RunCommandLine(arguments, {std::cout, std::cerr});
   std::cout.flush();

@@ -1,4 +1,4 @@
-// Calls on a descriptor another owns, on Windows.
+// Calls on the standard streams, on Windows.
 #include "os/descriptor_io.h"
 
 #include <windows.h>
@@ -9,6 +9,15 @@ namespace kesto::os {
 bool StandardErrorIsTerminal() {
   DWORD mode = 0;
   return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+Utf8Console::Utf8Console() {
+  const UINT current = ::GetConsoleOutputCP();
+  if (current != 0 && current != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8)) former_ = current;
+}
+
+Utf8Console::~Utf8Console() {
+  if (former_ != 0) ::SetConsoleOutputCP(former_);
 }
 
 }  // namespace kesto::os
