@@ -13,6 +13,8 @@
 # Usage: player_e2e.sh KESTO_PLAYER KESTO_TAG CLOSE_WINDOW OUTPUT_DIR
 # OUTPUT_DIR receives the screenshots and logs; it is kept when the test fails.
 set -Eeuo pipefail
+# shellcheck source=tests/e2e/e2e_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 
 if [ $# -ne 4 ]; then
   echo "usage: $0 KESTO_PLAYER KESTO_TAG CLOSE_WINDOW OUTPUT_DIR" >&2
@@ -61,8 +63,6 @@ fail() {
   exit 1
 }
 
-alive() { [ -n "$1" ] && kill -0 "$1" 2>/dev/null; }
-
 stop_process() {  # pid: TERM, then KILL if it lingers
   local pid=$1
   alive "$pid" || return 0
@@ -92,18 +92,6 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 trap 'fail "command failed at line $LINENO: $BASH_COMMAND"' ERR
-
-# poll SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds; fails
-# after SECONDS.
-poll() {
-  local seconds=$1
-  shift
-  local deadline=$(($(date +%s%N) + seconds * 1000000000))
-  until "$@"; do
-    [ "$(date +%s%N)" -lt "$deadline" ] || return 1
-    sleep 0.1
-  done
-}
 
 for tool in Xvfb xdotool import convert compare djpeg cmp timeout od stat ffprobe; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps.sh installs it)"
@@ -157,18 +145,6 @@ decode() {
     djpeg -dct float -ppm -outfile "$root/frames/$n.ppm" "$root/frames/$n.jpg" ||
       fail "djpeg cannot decode frame $n"
   fi
-}
-
-# Largest difference of one colour channel between two pictures, 0 to 255;
-# 999 when they differ in size.
-max_difference() {
-  local report
-  report=$(compare -metric PAE "$1" "$2" null: 2>&1) || true
-  # "RAW (NORMALISED)", the normalised value a fraction of full scale
-  case $report in
-    [0-9]*\(*\)) awk -v r="$report" 'BEGIN { sub(/.*\(/, "", r); printf "%d\n", r * 255 + 0.5 }' ;;
-    *) echo 999 ;;
-  esac
 }
 
 # shot_path NAME: sets $shot to $out/NN-NAME.png, numbered in the order taken.

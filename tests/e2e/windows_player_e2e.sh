@@ -13,6 +13,8 @@
 # WINEPREFIX names the Wine prefix to use (made ready beforehand). OUTPUT_DIR
 # receives the screenshots and logs; it is kept when the test fails.
 set -Eeuo pipefail
+# shellcheck source=tests/e2e/e2e_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 
 if [ $# -ne 3 ]; then
   echo "usage: $0 KESTO_PLAYER_EXE HOST_KESTO_TAG OUTPUT_DIR" >&2
@@ -44,7 +46,6 @@ fail() {
   printf 'FAIL: %s\n' "$*" >&2
   exit 1
 }
-alive() { [ -n "$1" ] && kill -0 "$1" 2>/dev/null; }
 
 cleanup() {
   local status=$?
@@ -71,27 +72,6 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 trap 'fail "command failed at line $LINENO: $BASH_COMMAND"' ERR
-
-# poll SECONDS COMMAND...: runs COMMAND every 0.2 s until it succeeds.
-poll() {
-  local deadline=$(($(date +%s) + $1))
-  shift
-  until "$@"; do
-    [ "$(date +%s)" -lt "$deadline" ] || return 1
-    sleep 0.2
-  done
-}
-
-# Largest difference of one colour channel between two pictures, 0 to 255;
-# 999 when they differ in size.
-max_difference() {
-  local report
-  report=$(compare -metric PAE "$1" "$2" null: 2>&1) || true
-  case $report in
-    [0-9]*\(*\)) awk -v r="$report" 'BEGIN { sub(/.*\(/, "", r); printf "%d\n", r * 255 + 0.5 }' ;;
-    *) echo 999 ;;
-  esac
-}
 
 for tool in Xvfb xdotool import convert compare djpeg cmp od wine wineserver; do
   command -v "$tool" >/dev/null || fail "$tool is not installed"
