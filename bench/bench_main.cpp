@@ -142,13 +142,19 @@ std::vector<ResultRow> FastestPlaybackRows(BenchWindow& window, const Ring& ring
     decodes.push_back((ThreadCpuSeconds() - start) / Frames);
     displays.push_back(MeasureDisplay(window, ring, frames, 1).Ours);
   }
+  std::vector<double> scanningRates;
+  for (int rep = 0; rep < PlaybackRepetitions; ++rep) {
+    scanningRates.push_back(MeasureFastestPlaybackWhileScanning(window, Frames, ring.Folder).FramesPerSecond);
+  }
   const double rate = Median(rates);
+  const double scanningRate = Median(scanningRates);
   const double displaySeconds = Median(displays);
   const double limit = 1000.0 / (1.0 + displaySeconds * 1000);
+  const std::string limitText = "limit 1000 / (1 + " + Fixed(displaySeconds * 1000, 3) + ") = " + Fixed(limit, 1);
   const std::string prefix = "Fastest playback (SpeedStep 0), " + Name(size) + ", 2,000 frames, ";
-  return {{prefix + "frames per second", Fixed(rate, 1),
-           "limit 1000 / (1 + " + Fixed(displaySeconds * 1000, 3) + ") = " + Fixed(limit, 1), rate / limit,
-           "ratio >= 0.90", rate / limit >= 0.9},
+  return {{prefix + "frames per second", Fixed(rate, 1), limitText, rate / limit, "ratio >= 0.90", rate / limit >= 0.9},
+          {prefix + "frames per second while the activity scan runs beside it", Fixed(scanningRate, 1), limitText,
+           scanningRate / limit, "ratio >= 0.90", scanningRate / limit >= 0.9},
           CostRow(prefix + "processor time of the whole process per frame", Median(cpus), "libjpeg", Median(decodes),
                   size.PlaybackCpuLimit, true)};
 }

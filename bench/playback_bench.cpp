@@ -1,9 +1,15 @@
 #include "bench/playback_bench.h"
 
 #include <QTimer>
+#include <algorithm>
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 #include "bench/measure.h"
+#include "jobs/activity_job.h"
+#include "os/processors.h"
+#include "recording/recording_set.h"
 
 namespace kesto::bench {
 
@@ -22,6 +28,28 @@ FastestPlayback MeasureFastestPlayback(BenchWindow& window, int frames) {
   const int shown = player.Context().CurrentFrame - first;
   if (shown != frames) throw std::runtime_error("playback stopped early");
   return {shown / (elapsed - player::PlaybackStartPauseMs / 1000.0), cpu / shown};
+}
+
+FastestPlayback MeasureFastestPlaybackWhileScanning(BenchWindow& window, int frames, const std::string& folder) {
+  std::atomic<bool> stop{false};
+  std::atomic<int> scans{0};
+  std::jthread scanner([&] {
+    jobs::JobControl control;
+    control.Cancel = &stop;
+    jobs::ActivityRequest request;
+    request.Background = true;
+    request.Threads = std::max(1, os::UsableProcessors() - 2);
+    while (!stop) {
+      recording::ReadableRecording recording;
+      if (recording.Open(folder) == recording::OpenUnknown) return;
+      if (jobs::ScanActivity(recording, request, control).Ok()) ++scans;
+    }
+  });
+  const FastestPlayback playback = MeasureFastestPlayback(window, frames);
+  stop = true;
+  scanner.join();
+  if (scans == 0) throw std::runtime_error("no activity scan ran beside the playback");
+  return playback;
 }
 
 IdlePlayback MeasureDefaultSpeedPlayback(BenchWindow& window, double seconds) {

@@ -1,6 +1,8 @@
 // Playback through the real play button of the main window.
 #pragma once
 
+#include <string>
+
 #include "bench/bench_window.h"
 
 namespace kesto::bench {
@@ -14,6 +16,11 @@ struct FastestPlayback {
   double CpuPerFrame = 0;
 };
 FastestPlayback MeasureFastestPlayback(BenchWindow& window, int frames);
+
+// The same while the activity scan runs over the recording in folder all
+// along, again and again, as the window runs it beside its playback: in the
+// background, decoding on all processors but two.
+FastestPlayback MeasureFastestPlaybackWhileScanning(BenchWindow& window, int frames, const std::string& folder);
 
 // Playback at the window's starting speed for `seconds`, stopped by a
 // second press of the button: processor seconds of the whole process per

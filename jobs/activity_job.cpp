@@ -13,6 +13,7 @@
 #include "imaging/block_means.h"
 #include "jobs/frame_verdict.h"
 #include "os/processors.h"
+#include "os/thread_priority.h"
 
 namespace kesto::jobs {
 namespace {
@@ -193,6 +194,7 @@ os::Result<ActivityScan> ScanActivity(recording::ReadableRecording& recording, c
   const std::int32_t total = recording.TotalFrames();
   const auto span = recording::ResolveFrameBounds(recording.Reader(), total, request.From, request.To);
   if (!span.Ok()) return os::Failure{recording.Path() + ": " + span.Error()};
+  if (request.Background) os::RunThisThreadInBackground();
   ActivityScan scan{*span, ActivityTrack(span->First), {}, false};
   const std::int64_t frames = std::int64_t{span->Last} - span->First + 1;
   const std::int64_t chunks = (frames + ChunkFrames - 1) / ChunkFrames;
@@ -218,7 +220,8 @@ os::Result<ActivityScan> ScanActivity(recording::ReadableRecording& recording, c
   const std::int32_t first = span->First, last = span->Last;
   std::vector<std::jthread> workers;
   for (auto& decoder : decoders) {
-    workers.emplace_back([&ring, &decoder = *decoder, first, last] {
+    workers.emplace_back([&ring, &decoder = *decoder, first, last, background = request.Background] {
+      if (background) os::RunThisThreadInBackground();
       while (const auto chunk = ring.Take()) {
         const auto start = static_cast<std::int32_t>(first + *chunk * ChunkFrames);
         const std::int32_t end = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{last} + 1, std::int64_t{start} + ChunkFrames));

@@ -32,6 +32,9 @@ struct ActivityRequest {
   // thread that runs the job: a window draws its timeline from them while
   // the scan goes on.
   std::function<void(const FrameScore&)> OnFrame;
+  // Every thread of the scan, the caller's included, gives way to any other
+  // work (os/thread_priority.h): a window's scan never slows its playback.
+  bool Background = false;
 };
 
 struct ActivityScan {

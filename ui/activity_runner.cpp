@@ -1,11 +1,11 @@
 #include "ui/activity_runner.h"
 
-#include <QThread>
 #include <algorithm>
 #include <mutex>
 
 #include "jobs/activity_cache.h"
 #include "os/processors.h"
+#include "os/thread_priority.h"
 #include "ui/job_runner.h"
 
 namespace kesto::ui {
@@ -48,8 +48,8 @@ void ActivityRunner::Start(const std::string& path, std::optional<jobs::PictureR
   feed_ = feed;
   job_ = new JobThread(
       [feed, path, region](const jobs::JobControl& control) {
-        // The window's picture comes first.
-        QThread::currentThread()->setPriority(QThread::LowestPriority);
+        // The window's picture comes first: this thread, and the scan's.
+        os::RunThisThreadInBackground();
         recording::ReadableRecording recording;
         if (recording.Open(path) == recording::OpenUnknown || recording.TotalFrames() <= 0) return;
         const auto cache = jobs::ActivityCache::OfUser();
@@ -69,6 +69,7 @@ void ActivityRunner::Start(const std::string& path, std::optional<jobs::PictureR
         // for the window.
         request.Threads = std::max(1, os::UsableProcessors() - 2);
         request.OnFrame = [&feed](const jobs::FrameScore& score) { feed->Add(score); };
+        request.Background = true;
         auto scan = jobs::ScanActivity(recording, request, control);
         if (!scan.Ok() || scan->Cancelled) return;
         // A failure to keep it costs only the next opening's time.

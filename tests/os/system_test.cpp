@@ -1,21 +1,26 @@
 // What os/ asks of the system, on every system it runs on: UTF-8 names,
 // the private temporary folder, the program's own path, loading a module
 // from beside it and trusting it, files created only where nothing is, and
-// the interrupt scope.
+// the interrupt scope, and a thread that gives way.
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
 #include <windows.h>
 #include <aclapi.h>
 #else
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "os/interrupt.h"
@@ -24,6 +29,7 @@
 #include "os/processors.h"
 #include "os/posix_file.h"
 #include "os/private_temp_dir.h"
+#include "os/thread_priority.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/links.h"
 #include "tests/support/temp_folder.h"
@@ -215,6 +221,36 @@ TEST(SystemInterrupt, TheFirstStopRequestIsKept) {
   EXPECT_EQ(scope.Signal(), SIGTERM);
 #endif
   EXPECT_NE(InterruptedStatus(scope.Signal()), 0);
+}
+
+// The system's own account of a thread's share; none where it keeps none
+// per thread.
+std::optional<int> ThisThreadsPriority() {
+#if defined(_WIN32)
+  return ::GetThreadPriority(::GetCurrentThread());
+#elif defined(__linux__)
+  return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+#else
+  return std::nullopt;
+#endif
+}
+
+TEST(SystemThreads, ABackgroundThreadGivesWayAndTheOthersKeepTheirShare) {
+  const auto mine = ThisThreadsPriority();
+  std::optional<int> background, started;
+  std::thread([&] {
+    RunThisThreadInBackground();
+    background = ThisThreadsPriority();
+    std::thread([&] { started = ThisThreadsPriority(); }).join();
+  }).join();
+  if (!mine) GTEST_SKIP() << "the system keeps no share per thread";
+#ifdef _WIN32
+  EXPECT_EQ(background, THREAD_PRIORITY_IDLE);
+#else
+  EXPECT_EQ(background, 19);
+  EXPECT_EQ(started, 19);  // inherited by the threads it starts
+#endif
+  EXPECT_EQ(ThisThreadsPriority(), mine);
 }
 
 }  // namespace
