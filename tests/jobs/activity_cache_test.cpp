@@ -3,9 +3,7 @@
 // a damaged or foreign file ignored, the folder pruned oldest first.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -31,8 +29,10 @@ std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> Listing(con
 }
 
 void SetModified(const std::string& path, std::int64_t seconds) {
-  const timespec times[2] = {{seconds, 0}, {seconds, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+  const std::chrono::sys_seconds when{std::chrono::seconds(seconds)};
+  std::error_code error;
+  fs::last_write_time(path, fs::file_time_type::clock::from_sys(when), error);
+  ASSERT_FALSE(error) << path << ": " << error.message();
 }
 
 // A recording of a thing left at frame 12, with one bad frame, and its scan.
@@ -199,6 +199,14 @@ TEST_F(ActivityCacheTest, TheFolderIsPrunedOldestFirstToItsBound) {
   EXPECT_TRUE(bounded.Load(recording_, third.Span));
 }
 
+#ifdef _WIN32
+// The local application data folder, which stays on this computer.
+TEST(ActivityCacheFolderTest, TheUsersCacheFolderIsInTheLocalApplicationData) {
+  const auto cache = ActivityCache::OfUser();
+  ASSERT_TRUE(cache);
+  EXPECT_NE(cache->Folder().find("/kesto-player/cache/"), std::string::npos) << cache->Folder();
+}
+#else
 TEST(ActivityCacheFolderTest, TheUsersCacheFolderFollowsTheEnvironment) {
   const char* xdg = std::getenv("XDG_CACHE_HOME");
   const char* home = std::getenv("HOME");
@@ -215,6 +223,7 @@ TEST(ActivityCacheFolderTest, TheUsersCacheFolderFollowsTheEnvironment) {
   if (xdg) ::setenv("XDG_CACHE_HOME", savedXdg.c_str(), 1);
   if (home) ::setenv("HOME", savedHome.c_str(), 1);
 }
+#endif
 
 }  // namespace
 }  // namespace kesto::jobs
