@@ -102,7 +102,9 @@ TEST_F(ActivityCacheTest, AStoredScanIsLoadedWholeAndNothingIsWrittenBesideTheRe
   EXPECT_EQ(EventsIn(loaded->Track, {})->size(), 1u);
   EXPECT_EQ(Listing(recordingFolder_.Path()), before);
   ASSERT_EQ(CacheFiles().size(), 1u);
+#ifndef _WIN32  // there the folder takes the user's own profile's access rules
   EXPECT_EQ(fs::status(cacheFolder_.Path() + "kesto-player").permissions() & fs::perms::all, fs::perms::owner_all);
+#endif
 
   // Another stretch of the same recording is another scan.
   EXPECT_FALSE(cache_.Load(recording_, {0, 22}));
@@ -122,10 +124,12 @@ TEST_F(ActivityCacheTest, AChangeToAnyFileOfTheRecordingFindsNothing) {
       {"data file touched", [&] { SetModified(data, 1'000'000'000); }},
       {"index touched", [&] { SetModified(index, 1'000'000'000); }},
       {"data file grown", [&] { fs::resize_file(data, fs::file_size(data) + 1); }},
+#ifndef _WIN32  // Windows refuses to replace a file the recording holds open
       {"index replaced by a copy", [&] {
          fs::copy_file(index, index + ".new");
          fs::rename(index + ".new", index);
        }},
+#endif
   };
   for (const auto& change : changes) {
     SCOPED_TRACE(change.Name);
