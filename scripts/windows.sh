@@ -438,7 +438,8 @@ build_project() {
   cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DKESTO_WINDOWS_PREFIXES="$(prefix_list)" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-    -DKESTO_BUILD_TESTS="${KESTO_WINDOWS_TESTS:-ON}" -DKESTO_BUILD_BENCH=OFF
+    -DKESTO_BUILD_TESTS="${KESTO_WINDOWS_TESTS:-ON}" -DKESTO_BUILD_BENCH=OFF -DKESTO_WERROR=ON \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
   nice -n 19 cmake --build "$build_dir"
 }
 
