@@ -19,7 +19,8 @@ class Utf8Console {
   Utf8Console& operator=(const Utf8Console&) = delete;
 
  private:
-  unsigned former_ = 0;  // the code page to give back; 0: none was changed
+  // The code page to give back; 0: none was changed (none ever on POSIX).
+  [[maybe_unused]] unsigned former_ = 0;
 };
 
 }  // namespace kesto::os
