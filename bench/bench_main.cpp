@@ -284,6 +284,10 @@ void PlayOnly(const std::string& dataDir, int width, int height) {
   const FastestPlayback playback = MeasureFastestPlayback(window, Frames);
   std::cout << "fastest playback: " << Fixed(playback.FramesPerSecond, 1) << " frames per second, "
             << Ms(playback.CpuPerFrame) << " processor time per frame\n";
+  const FastestPlayback scanning = MeasureFastestPlaybackWhileScanning(window, Frames, ring.Folder);
+  std::cout << "fastest playback while the activity scan runs beside it: " << Fixed(scanning.FramesPerSecond, 1)
+            << " frames per second (" << Fixed(scanning.FramesPerSecond / playback.FramesPerSecond, 2)
+            << " of the above)\n";
 }
 
 void ZoomOnly(const std::string& dataDir) {
