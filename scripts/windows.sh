@@ -279,6 +279,11 @@ build_qtbase() {
   )
   local off=() feature
   for feature in "${features[@]}"; do off+=("-DFEATURE_$feature=OFF"); done
+  # Qt 6.4's Windows plugin uses the DirectWrite font database whenever
+  # directwrite3 is on, but Gui builds it only with direct2d as well: the
+  # plugin is made to ask for both, as Gui does (the GDI fonts serve).
+  sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' \
+    "$source/src/plugins/platforms/windows/qwindowsintegration.cpp"
   # Qt would force -O3 on Core and Gui; -O2 compiles faster.
   cmake_cross -S "$source" -B . -DCMAKE_INSTALL_PREFIX="$out" \
     -DQT_USE_DEFAULT_CMAKE_OPTIMIZATION_FLAGS=ON \
