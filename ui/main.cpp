@@ -18,7 +18,9 @@ int main(int argc, char** argv) {
   // A file that reaches the size limit fails its write, so a snapshot or
   // an export reports it and removes its unfinished output, instead of the
   // program dying and leaving that behind.
+#ifdef SIGXFSZ  // Windows has no file size limit, nor its signal
   ::signal(SIGXFSZ, SIG_IGN);
+#endif
   // Fixed before any window exists: snapshots go below the folder the
   // program was started in.
   const std::string captureDir = QDir::currentPath().toStdString() + "/capture/";
