@@ -51,7 +51,7 @@ same() {
   done
   if ! cmp -s "$root/host.txt" "$root/windows.txt"; then
     echo "DIFFERS: $name" >&2
-    diff "$root/host.txt" "$root/windows.txt" | head -n 20 >&2
+    diff "$root/host.txt" "$root/windows.txt" | head -n 20 >&2 || true
     faults=$((faults + 1))
   fi
 }
@@ -60,9 +60,11 @@ same() {
 # or a folder.
 same_files() {
   checked=$((checked + 1))
-  if [ ! -e "$root/host-$last" ] || ! diff -r "$root/host-$last" "$root/windows-$last" >/dev/null 2>&1; then
+  # Neither writing anything (a frame out of range) is the same too.
+  if [ ! -e "$root/host-$last" ] && [ ! -e "$root/windows-$last" ]; then return; fi
+  if ! diff -r "$root/host-$last" "$root/windows-$last" >/dev/null 2>&1; then
     echo "DIFFERS: $1" >&2
-    diff -r "$root/host-$last" "$root/windows-$last" 2>&1 | head -n 5 >&2
+    diff -r "$root/host-$last" "$root/windows-$last" 2>&1 | head -n 5 >&2 || true
     faults=$((faults + 1))
   fi
 }
@@ -78,7 +80,7 @@ same_video() {
   done
   if ! cmp -s "$root/host.packets" "$root/windows.packets" || [ ! -s "$root/host.packets" ]; then
     echo "DIFFERS: $1" >&2
-    diff "$root/host.packets" "$root/windows.packets" | head -n 10 >&2
+    diff "$root/host.packets" "$root/windows.packets" | head -n 10 >&2 || true
     faults=$((faults + 1))
   fi
 }
