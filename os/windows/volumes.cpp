@@ -10,8 +10,11 @@ namespace kesto::os {
 bool IsRemovableVolume(const std::string& root) {
   std::wstring wide = windows::Wide(root);
   if (wide.empty()) return false;
-  // The call wants the root with its trailing separator: "e:\".
-  if (wide.back() != L'\\' && wide.back() != L'/') wide += L'\\';
+  // The call wants the root with a trailing backslash: "e:\".
+  for (wchar_t& c : wide) {
+    if (c == L'/') c = L'\\';
+  }
+  if (wide.back() != L'\\') wide += L'\\';
   return ::GetDriveTypeW(wide.c_str()) == DRIVE_REMOVABLE;
 }
 

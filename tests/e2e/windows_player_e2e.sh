@@ -94,22 +94,29 @@ decode() {
 }
 for n in 0 1 2; do decode "$n"; done
 
-step "Drive e: for the card"
-ln -s "$root/card" "$drive_link"
-wine reg add 'HKLM\Software\Wine\Drives' /v e: /d floppy /f >/dev/null 2>&1
-
-step "Starting kesto-player.exe on $recording"
+step "A private X server, and drive e: for the card"
 Xvfb ":$display_no" -screen 0 1280x1024x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
 xvfb_pid=$!
 export DISPLAY=:$display_no
 poll 10 xdotool getmouselocation >/dev/null 2>&1 || fail "Xvfb did not start; see $out/xvfb.log"
+# Wine's server and its desktop process stay bound to the display they
+# started on: one started without ours would hide every window from it.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+ln -s "$root/card" "$drive_link"
+wine reg add 'HKLM\Software\Wine\Drives' /v e: /d floppy /f >/dev/null 2>&1
+# The drives' kinds are read as Wine's server starts: it is let go once
+# the registry is written, and the player starts a new one.
+timeout 30 wineserver -w 2>/dev/null || wineserver -k 2>/dev/null || true
+
+step "Starting kesto-player.exe on $recording"
 # Wine takes a path of this system as one on drive z:.
 (cd "$root/work" && exec wine "$player_exe" "$recording") >"$out/player.log" 2>&1 &
 player_pid=$!
 
 find_main() {
   alive "$player_pid" || fail "kesto-player.exe ended at start; see $out/player.log"
-  main=$(xdotool search --onlyvisible --name "^${title} - " 2>/dev/null | head -n 1)
+  main=$(xdotool search --name "^${title} - " 2>/dev/null | head -n 1)
   [ -n "$main" ]
 }
 poll 90 find_main || fail "no window named \"$title - FOLDER\" appeared; see $out/player.log"
@@ -121,13 +128,31 @@ menu_h=$((HEIGHT - client_height - timeline_height))
 [ "$menu_h" -gt 8 ] && [ "$menu_h" -lt 60 ] || fail "the main window is $HEIGHT pixels high: no menu bar above the client"
 
 # shows N NAME: the picture area shows frame N within the tolerance; the
-# window goes to $out/NAME.png.
+# screen goes to $out/NAME.png. Wine may place the client a pixel off the
+# window's X geometry: the first frame is looked for within 2 pixels of
+# where it belongs, and every later one must be drawn exactly there too.
+picture_left="" picture_top=""
 shows() {
+  local dx dy
   xdotool mousemove 1275 1019
   import -window root "$out/$2.png"
-  convert "$out/$2.png" -crop "${picture_w}x${picture_h}+$((main_x + picture_x))+$((main_y + menu_h + picture_y))" \
-    +repage "$root/crop.ppm"
-  [ "$(max_difference "$root/crop.ppm" "$root/$1.ppm")" -le "$tolerance" ]
+  if [ -n "$picture_left" ]; then
+    convert "$out/$2.png" -crop "${picture_w}x${picture_h}+$picture_left+$picture_top" +repage "$root/crop.ppm"
+    [ "$(max_difference "$root/crop.ppm" "$root/$1.ppm")" -le "$tolerance" ]
+    return
+  fi
+  for dy in 0 1 -1 2 -2; do
+    for dx in 0 1 -1 2 -2; do
+      convert "$out/$2.png" -crop "${picture_w}x${picture_h}+$((main_x + picture_x + dx))+$((main_y + menu_h + picture_y + dy))" \
+        +repage "$root/crop.ppm"
+      if [ "$(max_difference "$root/crop.ppm" "$root/$1.ppm")" -le "$tolerance" ]; then
+        picture_left=$((main_x + picture_x + dx)) picture_top=$((main_y + menu_h + picture_y + dy))
+        say "the picture is drawn at $dx,$dy pixels from where the window's geometry puts it"
+        return 0
+      fi
+    done
+  done
+  return 1
 }
 poll 20 shows 0 first || fail "the first frame is not drawn as djpeg draws it; see $out/first.png"
 say "frame 0 drawn as djpeg draws it"
@@ -143,7 +168,7 @@ say "Right and Left step frame by frame"
 step "A snapshot with S"
 xdotool key s
 find_box() {
-  box=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | grep -vx "$main" | head -n 1)
+  box=$(xdotool search --name "^${title}\$" 2>/dev/null | grep -vx "$main" | head -n 1)
   [ -n "$box" ]
 }
 poll 10 find_box || fail "S showed no message box"
@@ -157,11 +182,13 @@ say "capture\\${base_name}1.jpg is frame 1's JPEG byte for byte"
 
 step "The clock file on drive e:"
 # The clock window is the first item of the second menu; the menu titles'
-# places depend on the font, so the menu is walked with the keyboard.
+# places depend on the font, so they are found on the screen (the columns
+# holding text; an inactive window's titles are grey), and the menu is
+# walked with the keyboard.
 xdotool windowfocus --sync "$main" 2>/dev/null || true
 menu_titles() {
   convert "$1" -crop "${client_width}x$((menu_h - 2))+$main_x+$main_y" +repage -colorspace gray \
-    -threshold 50% -scale "${client_width}x1!" -depth 8 txt:- |
+    -threshold 80% -scale "${client_width}x1!" -depth 8 txt:- |
     awk -F'[,:() ]+' '
       NR == 1 || $3 == 255 { next }
       start != "" && $1 - end > 6 { print int((start + end) / 2); start = "" }
@@ -176,16 +203,21 @@ xdotool mousemove $((main_x + second)) $((main_y + menu_h / 2)) click 1
 sleep 1
 xdotool key Down Return
 find_clock() {
-  clock=$(xdotool search --onlyvisible --name "^${clock_title}\$" 2>/dev/null | head -n 1)
+  clock=$(xdotool search --name "^${clock_title}\$" 2>/dev/null | head -n 1)
   [ -n "$clock" ]
 }
 poll 10 find_clock || fail "no clock window named $clock_title"
 eval "$(xdotool getwindowgeometry --shell "$clock")"
 import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" "$out/clock.png"
+# Should e: not be preselected, the file would go to the current drive, z:,
+# which Wine maps to this system's root: nothing may be there before, and
+# what comes is taken away again.
+stray=/timesync.bin
+[ ! -e "$stray" ] || fail "$stray exists already; the clock step could not tell its own file from it"
 before=$(date '+%Y %m %d %H %M')
 xdotool mousemove $((X + express_x)) $((Y + express_y)) click 1
 find_clock_box() {
-  box=$(xdotool search --onlyvisible --name "^${clock_title}\$" 2>/dev/null | grep -vx "$clock" | head -n 1)
+  box=$(xdotool search --name "^${clock_title}\$" 2>/dev/null | grep -vx "$clock" | head -n 1)
   [ -n "$box" ]
 }
 poll 10 find_clock_box || fail "the clock button showed no message box; see $out/clock.png"
@@ -194,6 +226,10 @@ import -window root "$out/clock-box.png"
 xdotool windowfocus --sync "$box" 2>/dev/null || true
 xdotool key Return
 file="$root/card/timesync.bin"
+if [ -e "$stray" ]; then
+  rm -f "$stray"
+  fail "the clock file went to z:\\ (this system's root), not to the removable drive e:; see $out/clock.png"
+fi
 [ -f "$file" ] || fail "no timesync.bin on drive e: (the card holds: $(ls -A "$root/card")); see $out/clock.png"
 [ "$(stat -c %s "$file")" -eq 11 ] || fail "timesync.bin is $(stat -c %s "$file") bytes, not 11"
 # "T:", the year past 2000, month, day, hour, minute, then ":T;" and the
@@ -213,7 +249,10 @@ esac
 xdotool key --window "$clock" Escape 2>/dev/null || true
 
 step "Ctrl+Q ends it"
-xdotool windowfocus --sync "$main" 2>/dev/null || true
+# A click on a label of the main window (nothing happens there) makes it
+# the active one again, over the clock window.
+xdotool mousemove $((main_x + 400)) $((main_y + menu_h + 165)) click 1
+sleep 1
 xdotool key ctrl+q
 ended() { ! alive "$player_pid"; }
 poll 20 ended || fail "kesto-player.exe still runs 20 s after Ctrl+Q"
