@@ -5,15 +5,11 @@
 #include <shlobj.h>
 #include <windows.h>
 
-#include <memory>
-
 #include "os/posix_file.h"
 #include "os/windows/win32.h"
 
 namespace kesto::os {
 namespace {
-
-constexpr std::int64_t UnixEpochTicks = 116444736000000000;  // 100 ns steps from 1601 to 1970
 
 bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
 
@@ -33,7 +29,7 @@ std::optional<std::string> UserCacheFolder(const std::string& name) {
 Status MakeFolders(const std::string& path) {
   const std::wstring wide = windows::Wide(path);
   // Each folder of the path in turn, from the first below the drive's
-  // root ("c:/") or the share ("//server/share/") down.
+  // root ("c:/") down.
   std::size_t start = 0;
   if (wide.size() >= 3 && wide[1] == L':' && IsSeparator(wide[2])) start = 3;
   for (std::size_t end = start; end <= wide.size(); ++end) {
@@ -59,11 +55,11 @@ std::vector<FolderFile> RegularFilesIn(const std::string& folder) {
     if ((entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0) {
       continue;
     }
-    const std::int64_t ticks = static_cast<std::int64_t>((static_cast<std::uint64_t>(entry.ftLastWriteTime.dwHighDateTime) << 32) |
-                                                         entry.ftLastWriteTime.dwLowDateTime) -
-                               UnixEpochTicks;
+    const std::int64_t ticks =
+        windows::UnixTicksOf(entry.ftLastWriteTime.dwHighDateTime, entry.ftLastWriteTime.dwLowDateTime);
     files.push_back({windows::Utf8(entry.cFileName),
-                     (static_cast<std::uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow, ticks / 10000000});
+                     (static_cast<std::uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow,
+                     ticks / windows::TicksPerSecond});
   } while (::FindNextFileW(find, &entry));
   ::FindClose(find);
   return files;

@@ -10,20 +10,17 @@
 namespace kesto::os {
 namespace {
 
-// 100-nanosecond steps from 1601 to 1970.
-constexpr std::int64_t UnixEpochTicks = 116444736000000000;
-
 std::optional<FileIdentity> IdentityOfHandle(HANDLE file) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (file == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(file, &info)) return std::nullopt;
-  const std::int64_t ticks = static_cast<std::int64_t>(
-      (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime) -
-                             UnixEpochTicks;
-  const std::int64_t seconds = ticks >= 0 ? ticks / 10000000 : -((-ticks + 9999999) / 10000000);
+  const std::int64_t ticks = windows::UnixTicksOf(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
+  // Whole seconds rounded down, nanoseconds 0 to 999,999,999, as POSIX gives them.
+  const std::int64_t seconds = ticks >= 0 ? ticks / windows::TicksPerSecond
+                                          : -((-ticks + windows::TicksPerSecond - 1) / windows::TicksPerSecond);
   return FileIdentity{info.dwVolumeSerialNumber,
                       (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
                       (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow, seconds,
-                      (ticks - seconds * 10000000) * 100};
+                      (ticks - seconds * windows::TicksPerSecond) * 100};
 }
 
 }  // namespace

@@ -87,4 +87,9 @@ void* CurrentUser::Sid() const {
   return token_.empty() ? nullptr : reinterpret_cast<const TOKEN_USER*>(token_.data())->User.Sid;
 }
 
+std::int64_t UnixTicksOf(unsigned long high, unsigned long low) {
+  constexpr std::int64_t UnixEpochTicks = 116444736000000000;  // from 1601 to 1970
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low) - UnixEpochTicks;
+}
+
 }  // namespace kesto::os::windows

@@ -3,6 +3,7 @@
 // system's error messages.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ std::string PathFromSystem(const std::wstring& path);
 // and junctions resolved, in the "\\?\" form that any name may be added
 // to; empty on failure, with the system's error set.
 std::wstring FinalPathOf(void* handle);
+
+// A file time (a FILETIME's two halves: 100-nanosecond steps since 1601)
+// as 100-nanosecond steps since 1970, the POSIX epoch; negative before it.
+std::int64_t UnixTicksOf(unsigned long high, unsigned long low);
+inline constexpr std::int64_t TicksPerSecond = 10000000;
 
 // The system's message for error code (a GetLastError value), in UTF-8,
 // without the trailing period and line break.
