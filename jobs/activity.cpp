@@ -164,6 +164,15 @@ std::size_t ActivityTrack::BytesPerFrame() const {
   return sizeof(std::int64_t) + sizeof(FrameActivity) + (grid_ ? sizeof(std::uint64_t) * static_cast<std::size_t>(grid_->MapWords()) : 0);
 }
 
+std::vector<FrameScore> ScoresIn(const ActivityTrack& track, const std::optional<PictureRegion>& region) {
+  std::vector<FrameScore> scores;
+  if (!track.Grid()) return scores;
+  const RegionMask mask(*track.Grid(), region);
+  scores.reserve(static_cast<std::size_t>(track.Size()));
+  for (std::int32_t i = 0; i < track.Size(); ++i) scores.push_back(track.ScoreOf(i, mask));
+  return scores;
+}
+
 os::Result<std::vector<ActivityEvent>> EventsIn(const ActivityTrack& track, const std::optional<PictureRegion>& region) {
   std::vector<ActivityEvent> events;
   if (!track.Grid()) return events;  // no good frame: nothing changed anywhere

@@ -150,6 +150,11 @@ class ActivityTrack {
 os::Result<std::vector<ActivityEvent>> EventsIn(const ActivityTrack& track,
                                                 const std::optional<PictureRegion>& region);
 
+// Each kept frame's score in region, as the scan told them: what a timeline
+// draws again for a new region without decoding. None before the grid is
+// known.
+std::vector<FrameScore> ScoresIn(const ActivityTrack& track, const std::optional<PictureRegion>& region);
+
 // Compares each good frame's block means with the last good frame's and
 // tells which cells changed, robust to what a still camera's picture does
 // on its own:

@@ -22,8 +22,9 @@ void Player::PlayButtonPress() {
       std::int32_t next = context_.CurrentFrame + 1;
       if (skipQuiet_ && activity_ != nullptr) {
         // The next frame inside an event; after the last event, the end.
-        const auto event = std::find_if(events_.begin(), events_.end(),
-                                        [next](const jobs::ActivityEvent& e) { return e.LastFrame >= next; });
+        // The events lie in frame order: found by halving, not walked.
+        const auto event = std::partition_point(events_.begin(), events_.end(),
+                                                [next](const jobs::ActivityEvent& e) { return e.LastFrame < next; });
         if (event == events_.end()) break;
         next = std::max(next, event->FirstFrame);
       }

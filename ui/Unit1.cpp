@@ -519,13 +519,9 @@ void TForm1::ShowActivity() {
 void TForm1::RescoreActivity() {
   const jobs::ActivityScan* scan = player_.Activity();
   if (scan == nullptr || !scan->Track.Grid()) return;
-  const jobs::RegionMask mask(*scan->Track.Grid(), player_.Region());
   activity_.clear();
   activityPeak_ = 0;
-  for (std::int32_t i = 0; i < scan->Track.Size(); ++i) {
-    const jobs::FrameScore score = scan->Track.ScoreOf(i, mask);
-    AddActivity(score);
-  }
+  for (const jobs::FrameScore& score : jobs::ScoresIn(scan->Track, player_.Region())) AddActivity(score);
   ShowActivity();
 }
 

@@ -23,18 +23,6 @@ struct ActivityRunner::Feed {
   }
 };
 
-namespace {
-
-// The scores of a kept scan in region, as a scan would have told them.
-void ScoresOfKept(const jobs::ActivityScan& scan, const std::optional<jobs::PictureRegion>& region,
-                  std::vector<jobs::FrameScore>& into) {
-  if (!scan.Track.Grid()) return;
-  const jobs::RegionMask mask(*scan.Track.Grid(), region);
-  for (std::int32_t i = 0; i < scan.Track.Size(); ++i) into.push_back(scan.Track.ScoreOf(i, mask));
-}
-
-}  // namespace
-
 ActivityRunner::ActivityRunner(QObject* parent) : QObject(parent) {
   batch_.setInterval(BatchMs);
   connect(&batch_, &QTimer::timeout, this, &ActivityRunner::Drain);
@@ -55,8 +43,7 @@ void ActivityRunner::Start(const std::string& path, std::optional<jobs::PictureR
         const auto cache = jobs::ActivityCache::OfUser();
         if (cache) {
           if (auto kept = cache->Load(recording, {0, recording.TotalFrames() - 1})) {
-            std::vector<jobs::FrameScore> scores;
-            ScoresOfKept(*kept, region, scores);
+            std::vector<jobs::FrameScore> scores = jobs::ScoresIn(kept->Track, region);
             const std::lock_guard hold(feed->Lock);
             feed->Scores = std::move(scores);
             feed->Scan = std::make_shared<const jobs::ActivityScan>(std::move(*kept));
