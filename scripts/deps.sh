@@ -1,5 +1,5 @@
 # Installs the Debian packages that building, running and testing need, when
-# any is missing. Sourced by run.sh and test.sh.
+# any is missing. Sourced by run.sh, test.sh, windows.sh and .ci/run.
 
 KESTO_PACKAGES=(
   build-essential cmake pkg-config
@@ -10,6 +10,17 @@ KESTO_PACKAGES=(
   xvfb xauth xdotool x11-utils imagemagick
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
   desktop-file-utils man-db bash-completion
+)
+
+# What scripts/windows.sh needs besides: the MinGW-w64 cross compiler, Wine
+# to run the tests, and the tools the libraries' builds and the tests use.
+KESTO_WINDOWS_PACKAGES=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+  binutils-mingw-w64-x86-64 mingw-w64-tools
+  wine wine64 xvfb
+  nasm ninja-build perl python3 dpkg-dev ccache zip
+  googletest qt6-base-dev-tools qt6-translations-l10n
+  libjpeg-turbo-progs imagemagick xdotool ffmpeg
 )
 
 kesto_install_missing() {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows package on Debian. Cross-compiles, with Debian's
 # mingw-w64 (posix threads), the libraries the program needs from Debian's own
-# source packages: Qt (Core, Gui, Widgets, Test and the Windows plugins, as
+# source packages: Qt (Core, Gui, Widgets and the Windows plugins, as
 # DLLs), libjpeg-turbo, x264 and FFmpeg (static), and GoogleTest for the tests.
 # Then builds the project with cmake/windows-x86_64.cmake into build-windows/
 # and lays out build-windows/kesto-player-VERSION-windows-x86_64.zip.
@@ -24,15 +24,6 @@ cache="${KESTO_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kesto-player-windo
 toolchain="$root/cmake/windows-x86_64.cmake"
 triple=x86_64-w64-mingw32
 build_dir="$root/build-windows"
-
-WINDOWS_PACKAGES=(
-  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
-  binutils-mingw-w64-x86-64 mingw-w64-tools
-  wine wine64 xvfb
-  nasm ninja-build perl python3 dpkg-dev ccache zip
-  googletest qt6-base-dev-tools qt6-translations-l10n
-  libjpeg-turbo-progs imagemagick xdotool ffmpeg
-)
 
 # Windows' own DLLs, which a package must not carry; anything else imported
 # has to be in the package. Lower case; api-ms-win-* is matched apart.
@@ -68,7 +59,7 @@ parse_args() {
 install_tools() {
   # shellcheck source=scripts/deps.sh
   source "$root/scripts/deps.sh"
-  kesto_install_missing "${WINDOWS_PACKAGES[@]}"
+  kesto_install_missing "${KESTO_WINDOWS_PACKAGES[@]}"
 }
 
 # --- Debian source packages, through an apt state of our own ---------------
@@ -264,14 +255,15 @@ cmake_cross() {
 }
 
 # Qt as DLLs (shipped beside the program, as Qt's LGPL expects), with the
-# host's moc, rcc and uic. Only what the program and its tests use: Core, Gui,
-# Widgets, Test (the window tests link Qt6::Test), the Windows platform plugin
-# and the Vista style; every third-party library bundled. Debian's copy lacks the Wintab header, hence no
+# host's moc, rcc and uic. Only what the program uses: Core, Gui, Widgets,
+# the Windows platform plugin and the Vista style (the window program's own
+# tests, which need Qt's test library, are not built for Windows); every
+# third-party library bundled. Debian's copy lacks the Wintab header, hence no
 # tablet events; without OpenGL there is no dynamic GL to pick either.
 build_qtbase() {
   local source="$1" out="$2"
   local features=(
-    sql network opengl dbus printsupport concurrent xml vulkan
+    sql network opengl dbus printsupport concurrent xml vulkan testlib
     system_zlib system_pcre2 system_harfbuzz system_png system_doubleconversion
     freetype jpeg gif ico direct2d
     textodfwriter textmarkdownreader textmarkdownwriter
@@ -289,7 +281,7 @@ build_qtbase() {
     -DQT_USE_DEFAULT_CMAKE_OPTIMIZATION_FLAGS=ON \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
-    -DINPUT_opengl=no -DFEATURE_testlib=ON "${off[@]}"
+    -DINPUT_opengl=no "${off[@]}"
   # ccache caches nothing compiled with precompiled headers without these.
   CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime \
     cmake --build .
