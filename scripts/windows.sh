@@ -427,6 +427,11 @@ prepare_wine() {
     trap 'wineserver -k 2>/dev/null || true' EXIT
   fi
   "$root/cmake/wine-run.sh" wineboot --init
+  # Windows' dialog font, Tahoma, which Qt's default font names: Debian's
+  # Wine finds fonts-wine's copy only in the prefix's own font folder.
+  # Without it a font with far taller lines stands in, and every line
+  # edit draws its text off its box.
+  cp -n /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
 }
 
 # Configures and builds the project for Windows into build-windows/.

@@ -30,6 +30,7 @@ export WINEPREFIX WINEDEBUG=-all
 # as on Linux; the timeline under the client.
 readonly client_width=571 client_height=343 timeline_height=72
 readonly picture_x=12 picture_y=14 picture_w=352 picture_h=288
+readonly jump_x=472 jump_y=136 jump_w=81 jump_h=28  # the jump box, in the client
 readonly express_x=68 express_y=112  # centre of the clock window's button
 readonly title='Kesto播放器' clock_title='Tavik Player'
 readonly tolerance=1  # a rounding difference between two IDCT builds
@@ -156,6 +157,14 @@ shows() {
 }
 poll 20 shows 0 first || fail "the first frame is not drawn as djpeg draws it; see $out/first.png"
 say "frame 0 drawn as djpeg draws it"
+
+# The jump box's seven places, inside its frame: blue digits on white. A line
+# edit whose font's lines are taller than the box draws nothing in it.
+jump_left=$((picture_left - picture_x + jump_x + 4)) jump_top=$((picture_top - picture_y + jump_y + 4))
+ink=$(convert "$out/first.png" -crop "$((jump_w - 8))x$((jump_h - 8))+$jump_left+$jump_top" +repage \
+  -colorspace gray -threshold 60% -negate -format '%[fx:mean]' info:)
+awk -v ink="$ink" 'BEGIN { exit !(ink > 0.03) }' || fail "the jump box shows no digits (ink $ink); see $out/first.png"
+say "the jump box shows its digits (ink $ink)"
 
 step "Keys step"
 xdotool windowfocus --sync "$main" 2>/dev/null || xdotool windowactivate "$main" 2>/dev/null || true

@@ -15,6 +15,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <csignal>
 #include <filesystem>
@@ -30,6 +31,7 @@
 #include "os/posix_file.h"
 #include "os/private_temp_dir.h"
 #include "os/thread_priority.h"
+#include "os/wake_ups.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/links.h"
 #include "tests/support/temp_folder.h"
@@ -252,6 +254,31 @@ TEST(SystemThreads, ABackgroundThreadGivesWayAndTheOthersKeepTheirShare) {
 #endif
   EXPECT_EQ(ThisThreadsPriority(), mine);
 }
+
+#ifdef _WIN32
+// The fastest pace's waits: the timer's handle is signalled at its deadline
+// and not before, once, and a second Start moves the deadline.
+TEST(SystemWakeUps, TheTimerSignalsAtItsDeadlineOnce) {
+  using Clock = std::chrono::steady_clock;
+  WakeUpTimer timer;
+  EXPECT_EQ(::WaitForSingleObject(timer.Handle(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+
+  auto start = Clock::now();
+  timer.Start(10'000'000);
+  timer.Start(20'000);  // the later Start holds: not ten seconds
+  EXPECT_EQ(::WaitForSingleObject(timer.Handle(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  timer.Wait();
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(20));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  // Seen once: the wait that saw it reset it.
+  EXPECT_EQ(::WaitForSingleObject(timer.Handle(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+
+  start = Clock::now();
+  timer.Start(3'000);
+  EXPECT_EQ(::WaitForSingleObject(timer.Handle(), INFINITE), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(3));
+}
+#endif
 
 }  // namespace
 }  // namespace kesto::os
