@@ -73,16 +73,28 @@ constexpr const char* Notes =
     "understood, an \"error\" member telling a failure; times in it are \"YYYY-MM-DDTHH:MM:SS\".\n"
     "info, frame and make-sample always answer so.\n"
     "verify, extract, export and activity show their progress when standard error is a\n"
+#ifdef _WIN32
+    "terminal. Ctrl+C, Ctrl+Break or closing the console stops them, removes the file being\n"
+    "written and ends with Windows' status for it, 0xC000013A. A new file is written as\n"
+#else
     "terminal. Ctrl-C (SIGINT), SIGTERM or SIGHUP stops them, removes the file being written and\n"
     "ends with 128 + the signal's number: 130, 143 or 129. A new file is written as\n"
+#endif
     "\".NAME.partNUMBER\" beside NAME and renamed when complete; such files left by a run that\n"
     "was killed are never removed by another run, and are named in the error when they leave no\n"
     "free name.\n"
+#ifdef _WIN32
+    "export loads its video writer, kesto-tag-video.dll, from beside the program, else from\n"
+    "..\\lib\\kesto-player\\ beside the program's folder, and only when the module and its folder\n"
+    "belong to you, the administrators or the system and no one else may change them.\n"
+    "Status: 0 done, 1 failed or found fault, 2 wrong command line, 0xC000013A interrupted.\n";
+#else
     "export loads its video writer, kesto-tag-video.so, from beside the program, else from\n"
     "../lib/kesto-player/ beside the program's folder, and only when the module and its folder\n"
     "belong to you or root and neither group nor others may write them.\n"
     "Status: 0 done, 1 failed or found fault, 2 wrong command line, 129, 130 or 143\n"
     "interrupted.\n";
+#endif
 
 bool AsksForHelp(const std::string& word) { return word == "--help" || word == "-h" || word == "help"; }
 
