@@ -18,6 +18,7 @@ struct MessageBoxRecord {
   QString caption;
   MessageIcon icon = MessageIcon::None;
   QString details;
+  bool question = false;  // asked with Yes and No
 
   bool operator==(const MessageBoxRecord&) const = default;
 };
@@ -28,7 +29,12 @@ struct MessageBoxRecord {
 void ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon,
                     const QString& details = QString());
 
-// While one exists, ShowMessageBox records its arguments here and returns at
+// Shows a modal box with Yes and No buttons, No the default, and returns
+// true for Yes.
+bool AskMessageBox(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon,
+                   const QString& details = QString());
+
+// While one exists, ShowMessageBox and AskMessageBox record its arguments here and returns at
 // once instead of showing anything. Captures nest; the newest one records.
 class MessageBoxCapture {
  public:
@@ -39,12 +45,16 @@ class MessageBoxCapture {
 
   const std::vector<MessageBoxRecord>& Records() const { return records_; }
   void Clear() { records_.clear(); }
+  // What AskMessageBox answers while this capture records; No at first.
+  void AnswerYes(bool yes) { answerYes_ = yes; }
 
  private:
   friend void ShowMessageBox(QWidget*, const QString&, const QString&, MessageIcon, const QString&);
+  friend bool AskMessageBox(QWidget*, const QString&, const QString&, MessageIcon, const QString&);
 
   MessageBoxCapture* previous_;
   std::vector<MessageBoxRecord> records_;
+  bool answerYes_ = false;
 };
 
 }  // namespace kesto::desktop

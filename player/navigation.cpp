@@ -1,5 +1,6 @@
 // Moving through a recording: open, step, jump, the position bar and speed.
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "player/flag_scope.h"
@@ -27,22 +28,69 @@ void Player::OpenCommand() {
   if (path) OpenPath(*path);
 }
 
+namespace {
+
+// text with "%1" replaced by value.
+std::string Filled(std::string text, const std::string& value) {
+  const auto at = text.find("%1");
+  return at == std::string::npos ? text : text.replace(at, 2, value);
+}
+
+// The first data file of an incomplete set, in the recorder's order, that
+// is a recording on its own: it opens as its own path opens, so the
+// window's readers beside it see the same frames.
+std::optional<std::string> PresentFileAlone(const recording::RecordingSet& set) {
+  for (const std::string& file : set.PresentDataFiles()) {
+    recording::RecordingSet alone;
+    if (alone.Open(file) == recording::OpenSingleFile && alone.TotalFrames() > 0) return file;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 void Player::OpenPath(const std::string& path) {
-  stamps_ = nullptr;
-  openedPath_ = path;
-  const auto result = recording_.Open(path);
-  if (result == recording::OpenUnknown) {
-    window_.ShowMessage(MainText(TextKey::UnknownFileText), MessageIcon::Error,
-                        path + "\n" + recording::WhyNoRecording(path));
+  // The new recording opens aside: until it has, the one open now stays open
+  // and working, and the window keeps showing it.
+  recording::RecordingSet opened;
+  const auto result = opened.Open(path);
+  if (result != recording::OpenUnknown) {
+    UseRecording(std::move(opened), path, result == recording::OpenSingleFile);
     return;
   }
+
+  if (opened.MissingDataFiles().empty()) {
+    window_.ShowMessage(MainText(TextKey::UnknownFileText), MessageIcon::Error, path + "\n" + opened.WhyUnknown());
+    return;
+  }
+  const std::string details = path + "\n" + Filled(texts::MissingFilesText, opened.MissingNames());
+  const auto alone = PresentFileAlone(opened);
+  if (!alone) {
+    window_.ShowMessage(MainText(TextKey::UnknownFileText), MessageIcon::Error, details);
+    return;
+  }
+  const std::string offer = Filled(texts::OpenPresentFileText, alone->substr(recording::FolderOf(*alone).size()));
+  if (!window_.AskQuestion(MainText(TextKey::UnknownFileText), details + "\n" + offer)) return;
+  recording::RecordingSet present;
+  if (present.Open(*alone) == recording::OpenUnknown) {  // gone since it was asked about
+    window_.ShowMessage(MainText(TextKey::UnknownFileText), MessageIcon::Error, *alone + "\n" + present.WhyUnknown());
+    return;
+  }
+  // The question told the user the set is incomplete: no second message.
+  UseRecording(std::move(present), *alone, false);
+}
+
+void Player::UseRecording(recording::RecordingSet opened, const std::string& path, bool announceIncomplete) {
+  recording_ = std::move(opened);
+  stamps_ = nullptr;
+  openedPath_ = path;
   context_.LastShownFrame = -1;
   marks_ = {};
   activity_ = nullptr;
   region_.reset();
   events_.clear();
   window_.RecordingOpened(path);
-  if (result == recording::OpenSingleFile) {
+  if (announceIncomplete) {
     window_.ShowMessage(MainText(TextKey::IncompleteText), MessageIcon::Error, recording_.WhyIncomplete());
   }
   const std::int32_t total = recording_.TotalFrames();

@@ -160,6 +160,10 @@ class Player {
   // The frame asked for has no picture to show: the window says so over the
   // former one.
   void ShowNoPicture();
+  // Makes opened the recording open now, as opened from path: the window is
+  // told (and that the set was incomplete, when so asked), the bar scaled
+  // and frame 0 shown.
+  void UseRecording(recording::RecordingSet opened, const std::string& path, bool announceIncomplete);
 
   PlayerWindow& window_;
   PlayerContext context_;

@@ -68,6 +68,9 @@ class PlayerWindow {
   // given, name the file concerned and why.
   virtual void ShowMessage(const std::string& text, MessageIcon icon, const std::string& details) = 0;
   void ShowMessage(const std::string& text, MessageIcon icon) { ShowMessage(text, icon, {}); }
+  // The same box asking a question of the details, with Yes and No; true
+  // for Yes.
+  virtual bool AskQuestion(const std::string& text, const std::string& details) = 0;
 
   // The open dialog; nothing when cancelled.
   virtual std::optional<std::string> AskRecordingPath() = 0;

@@ -72,6 +72,11 @@ inline constexpr const char* PictureUnavailableText = "此帧画面无法显示"
 inline constexpr const char* RecordingCaptionText = "%1 - %2";
 // Shown in the picture area until a recording is open.
 inline constexpr const char* NothingOpenHintText = "按 Ctrl+O 打开录像，或把录像文件夹拖到这里";
+// Below the unknown-file message of a recording whose index names data
+// files its folder lacks: the files missing, then the question whether to
+// open one that is there on its own.
+inline constexpr const char* MissingFilesText = "缺少 %1";
+inline constexpr const char* OpenPresentFileText = "是否单独打开现有的 %1？";
 // Going to a date and time from the main window.
 inline constexpr const char* GoToTimeItemText = "转到时间…";
 inline constexpr const char* GoToTimeTitleText = "转到时间";

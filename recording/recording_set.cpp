@@ -54,12 +54,23 @@ std::int64_t RecordingIndex::FrameTotal() const {
   return total + WritePosition;
 }
 
-bool RecordingIndex::Usable() const {
-  if (FileCount == 0 || FileCount > MaxDataFiles || CurrentFile >= FileCount) return false;
-  for (auto count : SlotCount) {
-    if (count > MaxSlotsPerFile) return false;
+std::string RecordingIndex::WhyUnusable() const {
+  if (FileCount == 0 || FileCount > MaxDataFiles) {
+    return "it gives " + std::to_string(FileCount) + " data files, not 1 to " + std::to_string(MaxDataFiles);
   }
-  return FrameTotal() <= MaxFrames;
+  if (CurrentFile >= FileCount) {
+    return "its current file " + std::to_string(CurrentFile) + " is not one of its " + std::to_string(FileCount) +
+           " data files";
+  }
+  for (int i = 0; i < MaxDataFiles; ++i) {
+    const auto count = SlotCount[static_cast<std::size_t>(i)];
+    if (count > MaxSlotsPerFile) {
+      return "it gives " + std::string(DataFileNames[static_cast<std::size_t>(i)]) + " " + std::to_string(count) +
+             " slots, more than " + std::to_string(MaxSlotsPerFile);
+    }
+  }
+  if (FrameTotal() > MaxFrames) return "its frames number more than " + std::to_string(MaxFrames);
+  return {};
 }
 
 std::string DataFilePath(const std::string& folder, int n) {
@@ -78,19 +89,36 @@ OpenResult RecordingSet::Open(const std::string& path) {
   totalFrames_ = 0;
   path_ = path;
   whyIncomplete_.clear();
+  missing_.clear();
+  present_.clear();
+  whyAlone_.clear();
+  whyUnknown_.clear();
 
   const std::string folder = FolderOf(path);
   for (int i = 0; i < MaxDataFiles; ++i) dataPaths_[static_cast<std::size_t>(i)] = recording::DataFilePath(folder, i);
   const std::string indexPath = FindInFolder(folder, IndexFileName);
+  const bool indexPresent = os::PathTaken(indexPath);
   indexFile_ = FileHandle::OpenRegularReadOnly(indexPath);
   if (!indexFile_.IsOpen()) whyIncomplete_ = CannotRead(indexPath);
   if (indexFile_.IsOpen()) {
     std::uint8_t bytes[RecordingIndexBytes];
     const bool read = indexFile_.ReadExactly(bytes, sizeof bytes, 0);
     const RecordingIndex candidate = read ? RecordingIndex::Parse(bytes) : RecordingIndex{};
-    if (read && candidate.Usable()) {
+    const std::string unusable = read ? candidate.WhyUnusable() : "cannot read its first 64 bytes";
+    if (unusable.empty()) {
       index_ = candidate;
       totalFrames_ = static_cast<std::int32_t>(index_.FrameTotal());
+      // Every file the index names, also past the first that does not open,
+      // so that a message can name all that are missing.
+      for (int i = 0; i < index_.FileCount; ++i) {
+        const auto n = static_cast<std::size_t>(i);
+        const std::string file = FindInFolder(folder, DataFileNames[n]);
+        if (os::PathTaken(file)) {
+          present_.push_back(file);
+        } else {
+          missing_.emplace_back(DataFileNames[n]);
+        }
+      }
       bool complete = true;
       for (int i = 0; i < index_.FileCount; ++i) {
         const auto n = static_cast<std::size_t>(i);
@@ -105,13 +133,14 @@ OpenResult RecordingSet::Open(const std::string& path) {
       if (complete) return OpenIndexed;
     } else {
       // An index outside the format is no index at all.
-      whyIncomplete_ = indexPath + ": not a usable index";
+      whyIncomplete_ = indexPath + ": not a usable index: " + unusable;
       indexFile_.Close();
     }
   }
 
-  if (!HasTagExtension(path)) return OpenUnknown;
-  return OpenAlone(path);
+  const OpenResult result = HasTagExtension(path) ? OpenAlone(path) : OpenUnknown;
+  if (result == OpenUnknown) whyUnknown_ = WhyNothing(path, indexPresent);
+  return result;
 }
 
 OpenResult RecordingSet::OpenAlone(const std::string& path) {
@@ -123,9 +152,15 @@ OpenResult RecordingSet::OpenAlone(const std::string& path) {
   file = FileHandle::OpenRegularReadOnly(path);
   const auto length = file.Length();
   std::uint8_t bytes[SlotHeaderBytes];
-  if (!length || !file.ReadExactly(bytes, sizeof bytes, 0)) return OpenUnknown;
+  if (!length || !file.ReadExactly(bytes, sizeof bytes, 0)) {
+    whyAlone_ = !file.IsOpen() ? "not a regular file" : "shorter than a slot header";
+    return OpenUnknown;
+  }
   const SlotHeader first = SlotHeader::Parse(bytes);
-  if (first.SlotSize == 0) return OpenUnknown;
+  if (first.SlotSize == 0) {
+    whyAlone_ = "its first slot header gives a slot size of 0";
+    return OpenUnknown;
+  }
   // A tiny slot size would count every byte as a frame; a data file holds
   // no more slots than an index may give it.
   const std::uint64_t slots = std::min<std::uint64_t>(*length / first.SlotSize, MaxSlotsPerFile);
@@ -135,16 +170,27 @@ OpenResult RecordingSet::OpenAlone(const std::string& path) {
   return OpenSingleFile;
 }
 
-std::string WhyNoRecording(const std::string& path) {
-  if (const auto why = os::WhyUnreadable(path)) return "cannot read it: " + *why;
-  // A folder that holds an index the system will not let us read.
-  const std::string index = FindInFolder(FolderOf(path), IndexFileName);
-  if (os::PathTaken(index)) {
-    if (const auto why = os::WhyUnreadable(index)) return index + ": cannot read it: " + *why;
-  }
-  return "not a recording";
+std::string RecordingSet::MissingNames() const {
+  std::string names;
+  for (const std::string& name : missing_) names += (names.empty() ? "" : ", ") + name;
+  return names;
 }
 
+std::string RecordingSet::WhyNothing(const std::string& path, bool indexPresent) const {
+  if (!missing_.empty()) return "missing " + MissingNames();
+  if (const auto why = os::WhyUnreadable(path)) return "cannot read it: " + *why;
+  // The index, or a data file it names, that is there but would not serve.
+  const std::string whySet = indexPresent ? whyIncomplete_ : std::string();
+  if (!whySet.empty()) return whyAlone_.empty() ? whySet : whySet + "; on its own: " + whyAlone_;
+  if (os::IsDirectory(path)) return std::string("not a recording: no ") + IndexFileName + " in it";
+  if (!whyAlone_.empty()) return "not a recording: " + whyAlone_;
+  return std::string("not a recording: no ") + IndexFileName + " beside it, and not a .tag file";
+}
 
+std::string WhyNoRecording(const std::string& path) {
+  RecordingSet set;
+  set.Open(path);
+  return set.WhyUnknown().empty() ? std::string("not a recording") : set.WhyUnknown();
+}
 
 }  // namespace kesto::recording

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "os/posix_file.h"
 
@@ -38,7 +39,9 @@ struct RecordingIndex {
   bool Wrapped() const { return FilledCount >= FileCount; }
   // True when the fields lie inside the format and the frame total fits the
   // signed 32-bit frame numbers.
-  bool Usable() const;
+  bool Usable() const { return WhyUnusable().empty(); }
+  // Which field lies outside, in words; "" for a usable index.
+  std::string WhyUnusable() const;
   // Frames the index offers; may be below 1 for an empty or tiny ring.
   std::int64_t FrameTotal() const;
 };
@@ -68,21 +71,42 @@ class RecordingSet {
   // format; "" after a whole set.
   const std::string& WhyIncomplete() const { return whyIncomplete_; }
 
+  // The recorder's names of the data files a usable index names that are
+  // not in its folder at all ("record_3.tag"), every one of them, also those
+  // after the first; and the paths of the ones that are there, whether or
+  // not they opened. Both empty when the index did not open or is unusable.
+  const std::vector<std::string>& MissingDataFiles() const { return missing_; }
+  const std::vector<std::string>& PresentDataFiles() const { return present_; }
+  // The missing names as a list for a message: "record_2.tag, record_3.tag".
+  std::string MissingNames() const;
+
+  // What was wrong with the path when the last Open found no recording, for
+  // messages: the data files missing ("missing record_3.tag"), the path or
+  // the index unreadable, the index unusable and why, or why the picked
+  // ".tag" file is no recording on its own; "" after an Open that opened.
+  const std::string& WhyUnknown() const { return whyUnknown_; }
+
  private:
   OpenResult OpenAlone(const std::string& path);
+  // Why there was nothing to open, once Open has found so.
+  std::string WhyNothing(const std::string& path, bool indexPresent) const;
 
   std::string path_;
   std::array<std::string, MaxDataFiles> dataPaths_;
   std::string whyIncomplete_;
+  std::vector<std::string> missing_;
+  std::vector<std::string> present_;
+  std::string whyAlone_;  // why the picked file opened no recording alone
+  std::string whyUnknown_;
   FileHandle indexFile_;
   std::array<FileHandle, MaxDataFiles> dataFiles_;
   RecordingIndex index_;
   std::int32_t totalFrames_ = 0;
 };
 
-// Why path opened no recording, for messages: the system's reason when it
-// or its folder's index cannot be read ("cannot read it: Permission
-// denied"), else "not a recording".
+// Why path opens no recording, for messages, as RecordingSet::WhyUnknown
+// says it ("cannot read it: Permission denied", "missing record_3.tag",
+// "not a recording: no index.cfg in it").
 std::string WhyNoRecording(const std::string& path);
 
 // The recording's folder for a picked path, ending in '/'.

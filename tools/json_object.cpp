@@ -72,6 +72,16 @@ JsonObject& JsonObject::AddNumbers(std::string_view key, std::span<const std::in
   return *this;
 }
 
+JsonObject& JsonObject::AddStrings(std::string_view key, std::span<const std::string> values) {
+  std::string list = "[";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) list += ',';
+    list += JsonQuoted(values[i]);
+  }
+  AddRaw(key, list + "]");
+  return *this;
+}
+
 JsonObject& JsonObject::AddDecimal(std::string_view key, double value) {
   // JSON has no NaN or infinity; "%.6g" would write "nan" or "inf".
   if (!std::isfinite(value)) return AddNull(key);

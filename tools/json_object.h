@@ -23,6 +23,7 @@ class JsonObject {
   JsonObject& AddNumber(std::string_view key, std::int64_t value);
   JsonObject& AddBool(std::string_view key, bool value);
   JsonObject& AddNumbers(std::string_view key, std::span<const std::int64_t> values);
+  JsonObject& AddStrings(std::string_view key, std::span<const std::string> values);
   // A number with a fraction, as "%.6g" writes it; null for NaN and the
   // infinities, which JSON cannot write.
   JsonObject& AddDecimal(std::string_view key, double value);

@@ -36,9 +36,9 @@ int InfoCommand(Arguments arguments, Streams streams) {
       .AddNumber("write_position", index.WritePosition)
       .AddNumbers("slot_count", counts)
       .AddBool("wrapped", index.Wrapped());
-  if (result == recording::OpenUnknown) {
-    return FailAnswering(streams, &json, os::Failure{path + ": " + recording::WhyNoRecording(path)});
-  }
+  // The data files the index names that the folder lacks, by name.
+  if (!set.MissingDataFiles().empty()) json.AddStrings("missing", set.MissingDataFiles());
+  if (result == recording::OpenUnknown) return FailAnswering(streams, &json, os::Failure{path + ": " + set.WhyUnknown()});
   streams.Out << json.Text() << "\n";
   return ExitOk;
 }

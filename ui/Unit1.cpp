@@ -286,6 +286,11 @@ void TForm1::ShowMessage(const std::string& text, player::MessageIcon icon, cons
                            Q(details));
 }
 
+bool TForm1::AskQuestion(const std::string& text, const std::string& details) {
+  return desktop::AskMessageBox(this, Q(text), Q(MainText(TextKey::TitleText)), desktop::MessageIcon::Error,
+                                Q(details));
+}
+
 std::optional<std::string> TForm1::AskRecordingPath() {
   QFileDialog dialog(this);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -103,6 +103,7 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   void SetPlayCaption(const std::string& caption, player::CaptionColour colour) override;
   using PlayerWindow::ShowMessage;
   void ShowMessage(const std::string& text, player::MessageIcon icon, const std::string& details) override;
+  bool AskQuestion(const std::string& text, const std::string& details) override;
   std::optional<std::string> AskRecordingPath() override;
   void PumpWait(int ms) override;
   void OpenFolderInBrowser(const std::string& folder) override;

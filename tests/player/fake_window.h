@@ -28,6 +28,7 @@ struct Message {
   std::string Text;
   MessageIcon Icon;
   std::string Details;
+  bool Question = false;  // asked with Yes and No
 };
 
 class FakeWindow : public PlayerWindow {
@@ -59,6 +60,7 @@ class FakeWindow : public PlayerWindow {
   std::vector<Message> messages;
   // Runs while a message box is open (its nested event loop).
   std::function<void()> onMessage;
+  bool answerYes = false;  // what questions are answered
   std::optional<std::string> nextDialogPath;
   std::vector<std::string> openedFolders;
   std::vector<std::string> zoomed;
@@ -155,6 +157,11 @@ class FakeWindow : public PlayerWindow {
   void ShowMessage(const std::string& text, MessageIcon icon, const std::string& details) override {
     messages.push_back({text, icon, details});
     if (onMessage) onMessage();
+  }
+  bool AskQuestion(const std::string& text, const std::string& details) override {
+    messages.push_back({text, MessageIcon::Error, details, true});
+    if (onMessage) onMessage();
+    return answerYes;
   }
   std::optional<std::string> AskRecordingPath() override { return nextDialogPath; }
 

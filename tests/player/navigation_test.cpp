@@ -210,26 +210,99 @@ TEST_F(NavigationTest, OnlyASuccessfulOpenForgetsTheFrameShownLast) {
   EXPECT_EQ(player_.Context().LastShownFrame, 1);
 }
 
-TEST_F(NavigationTest, UnknownFileKeepsThePlaceButClosesTheOldRecording) {
+// A pick that opens nothing leaves the recording that was open open and
+// working, and the window showing it as it did.
+TEST_F(NavigationTest, AFailedOpenKeepsTheOpenRecordingWorking) {
   Open(WriteGoodRecording(60));
-  window_.UserTypesJump("0000050");
-  ASSERT_EQ(window_.frameNumberText, "50");
   fs::create_directories(root_ + "other");
   { std::ofstream(root_ + "other/movie.avi") << "not a recording"; }
-  window_.nextDialogPath = root_ + "other/movie.avi";
-  player_.OpenCommand();
-  ASSERT_EQ(window_.messages.size(), 1u);
-  EXPECT_EQ(window_.messages[0].Text, "文件无法识别！");
-  EXPECT_EQ(player_.Context().State, StateLoaded);
-  EXPECT_EQ(player_.Recording().TotalFrames(), 0);
+  const std::string unusable = root_ + "unusable/";  // an index of no data files
+  fs::create_directories(unusable);
+  writer::IndexSpec none;
+  none.FileCount = 0;
+  ASSERT_TRUE(writer::WriteIndex(unusable, none));
+  const std::string partial = root_ + "partial/";  // record_1.tag of two is missing
+  fs::create_directories(partial);
+  ASSERT_TRUE(writer::WriteIndex(partial, kesto::testing::LinearIndex(2, 2)));
+  ASSERT_TRUE(writer::WriteDataFile(writer::DataFilePath(partial, 0), std::vector<writer::SlotSpec>{GoodSlot(0)}));
 
-  player_.StepForward();  // nothing in range
-  EXPECT_EQ(player_.Context().CurrentFrame, 50);
-  player_.StepBack();
-  EXPECT_EQ(player_.Context().CurrentFrame, 49);
-  EXPECT_EQ(window_.barPosition, 49);
-  EXPECT_EQ(window_.dateText, texts::NoDateText);
-  EXPECT_EQ(window_.frameNumberText, "49");  // the frame asked for, though no file holds it
+  // The question offering record_0.tag alone is answered No.
+  for (const std::string& picked : {root_ + "other/movie.avi", root_ + "gone/record_0.tag", root_ + "other/",
+                                    unusable + "index.cfg", partial}) {
+    SCOPED_TRACE(picked);
+    window_.UserTypesJump("0000050");
+    ASSERT_EQ(window_.frameNumberText, "50");
+    const int barMaximum = window_.barMaximum, draws = window_.draws;
+    const std::string date = window_.dateText;
+    window_.messages.clear();
+    window_.nextDialogPath = picked;
+    player_.OpenCommand();
+    ASSERT_EQ(window_.messages.size(), 1u);
+    EXPECT_EQ(window_.messages[0].Text, "文件无法识别！");
+    EXPECT_EQ(player_.Recording().Path(), root_ + "rec/record_0.tag");
+    EXPECT_EQ(player_.Recording().TotalFrames(), 60);
+    EXPECT_EQ(player_.Context().CurrentFrame, 50);
+    EXPECT_EQ(window_.lastFrameText, "59");
+    EXPECT_EQ(window_.barMaximum, barMaximum);
+    EXPECT_EQ(window_.barPosition, 50);
+    EXPECT_EQ(window_.frameNumberText, "50");
+    EXPECT_EQ(window_.dateText, date);
+    EXPECT_EQ(window_.shownPicture, AsText(FramePicture(50)));
+    EXPECT_EQ(window_.draws, draws);
+
+    player_.StepForward();
+    EXPECT_EQ(window_.frameNumberText, "51");
+    EXPECT_EQ(window_.shownPicture, AsText(FramePicture(51)));
+    player_.GoToLastFrame();
+    EXPECT_EQ(window_.shownPicture, AsText(FramePicture(59)));
+  }
+}
+
+// The index names data files the folder lacks: the message names them and
+// offers the first file that is there and holds frames, on its own, as
+// picking that file would open it.
+TEST_F(NavigationTest, ASetMissingADataFileNamesItAndOffersTheFilesThatAreThere) {
+  Open(WriteGoodRecording(60));
+  window_.UserTypesJump("0000050");
+  const std::string partial = root_ + "partial/";
+  fs::create_directories(partial);
+  ASSERT_TRUE(writer::WriteIndex(partial, kesto::testing::LinearIndex(4, 3)));
+  ASSERT_TRUE(writer::WriteFile(writer::DataFilePath(partial, 0), std::vector<std::uint8_t>(10, 1)));  // no slot
+  ASSERT_TRUE(writer::WriteDataFile(writer::DataFilePath(partial, 1), std::vector<writer::SlotSpec>{GoodSlot(7)}));
+  ASSERT_TRUE(writer::WriteDataFile(writer::DataFilePath(partial, 2),
+                                    std::vector<writer::SlotSpec>{GoodSlot(0), GoodSlot(1)}));
+  const std::string asked = partial + "\n缺少 record_3.tag\n是否单独打开现有的 record_1.tag？";
+
+  window_.answerYes = false;
+  window_.messages.clear();
+  player_.OpenPath(partial);
+  ASSERT_EQ(window_.messages.size(), 1u);
+  EXPECT_TRUE(window_.messages[0].Question);
+  EXPECT_EQ(window_.messages[0].Text, "文件无法识别！");
+  EXPECT_EQ(window_.messages[0].Details, asked);
+  EXPECT_EQ(player_.Recording().TotalFrames(), 60);
+  EXPECT_EQ(window_.frameNumberText, "50");
+
+  window_.answerYes = true;
+  window_.messages.clear();
+  player_.OpenPath(partial + "index.cfg");
+  ASSERT_EQ(window_.messages.size(), 1u);  // no second message about the incomplete set
+  EXPECT_EQ(window_.messages[0].Details, partial + "index.cfg" + asked.substr(partial.size()));
+  EXPECT_EQ(player_.Recording().Path(), partial + "record_1.tag");
+  EXPECT_EQ(player_.Recording().TotalFrames(), 1);
+  EXPECT_EQ(window_.lastFrameText, "0");
+  EXPECT_EQ(window_.frameNumberText, "0");
+  EXPECT_EQ(window_.shownPicture, AsText(FramePicture(7)));
+
+  // With no file there that holds a frame, nothing is offered.
+  fs::remove(writer::DataFilePath(partial, 1));
+  fs::remove(writer::DataFilePath(partial, 2));
+  window_.messages.clear();
+  player_.OpenPath(partial);
+  ASSERT_EQ(window_.messages.size(), 1u);
+  EXPECT_FALSE(window_.messages[0].Question);
+  EXPECT_EQ(window_.messages[0].Details, partial + "\n缺少 record_1.tag, record_2.tag, record_3.tag");
+  EXPECT_EQ(player_.Recording().Path(), partial + "record_1.tag");
 }
 
 TEST_F(NavigationTest, SingleFileRecordingIsAnnouncedThenShown) {
@@ -269,7 +342,10 @@ TEST_F(NavigationTest, MessagesAboutAFileNameItAndWhy) {
     std::string details;
   } cases[] = {
       {root_ + "gone/record_0.tag", "文件无法识别！", root_ + "gone/record_0.tag\ncannot read it: " + NoFolder},
-      {root_ + "other/movie.avi", "文件无法识别！", root_ + "other/movie.avi\nnot a recording"},
+      {root_ + "other/movie.avi", "文件无法识别！",
+       root_ + "other/movie.avi\nnot a recording: no index.cfg beside it, and not a .tag file"},
+      {root_ + "other", "文件无法识别！", root_ + "other\nnot a recording: no index.cfg in it"},
+      {half + "index.cfg", "文件无法识别！", half + "index.cfg\n缺少 record_1.tag\n是否单独打开现有的 record_0.tag？"},
       {single + "CLIP.TAG", "录像文件系统不完整！", single + "index.cfg: cannot read it: " + NoFile},
       {half + "record_0.tag", "录像文件系统不完整！", half + "record_1.tag: cannot read it: " + NoFile},
   };

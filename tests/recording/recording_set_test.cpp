@@ -147,15 +147,20 @@ TEST_F(RecordingSetTest, IndexOutsideTheFormatIsNoIndex) {
   const struct {
     const char* Name;
     std::vector<std::uint8_t> Bytes;
+    const char* Why;  // what a pick that finds nothing is told
   } cases[] = {
-      {"empty index", {}},
-      {"63 bytes", cut(bytes(good), 63)},
-      {"file count 0", bytes(Index(0, 0, 0, 5, {10, 10, 0, 0}))},
-      {"file count 5", bytes(Index(5, 0, 1, 5, {10, 10, 0, 0}))},
-      {"current file at the file count", bytes(Index(2, 0, 2, 5, {10, 10, 0, 0}))},
-      {"current file 4 of 4, wrapped", bytes(Index(4, 4, 4, 5, {10, 10, 10, 10}))},
-      {"slot count above 131072", bytes(Index(2, 2, 1, 5, {10, 131073, 0, 0}))},
-      {"total above the frame range", bytes(Index(2, 0, 1, 0x7FFFFFFFu - 9, {10, 10, 0, 0}))},
+      {"empty index", {}, "cannot read its first 64 bytes"},
+      {"63 bytes", cut(bytes(good), 63), "cannot read its first 64 bytes"},
+      {"file count 0", bytes(Index(0, 0, 0, 5, {10, 10, 0, 0})), "it gives 0 data files, not 1 to 4"},
+      {"file count 5", bytes(Index(5, 0, 1, 5, {10, 10, 0, 0})), "it gives 5 data files, not 1 to 4"},
+      {"current file at the file count", bytes(Index(2, 0, 2, 5, {10, 10, 0, 0})),
+       "its current file 2 is not one of its 2 data files"},
+      {"current file 4 of 4, wrapped", bytes(Index(4, 4, 4, 5, {10, 10, 10, 10})),
+       "its current file 4 is not one of its 4 data files"},
+      {"slot count above 131072", bytes(Index(2, 2, 1, 5, {10, 131073, 0, 0})),
+       "it gives record_1.tag 131073 slots, more than 131072"},
+      {"total above the frame range", bytes(Index(2, 0, 1, 0x7FFFFFFFu - 9, {10, 10, 0, 0})),
+       "its frames number more than 2147483647"},
   };
   WriteSlots(folder_ / "record_0.tag", 7);
   WriteSlots(folder_ / "record_1.tag", 7);
@@ -166,9 +171,14 @@ TEST_F(RecordingSetTest, IndexOutsideTheFormatIsNoIndex) {
     EXPECT_EQ(set_.Open(folder_ / "record_0.tag"), OpenSingleFile);
     EXPECT_EQ(set_.TotalFrames(), 7);
     EXPECT_EQ(set_.Index().FileCount, 1);
+    EXPECT_EQ(set_.WhyUnknown(), "");
     EXPECT_EQ(set_.Open(folder_ / "movie.avi"), OpenUnknown);
     EXPECT_EQ(set_.TotalFrames(), 0);
+    const std::string why = folder_ / "index.cfg" + ": not a usable index: " + c.Why;
+    EXPECT_EQ(set_.WhyUnknown(), why);
     EXPECT_EQ(set_.Open(folder_.Path()), OpenUnknown);
+    EXPECT_EQ(set_.WhyUnknown(), why);
+    EXPECT_TRUE(set_.MissingDataFiles().empty());
   }
   // The same files with the good index open whole.
   ASSERT_TRUE(writer::WriteIndex(folder_.Path(), good));
@@ -212,14 +222,18 @@ TEST_F(RecordingSetTest, LoneFilesThatCannotBeCounted) {
     std::vector<std::uint8_t> Bytes;
     OpenResult Result;
     std::int32_t Total;
+    std::string Why;  // when it is no recording
   } cases[] = {
-      {"SlotSize 0", "clip.tag", withSize(0), OpenUnknown, 0},
-      {"27 bytes", "clip.tag", header27, OpenUnknown, 0},
-      {"one 28-byte slot", "clip.tag", header28, OpenSingleFile, 1},
-      {"SlotSize 1000", "clip.Tag", bigSlots, OpenSingleFile, 1048},
-      {"shorter than a slot", "clip.tag", withSize(32768), OpenSingleFile, 0},
-      {"other extension", "clip.tagx", withSize(32768), OpenUnknown, 0},
-      {"no extension", "tag", withSize(32768), OpenUnknown, 0},
+      {"SlotSize 0", "clip.tag", withSize(0), OpenUnknown, 0,
+       "not a recording: its first slot header gives a slot size of 0"},
+      {"27 bytes", "clip.tag", header27, OpenUnknown, 0, "not a recording: shorter than a slot header"},
+      {"one 28-byte slot", "clip.tag", header28, OpenSingleFile, 1, ""},
+      {"SlotSize 1000", "clip.Tag", bigSlots, OpenSingleFile, 1048, ""},
+      {"shorter than a slot", "clip.tag", withSize(32768), OpenSingleFile, 0, ""},
+      {"other extension", "clip.tagx", withSize(32768), OpenUnknown, 0,
+       "not a recording: no index.cfg beside it, and not a .tag file"},
+      {"no extension", "tag", withSize(32768), OpenUnknown, 0,
+       "not a recording: no index.cfg beside it, and not a .tag file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -230,8 +244,10 @@ TEST_F(RecordingSetTest, LoneFilesThatCannotBeCounted) {
     ASSERT_TRUE(writer::WriteFile(folder + c.File, c.Bytes));
     EXPECT_EQ(set_.Open(folder + c.File), c.Result);
     EXPECT_EQ(set_.TotalFrames(), c.Total);
+    EXPECT_EQ(set_.WhyUnknown(), c.Why);
   }
   EXPECT_EQ(set_.Open(folder_ / "dir.tag"), OpenUnknown);
+  EXPECT_EQ(set_.WhyUnknown(), "not a recording: no index.cfg in it");
   EXPECT_EQ(set_.Open(folder_ / "missing.tag"), OpenUnknown);
 }
 
@@ -252,6 +268,31 @@ TEST_F(RecordingSetTest, AMissingDataFileKeepsTheIndexTotal) {
   EXPECT_EQ(set_.TotalFrames(), 217);
   EXPECT_TRUE(set_.DataFile(0).IsOpen());
   EXPECT_FALSE(set_.DataFile(1).IsOpen());
+}
+
+// Every data file the index names that the folder lacks is named, also
+// those past the first; a set that is whole names none.
+TEST_F(RecordingSetTest, AMissingDataFileIsNamed) {
+  WriteSet(Index(4, 0, 3, 2, {3, 4, 5, 6}), 0);
+  WriteSlots(folder_ / "record_0.tag", 3);
+  WriteSlots(folder_ / "record_2.tag", 5);
+  for (const std::string& picked : {folder_.Path(), folder_ / "index.cfg", folder_ / "record_1.tag"}) {
+    SCOPED_TRACE(picked);
+    EXPECT_EQ(set_.Open(picked), OpenUnknown);
+    EXPECT_EQ(set_.MissingDataFiles(), (std::vector<std::string>{"record_1.tag", "record_3.tag"}));
+    EXPECT_EQ(set_.PresentDataFiles(), (std::vector<std::string>{folder_ / "record_0.tag", folder_ / "record_2.tag"}));
+    EXPECT_EQ(set_.WhyUnknown(), "missing record_1.tag, record_3.tag");
+    EXPECT_EQ(WhyNoRecording(picked), "missing record_1.tag, record_3.tag");
+  }
+  EXPECT_EQ(set_.Open(folder_ / "record_2.tag"), OpenSingleFile);
+  EXPECT_EQ(set_.MissingDataFiles(), (std::vector<std::string>{"record_1.tag", "record_3.tag"}));
+  EXPECT_EQ(set_.WhyUnknown(), "");
+
+  WriteSlots(folder_ / "record_1.tag", 4);
+  WriteSlots(folder_ / "record_3.tag", 6);
+  EXPECT_EQ(set_.Open(folder_.Path()), OpenIndexed);
+  EXPECT_TRUE(set_.MissingDataFiles().empty());
+  EXPECT_EQ(set_.PresentDataFiles().size(), 4u);
 }
 
 // Without exclusive sharing a data file held by the failed attempt opens a

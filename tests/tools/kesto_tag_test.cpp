@@ -12,6 +12,7 @@
 
 #include "recording/slot.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/ring_index.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/tag_runner.h"
 #include "tools/json_object.h"
@@ -154,8 +155,8 @@ TEST_F(KestoTagTest, AnOutputFileThatCannotBeWrittenFailsAndNothingIsReplaced) {
 TEST_F(KestoTagTest, PathsThatAreNoRecordingFailWithStatusOneAndTheReason) {
   ASSERT_TRUE(writer::WriteFile(scratch_ / "notes.txt", std::vector<std::uint8_t>(100, 'x')));
   const std::pair<std::string, std::string> cases[] = {
-      {scratch_ / "notes.txt", "not a recording"},
-      {scratch_.Path(), "not a recording"},
+      {scratch_ / "notes.txt", "not a recording: no index.cfg beside it, and not a .tag file"},
+      {scratch_.Path(), "not a recording: no index.cfg in it"},
       {scratch_ / "missing.tag", "cannot read it: No such file or directory"},
       {scratch_ / "missing/record_0.tag", "cannot read it: No such file or directory"},
   };
@@ -174,6 +175,34 @@ TEST_F(KestoTagTest, PathsThatAreNoRecordingFailWithStatusOneAndTheReason) {
       EXPECT_EQ(run.Err, "kesto-tag: " + path + ": " + why + "\n");
     }
   }
+}
+
+// The index names data files the folder lacks: info names them, fails, and
+// still tells what the index says; a data file picked there plays alone.
+TEST_F(KestoTagTest, InfoNamesTheDataFilesASetLacks) {
+  TempFolder partial;
+  const std::uint32_t slotsPerFile[] = {5, 4, 3, 2};
+  ASSERT_TRUE(writer::WriteIndex(partial.Path(), kesto::testing::LinearIndex(slotsPerFile)));
+  for (int i : {0, 2}) ASSERT_TRUE(writer::WriteDataFile(writer::DataFilePath(partial.Path(), i), std::vector<SlotSpec>(3)));
+  for (const std::string& path : {partial.Path(), partial / "index.cfg"}) {
+    SCOPED_TRACE(path);
+    const Outcome run = RunTag(scratch_, {"info", path});
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_EQ(Member(run.Out, "result"), Quoted("unknown"));
+    EXPECT_EQ(Member(run.Out, "missing"), "[\"record_1.tag\",\"record_3.tag\"]");
+    EXPECT_EQ(Member(run.Out, "file_count"), "4");
+    EXPECT_EQ(Member(run.Out, "error"), Quoted(path + ": missing record_1.tag, record_3.tag"));
+    EXPECT_EQ(run.Err, "kesto-tag: " + path + ": missing record_1.tag, record_3.tag\n");
+  }
+  const Outcome alone = RunTag(scratch_, {"info", partial / "record_2.tag"});
+  EXPECT_EQ(alone.Exit, 0);
+  EXPECT_EQ(Member(alone.Out, "result"), Quoted("single-file"));
+  EXPECT_EQ(Member(alone.Out, "total_frames"), "3");
+  EXPECT_EQ(Member(alone.Out, "missing"), "[\"record_1.tag\",\"record_3.tag\"]");
+  // Commands that read frames say the same.
+  const Outcome verify = RunTag(scratch_, {"verify", partial.Path()});
+  EXPECT_EQ(verify.Exit, 1);
+  EXPECT_EQ(verify.Err, "kesto-tag: " + partial.Path() + ": missing record_1.tag, record_3.tag\n");
 }
 
 TEST_F(KestoTagTest, AFolderThatMayNotBeReadSaysSo) {

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "ui/go_to_time_dialog.h"
+#include "tests/support/ring_index.h"
 #include "tests/ui/window_fixture.h"
 
 namespace kesto::ui::testing {
@@ -193,6 +194,59 @@ TEST_F(KeysTest, DroppedRecordingsOpenAndOtherDropsAreRefused) {
   EXPECT_EQ(Player().Context().State, player::StateLoaded);
   EXPECT_EQ(form1_->Label5->text(), "3");
   EXPECT_EQ(FrameText(), "0");
+}
+
+// A pick that opens nothing leaves the window showing the recording that was
+// open, which keeps working; a set missing a data file offers the file that
+// is there, and only a Yes opens it.
+TEST_F(KeysTest, AFailedOpenLeavesTheRecordingShownAndItsKeysWorking) {
+  const std::string folder = WriteRecording(5, 5);
+  Open(folder);
+  Press(Qt::Key_Right);
+  Press(Qt::Key_Right);
+  ASSERT_EQ(FrameText(), "2");
+  const QString caption = form1_->windowTitle();
+  const QImage picture = form1_->Image1->Surface();
+  { std::ofstream(root_ + "notes.tag") << "x"; }
+  boxes_.Clear();
+  Player().OpenPath(root_ + "notes.tag");
+  ASSERT_EQ(boxes_.Records().size(), 1u);
+  EXPECT_EQ(boxes_.Records()[0].text, "文件无法识别！");
+  EXPECT_EQ(boxes_.Records()[0].details, Q(root_ + "notes.tag\nnot a recording: shorter than a slot header"));
+  EXPECT_FALSE(boxes_.Records()[0].question);
+  EXPECT_EQ(form1_->windowTitle(), caption);
+  EXPECT_EQ(form1_->Label5->text(), "4");
+  EXPECT_EQ(FrameText(), "2");
+  EXPECT_EQ(form1_->Image1->Surface(), picture);
+  Press(Qt::Key_Right);
+  EXPECT_EQ(FrameText(), "3");
+  EXPECT_NE(form1_->Image1->Surface(), picture);
+  Press(Qt::Key_End);
+  EXPECT_EQ(FrameText(), "4");
+
+  const std::string partial = root_ + "partial/";
+  fs::create_directories(partial);
+  ASSERT_TRUE(writer::WriteIndex(partial, kesto::testing::LinearIndex(2, 3)));
+  ASSERT_TRUE(writer::WriteDataFile(writer::DataFilePath(partial, 0),
+                                    std::vector<writer::SlotSpec>{kesto::testing::SceneSlot(0), kesto::testing::SceneSlot(1),
+                                                                  kesto::testing::SceneSlot(2)}));
+  for (bool yes : {false, true}) {
+    SCOPED_TRACE(yes);
+    boxes_.Clear();
+    boxes_.AnswerYes(yes);
+    Player().OpenPath(partial);
+    ASSERT_EQ(boxes_.Records().size(), 1u);
+    EXPECT_TRUE(boxes_.Records()[0].question);
+    EXPECT_EQ(boxes_.Records()[0].text, "文件无法识别！");
+    EXPECT_EQ(boxes_.Records()[0].caption, "Kesto播放器");
+    EXPECT_EQ(boxes_.Records()[0].details, Q(partial + "\n缺少 record_1.tag\n是否单独打开现有的 record_0.tag？"));
+  }
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !form1_->ReadingStamps(); }, 10000));
+  EXPECT_EQ(form1_->windowTitle(), "Kesto播放器 - " + QDir(Q(partial)).absolutePath());
+  EXPECT_EQ(form1_->Label5->text(), "2");
+  EXPECT_EQ(FrameText(), "0");
+  Press(Qt::Key_Right);
+  EXPECT_EQ(FrameText(), "1");
 }
 
 // Where the open dialog starts and what it filters; it is then cancelled.
