@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -115,6 +116,45 @@ TEST(MessageBoxReal, ModalBoxWithOneOkButton) {
   EXPECT_EQ(parent, &owner);
   EXPECT_TRUE(modal);
   EXPECT_EQ(buttons.size(), 1);
+}
+
+// A question: recorded as one and answered as the capture says, No unless
+// told; the real box offers Yes and No, No the default, and answers the
+// button pressed, Escape counting as No.
+TEST(MessageBoxQuestion, AnswersYesOnlyForYes) {
+  {
+    MessageBoxCapture capture;
+    EXPECT_FALSE(AskMessageBox(nullptr, QStringLiteral("Open?"), QStringLiteral("T"), MessageIcon::Error,
+                               QStringLiteral("why")));
+    capture.AnswerYes(true);
+    EXPECT_TRUE(AskMessageBox(nullptr, QStringLiteral("Open?"), QStringLiteral("T"), MessageIcon::Error));
+    ASSERT_EQ(capture.Records().size(), 2u);
+    EXPECT_EQ(capture.Records()[0], (MessageBoxRecord{nullptr, QStringLiteral("Open?"), QStringLiteral("T"),
+                                                      MessageIcon::Error, QStringLiteral("why"), true}));
+  }
+  for (const auto answer : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Escape}) {
+    SCOPED_TRACE(answer);
+    QList<QAbstractButton*> buttons;
+    bool noIsDefault = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      poll.stop();
+      buttons = box->buttons();
+      noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
+      if (answer == QMessageBox::Escape) {
+        QTest::keyClick(box, Qt::Key_Escape);
+      } else {
+        box->button(static_cast<QMessageBox::StandardButton>(answer))->click();
+      }
+    });
+    poll.start(10);
+    const bool yes = AskMessageBox(nullptr, QStringLiteral("Open?"), QStringLiteral("T"), MessageIcon::Error);
+    EXPECT_EQ(yes, answer == QMessageBox::Yes);
+    EXPECT_EQ(buttons.size(), 2);
+    EXPECT_TRUE(noIsDefault);
+  }
 }
 
 TEST(MessageBoxReal, MarkupInATextIsShownAsItIs) {

@@ -226,6 +226,12 @@ TEST_F(NavigationTest, AFailedOpenKeepsTheOpenRecordingWorking) {
   ASSERT_TRUE(writer::WriteIndex(partial, kesto::testing::LinearIndex(2, 2)));
   ASSERT_TRUE(writer::WriteDataFile(writer::DataFilePath(partial, 0), std::vector<writer::SlotSpec>{GoodSlot(0)}));
 
+  // What the player keeps of the recording: its marks and its stamp index.
+  window_.UserTypesJump("0000050");
+  player_.MarkIn();
+  player_.UseStampIndex(std::make_shared<recording::StampIndex>(), root_ + "rec/record_0.tag");
+  ASSERT_TRUE(player_.HasStampIndex());
+
   // The question offering record_0.tag alone is answered No.
   for (const std::string& picked : {root_ + "other/movie.avi", root_ + "gone/record_0.tag", root_ + "other/",
                                     unusable + "index.cfg", partial}) {
@@ -249,6 +255,8 @@ TEST_F(NavigationTest, AFailedOpenKeepsTheOpenRecordingWorking) {
     EXPECT_EQ(window_.dateText, date);
     EXPECT_EQ(window_.shownPicture, AsText(FramePicture(50)));
     EXPECT_EQ(window_.draws, draws);
+    EXPECT_EQ(player_.Marks().In, 50);
+    EXPECT_TRUE(player_.HasStampIndex());
 
     player_.StepForward();
     EXPECT_EQ(window_.frameNumberText, "51");
