@@ -303,13 +303,15 @@ TEST_F(NavigationTest, ASetMissingADataFileNamesItAndOffersTheFilesThatAreThere)
   EXPECT_EQ(window_.shownPicture, AsText(FramePicture(7)));
 
   // With no file there that holds a frame, nothing is offered.
-  fs::remove(writer::DataFilePath(partial, 1));
-  fs::remove(writer::DataFilePath(partial, 2));
+  const std::string bare = root_ + "bare/";
+  fs::create_directories(bare);
+  ASSERT_TRUE(writer::WriteIndex(bare, kesto::testing::LinearIndex(4, 3)));
+  ASSERT_TRUE(writer::WriteFile(writer::DataFilePath(bare, 0), std::vector<std::uint8_t>(10, 1)));
   window_.messages.clear();
-  player_.OpenPath(partial);
+  player_.OpenPath(bare);
   ASSERT_EQ(window_.messages.size(), 1u);
   EXPECT_FALSE(window_.messages[0].Question);
-  EXPECT_EQ(window_.messages[0].Details, partial + "\n缺少 record_1.tag, record_2.tag, record_3.tag");
+  EXPECT_EQ(window_.messages[0].Details, bare + "\n缺少 record_1.tag, record_2.tag, record_3.tag");
   EXPECT_EQ(player_.Recording().Path(), partial + "record_1.tag");
 }
 
