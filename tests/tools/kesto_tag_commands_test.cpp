@@ -960,6 +960,67 @@ TEST_F(TimedRecording, H264ExportDrawsEachFramesTimeIntoIt) {
   }
 }
 
+// The time track tells a viewer what the window would: each frame's number
+// beside its time, an incomplete picture, and the recording time skipped
+// where a break was closed up, on the first frame after it that went in
+// (by the stamps and at a constant rate alike). Players show the picture
+// and the time track from the start: both are marked default.
+TEST(TimeTrackCues, CarryTheFrameNumberIncompletePicturesAndClosedBreaks) {
+  TempFolder folder, scratch;
+  // Seconds after Base: frame 2's picture cut short (incomplete), frame 3
+  // no frame, 3 min 12 s skipped before frame 4, the clock set back 94 s
+  // before frame 5, and 15 min skipped before frame 6, whose picture
+  // cannot be drawn, so frame 7 tells it.
+  const int offsets[] = {0, 1, 2, 3, 194, 100, 1000, 1000, 1001};
+  std::vector<SlotSpec> frames;
+  for (std::size_t i = 0; i < std::size(offsets); ++i) {
+    SlotSpec slot;
+    slot.Stamp = StampAt(Base + seconds{offsets[i]});
+    slot.Jpeg = writer::EncodeJpeg(writer::DrawScene(352, 288, static_cast<int>(i)));
+    frames.push_back(slot);
+  }
+  frames[2].Jpeg.resize(frames[2].Jpeg.size() / 4);
+  frames[3].Magic = 0;
+  frames[6].Jpeg.end()[-1] = 0x02;  // FF D9 becomes FF 02
+  ASSERT_TRUE(testing::WriteRecording(folder.Path(), frames, 20));
+  const std::vector<std::string> cues = {
+      "2024/12/31 23:59:50  #0",
+      "2024/12/31 23:59:51  #1",
+      "2024/12/31 23:59:52  #2  不完整",
+      "2025/01/01 00:03:04  #4  跳过 3 分 12 秒",
+      "2025/01/01 00:01:30  #5  时间倒退 1 分 34 秒",
+      "2025/01/01 00:16:30  #7  跳过 15 分",
+      "2025/01/01 00:16:31  #8",
+  };
+  int n = 0;
+  for (const char* extension : {"mkv", "mp4"}) {
+    for (const std::vector<std::string>& timing : {std::vector<std::string>{}, std::vector<std::string>{"--fps", "5"}}) {
+      SCOPED_TRACE(std::string(extension) + (timing.empty() ? "" : " --fps 5"));
+      const std::string video = scratch / ("cues" + std::to_string(n++) + "." + extension);
+      std::vector<std::string> line = {"export", folder.Path(), video, "--json"};
+      line.insert(line.end(), timing.begin(), timing.end());
+      const Outcome run = RunTag(scratch, line);
+      ASSERT_EQ(run.Exit, 0) << run.Err;
+      EXPECT_EQ(Member(run.Out, "skipped_frames"), Quoted("3, 6"));
+      std::vector<std::string> texts;
+      for (const Subtitle& subtitle : Subtitles(video)) texts.push_back(subtitle.Text);
+      EXPECT_EQ(texts, cues);
+      std::string shown;
+      for (const char* kind : {"V", "s"}) {
+        shown += ShellOutput(std::string("ffprobe -v error -select_streams ") + kind +
+                             " -show_entries stream=codec_name:stream_disposition=default -of csv=p=0 '" + video + "'");
+      }
+      EXPECT_EQ(shown, std::string("mjpeg,1\n") + (std::string(extension) == "mkv" ? "subrip,1\n" : "mov_text,1\n"));
+    }
+  }
+  // H.264 in mkv too.
+  const std::string video = scratch / "shared.mkv";
+  ASSERT_EQ(RunTag(scratch, {"export", folder.Path(), video, "--h264"}).Exit, 0);
+  EXPECT_EQ(ShellOutput("ffprobe -v error -show_entries stream=codec_name:stream_disposition=default -of csv=p=0 '" +
+                        video + "'"),
+            "h264,1\n");
+}
+
 // Bad input leaves no file: a full disk, stood in for by the file size
 // limit, a target no file can be made in, and H.264 asked of AVI.
 TEST_F(TimedRecording, ExportThatCannotFinishLeavesNothing) {
