@@ -98,7 +98,7 @@ void PrintReport(Streams streams, bool json, const jobs::ExportRequest& request,
     streams.Out << "time track: each frame's date and time as subtitles\n";
   } else {
     streams.Out << "time track: none"
-                << (!canTrack ? " (AVI carries none)" : r.H264 ? " (the time is drawn into the picture)" : " (--no-time-track)")
+                << (!canTrack ? " (AVI carries none)" : r.H264 ? " (the time is drawn into the video)" : " (--no-time-track)")
                 << "\n";
   }
   streams.Out << "recording start: " << (r.Start ? TimeText(*r.Start) : std::string("unknown")) << "\n";

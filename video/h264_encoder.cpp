@@ -19,8 +19,9 @@ constexpr const char* X264Quality = "23";  // crf
 // x264 holds a few pictures for each thread, each frame it looks ahead and
 // each B-frame: up to full HD as many as the preset wants, above it (up to
 // 4096 a side) one thread, no look-ahead and no B-frames, so that an export
-// stays under 600 MB (measured at 4096 x 4096: 451 MB; 542 MB with two
-// frames of look-ahead, more with the preset's three B-frames too).
+// stays under 600 MB (measured at 4096 x 4096: 451 MB, 462 MB with the
+// time's band of 254 lines below; 542 MB with two frames of look-ahead,
+// more with the preset's three B-frames too).
 constexpr long LargePixels = 1920L * 1088;
 constexpr unsigned MaxEncoderThreads = 4;
 
