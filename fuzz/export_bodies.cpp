@@ -51,26 +51,30 @@ recording::FrameStamp Shown(const std::optional<recording::StampTime>& when) {
   return {date, text.substr(11), ""};
 }
 
-// Draws text into a picture of width x height with a guard row of bytes
-// around each plane, and checks that nothing outside the picture changed.
-void CheckOverlay(int width, int height, const std::string& text) {
-  const int chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
+// Draws a frame's time into a video of width x height pictures, the band
+// below them when place asks for it, with a guard row of bytes around each
+// plane, and checks that nothing outside the video changed.
+void CheckOverlay(int width, int height, video::TimePlace place, const std::string& stamp, std::int32_t frame) {
+  const std::string text = video::DrawnTimeText(stamp, frame, place);
+  const int rows = height + (place == video::TimePlace::Below ? video::TimeBandHeight(width, height) : 0);
+  const int chromaWidth = (width + 1) / 2, chromaHeight = (rows + 1) / 2;
   constexpr std::uint8_t Guard = 0x5A;
   constexpr int Margin = 64;
-  std::vector<std::uint8_t> y(static_cast<std::size_t>(width) * height + 2 * Margin, Guard);
+  std::vector<std::uint8_t> y(static_cast<std::size_t>(width) * rows + 2 * Margin, Guard);
   std::vector<std::uint8_t> u(static_cast<std::size_t>(chromaWidth) * chromaHeight + 2 * Margin, Guard);
   std::vector<std::uint8_t> v = u;
-  video::DrawTimeOverlay({y.data() + Margin, width}, {u.data() + Margin, chromaWidth}, {v.data() + Margin, chromaWidth},
-                        width, height, text);
+  const video::OverlayBox box = video::TimeBox(width, height, place, text);
+  video::DrawTimeBox({y.data() + Margin, width}, {u.data() + Margin, chromaWidth}, {v.data() + Margin, chromaWidth},
+                     box, text);
   for (const auto* plane : {&y, &u, &v}) {
     for (int i = 0; i < Margin; ++i) {
       FUZZ_CHECK((*plane)[static_cast<std::size_t>(i)] == Guard);
       FUZZ_CHECK((*plane)[plane->size() - 1 - static_cast<std::size_t>(i)] == Guard);
     }
   }
-  const video::OverlayBox box = video::TimeOverlayBox(width, height, text);
   FUZZ_CHECK(box.Scale >= 1);
-  FUZZ_CHECK(box.Width >= 0 && box.Width <= width && box.Height >= 0 && box.Height <= height);
+  FUZZ_CHECK(box.X >= 0 && box.Y >= 0 && box.Width >= 0 && box.X + box.Width <= width && box.Height >= 0 &&
+             box.Y + box.Height <= rows);
 }
 
 }  // namespace
@@ -153,7 +157,8 @@ void RunClipTiming(const std::uint8_t* data, std::size_t size) {
   const std::string text = jobs::ShownStamp(Shown(FirstStamp + seconds{in.Number(5) % 8078572800}));
   const int width = static_cast<int>(in.Number(2) % 700) + 2;
   const int height = static_cast<int>(in.Number(2) % 500) + 2;
-  CheckOverlay(width, height, text);
+  const auto place = video::TimePlaceNames[in.Number(1) % std::size(video::TimePlaceNames)].Place;
+  CheckOverlay(width, height, place, text, static_cast<std::int32_t>(in.Number(4) & 0x7FFFFFFF));
 }
 
 void RunJpegSize(const std::uint8_t* data, std::size_t size) {

@@ -48,7 +48,9 @@ void ClipTiming::Add(std::int32_t frame, std::optional<recording::StampTime> whe
       chapters_.push_back({frames_.size(), ShownStamp(shown)});
     }
   }
-  frames_.push_back({frame, when, newPiece});
+  const std::int64_t step = when && lastWhen_ ? (*when - *lastWhen_).count() : 0;
+  if (when) lastWhen_ = when;
+  frames_.push_back({frame, when, newPiece, step});
 }
 
 ClipPlan ClipTiming::Plan() && {
@@ -65,7 +67,11 @@ ClipPlan ClipTiming::Plan() && {
     plan.TickNum = den;
     plan.TickDen = num;
     for (std::size_t k = 0; k < frames_.size(); ++k) {
-      plan.Frames.push_back({frames_[k].Frame, 0, 0, static_cast<std::int64_t>(k), 1});
+      const Added& a = frames_[k];
+      // Every frame follows the one before: a break, or the time between
+      // pieces, is closed up all the same.
+      const bool closed = k > 0 && (a.NewPiece || a.Step < 0 || a.Step > gapSeconds_);
+      plan.Frames.push_back({a.Frame, 0, 0, static_cast<std::int64_t>(k), 1, closed ? a.Step : 0});
     }
     end = static_cast<std::int64_t>(frames_.size());
   } else {
@@ -91,14 +97,17 @@ ClipPlan ClipTiming::Plan() && {
     std::vector<std::int64_t> after(runs.size() + 1, 0);
     for (std::size_t r = runs.size(); r-- > 0;) after[r] = after[r + 1] + std::max(ticks, runs[r]);
     std::int64_t base = 0;  // where the run starts in the clip, in ticks
+    std::int64_t closedUp = 0;  // the recording time left out before the run
     for (std::size_t r = 0; r < runs.size(); ++r) {
       const std::int64_t n = runs[r];
       // A second with more frames than ticks lasts a tick a frame.
       const std::int64_t length = std::max(ticks, n);
       const auto at = [&](std::int64_t k) { return base + (n <= ticks ? ScaledRounded(k, ticks, n) : k); };
       for (std::int64_t k = 0; k < n; ++k) {
-        plan.Frames.push_back({frames_[runStarts[r] + static_cast<std::size_t>(k)].Frame, 0, 0, at(k), 0});
+        plan.Frames.push_back(
+            {frames_[runStarts[r] + static_cast<std::size_t>(k)].Frame, 0, 0, at(k), 0, k == 0 ? closedUp : 0});
       }
+      closedUp = 0;
       end = at(n);
       if (r == steps.size()) break;
       // A step within the gap stays; a break, or a step that would carry
@@ -107,6 +116,7 @@ ClipPlan ClipTiming::Plan() && {
       const bool kept = step > 0 && step <= gapSeconds_ && step <= MaxClipSeconds &&
                         base + std::max(step * ticks, length) + after[r + 1] <= MaxClipSeconds * ticks;
       base += kept ? std::max(step * ticks, length) : length;
+      if (!kept) closedUp = frames_[runStarts[r + 1]].Step;
     }
   }
   for (std::size_t k = 0; k < plan.Frames.size(); ++k) {

@@ -54,6 +54,11 @@ struct ClipFrame {
   std::int64_t DurationUs = 0;
   std::int64_t Start = 0;     // in ticks, exact
   std::int64_t Duration = 0;  // in ticks
+  // Where the clip closes up a break (or the time between pieces) right
+  // before this frame: the recording time it leaves out, the step between
+  // the stamps either side (negative where the clock went back); 0
+  // elsewhere, and where the step is unknown.
+  std::int64_t ClosedUpSeconds = 0;
 };
 
 struct ClipPlan {
@@ -93,6 +98,7 @@ class ClipTiming {
     std::int32_t Frame;
     std::optional<recording::StampTime> When;
     bool NewPiece;
+    std::int64_t Step;  // seconds from the last real stamp before it; 0 when either has none
   };
   struct ChapterStart {
     std::size_t Index;  // into frames_
@@ -104,6 +110,7 @@ class ClipTiming {
   recording::Timeline timeline_;
   std::vector<Added> frames_;
   std::vector<ChapterStart> chapters_;
+  std::optional<recording::StampTime> lastWhen_;
 };
 
 }  // namespace kesto::jobs

@@ -8,6 +8,7 @@
 
 #include "jobs/clip_timing.h"
 #include "jobs/showable_frames.h"
+#include "jobs/time_cue.h"
 #include "video/video_writer.h"
 #include "os/output_file.h"
 #include "recording/jpeg_header.h"
@@ -50,6 +51,7 @@ video::VideoSettings SettingsFor(const ExportRequest& request, const ExportRepor
   settings.AverageRateNum = average.Num;
   settings.AverageRateDen = average.Den;
   settings.H264 = report.H264;
+  settings.Time = request.Time;
   settings.TimeTrack = report.TimeTrack;
   // AVI has no chapters.
   if (CarriesTimeTrack(*request.Format)) {
@@ -134,6 +136,7 @@ os::Result<ExportReport> Export(recording::ReadableRecording& recording, const E
   report.Rate = request.Rate;
   report.GapSeconds = std::min(request.GapSeconds, request.Format->LongestHoldSeconds);
   report.H264 = request.H264;
+  report.Time = request.Time;
   // An H.264 picture has the time drawn in; a time track would show it twice.
   report.TimeTrack = request.TimeTrack && CarriesTimeTrack(*request.Format) && !request.H264;
   // The headers first: every frame's time, the chapters and the start go
@@ -168,11 +171,16 @@ os::Result<ExportReport> Export(recording::ReadableRecording& recording, const E
   os::OutputFile file;
   bool begun = false;
   std::int64_t videoStartUs = 0;  // the first written frame's place in the clip: the video's zero
-  std::size_t planned = 0;  // the plan's entry for the frame at hand
+  std::size_t planned = 0;  // the plan's next entry
+  // A closed-up break told on the first frame after it that goes in: the
+  // frame it came before may have been left out.
+  std::int64_t closedUp = 0;
   // The container starts with the first frame the writer takes: its size is
   // the video's.
   const auto addFrame = [&](const recording::FrameRead& read) -> os::Status {
-    while (planned < plan.Frames.size() && plan.Frames[planned].Frame < read.Frame) ++planned;
+    for (; planned < plan.Frames.size() && plan.Frames[planned].Frame < read.Frame; ++planned) {
+      if (plan.Frames[planned].ClosedUpSeconds != 0) closedUp = plan.Frames[planned].ClosedUpSeconds;
+    }
     if (planned == plan.Frames.size() || plan.Frames[planned].Frame != read.Frame) {
       report.Skipped.Add(read.Frame, reader.Where(read), "its slot changed while exporting");
       return {};
@@ -189,10 +197,13 @@ os::Result<ExportReport> Export(recording::ReadableRecording& recording, const E
       if (!started.Ok()) return Failure{out + ": cannot start the video: " + started.Error()};
       begun = true;
     }
-    const ClipFrame& at = plan.Frames[planned];
+    const ClipFrame& at = plan.Frames[planned++];
+    if (at.ClosedUpSeconds != 0) closedUp = at.ClosedUpSeconds;
     const std::string stamp = ShownStamp(read.Stamp);
-    const auto added = (*writer)->AddFrame(
-        {read.Jpeg, size.value_or(recording::PictureSize{}), at.Start, at.Duration, at.StartUs, at.DurationUs, stamp});
+    const std::string cue =
+        TimeCue(stamp, read.Frame, read.State == recording::FrameState::Incomplete, report.Written > 0 ? closedUp : 0);
+    const auto added = (*writer)->AddFrame({read.Jpeg, size.value_or(recording::PictureSize{}), at.Start, at.Duration,
+                                            at.StartUs, at.DurationUs, stamp, read.Frame, cue});
     if (!added.Ok()) {
       return Failure{out + ": cannot write frame " + std::to_string(read.Frame) + ": " + added.Error()};
     }
@@ -201,6 +212,7 @@ os::Result<ExportReport> Export(recording::ReadableRecording& recording, const E
       return {};
     }
     if (report.Written++ == 0) videoStartUs = at.StartUs;
+    closedUp = 0;
     if (added->Scaled) ++report.Scaled;
     return {};
   };
@@ -224,6 +236,7 @@ os::Result<ExportReport> Export(recording::ReadableRecording& recording, const E
   report.DurationSeconds = static_cast<double>(plan.DurationUs() - videoStartUs) / MicrosPerSecond;
   report.Width = (*writer)->Size().Width;
   report.Height = (*writer)->Size().Height;
+  report.BandHeight = (*writer)->BandHeight();
   const os::Status finished = (*writer)->Finish();
   if (!finished.Ok()) return Failure{out + ": cannot finish the video: " + finished.Error()};
   if (control.Cancelled()) {

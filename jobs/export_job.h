@@ -1,9 +1,10 @@
 // Export: the frames of a stretch that the window shows as a video, by default MJPEG with the
 // JPEG data of each frame copied into the container unchanged, or H.264 with
-// the date and time drawn into each frame. Each frame is shown at its
-// stamp's time (see clip_timing.h) unless a constant rate is given; breaks
-// in the recording become chapters; mkv and mp4 carry a subtitle track with
-// each frame's date and time. It may hold chosen pieces of the stretch
+// the date and time drawn into each frame (by default in a band below the
+// picture, with the frame number). Each frame is shown at its stamp's time
+// (see clip_timing.h) unless a constant rate is given; breaks in the
+// recording become chapters; mkv and mp4 carry a subtitle track with each
+// frame's date and time and number (see time_cue.h). It may hold chosen pieces of the stretch
 // alone, a chapter each. The first stamp, a reading of the computer's
 // local clock, goes into the container's creation time in UTC. The video
 // appears under its name only when complete, and never over an existing
@@ -21,6 +22,7 @@
 #include "recording/frame_bounds.h"
 #include "recording/frame_reader.h"
 #include "recording/timeline.h"
+#include "video/time_place.h"
 
 namespace kesto::jobs {
 
@@ -71,6 +73,7 @@ struct ExportRequest {
   std::int64_t GapSeconds = 10;                   // a longer step between stamps is a break
   bool TimeTrack = true;                          // ignored where the container has none
   bool H264 = false;                              // re-encoded, the time drawn in; mkv and mp4 only
+  video::TimePlace Time = video::TimePlace::Below;  // where H.264 draws it
   // When given, only these stretches of the span go in (the activity's
   // events), each a chapter, the time between them closed up.
   std::optional<std::vector<recording::FrameSpan>> Pieces;
@@ -97,6 +100,11 @@ struct ExportReport {
   std::int64_t Written = 0;
   // The pictures' size, from the first frame that went in (0 x 0 when none).
   int Width = 0, Height = 0;
+  // H.264: where the time is drawn, and the lines of the band below the
+  // pictures that holds it (0 in a corner): the video is Height + BandHeight
+  // tall.
+  video::TimePlace Time = video::TimePlace::Below;
+  int BandHeight = 0;
   // H.264: frames of another size than the first, scaled into it keeping
   // their aspect. Copied frames of another size are skipped instead.
   std::int64_t Scaled = 0;

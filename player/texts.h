@@ -122,6 +122,12 @@ inline constexpr const char* ExportFormText = "格式";
 inline constexpr const char* ExportTimeTrackText = "时间字幕";
 inline constexpr const char* ExportH264Text = "H.264（手机、浏览器可播放）";
 inline constexpr const char* ExportActivityOnlyText = "仅导出活动片段";
+// Where H.264 draws the time: in a band added below the picture, or in one
+// of its corners.
+inline constexpr const char* ExportTimeAtText = "时间显示位置";
+inline constexpr const char* ExportTimeBelowText = "下方";
+inline constexpr const char* ExportTimeTopLeftText = "左上角";
+inline constexpr const char* ExportTimeBottomRightText = "右下角";
 // The rate row: frames a second, where 0 keeps the recording's own timing.
 inline constexpr const char* ExportRateText = "帧率：";
 inline constexpr const char* ExportRateStampsText = "按录像时间";

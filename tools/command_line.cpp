@@ -36,15 +36,20 @@ constexpr std::array<Command, 8> Commands = {{
      "241231_234005_frame0.jpg), listing the incomplete ones; never replaces a file: a frame\n"
      "whose file is there is reported and the rest go on, with status 1",
      ExtractCommand},
-    {"export", "PATH [--from A] [--to B] [--fps RATE] [--gap SECONDS] [--no-time-track] [--h264] [--json] OUT",
+    {"export", "PATH [--from A] [--to B] [--fps RATE] [--gap SECONDS] [--no-time-track] [--h264] "
+     "[--time-at top-left|bottom-right|below] [--json] OUT",
      "write the frames of A to B that the window shows as MJPEG video, not re-encoded, to OUT\n"
      "(.mkv, .avi or .mp4), listing the incomplete ones; each frame is shown at its stamp's\n"
      "time, the frames of a second spread over it; a break (backwards, or a gap over SECONDS,\n"
      "default 10; AVI holds a frame at most 10 s, mp4 2147 s) is closed up and marked by a chapter;\n"
      "--fps gives a constant rate instead;\n"
      "mkv and mp4 carry each frame's date and time as a subtitle track unless --no-time-track;\n"
-     "--h264 re-encodes for phones and browsers (mkv, mp4) with the time drawn into the\n"
-     "top-left corner, and then no subtitle track; the container's creation time is the\n"
+     "the subtitles carry the frame number too, \"不完整\" for an incomplete frame and what a\n"
+     "closed-up break skips;\n"
+     "--h264 re-encodes for phones and browsers (mkv, mp4) with the time drawn in, and then no\n"
+     "subtitle track; the time goes with the frame number into a band added below the picture\n"
+     "(the video is that much taller), or with --time-at top-left or bottom-right alone into\n"
+     "that corner of the picture; the container's creation time is the\n"
      "first stamp read as local time, in UTC; the picture size is the first frame's that goes\n"
      "in (under 16 pixels a side it is skipped): --h264 fits one over 4096 a side into that and\n"
      "scales frames of another size into it, counting them; MJPEG skips them, with the reason;\n"

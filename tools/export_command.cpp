@@ -36,6 +36,7 @@ void PrintReport(Streams streams, bool json, const jobs::ExportRequest& request,
         .AddNumber("width", r.Width)
         .AddNumber("height", r.Height)
         .AddNumber("scaled", r.Scaled)
+        .AddNumber("band_height", r.BandHeight)
         .AddNumber("skipped", r.Skipped.Frames.Count())
         .AddString("skipped_frames", r.Skipped.Frames.Text())
         .AddString("timing", r.Rate ? "constant" : "stamps");
@@ -47,6 +48,11 @@ void PrintReport(Streams streams, bool json, const jobs::ExportRequest& request,
     object.AddDecimal("duration_seconds", r.DurationSeconds).AddNumber("gap_seconds", r.GapSeconds);
     AddBreaks(object, r.Breaks, r.BreakCount);
     object.AddBool("time_track", r.TimeTrack);
+    if (r.H264) {
+      object.AddString("time_at", std::string(video::TimePlaceText(r.Time)));
+    } else {
+      object.AddNull("time_at");
+    }
     if (r.Start) {
       object.AddString("first_stamp", recording::IsoTimeText(*r.Start));
     } else {
@@ -68,6 +74,12 @@ void PrintReport(Streams streams, bool json, const jobs::ExportRequest& request,
   streams.Out << "picture: " << r.Width << "x" << r.Height << ", the first frame's";
   if (r.H264) streams.Out << "; frames of another size scaled into it: " << r.Scaled;
   streams.Out << "\n";
+  if (r.H264) {
+    streams.Out << "time drawn: "
+                << (r.BandHeight > 0 ? "in a band of " + std::to_string(r.BandHeight) + " lines below the picture"
+                                     : "in the picture, " + std::string(video::TimePlaceText(r.Time)))
+                << "\n";
+  }
   if (r.Rate) {
     char rate[64];
     std::snprintf(rate, sizeof rate, "%.6g", r.Rate->Value());
@@ -86,7 +98,7 @@ void PrintReport(Streams streams, bool json, const jobs::ExportRequest& request,
     streams.Out << "time track: each frame's date and time as subtitles\n";
   } else {
     streams.Out << "time track: none"
-                << (!canTrack ? " (AVI carries none)" : r.H264 ? " (the time is drawn into the picture)" : " (--no-time-track)")
+                << (!canTrack ? " (AVI carries none)" : r.H264 ? " (the time is drawn into the video)" : " (--no-time-track)")
                 << "\n";
   }
   streams.Out << "recording start: " << (r.Start ? TimeText(*r.Start) : std::string("unknown")) << "\n";
@@ -110,6 +122,7 @@ int ExportCommand(Arguments arguments, Streams streams) {
                                     {"--gap", true},
                                     {"--no-time-track", false},
                                     {"--h264", false},
+                                    {"--time-at", true},
                                     {"--json", false}});
   if (!options.Parsed().Ok()) return UsageError(streams, options.Parsed().Error());
   if (options.Positional().size() != 2) return UsageError(streams, "export takes a path and an output file");
@@ -128,6 +141,12 @@ int ExportCommand(Arguments arguments, Streams streams) {
   request.TimeTrack = !options.Has("--no-time-track");
   request.H264 = options.Has("--h264");
   if (request.H264 && !jobs::CarriesH264(*request.Format)) return UsageError(streams, "--h264 needs a .mkv or .mp4 file");
+  if (const auto place = options.Value("--time-at")) {
+    if (!request.H264) return UsageError(streams, "--time-at goes with --h264: only H.264 has the time drawn in");
+    const auto parsed = video::ParseTimePlace(*place);
+    if (!parsed) return UsageError(streams, "--time-at \"" + *place + "\" is not top-left, bottom-right or below");
+    request.Time = *parsed;
+  }
   if (const auto text = options.Value("--fps")) {
     request.Rate = jobs::ParseFrameRate(*text);
     if (!request.Rate) return UsageError(streams, "--fps \"" + *text + "\" is not a frame rate above 0 and up to 1000");

@@ -1,6 +1,7 @@
 #include "ui/export_dialog.h"
 
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -46,6 +47,13 @@ ExportDialog::ExportDialog(std::int32_t first, std::int32_t last, std::int32_t l
   H264->setChecked(false);
   ActivityOnly = new QCheckBox(this);
   ActivityOnly->setChecked(false);
+  TimeAt = new QGroupBox(U(player::texts::ExportTimeAtText), this);
+  TimeBelow = new QRadioButton(U(player::texts::ExportTimeBelowText), TimeAt);
+  TimeTopLeft = new QRadioButton(U(player::texts::ExportTimeTopLeftText), TimeAt);
+  TimeBottomRight = new QRadioButton(U(player::texts::ExportTimeBottomRightText), TimeAt);
+  TimeBelow->setChecked(true);
+  auto* places = new QHBoxLayout(TimeAt);
+  for (QRadioButton* place : {TimeBelow, TimeTopLeft, TimeBottomRight}) places->addWidget(place);
   Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
 
   auto* form = new QFormLayout;
@@ -55,6 +63,7 @@ ExportDialog::ExportDialog(std::int32_t first, std::int32_t last, std::int32_t l
   form->addRow(U(player::texts::ExportRateText), Rate);
   form->addRow(U(player::texts::ExportTimeTrackText), TimeTrack);
   form->addRow(U(player::texts::ExportH264Text), H264);
+  form->addRow(TimeAt);
   form->addRow(U(player::texts::ExportActivityOnlyText), ActivityOnly);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
@@ -85,6 +94,12 @@ std::optional<jobs::FrameRate> ExportDialog::RateChosen() const {
   return jobs::ParseFrameRate(std::to_string(Rate->value()));
 }
 
+video::TimePlace ExportDialog::TimePlaceChosen() const {
+  if (TimeTopLeft->isChecked()) return video::TimePlace::TopLeft;
+  if (TimeBottomRight->isChecked()) return video::TimePlace::BottomRight;
+  return video::TimePlace::Below;
+}
+
 jobs::ExportRequest ExportDialog::Request() const {
   jobs::ExportRequest request;
   request.Format = &Format();
@@ -93,6 +108,7 @@ jobs::ExportRequest ExportDialog::Request() const {
   request.Rate = RateChosen();
   request.TimeTrack = TimeTrackChosen();
   request.H264 = H264Chosen();
+  request.Time = TimePlaceChosen();
   if (ActivityOnly->isChecked() && ActivityOnly->isEnabled()) request.Pieces = events_;
   return request;
 }
@@ -107,6 +123,7 @@ void ExportDialog::Update() {
   H264->setEnabled(jobs::CarriesH264(Format()));
   ActivityOnly->setEnabled(EventInStretch());
   TimeTrack->setEnabled(jobs::CarriesTimeTrack(Format()) && !H264Chosen());
+  TimeAt->setEnabled(H264Chosen());
   // A stretch runs forwards.
   Buttons->button(QDialogButtonBox::Ok)->setEnabled(From->value() <= To->value());
 }

@@ -2,7 +2,8 @@
 // numbers, the video's form, its frame rate (the stamps' timing or a
 // constant rate, for time-lapses), and whether it carries the time track and
 // is re-encoded as H.264; the two boxes are off where the form cannot carry
-// them. With the activity found, the events of the stretch alone may be
+// them. H.264 draws the time below the picture or in a corner of it, as
+// chosen. With the activity found, the events of the stretch alone may be
 // chosen, each a chapter. Enter accepts.
 #pragma once
 
@@ -10,6 +11,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <cstdint>
 #include <optional>
@@ -35,6 +38,8 @@ class ExportDialog : public QDialog {
   bool H264Chosen() const;
   // A constant rate, or none to time each frame by its stamp.
   std::optional<jobs::FrameRate> RateChosen() const;
+  // Where H.264 draws the time.
+  video::TimePlace TimePlaceChosen() const;
   // Everything chosen, as an export asks for it; the file is left to fill.
   jobs::ExportRequest Request() const;
 
@@ -45,6 +50,10 @@ class ExportDialog : public QDialog {
   QCheckBox* TimeTrack = nullptr;
   QCheckBox* H264 = nullptr;
   QCheckBox* ActivityOnly = nullptr;  // "仅导出活动片段"
+  QGroupBox* TimeAt = nullptr;  // on with H.264 alone
+  QRadioButton* TimeBelow = nullptr;  // the default
+  QRadioButton* TimeTopLeft = nullptr;
+  QRadioButton* TimeBottomRight = nullptr;
   QDialogButtonBox* Buttons = nullptr;
 
  protected:

@@ -8,6 +8,14 @@
 
 namespace kesto::video {
 
+namespace {
+
+// A player shows a track marked default when it opens the file; matroska
+// marks none on its own, so a player may start with no picture or no time.
+void MarkShown(AVStream& stream) { stream.disposition |= AV_DISPOSITION_DEFAULT; }
+
+}  // namespace
+
 os::Result<Container> Container::Open(const os::FileHandle& file, const VideoSettings& settings) {
   const AVOutputFormat* format = av_guess_format(settings.Container.c_str(), nullptr, nullptr);
   if (format == nullptr) return os::Failure{"no " + settings.Container + " writer in libavformat"};
@@ -27,6 +35,7 @@ os::Status Container::AddCopiedVideo(PictureSize size) {
   codec->width = size.Width;
   codec->height = size.Height;
   codec->color_range = AVCOL_RANGE_JPEG;
+  MarkShown(*video_);
   video_->time_base = AVRational{settings_.TickNum, settings_.TickDen};
   if (settings_.FrameRateNum > 0) {
     video_->avg_frame_rate = video_->r_frame_rate = AVRational{settings_.FrameRateNum, settings_.FrameRateDen};
@@ -40,6 +49,7 @@ os::Status Container::AddEncodedVideo(const AVCodecContext& encoder) {
   if (const os::Status made = LibavStatus(avcodec_parameters_from_context(video_->codecpar, &encoder)); !made.Ok()) {
     return made;
   }
+  MarkShown(*video_);
   video_->time_base = encoder.time_base;
   if (settings_.FrameRateNum > 0) video_->avg_frame_rate = encoder.framerate;
   return {};
@@ -47,7 +57,9 @@ os::Status Container::AddEncodedVideo(const AVCodecContext& encoder) {
 
 os::Status Container::AddTimeTrackIfWanted() {
   if (!settings_.TimeTrack) return {};
-  return timeTrack_.AddTo(*context_, settings_.Container);
+  const os::Status added = timeTrack_.AddTo(*context_, settings_.Container);
+  if (added.Ok()) MarkShown(*timeTrack_.Stream());
+  return added;
 }
 
 // The chapters from the video's start on: one that ended before it is left
@@ -117,7 +129,8 @@ os::Status Container::WriteEncoded(AVPacket& packet, AVRational from) {
 os::Status Container::WriteTime(const VideoFrame& frame, const VideoClock& clock) {
   AVStream* track = timeTrack_.Stream();
   if (track == nullptr) return {};
-  return WriteBytes(*track, clock.TicksFromMicroseconds(frame, track->time_base), timeTrack_.Sample(frame.Stamp));
+  const std::string_view text = frame.Cue.empty() ? frame.Stamp : frame.Cue;
+  return WriteBytes(*track, clock.TicksFromMicroseconds(frame, track->time_base), timeTrack_.Sample(text));
 }
 
 os::Status Container::Finish() {

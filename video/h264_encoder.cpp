@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "video/time_overlay.h"
@@ -18,8 +19,9 @@ constexpr const char* X264Quality = "23";  // crf
 // x264 holds a few pictures for each thread, each frame it looks ahead and
 // each B-frame: up to full HD as many as the preset wants, above it (up to
 // 4096 a side) one thread, no look-ahead and no B-frames, so that an export
-// stays under 600 MB (measured at 4096 x 4096: 451 MB; 542 MB with two
-// frames of look-ahead, more with the preset's three B-frames too).
+// stays under 600 MB (measured at 4096 x 4096: 451 MB, 462 MB with the
+// time's band of 254 lines below; 542 MB with two frames of look-ahead,
+// more with the preset's three B-frames too).
 constexpr long LargePixels = 1920L * 1088;
 constexpr unsigned MaxEncoderThreads = 4;
 
@@ -67,8 +69,13 @@ os::Result<PictureSize> H264Encoder::Decode(std::span<const std::uint8_t> jpeg) 
 
 void H264Encoder::DropDecoded() { av_frame_unref(decoded_.get()); }
 
-os::Status H264Encoder::OpenEncoder(PictureSize size, const VideoSettings& settings, bool globalHeader,
+os::Status H264Encoder::OpenEncoder(PictureSize picture, const VideoSettings& settings, bool globalHeader,
                                     Complaints& complaints) {
+  area_ = picture;
+  place_ = settings.Time;
+  // The band goes below the picture, which stays as large as it was.
+  band_ = place_ == TimePlace::Below ? TimeBandHeight(picture.Width, picture.Height) : 0;
+  const PictureSize size{picture.Width, picture.Height + band_};
   const AVCodec* x264 = avcodec_find_encoder_by_name("libx264");
   if (x264 == nullptr) return os::Failure{"libavcodec has no libx264 encoder"};
   encoder_.reset(avcodec_alloc_context3(x264));
@@ -76,7 +83,7 @@ os::Status H264Encoder::OpenEncoder(PictureSize size, const VideoSettings& setti
   if (encoder_ == nullptr || picture_ == nullptr) return LibavFailure(AVERROR(ENOMEM));
   SendComplaintsOf(*encoder_, complaints);
 
-  encoder_->width = size.Width;  // even (video_size.h)
+  encoder_->width = size.Width;  // even (video_size.h), as is the band
   encoder_->height = size.Height;
   encoder_->pix_fmt = AV_PIX_FMT_YUV420P;
   encoder_->color_range = AVCOL_RANGE_MPEG;
@@ -112,14 +119,15 @@ os::Status H264Encoder::Encode(const VideoFrame& frame, const VideoClock& clock,
   if (scaler_ == nullptr) return os::Failure{"cannot convert the decoded pictures to yuv420p"};
   // The encoder may still hold the last picture.
   if (const os::Status writable = LibavStatus(av_frame_make_writable(picture_.get())); !writable.Ok()) return writable;
-  if (place.Width != picture_->width || place.Height != picture_->height) FillBlack();
+  if (place.Width != area_.Width || place.Height != area_.Height) FillBlack();
   std::uint8_t* const into[] = {picture_->data[0] + place.Y * picture_->linesize[0] + place.X,
                                 picture_->data[1] + place.Y / 2 * picture_->linesize[1] + place.X / 2,
                                 picture_->data[2] + place.Y / 2 * picture_->linesize[2] + place.X / 2, nullptr};
   sws_scale(scaler_.get(), decoded_->data, decoded_->linesize, 0, decoded_->height, into, picture_->linesize);
   DropDecoded();
-  DrawTimeOverlay({picture_->data[0], picture_->linesize[0]}, {picture_->data[1], picture_->linesize[1]},
-                  {picture_->data[2], picture_->linesize[2]}, picture_->width, picture_->height, frame.Stamp);
+  const std::string text = DrawnTimeText(frame.Stamp, frame.Number, place_);
+  DrawTimeBox({picture_->data[0], picture_->linesize[0]}, {picture_->data[1], picture_->linesize[1]},
+              {picture_->data[2], picture_->linesize[2]}, TimeBox(area_.Width, area_.Height, place_, text), text);
   const StreamSpan span = clock.Ticks(frame, encoder_->time_base);
   picture_->pts = span.Start;
   durations_[span.Start] = span.End - span.Start;

@@ -31,17 +31,21 @@ class H264Encoder {
   // Lets go of the decoded picture unencoded.
   void DropDecoded();
 
-  // Opens libx264 for the video's pictures of size; globalHeader when the
+  // Opens libx264 for the video's pictures of size picture, with the band
+  // below them when the settings put the time there; globalHeader when the
   // container wants the encoder's headers apart. The encoder's complaints,
   // from its own threads too, go to complaints. Fails in the library's
   // words.
-  os::Status OpenEncoder(PictureSize size, const VideoSettings& settings, bool globalHeader, Complaints& complaints);
+  os::Status OpenEncoder(PictureSize picture, const VideoSettings& settings, bool globalHeader, Complaints& complaints);
   // Only once open.
   const AVCodecContext& Encoder() const { return *encoder_; }
+  // The band's lines below the pictures; 0 without one.
+  int BandHeight() const { return band_; }
 
-  // Scales the decoded picture into place in the video's (the whole of it
-  // for the first picture's size), draws frame's time into it and encodes
-  // it; the packets that come out go into container.
+  // Scales the decoded picture into place in the video's picture (the
+  // whole of it for the first picture's size), draws frame's time into it
+  // or into the band and encodes it; the packets that come out go into
+  // container.
   os::Status Encode(const VideoFrame& frame, const VideoClock& clock, Placement place, Container& container);
   // Writes the pictures the encoder still holds.
   os::Status Drain(Container& container);
@@ -56,7 +60,10 @@ class H264Encoder {
   FramePtr decoded_;
   std::vector<std::uint8_t> jpeg_;  // the data being decoded, padded as the decoder wants
   CodecContextPtr encoder_;
-  FramePtr picture_;  // the video's picture being encoded
+  FramePtr picture_;  // the video's picture being encoded, the band included
+  PictureSize area_;  // the picture's part of it, above the band
+  TimePlace place_ = TimePlace::Below;
+  int band_ = 0;
   ScalerPtr scaler_;
   std::map<std::int64_t, std::int64_t> durations_;  // by start, of the pictures in the encoder
 };

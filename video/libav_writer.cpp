@@ -28,6 +28,7 @@ class LibavVideoWriter final : public VideoWriter {
   }
 
   PictureSize Size() const override { return size_; }
+  int BandHeight() const override { return encoder_ && container_ ? encoder_->BandHeight() : 0; }
 
   os::Result<FrameOutcome> AddFrame(const VideoFrame& frame) override {
     const ComplaintsOnThisThread routed(complaints_);

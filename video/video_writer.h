@@ -1,8 +1,8 @@
 // Writes JPEG frames into a container: as MJPEG video packets copied as
 // they are, never decoded or encoded again, or, for H.264, decoded, the
-// time drawn in (time_overlay.h) and encoded with libx264. Beside the video
-// it may write a subtitle track with each frame's date and time, and
-// chapters. The libav libraries behind it are large (loading them takes
+// time drawn in (time_overlay.h: by default in a band below the picture)
+// and encoded with libx264. Beside the video it may write a subtitle track
+// with each frame's date and time, and chapters. The libav libraries behind it are large (loading them takes
 // longer than verifying a whole recording), so they sit in a module of
 // their own, loaded only for export.
 #pragma once
@@ -16,6 +16,7 @@
 
 #include "os/posix_file.h"
 #include "os/result.h"
+#include "video/time_place.h"
 #include "video/video_size.h"
 
 namespace kesto::video {
@@ -42,6 +43,7 @@ struct VideoSettings {
   int AverageRateNum = 1;
   int AverageRateDen = 1;
   bool H264 = false;
+  TimePlace Time = TimePlace::Below;  // where H.264 draws the time
   bool TimeTrack = false;  // SubRip in matroska, mov_text in mp4
   std::vector<VideoChapter> Chapters;
   // The recording's start in UTC, "YYYY-MM-DDTHH:MM:SS.000000Z", or empty.
@@ -61,7 +63,9 @@ struct VideoFrame {
   std::int64_t Duration = 0;
   std::int64_t StartUs = 0;  // the same in microseconds, for the time track
   std::int64_t DurationUs = 0;
-  std::string_view Stamp;  // "2024/12/31 23:40:05": the time track's text, drawn into H.264
+  std::string_view Stamp;  // "2024/12/31 23:40:05": drawn into H.264
+  std::int32_t Number = 0;  // the recording's frame number, drawn beside the time in the band
+  std::string_view Cue;     // the time track's text; the stamp when empty
 };
 
 struct FrameOutcome {
@@ -88,8 +92,12 @@ class VideoWriter {
   // scales a picture of another size into the video's. A failure means the
   // video cannot go on.
   virtual os::Result<FrameOutcome> AddFrame(const VideoFrame& frame) = 0;
-  // The video's picture size; none (0 x 0) before the first frame taken.
+  // The video's picture size, the band below it left out; none (0 x 0)
+  // before the first frame taken.
   virtual PictureSize Size() const = 0;
+  // The lines of the band below the pictures that holds the time: the
+  // video is that much taller than Size. 0 when there is none.
+  virtual int BandHeight() const = 0;
   // Ends the container and flushes everything to fd.
   virtual os::Status Finish() = 0;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "jobs/clip_timing.h"
+#include "jobs/time_cue.h"
 #include "recording/timeline.h"
 
 namespace kesto::jobs {
@@ -110,6 +111,58 @@ TEST(ClipTiming, EachPieceStartsAChapterRightAfterThePieceBefore) {
   EXPECT_EQ(chapters, (std::vector<std::pair<double, std::string>>{
                           {0, "piece one"}, {2, "piece two"}, {4, "piece three"}, {5, "its break"}}));
   EXPECT_EQ(plan.Timeline.BreakCount(), 1);
+}
+
+// The first frame after each closed-up step (a break, the time between
+// pieces) tells the recording time the clip leaves out, by the stamps and
+// at a constant rate alike; a kept step, or a step from or to a frame with
+// no real stamp, tells nothing.
+TEST(ClipTiming, TheFrameAfterAClosedUpStepTellsWhatItSkips) {
+  const struct {
+    const char* Name;
+    std::vector<std::optional<int>> Seconds;  // after Base
+    std::vector<bool> NewPiece;               // none: one piece
+    std::vector<std::int64_t> ClosedUp;
+  } cases[] = {
+      {"a gap over the limit", {0, 1, 193, 194}, {}, {0, 0, 192, 0}},
+      {"a gap of the limit is kept", {0, 10, 11}, {}, {0, 0, 0}},
+      {"a step back", {100, 101, 7}, {}, {0, 0, -94}},
+      {"around a frame with no real stamp", {0, std::nullopt, 7200, 7201}, {}, {0, 0, 7200, 0}},
+      {"pieces, within the gap or not", {0, 1, 5, 6, 3600}, {false, false, true, false, true}, {0, 0, 4, 0, 3594}},
+  };
+  for (const auto& c : cases) {
+    for (const auto& rate : {std::optional<std::pair<int, int>>{}, std::optional{std::pair{5, 1}}}) {
+      SCOPED_TRACE(std::string(c.Name) + (rate ? ", a constant rate" : ", by the stamps"));
+      ClipTiming timing(10, rate);
+      for (std::size_t i = 0; i < c.Seconds.size(); ++i) {
+        std::optional<StampTime> when;
+        if (c.Seconds[i]) when = Base + seconds{*c.Seconds[i]};
+        timing.Add(static_cast<std::int32_t>(i), when, {"", "", ""}, !c.NewPiece.empty() && c.NewPiece[i]);
+      }
+      const ClipPlan plan = std::move(timing).Plan();
+      std::vector<std::int64_t> closedUp;
+      for (const ClipFrame& f : plan.Frames) closedUp.push_back(f.ClosedUpSeconds);
+      EXPECT_EQ(closedUp, c.ClosedUp);
+    }
+  }
+}
+
+// The time track's text: the stamp, the frame number, then what the frame
+// is and skips, lengths in their units that are not 0.
+TEST(TimeCue, TellsTheNumberTheIncompletePictureAndTheSkippedTime) {
+  const struct {
+    bool Incomplete;
+    std::int64_t ClosedUp;
+    const char* Cue;
+  } cases[] = {
+      {false, 0, "2024/12/31 23:40:05  #1234"},
+      {true, 0, "2024/12/31 23:40:05  #1234  不完整"},
+      {false, 192, "2024/12/31 23:40:05  #1234  跳过 3 分 12 秒"},
+      {false, 7200, "2024/12/31 23:40:05  #1234  跳过 2 小时"},
+      {true, 86400 + 5, "2024/12/31 23:40:05  #1234  不完整  跳过 1 天 5 秒"},
+      {false, -94, "2024/12/31 23:40:05  #1234  时间倒退 1 分 34 秒"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TimeCue("2024/12/31 23:40:05", 1234, c.Incomplete, c.ClosedUp), c.Cue);
 }
 
 // Every frame starts on a whole tick after the one before, in the ticks

@@ -34,6 +34,7 @@ expect '.rec-hidden|' kesto-tag frame .rec
 expect '' kesto-tag info nothing-here
 expect "--gap|--json|--quick|" kesto-tag verify x --
 expect '' kesto-tag export x --fps ''
+expect 'below|bottom-right|' kesto-tag export x --time-at b
 expect '--from|--json|--region|--to|' kesto-tag activity x --
 expect '' kesto-tag activity x --region ''
 

@@ -95,7 +95,9 @@ TEST(HostileExport, FirstFramesThatCannotStartTheVideoAreSkippedAndItStartsAtZer
       EXPECT_EQ(Member(run.Out, "duration_seconds"), "3");
       auto probe = Probe(video);
       EXPECT_EQ(probe["width"], "320");
-      EXPECT_EQ(probe["height"], "240");
+      // H.264 adds the band with the time below the picture.
+      EXPECT_EQ(Member(run.Out, "band_height"), c.H264 ? "12" : "0");
+      EXPECT_EQ(probe["height"], c.H264 ? "252" : "240");
       auto times = PacketTimes(video, "v:0");
       std::sort(times.begin(), times.end());  // H.264 packets come in decoding order
       ASSERT_EQ(times.size(), 3u);

@@ -786,11 +786,13 @@ TEST_F(TimedRecording, ExportKeepsEachFramesTimeChaptersAndCreationTime) {
     EXPECT_NEAR(chapters[1].Start, 3, 0.003);
     EXPECT_EQ(chapters[1].Title, "2025/01/01 00:30:02");
 
-    // One text per frame, lasting until the next frame.
+    // One text per frame, lasting until the next frame: its time and
+    // number, and on the first after the two hours closed up, that.
     const auto subtitles = Subtitles(video);
     ASSERT_EQ(subtitles.size(), std::size(Written));
     for (std::size_t i = 0; i < subtitles.size(); ++i) {
-      EXPECT_EQ(subtitles[i].Text, Shown(Written[i])) << i;
+      const std::string number = "  #" + std::to_string(Written[i]);
+      EXPECT_EQ(subtitles[i].Text, Shown(Written[i]) + number + (Written[i] == 8 ? "  跳过 2 小时" : "")) << i;
       EXPECT_NEAR(subtitles[i].Start, Times[i], 0.003) << i;
       EXPECT_NEAR(subtitles[i].End, i + 1 < subtitles.size() ? Times[i + 1] : 5, 0.003) << i;
     }
@@ -812,69 +814,211 @@ TEST_F(TimedRecording, ExportKeepsEachFramesTimeChaptersAndCreationTime) {
 }
 
 // The shareable form: H.264 in yuv420p, the index at the front of an mp4,
-// every frame decodes with its own date and time in its top-left corner,
-// and no time track shows it twice.
+// every frame decodes with its own date and time drawn in, and no time
+// track shows it twice. By default the time and the frame number are in a
+// band added below the picture, which is left whole; in a corner the time
+// alone covers that corner. Decoded by ffmpeg, and each frame's picture
+// compared with ffmpeg's own decoding of the JPEG it came from.
 TEST_F(TimedRecording, H264ExportDrawsEachFramesTimeIntoIt) {
-  for (const char* extension : {"mp4", "mkv"}) {
-    SCOPED_TRACE(extension);
-    const std::string video = scratch_ / (std::string("shared.") + extension);
-    const Outcome run = RunTag(scratch_, {"export", folder_.Path(), video, "--h264", "--json"});
-    ASSERT_EQ(run.Exit, 0) << run.Err;
-    EXPECT_EQ(Member(run.Out, "codec"), Quoted("h264"));
-    EXPECT_EQ(ShellOutput("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,pix_fmt -of csv=p=0 '" +
-                          video + "'"),
-              "h264,yuv420p\n");
-    ExpectVideoTimes(video);
-    // The picture has the time drawn in: no time track shows it twice.
-    EXPECT_EQ(Member(run.Out, "time_track"), "false");
-    EXPECT_EQ(ShellOutput("ffprobe -v error -select_streams s -show_entries stream=codec_name -of csv=p=0 '" +
-                          video + "'"),
-              "");
-    if (std::string(extension) == "mp4") {
-      const auto bytes = kesto::testing::ReadWholeFile(video);
-      const std::string head(bytes.begin(), bytes.end());
-      EXPECT_LT(head.find("moov"), head.find("mdat"));  // faststart
-    }
+  constexpr int W = 352, H = 288;
+  // ffmpeg's luma of each written frame's JPEG, at its own size.
+  std::vector<std::vector<std::uint8_t>> sources;
+  for (const int frame : Written) {
+    const std::string jpeg = scratch_ / "source.jpg", raw = scratch_ / "source.raw";
+    ASSERT_TRUE(writer::WriteFile(jpeg, frames_[static_cast<std::size_t>(frame)].Jpeg));
+    ShellOutput("ffmpeg -nostdin -v error -y -i '" + jpeg + "' -f rawvideo -pix_fmt gray '" + raw + "' 2>&1");
+    sources.push_back(kesto::testing::ReadWholeFile(raw));
+    ASSERT_EQ(sources.back().size(), std::size_t{W * H});
+  }
+  const struct {
+    const char* TimeAt;  // --time-at, or none for the default
+    video::TimePlace Place;
+    int Band;  // the lines added below the picture
+    const char* Text;  // what the text answer says of it
+  } places[] = {
+      {nullptr, video::TimePlace::Below, 22, "time drawn: in a band of 22 lines below the picture\n"},
+      {"below", video::TimePlace::Below, 22, "time drawn: in a band of 22 lines below the picture\n"},
+      {"top-left", video::TimePlace::TopLeft, 0, "time drawn: in the picture, top-left\n"},
+      {"bottom-right", video::TimePlace::BottomRight, 0, "time drawn: in the picture, bottom-right\n"},
+  };
+  int n = 0;
+  for (const auto& place : places) {
+    for (const char* extension : {"mp4", "mkv"}) {
+      SCOPED_TRACE(std::string(place.TimeAt ? place.TimeAt : "default") + " " + extension);
+      const std::string video = scratch_ / ("shared" + std::to_string(n++) + "." + extension);
+      std::vector<std::string> line = {"export", folder_.Path(), video, "--h264", "--json"};
+      if (place.TimeAt) line.insert(line.end(), {"--time-at", place.TimeAt});
+      const Outcome run = RunTag(scratch_, line);
+      ASSERT_EQ(run.Exit, 0) << run.Err;
+      EXPECT_EQ(Member(run.Out, "codec"), Quoted("h264"));
+      EXPECT_EQ(Member(run.Out, "time_at"), Quoted(std::string(video::TimePlaceText(place.Place))));
+      EXPECT_EQ(Member(run.Out, "band_height"), std::to_string(place.Band));
+      EXPECT_EQ(Member(run.Out, "height"), std::to_string(H));
+      EXPECT_EQ(ShellOutput("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,pix_fmt,width,height "
+                            "-of csv=p=0 '" + video + "'"),
+                "h264," + std::to_string(W) + "," + std::to_string(H + place.Band) + ",yuv420p\n");
+      ExpectVideoTimes(video);
+      // The picture has the time drawn in: no time track shows it twice.
+      EXPECT_EQ(Member(run.Out, "time_track"), "false");
+      EXPECT_EQ(ShellOutput("ffprobe -v error -select_streams s -show_entries stream=codec_name -of csv=p=0 '" +
+                            video + "'"),
+                "");
+      if (std::string(extension) == "mp4") {
+        const auto bytes = kesto::testing::ReadWholeFile(video);
+        const std::string head(bytes.begin(), bytes.end());
+        EXPECT_LT(head.find("moov"), head.find("mdat"));  // faststart
+      }
 
-    // Every frame, in showing order, as it is stored: yuv420p, luma first.
-    const std::string raw = scratch_ / "luma.raw";
-    ShellOutput("ffmpeg -nostdin -v error -i '" + video + "' -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt yuv420p '" +
-                raw + "' 2>&1");
-    const auto luma = kesto::testing::ReadWholeFile(raw);
-    constexpr int W = 352, H = 288;
-    constexpr std::size_t FrameBytes = W * H * 3 / 2;
-    ASSERT_EQ(luma.size(), std::size(Written) * FrameBytes);
-    const auto drawn = [](const std::string& text) {
-      std::vector<std::uint8_t> y(W * H, 0), chroma(W * H / 4, 0);
-      video::DrawTimeOverlay({y.data(), W}, {chroma.data(), W / 2}, {chroma.data(), W / 2}, W, H, text);
-      return y;
-    };
-    const video::OverlayBox box = video::TimeOverlayBox(W, H, Shown(0));
-    for (std::size_t i = 0; i < std::size(Written); ++i) {
-      const std::uint8_t* decoded = luma.data() + i * FrameBytes;
-      const auto own = drawn(Shown(Written[i]));
-      // Close to the time drawn as text, on average over the box ...
-      double sum = 0;
-      for (int row = 0; row < box.Height; ++row) {
-        for (int column = 0; column < box.Width; ++column) {
-          const std::size_t at = static_cast<std::size_t>(row * W + column);
-          sum += std::abs(int{decoded[at]} - int{own[at]});
+      // Every frame, in showing order, as it is stored: yuv420p, luma first.
+      const int rows = H + place.Band;
+      const std::string raw = scratch_ / "luma.raw";
+      ShellOutput("ffmpeg -nostdin -v error -y -i '" + video +
+                  "' -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt yuv420p '" + raw + "' 2>&1");
+      const auto luma = kesto::testing::ReadWholeFile(raw);
+      const std::size_t frameBytes = static_cast<std::size_t>(W * rows * 3 / 2);
+      ASSERT_EQ(luma.size(), std::size(Written) * frameBytes);
+      const auto text = [&](std::size_t i) { return video::DrawnTimeText(Shown(Written[i]), Written[i], place.Place); };
+      const auto drawn = [&](const std::string& what) {
+        std::vector<std::uint8_t> y(static_cast<std::size_t>(W * rows), 0), chroma(static_cast<std::size_t>(W * rows / 4), 0);
+        video::DrawTimeBox({y.data(), W}, {chroma.data(), W / 2}, {chroma.data(), W / 2},
+                           video::TimeBox(W, H, place.Place, what), what);
+        return y;
+      };
+      for (std::size_t i = 0; i < std::size(Written); ++i) {
+        SCOPED_TRACE(i);
+        const std::uint8_t* decoded = luma.data() + i * frameBytes;
+        const video::OverlayBox box = video::TimeBox(W, H, place.Place, text(i));
+        const auto inBox = [&](int column, int row) {
+          return column >= box.X && column < box.X + box.Width && row >= box.Y && row < box.Y + box.Height;
+        };
+        // The picture outside the box is the frame's own, as ffmpeg
+        // decodes its JPEG; the band, when there is one, covers none of it.
+        // Row by row, so that a strip covered or moved shows.
+        double pictureSum = 0, worstRow = 0;
+        int pictureCount = 0;
+        for (int row = 0; row < H; ++row) {
+          double rowSum = 0;
+          int rowCount = 0;
+          for (int column = 0; column < W; ++column) {
+            if (inBox(column, row)) continue;
+            rowSum += std::abs(int{decoded[row * W + column]} - int{sources[i][static_cast<std::size_t>(row * W + column)]});
+            ++rowCount;
+          }
+          pictureSum += rowSum;
+          pictureCount += rowCount;
+          if (rowCount > 0) worstRow = std::max(worstRow, rowSum / rowCount);
         }
+        EXPECT_EQ(pictureCount, place.Band > 0 ? W * H : W * H - box.Width * box.Height);
+        EXPECT_LT(pictureSum / pictureCount, 6);
+        EXPECT_LT(worstRow, 12);
+        const auto own = drawn(text(i));
+        // Close to the time drawn as text, on average over the box ...
+        double sum = 0;
+        for (int row = box.Y; row < box.Y + box.Height; ++row) {
+          for (int column = box.X; column < box.X + box.Width; ++column) {
+            const std::size_t at = static_cast<std::size_t>(row * W + column);
+            sum += std::abs(int{decoded[at]} - int{own[at]});
+          }
+        }
+        EXPECT_LT(sum / (box.Width * box.Height), 8);
+        // ... and, where another frame's time (and number) would draw
+        // differently, closer to its own.
+        const auto other = drawn(text((i + 5) % std::size(Written)));
+        int differing = 0, closer = 0;
+        for (std::size_t at = 0; at < own.size(); ++at) {
+          if (own[at] == other[at]) continue;
+          ++differing;
+          if (std::abs(int{decoded[at]} - int{own[at]}) < std::abs(int{decoded[at]} - int{other[at]})) ++closer;
+        }
+        EXPECT_GT(differing, 0);
+        EXPECT_GE(closer, differing * 95 / 100);
       }
-      EXPECT_LT(sum / (box.Width * box.Height), 8) << i;
-      // ... and, where another frame's time would draw differently, closer
-      // to its own.
-      const auto other = drawn(Shown(Written[(i + 5) % std::size(Written)]));
-      int differing = 0, closer = 0;
-      for (std::size_t at = 0; at < own.size(); ++at) {
-        if (own[at] == other[at]) continue;
-        ++differing;
-        if (std::abs(int{decoded[at]} - int{own[at]}) < std::abs(int{decoded[at]} - int{other[at]})) ++closer;
+    }
+    if (place.TimeAt == nullptr) continue;
+    const std::string video = scratch_ / ("told" + std::to_string(n++) + ".mkv");
+    const Outcome told = RunTag(scratch_, {"export", folder_.Path(), video, "--h264", "--time-at", place.TimeAt});
+    ASSERT_EQ(told.Exit, 0) << told.Err;
+    EXPECT_NE(told.Out.find(place.Text), std::string::npos) << told.Out;
+  }
+
+  // Where the time goes is H.264's choice alone, among these three.
+  const struct {
+    std::vector<std::string> Options;
+    std::string Error;
+  } wrong[] = {
+      {{"--h264", "--time-at", "centre"}, "--time-at \"centre\" is not top-left, bottom-right or below"},
+      {{"--h264", "--time-at", "Below"}, "--time-at \"Below\" is not top-left, bottom-right or below"},
+      {{"--time-at", "below"}, "--time-at goes with --h264: only H.264 has the time drawn in"},
+  };
+  for (const auto& w : wrong) {
+    std::vector<std::string> line = {"export", folder_.Path(), scratch_ / "wrong.mkv"};
+    line.insert(line.end(), w.Options.begin(), w.Options.end());
+    const Outcome run = RunTag(scratch_, line);
+    EXPECT_EQ(run.Exit, 2) << w.Error;
+    EXPECT_EQ(run.Err, "kesto-tag: " + w.Error + "; try 'kesto-tag --help'\n");
+    EXPECT_FALSE(std::filesystem::exists(scratch_ / "wrong.mkv"));
+  }
+}
+
+// The time track tells a viewer what the window would: each frame's number
+// beside its time, an incomplete picture, and the recording time skipped
+// where a break was closed up, on the first frame after it that went in
+// (by the stamps and at a constant rate alike). Players show the picture
+// and the time track from the start: both are marked default.
+TEST(TimeTrackCues, CarryTheFrameNumberIncompletePicturesAndClosedBreaks) {
+  TempFolder folder, scratch;
+  // Seconds after Base: frame 2's picture cut short (incomplete), frame 3
+  // no frame, 3 min 12 s skipped before frame 4, the clock set back 94 s
+  // before frame 5, and 15 min skipped before frame 6, whose picture
+  // cannot be drawn, so frame 7 tells it.
+  const int offsets[] = {0, 1, 2, 3, 194, 100, 1000, 1000, 1001};
+  std::vector<SlotSpec> frames;
+  for (std::size_t i = 0; i < std::size(offsets); ++i) {
+    SlotSpec slot;
+    slot.Stamp = StampAt(Base + seconds{offsets[i]});
+    slot.Jpeg = writer::EncodeJpeg(writer::DrawScene(352, 288, static_cast<int>(i)));
+    frames.push_back(slot);
+  }
+  frames[2].Jpeg.resize(frames[2].Jpeg.size() / 4);
+  frames[3].Magic = 0;
+  frames[6].Jpeg.end()[-1] = 0x02;  // FF D9 becomes FF 02
+  ASSERT_TRUE(testing::WriteRecording(folder.Path(), frames, 20));
+  const std::vector<std::string> cues = {
+      "2024/12/31 23:59:50  #0",
+      "2024/12/31 23:59:51  #1",
+      "2024/12/31 23:59:52  #2  不完整",
+      "2025/01/01 00:03:04  #4  跳过 3 分 12 秒",
+      "2025/01/01 00:01:30  #5  时间倒退 1 分 34 秒",
+      "2025/01/01 00:16:30  #7  跳过 15 分",
+      "2025/01/01 00:16:31  #8",
+  };
+  int n = 0;
+  for (const char* extension : {"mkv", "mp4"}) {
+    for (const std::vector<std::string>& timing : {std::vector<std::string>{}, std::vector<std::string>{"--fps", "5"}}) {
+      SCOPED_TRACE(std::string(extension) + (timing.empty() ? "" : " --fps 5"));
+      const std::string video = scratch / ("cues" + std::to_string(n++) + "." + extension);
+      std::vector<std::string> line = {"export", folder.Path(), video, "--json"};
+      line.insert(line.end(), timing.begin(), timing.end());
+      const Outcome run = RunTag(scratch, line);
+      ASSERT_EQ(run.Exit, 0) << run.Err;
+      EXPECT_EQ(Member(run.Out, "skipped_frames"), Quoted("3, 6"));
+      std::vector<std::string> texts;
+      for (const Subtitle& subtitle : Subtitles(video)) texts.push_back(subtitle.Text);
+      EXPECT_EQ(texts, cues);
+      std::string shown;
+      for (const char* kind : {"V", "s"}) {
+        shown += ShellOutput(std::string("ffprobe -v error -select_streams ") + kind +
+                             " -show_entries stream=codec_name:stream_disposition=default -of csv=p=0 '" + video + "'");
       }
-      EXPECT_GT(differing, 0) << i;
-      EXPECT_GE(closer, differing * 95 / 100) << i;
+      EXPECT_EQ(shown, std::string("mjpeg,1\n") + (std::string(extension) == "mkv" ? "subrip,1\n" : "mov_text,1\n"));
     }
   }
+  // H.264 in mkv too.
+  const std::string video = scratch / "shared.mkv";
+  ASSERT_EQ(RunTag(scratch, {"export", folder.Path(), video, "--h264"}).Exit, 0);
+  EXPECT_EQ(ShellOutput("ffprobe -v error -show_entries stream=codec_name:stream_disposition=default -of csv=p=0 '" +
+                        video + "'"),
+            "h264,1\n");
 }
 
 // Bad input leaves no file: a full disk, stood in for by the file size

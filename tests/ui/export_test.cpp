@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <atomic>
 #include <chrono>
 #include <optional>
@@ -28,6 +29,7 @@ struct Choices {
   QString form = "mkv";
   bool timeTrack = true;
   bool h264 = false;
+  QString timeAt = "下方";  // the time place's button
   int rate = 0;
   std::optional<int> from, to;
 };
@@ -76,6 +78,9 @@ class ExportTest : public WindowTest {
     answers.Then<ExportDialog>([&](ExportDialog* dialog) {
       dialog->TimeTrack->setChecked(choices.timeTrack);
       dialog->H264->setChecked(choices.h264);
+      for (QRadioButton* place : dialog->TimeAt->findChildren<QRadioButton*>()) {
+        if (place->text() == choices.timeAt) place->click();
+      }
       dialog->Form->setCurrentText(choices.form);
       dialog->Rate->setValue(choices.rate);
       if (choices.from) dialog->From->setValue(*choices.from);
@@ -213,6 +218,33 @@ TEST_F(ExportTest, TheBoxesFollowWhatTheFormCanCarry) {
     dialog.H264->setChecked(true);
   }
 
+  // Where H.264 draws the time: below the picture unless a corner is
+  // chosen, a choice offered with H.264 alone.
+  EXPECT_EQ(dialog.TimeAt->title(), "时间显示位置");
+  QStringList places;
+  for (const QRadioButton* place : dialog.TimeAt->findChildren<QRadioButton*>()) places << place->text();
+  EXPECT_EQ(places, (QStringList{"下方", "左上角", "右下角"}));
+  EXPECT_TRUE(dialog.TimeBelow->isChecked());
+  EXPECT_EQ(dialog.Request().Time, video::TimePlace::Below);
+  const struct {
+    QRadioButton* button;
+    video::TimePlace place;
+  } choices[] = {{dialog.TimeTopLeft, video::TimePlace::TopLeft},
+                 {dialog.TimeBottomRight, video::TimePlace::BottomRight},
+                 {dialog.TimeBelow, video::TimePlace::Below}};
+  for (const auto& choice : choices) {
+    choice.button->click();
+    EXPECT_EQ(dialog.Request().Time, choice.place);
+  }
+  EXPECT_TRUE(dialog.TimeAt->isEnabled());
+  dialog.H264->setChecked(false);
+  EXPECT_FALSE(dialog.TimeAt->isEnabled());
+  dialog.H264->setChecked(true);
+  dialog.Form->setCurrentText("avi");
+  EXPECT_FALSE(dialog.TimeAt->isEnabled());
+  dialog.Form->setCurrentText("mkv");
+  EXPECT_TRUE(dialog.TimeAt->isEnabled());
+
   // The rate: the stamps' timing at 0, which reads so and is where the box
   // starts, else a constant rate up to 60, read as kesto-tag's --fps reads
   // the same number.
@@ -304,6 +336,7 @@ TEST_F(ExportTest, ARefusedNameKeepsEveryChoiceOfTheExportDialog) {
   choices.form = "mp4";
   choices.timeTrack = false;
   choices.h264 = true;
+  choices.timeAt = "右下角";
   choices.rate = 10;
   choices.from = 3;
   choices.to = 12;
@@ -316,8 +349,10 @@ TEST_F(ExportTest, ARefusedNameKeepsEveryChoiceOfTheExportDialog) {
   ASSERT_EQ(saveDialogs_.size(), 2u);
   EXPECT_EQ(saveDialogs_[1].filters, QStringList{"MP4 视频 (*.mp4)"});
   EXPECT_EQ(ReadText(folder + "taken.mp4"), "keep");
-  // H.264, no time track, and the nine good frames of 3 to 12 a tenth of a
-  // second apart.
+  // H.264, the time in the picture's corner (no band below it), no time
+  // track, and the nine good frames of 3 to 12 a tenth of a second apart.
+  EXPECT_EQ(ShellOutput("ffprobe -v error -select_streams v -show_entries stream=width,height -of csv=p=0 '" + video + "'"),
+            "352,288\n");
   EXPECT_EQ(ShellOutput("ffprobe -v error -select_streams v -show_entries stream=codec_name -of csv=p=0 '" + video +
                         "'; ffprobe -v error -select_streams s -show_entries stream=codec_name -of csv=p=0 '" + video +
                         "'"),
@@ -374,6 +409,9 @@ TEST_F(ExportTest, TheMarkedStretchBecomesTheVideoTheDialogAskedFor) {
                                             "-of csv=p=0 '" + video + "'; ffprobe -v error -select_streams s "
                                             "-show_entries stream=codec_name -of csv=p=0 '" + video + "'");
     EXPECT_EQ(Q(streams).simplified(), c.streams);
+    // H.264 draws the time in a band below the picture unless told otherwise.
+    EXPECT_EQ(ShellOutput("ffprobe -v error -select_streams v -show_entries stream=width,height -of csv=p=0 '" + video + "'"),
+              c.h264 && c.form != "avi" ? "352,310\n" : "352,288\n");
     const QStringList times = Q(ShellOutput("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time "
                                             "-of csv=p=0 '" + video + "' | sort -g"))
                                   .split('\n', Qt::SkipEmptyParts);

@@ -66,7 +66,8 @@ TEST(VideoWriter, FilesPastFourGibibytesStayWhole) {
     for (std::uint32_t frame = 0; frame < frames; ++frame) {
       const auto jpeg = BigJpeg(picture, frame);
       const std::int64_t second = jobs::MicrosPerSecond;
-      const auto added = writer->AddFrame({jpeg, {352, 288}, frame, 1, frame * second, second, "2024/12/31 23:40:05"});
+      const auto added =
+          writer->AddFrame({jpeg, {352, 288}, frame, 1, frame * second, second, "2024/12/31 23:40:05", 0, {}});
       ASSERT_TRUE(added.Ok() && added->Written) << (added.Ok() ? added->WhyNot : added.Error());
     }
     const os::Status finished = writer->Finish();
@@ -104,7 +105,7 @@ void WriteClip(const std::string& path, const char* container, bool h264) {
   for (int frame = 0; frame < 3; ++frame) {
     const auto jpeg = writer::EncodeJpeg(writer::DrawScene(352, 288, frame));
     const auto added = writer->AddFrame(
-        {jpeg, {352, 288}, frame, 1, frame * jobs::MicrosPerSecond, jobs::MicrosPerSecond, "2024/12/31 23:40:05"});
+        {jpeg, {352, 288}, frame, 1, frame * jobs::MicrosPerSecond, jobs::MicrosPerSecond, "2024/12/31 23:40:05", frame, {}});
     ASSERT_TRUE(added.Ok() && added->Written);
   }
   const os::Status finished = writer->Finish();
