@@ -7,21 +7,29 @@
 #include <string_view>
 
 #include "os/cache_folder.h"
-#include "os/file_identity.h"
 #include "os/output_file.h"
 #include "os/posix_file.h"
+#include "recording/slot.h"
 
 namespace kesto::jobs {
 namespace {
 
 constexpr std::string_view Magic = "KESTOACT";
-// The layout of the file; the analysis has its own version in the key.
-constexpr std::uint32_t FileLayout = 1;
+// The layout of the file and its key; the analysis has its own version in
+// the key. Files of layout 1 were keyed on the files' identities alone.
+constexpr std::uint32_t FileLayout = 2;
 constexpr std::string_view NameStart = "activity-";
 constexpr std::string_view NameEnd = ".kact";
-// No scan of a recording comes near this: four full data files of frames
-// whose every cell changed.
-constexpr std::size_t MaxFileBytes = 512u << 20;
+// Slot header blocks read into the key from each data file: enough to tell
+// another recording, few enough to cost milliseconds on a card.
+constexpr std::uint64_t SampledSlots = 64;
+// The most a frame's record takes: its state, stamp, word count and every
+// word of the largest change map, each with its place.
+constexpr std::uint64_t MostMapWords = (CellGrid::MaxCells + 63) / 64;
+constexpr std::uint64_t MostFrameBytes = 1 + 8 + 1 + MostMapWords * (1 + 8);
+// A listed problem's place (a path and a slot) and verdict are far shorter.
+constexpr std::uint64_t MostProblemTextBytes = 8192;
+constexpr std::uint64_t MostProblemBytes = 4 + 2 * (4 + MostProblemTextBytes) + 8;
 // A temporary file older than this is taken for a killed run's leftover.
 constexpr std::int64_t LeftoverSeconds = 3600;
 // A frame's state byte: its FrameActivity, and whether a stamp follows.
@@ -90,36 +98,59 @@ class Reader {
   bool ok_ = true;
 };
 
-// The key of a scan of span: what the findings depend on. Nothing when a
-// file's identity cannot be had.
-std::optional<std::vector<std::uint8_t>> KeyOf(const recording::ReadableRecording& recording,
-                                               recording::FrameSpan span) {
+// The largest file a scan of frames frames under a key of keyBytes can
+// make; a larger one is none of ours and is not read.
+std::uint64_t LargestFileBytes(std::size_t keyBytes, std::uint64_t frames) {
+  const std::uint64_t grid = 1 + 4 + 4, ranges = (frames + 1) / 2;
+  return keyBytes + 4 + grid + frames * MostFrameBytes + 4 + ranges * 8 + 4 +
+         std::min<std::uint64_t>(frames, SkippedFrames::ListedProblems) * MostProblemBytes + 8;
+}
+
+std::uint64_t FramesOf(recording::FrameSpan span) {
+  return static_cast<std::uint64_t>(std::int64_t{span.Last} - span.First + 1);
+}
+
+// SampledSlots header blocks spread evenly over the data file, from its
+// first slot to its last, appended to sample; false when one cannot be read.
+bool SampleHeaders(const os::FileHandle& file, std::vector<std::uint8_t>& sample) {
+  const auto length = file.Length();
+  if (!length) return false;
+  const std::uint64_t slots = (*length + recording::SlotBytes - 1) / recording::SlotBytes;
+  const std::uint64_t taken = std::min(slots, SampledSlots);
+  for (std::uint64_t k = 0; k < taken; ++k) {
+    const std::uint64_t slot = taken == slots ? k : k * (slots - 1) / (taken - 1);
+    const std::uint64_t offset = slot * recording::SlotBytes;
+    const auto bytes = static_cast<std::size_t>(std::min<std::uint64_t>(recording::SlotHeaderBlockBytes, *length - offset));
+    sample.resize(sample.size() + bytes);
+    if (!file.ReadExactly(sample.data() + sample.size() - bytes, bytes, offset)) return false;
+  }
+  return true;
+}
+
+// The key of a scan of span: what the findings depend on.
+std::vector<std::uint8_t> KeyOf(const ActivityCache::Files& files, recording::FrameSpan span) {
   Writer key;
   key.Bytes({reinterpret_cast<const std::uint8_t*>(Magic.data()), Magic.size()});
   key.U32(FileLayout);
   key.U32(ActivityAnalysisVersion);
   key.U32(static_cast<std::uint32_t>(span.First));
   key.U32(static_cast<std::uint32_t>(span.Last));
-  key.U8(static_cast<std::uint8_t>(recording.Result()));
-  std::vector<std::optional<os::FileIdentity>> files;
-  if (recording.Result() == recording::OpenIndexed) {
-    const auto index = os::FindEntryIgnoringCase(recording::FolderOf(recording.Path()), recording::IndexFileName);
-    files.push_back(index ? os::IdentityOf(*index) : std::nullopt);
+  key.U8(static_cast<std::uint8_t>(files.Opened));
+  // The skipped frames' places name the files by these paths.
+  key.U8(static_cast<std::uint8_t>(files.DataPaths.size()));
+  for (const std::string& path : files.DataPaths) key.Text(path);
+  key.U8(static_cast<std::uint8_t>(files.Identities.size()));
+  for (const os::FileIdentity& file : files.Identities) {
+    key.U64(file.Device);
+    key.U64(file.Inode);
+    key.U64(file.Size);
+    key.I64(file.ModifiedSeconds);
+    key.I64(file.ModifiedNanoseconds);
+    key.I64(file.ChangedSeconds);
+    key.I64(file.ChangedNanoseconds);
   }
-  for (int i = 0; i < recording.Set().Index().FileCount && i < recording::MaxDataFiles; ++i) {
-    files.push_back(os::IdentityOf(recording.Set().DataFile(i)));
-    // The skipped frames' places name the files by these paths.
-    key.Text(recording.Set().DataFilePath(i));
-  }
-  key.U8(static_cast<std::uint8_t>(files.size()));
-  for (const auto& file : files) {
-    if (!file) return std::nullopt;
-    key.U64(file->Device);
-    key.U64(file->Inode);
-    key.U64(file->Size);
-    key.I64(file->ModifiedSeconds);
-    key.I64(file->ModifiedNanoseconds);
-  }
+  key.Bytes(files.IndexBytes);
+  key.Bytes(files.SampledHeaders);
   return std::move(key.Out());
 }
 
@@ -199,6 +230,7 @@ std::optional<ActivityScan> ReadScan(Reader& in, recording::FrameSpan span) {
     std::fill(map.begin(), map.end(), 0);
     if (activity == FrameActivity::Compared) {
       const std::uint8_t words = in.U8();
+      if (words > map.size()) return std::nullopt;
       for (std::uint8_t w = 0; w < words; ++w) {
         const std::uint8_t at = in.U8();
         if (at >= map.size()) return std::nullopt;
@@ -267,33 +299,76 @@ std::optional<ActivityCache> ActivityCache::OfUser() {
   return ActivityCache(*folder);
 }
 
+std::optional<ActivityCache::Files> ActivityCache::FilesOf(const recording::ReadableRecording& recording) {
+  Files files;
+  files.Opened = recording.Result();
+  if (files.Opened == recording::OpenIndexed) {
+    const auto path = os::FindEntryIgnoringCase(recording::FolderOf(recording.Path()), recording::IndexFileName);
+    if (!path) return std::nullopt;
+    const auto index = os::FileHandle::OpenRegularReadOnly(*path);
+    const auto identity = os::IdentityOf(index);
+    if (!identity || !index.ReadExactly(files.IndexBytes.data(), files.IndexBytes.size(), 0)) return std::nullopt;
+    files.Identities.push_back(*identity);
+  }
+  std::vector<std::uint8_t> sample;
+  for (int i = 0; i < recording.Set().Index().FileCount && i < recording::MaxDataFiles; ++i) {
+    const os::FileHandle& data = recording.Set().DataFile(i);
+    const auto identity = os::IdentityOf(data);
+    if (!identity || !SampleHeaders(data, sample)) return std::nullopt;
+    files.Identities.push_back(*identity);
+    files.DataPaths.push_back(recording.Set().DataFilePath(i));
+  }
+  const auto digest = os::Sha256Of(sample);
+  if (!digest.Ok()) return std::nullopt;
+  files.SampledHeaders = *digest;
+  return files;
+}
+
 std::optional<ActivityScan> ActivityCache::Load(const recording::ReadableRecording& recording,
                                                 recording::FrameSpan span) const {
-  const auto key = KeyOf(recording, span);
-  if (!key) return std::nullopt;
-  const auto file = os::ReadWholeFile(folder_ + NameOf(*key), MaxFileBytes);
-  if (!file || file->size() < key->size() + 8) return std::nullopt;
+  const auto files = FilesOf(recording);
+  if (!files) return std::nullopt;
+  return Load(*files, span);
+}
+
+std::optional<ActivityScan> ActivityCache::Load(const Files& files, recording::FrameSpan span) const {
+  if (!os::RefuseLinkedCacheFolder(folder_).Ok()) return std::nullopt;
+  const auto key = KeyOf(files, span);
+  // The size is looked at before a byte is read.
+  const auto file =
+      os::ReadWholeFile(folder_ + NameOf(key), static_cast<std::size_t>(LargestFileBytes(key.size(), FramesOf(span))));
+  if (!file || file->size() < key.size() + 8) return std::nullopt;
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(file->data()), file->size());
   const auto body = bytes.first(bytes.size() - 8);
   Reader trailer(bytes.last(8));
   if (trailer.U64() != Fnv1a(body)) return std::nullopt;
-  if (!std::equal(key->begin(), key->end(), body.begin())) return std::nullopt;
-  Reader in(body.subspan(key->size()));
+  if (!std::equal(key.begin(), key.end(), body.begin())) return std::nullopt;
+  Reader in(body.subspan(key.size()));
   auto scan = ReadScan(in, span);
   if (!scan || !in.AtEnd()) return std::nullopt;
   return scan;
 }
 
 os::Status ActivityCache::Store(const recording::ReadableRecording& recording, const ActivityScan& scan) const {
+  const auto files = FilesOf(recording);
+  if (!files) return os::Failure{recording.Path() + ": the files' identity cannot be read"};
+  return Store(*files, scan);
+}
+
+os::Status ActivityCache::Store(const Files& files, const ActivityScan& scan) const {
   if (scan.Cancelled) return os::Failure{"a stopped scan is not kept"};
-  const auto key = KeyOf(recording, scan.Span);
-  if (!key) return os::Failure{recording.Path() + ": the files' identity cannot be read"};
+  // Before anything is made: a link must not get even the folder.
+  if (os::Status own = os::RefuseLinkedCacheFolder(folder_); !own.Ok()) return own;
+  const auto key = KeyOf(files, scan.Span);
   Writer out;
-  out.Bytes(*key);
+  out.Bytes(key);
   WriteScan(out, scan);
   out.U64(Fnv1a(out.Out()));
+  if (out.Out().size() > LargestFileBytes(key.size(), FramesOf(scan.Span))) {
+    return os::Failure{"the scan is larger than a kept one may be"};
+  }
   if (os::Status made = os::MakeFolders(folder_); !made.Ok()) return made;
-  const std::string name = NameOf(*key);
+  const std::string name = NameOf(key);
   const std::string path = folder_ + name;
   // A file under this name is a damaged one or one of another key that
   // Load would not use: it goes, and the new one is published whole.

@@ -1,5 +1,6 @@
-// The user's cache folder and the few things a cache does there: make it,
-// list its files with their sizes and ages (os/posix_file.h removes one).
+// The user's cache folder and the few things a cache does there: see that
+// no link leads it elsewhere, make it, list its files with their sizes and
+// ages (os/posix_file.h removes one).
 // Files are written
 // into it through os/output_file.h, so each appears whole or not at all.
 #pragma once
@@ -17,6 +18,14 @@ namespace kesto::os {
 // $XDG_CACHE_HOME when that is an absolute path, else under $HOME/.cache
 // (the XDG base directory rules); nothing when neither is known.
 std::optional<std::string> UserCacheFolder(const std::string& name);
+
+// Whether the cache folder may be read and written: fails, saying why, when
+// it or the folder it is in (the user's cache folder above the program's
+// own) is a symbolic link, dangling or not, or on Windows a junction or any
+// reparse point, or no folder. A link there could put the cache's reading
+// and writing onto a card or anywhere else; the snapshot folder refuses one
+// alike. Folders that do not exist yet are fine: MakeFolders makes them.
+Status RefuseLinkedCacheFolder(const std::string& folder);
 
 // Creates the folder and whichever of its parents are missing, each
 // readable by its owner alone. Fails with the system's reason when one

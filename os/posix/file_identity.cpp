@@ -1,3 +1,4 @@
+// Which file a name or a descriptor leads to, from stat(2).
 #include "os/file_identity.h"
 
 #include <sys/stat.h>
@@ -8,7 +9,8 @@ namespace {
 FileIdentity FromStat(const struct stat& st) {
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
           static_cast<std::uint64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
-          static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+          static_cast<std::int64_t>(st.st_mtim.tv_nsec), static_cast<std::int64_t>(st.st_ctim.tv_sec),
+          static_cast<std::int64_t>(st.st_ctim.tv_nsec)};
 }
 
 }  // namespace

@@ -1,15 +1,19 @@
 // Activity scans kept between runs: used again while the recording's files
-// are the same, never when one changed, never written beside the recording,
-// a damaged or foreign file ignored, the folder pruned oldest first.
+// are the same, never when one changed (its times kept, or another
+// recording under the same identity), never written beside the recording
+// nor through a linked cache folder, a damaged, foreign or oversized file
+// ignored, the folder pruned oldest first.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "jobs/activity_cache.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/links.h"
 #include "tests/support/still_scene.h"
 #include "tests/support/temp_folder.h"
 
@@ -33,6 +37,31 @@ void SetModified(const std::string& path, std::int64_t seconds) {
   std::error_code error;
   fs::last_write_time(path, fs::file_time_type::clock::from_sys(when), error);
   ASSERT_FALSE(error) << path << ": " << error.message();
+}
+
+// Writes bytes over the file at offset in place, so it keeps its inode, and
+// sets its modification time back, as a copy that keeps times would.
+void OverwriteKeepingTimes(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  const auto modified = fs::last_write_time(path);
+  {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(offset));
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(file.flush()) << path;
+  }
+  fs::last_write_time(path, modified);
+}
+
+// The bytes this process has read so far, where the system counts them
+// (Linux); nothing elsewhere.
+std::optional<std::uint64_t> BytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  for (std::string name; io >> name;) {
+    std::uint64_t value = 0;
+    if (!(io >> value)) break;
+    if (name == "rchar:") return value;
+  }
+  return std::nullopt;
 }
 
 // A recording of a thing left at frame 12, with one bad frame, and its scan.
@@ -96,6 +125,8 @@ TEST_F(ActivityCacheTest, AStoredScanIsLoadedWholeAndNothingIsWrittenBesideTheRe
   const ActivityScan scan = Scan();
   EXPECT_FALSE(cache_.Load(recording_, scan.Span));
   ASSERT_TRUE(cache_.Store(recording_, scan).Ok());
+  // Opened anew, as the next run does.
+  Open();
   const auto loaded = cache_.Load(recording_, scan.Span);
   ASSERT_TRUE(loaded);
   ExpectSameScan(*loaded, scan);
@@ -141,6 +172,135 @@ TEST_F(ActivityCacheTest, AChangeToAnyFileOfTheRecordingFindsNothing) {
     Open();
     EXPECT_FALSE(cache_.Load(recording_, scan.Span));
   }
+}
+
+// The same size and modification time do not make the same recording:
+// data written again in place with its times set back finds nothing.
+TEST_F(ActivityCacheTest, DataRewrittenWithItsTimesKeptFindsNothing) {
+  const ActivityScan scan = Scan();
+  ASSERT_TRUE(cache_.Store(recording_, scan).Ok());
+  // The same footage with the thing left at frame 6 instead.
+  testing::StillScene scene;
+  scene.Things = {{6, INT_MAX, 100, 100, 0, 0, 40, 40}};
+  TempFolder otherFolder;
+  ASSERT_TRUE(testing::WriteStillRecording(otherFolder.Path(), testing::StillSceneSlots(scene, 24)));
+  const std::string data = writer::DataFilePath(recordingFolder_.Path(), 0);
+  const auto other = testing::ReadWholeFile(writer::DataFilePath(otherFolder.Path(), 0));
+  ASSERT_EQ(other.size(), fs::file_size(data));
+  const auto before = fs::last_write_time(data);
+  OverwriteKeepingTimes(data, 0, other);
+  ASSERT_EQ(fs::last_write_time(data), before);
+  ASSERT_EQ(fs::file_size(data), other.size());
+
+  Open();
+  EXPECT_FALSE(cache_.Load(recording_, scan.Span));
+  // Scanned again, it is the new footage that is kept and found.
+  const ActivityScan again = Scan();
+  ASSERT_TRUE(cache_.Store(recording_, again).Ok());
+  const auto loaded = cache_.Load(recording_, again.Span);
+  ASSERT_TRUE(loaded);
+  const auto events = EventsIn(loaded->Track, {});
+  ASSERT_TRUE(events.Ok());
+  ASSERT_EQ(events->size(), 1u);
+  EXPECT_EQ((*events)[0].FirstFrame, 6);
+}
+
+// A file system may give another recording copied to the same path the
+// removed one's inode, size and times (and a card keeps no change time):
+// the index's bytes and the sampled slot headers still tell them apart,
+// over the whole length of a data file, not just its start.
+TEST_F(ActivityCacheTest, AnotherRecordingUnderTheSameIdentitiesFindsNothing) {
+  // 300 slots: more than are sampled, so the samples are spread.
+  const std::string data = writer::DataFilePath(recordingFolder_.Path(), 0);
+  ASSERT_TRUE(writer::WriteIndex(recordingFolder_.Path(), writer::SingleFileIndex(300)));
+  ASSERT_TRUE(writer::WriteDataFile(data, 300, [&](std::uint32_t k) { return slots_[k % slots_.size()]; }));
+  Open();
+  const ActivityScan scan = Scan();
+  const auto kept = ActivityCache::FilesOf(recording_);
+  ASSERT_TRUE(kept);
+  ASSERT_TRUE(cache_.Store(*kept, scan).Ok());
+  const auto originalData = testing::ReadWholeFile(data);
+  const auto originalIndex = testing::ReadWholeFile(recordingFolder_ / "index.cfg");
+  const std::vector<std::uint8_t> otherIndex = writer::EncodeIndex(writer::SingleFileIndex(299));
+  writer::SlotSpec otherLast = slots_[299 % slots_.size()];
+  otherLast.Stamp.Minute = 59;
+
+  // As the files are now, under the identities they had when kept.
+  const auto filesNow = [&] {
+    Open();
+    auto files = ActivityCache::FilesOf(recording_);
+    EXPECT_TRUE(files);
+    files.value().Identities = kept->Identities;
+    return *files;
+  };
+  const struct {
+    const char* Name;
+    std::function<void()> Change;
+  } changes[] = {
+      {"another recording's first slot", [&] { OverwriteKeepingTimes(data, 0, writer::EncodeSlot(slots_[12])); }},
+      {"another stamp in the last slot",
+       [&] { OverwriteKeepingTimes(data, 299ull * recording::SlotBytes, writer::EncodeSlot(otherLast)); }},
+      {"another index", [&] { OverwriteKeepingTimes(recordingFolder_ / "index.cfg", 0, otherIndex); }},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.Name);
+    OverwriteKeepingTimes(data, 0, originalData);
+    OverwriteKeepingTimes(recordingFolder_ / "index.cfg", 0, originalIndex);
+    EXPECT_TRUE(cache_.Load(filesNow(), scan.Span));
+    change.Change();
+    EXPECT_FALSE(cache_.Load(filesNow(), scan.Span));
+  }
+}
+
+// A cache folder that is a link, or lies in one, could put the cache's
+// reading and writing onto a card: it is neither read nor written, and
+// nothing is made through it.
+TEST_F(ActivityCacheTest, ALinkedCacheFolderIsNeitherReadNorWritten) {
+  const ActivityScan scan = Scan();
+  TempFolder card;
+  // A good kept scan where each link leads, to show it is not read.
+  ASSERT_TRUE(ActivityCache(card.Path()).Store(recording_, scan).Ok());
+  ASSERT_TRUE(ActivityCache(card / "kesto-player/").Store(recording_, scan).Ok());
+  const auto before = Listing(card.Path());
+
+  if (!testing::MakeJunction(card.Path(), cacheFolder_ / "kesto-player")) GTEST_SKIP() << testing::NoLinksHere;
+  ASSERT_TRUE(testing::MakeJunction(card.Path(), cacheFolder_ / "cache-home"));
+  const struct {
+    const char* Name;
+    ActivityCache Cache;
+  } cases[] = {
+      {"the program's folder a link", cache_},
+      {"the user's cache folder a link", ActivityCache(cacheFolder_ / "cache-home/kesto-player/")},
+  };
+  for (const auto& [name, cache] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(cache.Load(recording_, scan.Span));
+    const os::Status stored = cache.Store(recording_, Scan(0, 20));
+    ASSERT_FALSE(stored.Ok());
+    EXPECT_NE(stored.Error().find("not followed"), std::string::npos) << stored.Error();
+  }
+  EXPECT_EQ(Listing(card.Path()), before);
+}
+
+// A file far larger than any scan of the stretch is refused by its size,
+// before it is read: a junk file of 500 MB costs nothing.
+TEST_F(ActivityCacheTest, AFileLargerThanTheScanCanBeIsRefusedUnread) {
+  const ActivityScan scan = Scan();
+  ASSERT_TRUE(cache_.Store(recording_, scan).Ok());
+  ASSERT_EQ(CacheFiles().size(), 1u);
+  const fs::path path = CacheFiles()[0];
+  // The good file with a sparse tail: it starts as a kept scan does.
+  fs::resize_file(path, 500ull << 20);
+  const auto readBefore = BytesReadSoFar();
+  EXPECT_FALSE(cache_.Load(recording_, scan.Span));
+  if (const auto readAfter = BytesReadSoFar(); readBefore && readAfter) {
+    // The recording's files are sampled; the junk is not read.
+    EXPECT_LT(*readAfter - *readBefore, 1u << 20);
+  }
+  // It is written anew, and used again.
+  ASSERT_TRUE(cache_.Store(recording_, scan).Ok());
+  EXPECT_LT(fs::file_size(path), 1u << 20);
+  EXPECT_TRUE(cache_.Load(recording_, scan.Span));
 }
 
 TEST_F(ActivityCacheTest, ADamagedOrForeignFileIsIgnoredAndWrittenAnew) {

@@ -1,7 +1,8 @@
 // What os/ asks of the system, on every system it runs on: UTF-8 names,
 // the private temporary folder, the program's own path, loading a module
-// from beside it and trusting it, files created only where nothing is, and
-// the interrupt scope, and a thread that gives way.
+// from beside it and trusting it, files created only where nothing is, a
+// file's identity, the SHA-256 digest, the interrupt scope, and a thread
+// that gives way.
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
@@ -24,12 +25,14 @@
 #include <thread>
 #include <vector>
 
+#include "os/file_identity.h"
 #include "os/interrupt.h"
 #include "os/output_file.h"
 #include "os/own_program.h"
 #include "os/processors.h"
 #include "os/posix_file.h"
 #include "os/private_temp_dir.h"
+#include "os/sha256.h"
 #include "os/thread_priority.h"
 #include "os/wake_ups.h"
 #include "tests/support/file_contents.h"
@@ -115,6 +118,61 @@ TEST(SystemFiles, CreatesOnlyNewFilesInAFolderThatIsNoLink) {
   const auto linked = OpenFolderNoFollow(temp / "linked/");
   ASSERT_FALSE(linked.Ok());
   EXPECT_NE(linked.Error().find("not followed"), std::string::npos) << linked.Error();
+}
+
+// A file written again with its modification time set back is still told
+// from what it was; its name and its open handle tell the same.
+TEST(SystemFiles, AFileRewrittenWithItsTimesKeptHasAnotherIdentity) {
+  TempFolder temp;
+  const std::string path = temp / "data";
+  ASSERT_TRUE(WriteNewOutput(path, std::vector<std::uint8_t>(100, 1)).Ok());
+  const auto before = IdentityOf(path);
+  ASSERT_TRUE(before);
+  EXPECT_EQ(IdentityOf(FileHandle::OpenRegularReadOnly(path)), before);
+  EXPECT_EQ(before->Size, 100u);
+  const auto modified = fs::last_write_time(Native(path));
+  // The change time moves in the system's clock steps, which may be coarse.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  {
+    const auto file = FileHandle::CreateOrTruncate(path, 0600);
+    ASSERT_TRUE(file.Ok()) << file.Error();
+    ASSERT_TRUE(file->Append(std::vector<std::uint8_t>(100, 2)).Ok());
+  }
+  fs::last_write_time(Native(path), modified);
+  const auto after = IdentityOf(path);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(std::pair(after->ModifiedSeconds, after->ModifiedNanoseconds),
+            std::pair(before->ModifiedSeconds, before->ModifiedNanoseconds));
+  EXPECT_EQ(after->Size, before->Size);
+  EXPECT_NE(std::pair(after->ChangedSeconds, after->ChangedNanoseconds),
+            std::pair(before->ChangedSeconds, before->ChangedNanoseconds));
+  EXPECT_FALSE(IdentityOf(temp / "missing"));
+}
+
+std::string Hex(const Sha256Digest& digest) {
+  static constexpr char Digits[] = "0123456789abcdef";
+  std::string text;
+  for (const std::uint8_t byte : digest) text += {Digits[byte >> 4], Digits[byte & 15]};
+  return text;
+}
+
+// The published test vectors of SHA-256.
+TEST(SystemDigest, Sha256GivesThePublishedDigests) {
+  const struct {
+    std::string Bytes;
+    const char* Digest;
+  } cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const auto& [bytes, digest] : cases) {
+    const auto got = Sha256Of({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    ASSERT_TRUE(got.Ok()) << got.Error();
+    EXPECT_EQ(Hex(*got), digest) << bytes.size() << " bytes";
+  }
 }
 
 TEST(SystemTemp, PrivateFoldersAreNewAndGoWithTheirFiles) {

@@ -153,6 +153,27 @@ TEST_F(ActivityCommand, ARegionIsAnsweredFromTheKeptScanAndAChangedFileScansAgai
   EXPECT_EQ(testing::Member(Run({"--json"}).Out, "cached"), "false");
 }
 
+// A user's cache folder that is a link (here onto a card) is not used: the
+// scan runs and answers all the same, says it is not kept, and nothing is
+// written where the link leads.
+TEST_F(ActivityCommand, ALinkedCacheFolderIsNotUsedAndTheScanStillAnswers) {
+  TempFolder card;
+  const std::string linked = cache_ / "linked";
+  fs::create_directory_symlink(card.Path(), linked);
+  ::setenv("XDG_CACHE_HOME", linked.c_str(), 1);
+  const int firstFrame = Expected()[0].FirstFrame;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    const Outcome answer = Run({"--json"});
+    ASSERT_EQ(answer.Exit, 0) << answer.Err;
+    EXPECT_EQ(testing::Member(answer.Out, "cached"), "false");
+    EXPECT_NE(answer.Out.find("\"first_frame\":" + std::to_string(firstFrame)), std::string::npos) << answer.Out;
+    EXPECT_EQ(answer.Err, "kesto-tag: note: the scan is not kept for next time: " + linked +
+                              ": a symbolic link, not followed\n");
+  }
+  EXPECT_TRUE(fs::is_empty(card.Path()));
+}
+
 TEST_F(ActivityCommand, WrongRegionsAreRefused) {
   const struct {
     std::vector<std::string> Arguments;
