@@ -153,33 +153,42 @@ TEST_F(ActivityCommand, ARegionIsAnsweredFromTheKeptScanAndAChangedFileScansAgai
   EXPECT_EQ(testing::Member(Run({"--json"}).Out, "cached"), "false");
 }
 
-TEST_F(ActivityCommand, WrongRegionsAreRefused) {
+// A region is read by the one rule the window keeps its region by too
+// (tested in tests/jobs), then held against the frames' size: a region
+// past the picture is a wrong command line, told before any scan.
+TEST_F(ActivityCommand, WrongRegionsAreRefusedBeforeAnyScan) {
+  const std::string help = "; try 'kesto-tag --help'\n";
   const struct {
-    std::vector<std::string> Arguments;
-    int Exit;
-    const char* Error;
+    const char* Region;
+    std::string Error;
   } cases[] = {
-      {{"--region", "1,2,3"}, 2, "kesto-tag: --region \"1,2,3\" is not X,Y,WIDTH,HEIGHT in pixels, the sides above 0; try 'kesto-tag --help'\n"},
-      {{"--region", "1,2,0,4"}, 2, "kesto-tag: --region \"1,2,0,4\" is not X,Y,WIDTH,HEIGHT in pixels, the sides above 0; try 'kesto-tag --help'\n"},
-      {{"--region", "-1,2,3,4"}, 2, "kesto-tag: --region \"-1,2,3,4\" is not X,Y,WIDTH,HEIGHT in pixels, the sides above 0; try 'kesto-tag --help'\n"},
-      {{"--region", "400,0,10,10"}, 1, nullptr},
-      {{"--from", "40"}, 1, nullptr},
+      {"1,2,3", "kesto-tag: --region \"1,2,3\" is not X,Y,WIDTH,HEIGHT: four whole numbers of pixels apart by commas"},
+      {"1,2,0,4", "kesto-tag: --region \"1,2,0,4\" has no area: WIDTH and HEIGHT are above 0"},
+      {"-1,2,3,4", "kesto-tag: --region \"-1,2,3,4\" starts left of or above the picture: X and Y are 0 or more"},
+      {"2147483647,0,10,10",
+       "kesto-tag: --region \"2147483647,0,10,10\" reaches past 8192 pixels, more than any frame's side"},
+      {"400,0,10,10", "kesto-tag: --region 400,0,10,10 does not fit in the picture: the frame is 352 × 288"},
+      {"0,0,352,289", "kesto-tag: --region 0,0,352,289 does not fit in the picture: the frame is 352 × 288"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Arguments[1]);
-    std::vector<std::string> arguments = c.Arguments;
-    arguments.push_back("--json");
-    const Outcome run = Run(arguments);
-    EXPECT_EQ(run.Exit, c.Exit);
-    if (c.Error != nullptr) {
-      EXPECT_EQ(run.Err, c.Error);
-      EXPECT_EQ(run.Out, "");
-    } else {
-      EXPECT_TRUE(testing::Member(run.Out, "error")) << run.Out;
-    }
+    SCOPED_TRACE(c.Region);
+    const Outcome run = Run({"--region", c.Region, "--json"});
+    EXPECT_EQ(run.Exit, 2);
+    EXPECT_EQ(run.Err, c.Error + help);
+    EXPECT_EQ(run.Out, "");
   }
-  const Outcome outside = Run({"--region", "400,0,10,10"});
-  EXPECT_EQ(outside.Err, "kesto-tag: " + folder_.Path() + ": the region 400,0,10,10 lies outside the 352x288 picture\n");
+  EXPECT_TRUE(CacheFiles().empty());  // nothing was scanned
+
+  // Kept from a scan, the frames' size is known at once.
+  ASSERT_EQ(Run({}).Exit, 0);
+  const Outcome kept = Run({"--region", "100,100,253,10"});
+  EXPECT_EQ(kept.Exit, 2);
+  EXPECT_EQ(kept.Err, "kesto-tag: --region 100,100,253,10 does not fit in the picture: the frame is 352 × 288" + help);
+  EXPECT_EQ(Run({"--region", "100,100,252,188"}).Exit, 0);  // to the corner exactly
+
+  const Outcome outside = Run({"--from", "40", "--json"});
+  EXPECT_EQ(outside.Exit, 1);
+  EXPECT_TRUE(testing::Member(outside.Out, "error")) << outside.Out;
 }
 
 }  // namespace

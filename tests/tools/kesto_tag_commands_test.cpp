@@ -421,8 +421,11 @@ TEST(FrameVerdicts, EveryCommandGivesTheVerdictOfAnIndependentDecoder) {
   EXPECT_EQ(Member(extract.Out, "skipped_frames"), Quoted("2-3"));
   EXPECT_EQ(Member(extract.Out, "incomplete_frames"), Quoted("1"));
 
+  // The video holds the rest; the two left out make it a failure.
   const Outcome exported = RunTag(scratch, {"export", folder.Path(), scratch / "clip.mkv", "--json"});
-  EXPECT_EQ(exported.Exit, 0) << exported.Err;
+  EXPECT_EQ(exported.Exit, 1);
+  EXPECT_EQ(exported.Err, "kesto-tag: " + (scratch / "clip.mkv") +
+                              ": 2 frames of 0 to 4 left out (bad, unreadable or not fit for the video); 3 written\n");
   EXPECT_EQ(Member(exported.Out, "frames"), "3");
   EXPECT_EQ(Member(exported.Out, "skipped_frames"), Quoted("2-3"));
   EXPECT_EQ(Member(exported.Out, "incomplete_frames"), Quoted("1"));
@@ -631,8 +634,9 @@ TEST_F(BrokenRecording, ExportCopiesTheGoodFramesIntoEachContainer) {
     SCOPED_TRACE(extension);
     const std::string video = scratch_ / (std::string("clip.") + extension);
     const Outcome run = RunTag(scratch_, {"export", folder_.Path(), "--to", "11", video, "--json"});
-    ASSERT_EQ(run.Exit, 0) << run.Err;
-    EXPECT_EQ(run.Err, "");
+    // Written, and a failure all the same: frames of the stretch are not in it.
+    ASSERT_EQ(run.Exit, 1) << run.Err;
+    EXPECT_EQ(run.Err, "kesto-tag: " + video + ": 3 frames of 0 to 11 left out (bad, unreadable or not fit for the video); 9 written\n");
     EXPECT_EQ(Member(run.Out, "frames"), "9");
     EXPECT_EQ(Member(run.Out, "skipped"), "3");
     EXPECT_EQ(Member(run.Out, "skipped_frames"), Quoted("3-5"));
@@ -764,7 +768,7 @@ TEST_F(TimedRecording, ExportKeepsEachFramesTimeChaptersAndCreationTime) {
     SCOPED_TRACE(extension);
     const std::string video = scratch_ / (std::string("clip.") + extension);
     const Outcome run = RunTag(scratch_, {"export", folder_.Path(), video, "--json"});
-    ASSERT_EQ(run.Exit, 0) << run.Err;
+    ASSERT_EQ(run.Exit, 1) << run.Err;  // frame 4 left out
     EXPECT_EQ(Member(run.Out, "frames"), "10");
     EXPECT_EQ(Member(run.Out, "skipped_frames"), Quoted("4"));
     EXPECT_EQ(Member(run.Out, "time_track"), "true");
@@ -803,7 +807,7 @@ TEST_F(TimedRecording, ExportKeepsEachFramesTimeChaptersAndCreationTime) {
     std::vector<std::string> line = {"export", folder_.Path(), video, "--json"};
     line.insert(line.end(), options.begin(), options.end());
     const Outcome run = RunTag(scratch_, line);
-    ASSERT_EQ(run.Exit, 0) << run.Err;
+    ASSERT_EQ(run.Exit, 1) << run.Err;
     EXPECT_EQ(Member(run.Out, "time_track"), "false") << name;
     EXPECT_EQ(ShellOutput("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + video + "'"), "video\n")
         << name;
@@ -819,7 +823,7 @@ TEST_F(TimedRecording, H264ExportDrawsEachFramesTimeIntoIt) {
     SCOPED_TRACE(extension);
     const std::string video = scratch_ / (std::string("shared.") + extension);
     const Outcome run = RunTag(scratch_, {"export", folder_.Path(), video, "--h264", "--json"});
-    ASSERT_EQ(run.Exit, 0) << run.Err;
+    ASSERT_EQ(run.Exit, 1) << run.Err;  // frame 4 left out
     EXPECT_EQ(Member(run.Out, "codec"), Quoted("h264"));
     EXPECT_EQ(ShellOutput("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,pix_fmt -of csv=p=0 '" +
                           video + "'"),
@@ -909,7 +913,7 @@ TEST_F(TimedRecording, ExportThatCannotFinishLeavesNothing) {
 TEST_F(BrokenRecording, ExportRefusesWhatItCannotDoWell) {
   const mode_t old = ::umask(022);
   const std::string video = scratch_ / "clip.MKV";
-  EXPECT_EQ(RunTag(scratch_, {"export", folder_.Path(), video}).Exit, 0);
+  EXPECT_EQ(RunTag(scratch_, {"export", folder_.Path(), video}).Exit, 1);  // its bad frames left out
   ::umask(old);
   EXPECT_EQ(ModeOf(video), 0644u);
   const auto before = kesto::testing::ReadWholeFile(video);
