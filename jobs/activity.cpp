@@ -89,19 +89,18 @@ std::string PictureRegion::Text() const {
 
 os::Result<PictureRegion> PictureRegion::Parse(std::string_view text) {
   const std::string quoted = "\"" + std::string(text) + "\"";
+  const std::string notFour = quoted + " is not X,Y,WIDTH,HEIGHT: four whole numbers of pixels apart by commas";
   std::int64_t numbers[4] = {};
   std::size_t count = 0;
   for (std::size_t start = 0;; ++count) {
     const std::size_t comma = std::min(text.find(',', start), text.size());
     const auto number = recording::ParseWholeNumber(std::string(text.substr(start, comma - start)));
-    if (!number || count == 4) {
-      return os::Failure{quoted + " is not X,Y,WIDTH,HEIGHT: four whole numbers of pixels apart by commas"};
-    }
+    if (!number || count == 4) return os::Failure{notFour};
     numbers[count] = *number;
     if (comma == text.size()) break;
     start = comma + 1;
   }
-  if (count != 3) return os::Failure{quoted + " is not X,Y,WIDTH,HEIGHT: four whole numbers of pixels apart by commas"};
+  if (count != 3) return os::Failure{notFour};
   if (numbers[0] < 0 || numbers[1] < 0) {
     return os::Failure{quoted + " starts left of or above the picture: X and Y are 0 or more"};
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "jobs/activity_cache.h"
+#include "jobs/frame_verdict.h"
 #include "os/processors.h"
 #include "recording/jpeg_header.h"
 #include "tools/job_line.h"
@@ -15,17 +16,18 @@ namespace {
 
 using jobs::PictureRegion;
 
-// Frames read from the start of a stretch for its picture's size before a
-// scan: enough to pass a few damaged ones, few enough to cost nothing.
+// Frames judged from the start of a stretch for its pictures' size before
+// a scan: enough to pass a few damaged ones, few enough to cost nothing.
 constexpr std::int32_t SizeLookFrames = 64;
 
-// The picture size of the first frame of span whose JPEG header names one.
+// The picture size of the first good frame of span, the one whose size the
+// scan takes, when it lies among the first SizeLookFrames.
 std::optional<recording::PictureSize> FirstPictureSize(recording::FrameReader& reader, recording::FrameSpan span) {
+  jobs::FrameJudge judge(reader);
   const std::int32_t last = std::min<std::int64_t>(span.Last, std::int64_t{span.First} + SizeLookFrames - 1);
   for (std::int32_t frame = span.First; frame <= last; ++frame) {
-    const recording::FrameRead read = reader.ReadFrame(frame);
-    if (read.State != recording::FrameState::Good) continue;
-    if (const auto size = recording::JpegPictureSize(read.Jpeg)) return size;
+    const recording::FrameRead read = judge.Judge(frame);
+    if (read.State == recording::FrameState::Good) return recording::JpegPictureSize(read.Jpeg);
   }
   return std::nullopt;
 }
@@ -62,7 +64,8 @@ os::Result<FoundActivity> FindActivity(recording::ReadableRecording& recording, 
     found.RegionFits = FitsGrid(region, found.Scan);
     return found;
   }
-  // Told before the scan rather than after it, where the frames say.
+  // A region that misses the pictures is a wrong command line, told before
+  // a scan spends minutes.
   if (region) {
     if (const auto size = FirstPictureSize(recording.Reader(), span)) {
       found.RegionFits = Fits(region, size->Width, size->Height);
@@ -86,8 +89,8 @@ os::Result<FoundActivity> FindActivity(recording::ReadableRecording& recording, 
       streams.Err << "kesto-tag: note: the scan is not kept for next time: " << Printable(kept.Error()) << "\n";
     }
   }
-  // The first good frame's size rules the scan; a damaged frame before it
-  // may have told another.
+  // The size the scan found, for a stretch whose first frames were all
+  // damaged.
   found.RegionFits = FitsGrid(region, found.Scan);
   return found;
 }
