@@ -177,6 +177,10 @@ int ExportCommand(Arguments arguments, Streams streams) {
     return Interrupted(streams, request.Out, line.Signal());
   }
   PrintReport(streams, json, request, *report);
+  if (request.Pieces && !json) {
+    const std::size_t events = request.Pieces->size();
+    streams.Out << "the events alone: " << events << (events == 1 ? " event" : " events") << ", each a chapter\n";
+  }
   // The video holds the rest; a script must still hear that it is not all.
   if (const std::int64_t left = report->Skipped.Frames.Count(); left > 0) {
     streams.Err << "kesto-tag: " << Printable(request.Out) << ": " << left << (left == 1 ? " frame" : " frames")

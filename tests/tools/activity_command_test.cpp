@@ -231,6 +231,8 @@ TEST_F(ActivityCommand, ExportOfTheEventsAloneHoldsTheirFramesAChapterEach) {
       EXPECT_NEAR(starts[1], times[static_cast<std::size_t>(events[0].second - events[0].first + 1)], 0.002);
     }
   }
+  const Outcome text = RunTag(scratch_, {"export", two.Path(), scratch_ / "text.mkv", "--events-only"});
+  EXPECT_NE(text.Out.find("\nthe events alone: 2 events, each a chapter\n"), std::string::npos) << text.Out;
 }
 
 TEST_F(ActivityCommand, ExportOfTheEventsAloneRefusesWhatItCannotDo) {
