@@ -1,6 +1,7 @@
 // activity, run as a user would run it on a small recording of a still
 // camera: its lines and its JSON tell what the scan finds, a second run
-// answers from the user's cache folder, and the recording is left as it was.
+// answers from the user's cache folder, and the recording is left as it was;
+// and export --events-only, which writes those events alone.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
