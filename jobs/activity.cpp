@@ -6,7 +6,13 @@
 #include <bit>
 #include <cmath>
 
+#include "imaging/jpeg_picture.h"
+#include "recording/frame_bounds.h"
+
 namespace kesto::jobs {
+
+static_assert(PictureRegion::MaxEdge == imaging::JpegPicture::MaxDimension);
+
 namespace {
 
 using recording::StampTime;
@@ -79,6 +85,44 @@ constexpr float QuietestNoise = 0.25f;
 
 std::string PictureRegion::Text() const {
   return std::to_string(X) + "," + std::to_string(Y) + "," + std::to_string(Width) + "," + std::to_string(Height);
+}
+
+os::Result<PictureRegion> PictureRegion::Parse(std::string_view text) {
+  const std::string quoted = "\"" + std::string(text) + "\"";
+  const std::string notFour = quoted + " is not X,Y,WIDTH,HEIGHT: four whole numbers of pixels apart by commas";
+  std::int64_t numbers[4] = {};
+  std::size_t count = 0;
+  for (std::size_t start = 0;; ++count) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    const auto number = recording::ParseWholeNumber(std::string(text.substr(start, comma - start)));
+    if (!number || count == 4) return os::Failure{notFour};
+    numbers[count] = *number;
+    if (comma == text.size()) break;
+    start = comma + 1;
+  }
+  if (count != 3) return os::Failure{notFour};
+  if (numbers[0] < 0 || numbers[1] < 0) {
+    return os::Failure{quoted + " starts left of or above the picture: X and Y are 0 or more"};
+  }
+  if (numbers[2] <= 0 || numbers[3] <= 0) return os::Failure{quoted + " has no area: WIDTH and HEIGHT are above 0"};
+  // Each part checked before the sum, which could pass the largest number.
+  for (const int axis : {0, 1}) {
+    if (numbers[axis] >= MaxEdge || numbers[axis + 2] > MaxEdge - numbers[axis]) {
+      return os::Failure{quoted + " reaches past " + std::to_string(MaxEdge) +
+                         " pixels, more than any frame's side"};
+    }
+  }
+  return PictureRegion{static_cast<int>(numbers[0]), static_cast<int>(numbers[1]), static_cast<int>(numbers[2]),
+                       static_cast<int>(numbers[3])};
+}
+
+os::Status PictureRegion::FitsIn(int width, int height) const {
+  if (X >= 0 && Y >= 0 && Width > 0 && Height > 0 && std::int64_t{X} + Width <= width &&
+      std::int64_t{Y} + Height <= height) {
+    return {};
+  }
+  return os::Failure{Text() + " does not fit in the picture: the frame is " + std::to_string(width) +
+                     " × " + std::to_string(height)};
 }
 
 CellGrid CellGrid::For(int width, int height) {

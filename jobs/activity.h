@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "imaging/block_means.h"
@@ -24,12 +25,24 @@ inline constexpr std::uint32_t ActivityAnalysisVersion = 1;
 
 // A rectangle of the picture in the frame's own pixels.
 struct PictureRegion {
+  // No frame is wider or taller (imaging/jpeg_picture.h): no region reaches
+  // further, so that its far edges always fit in an int.
+  static constexpr int MaxEdge = 8192;
+
   int X = 0;
   int Y = 0;
   int Width = 0;
   int Height = 0;
 
   std::string Text() const;  // "X,Y,W,H"
+  // The region Text() gives back: four whole numbers apart by commas, X and
+  // Y 0 or more, Width and Height above 0, X + Width and Y + Height at most
+  // MaxEdge; any other text fails, saying why. The one reading of a region
+  // typed by a user or kept in the window's settings.
+  static os::Result<PictureRegion> Parse(std::string_view text);
+  // Whether it lies wholly inside a picture of width x height; fails with
+  // "X,Y,W,H does not fit in the picture: the frame is 352 × 288" when not.
+  os::Status FitsIn(int width, int height) const;
   bool operator==(const PictureRegion&) const = default;
 };
 

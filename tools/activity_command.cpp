@@ -7,13 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "jobs/activity_cache.h"
 #include "jobs/activity_job.h"
-#include "os/processors.h"
 #include "recording/frame_bounds.h"
+#include "tools/activity_lookup.h"
 #include "tools/bound_options.h"
 #include "tools/command_line.h"
-#include "tools/job_line.h"
 #include "tools/json_object.h"
 #include "tools/options.h"
 #include "tools/problem_lines.h"
@@ -27,28 +25,6 @@ using jobs::ActivityScan;
 using jobs::PictureRegion;
 using recording::IsoTimeText;
 using recording::TimeText;
-
-// "X,Y,W,H": four whole numbers, the corner not left of or above the
-// picture, the sides above 0.
-os::Result<std::optional<PictureRegion>> ParseRegion(const Options& options) {
-  const auto text = options.Value("--region");
-  if (!text) return std::optional<PictureRegion>();
-  std::vector<std::int64_t> numbers;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = text->find(',', start);
-    const auto number = recording::ParseWholeNumber(text->substr(start, comma - start));
-    if (!number || *number < 0 || *number > INT32_MAX) break;
-    numbers.push_back(*number);
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  if (numbers.size() != 4 || numbers[2] == 0 || numbers[3] == 0) {
-    return os::Failure{"--region \"" + *text + "\" is not X,Y,WIDTH,HEIGHT in pixels, the sides above 0"};
-  }
-  return std::optional<PictureRegion>(PictureRegion{static_cast<int>(numbers[0]), static_cast<int>(numbers[1]),
-                                                    static_cast<int>(numbers[2]), static_cast<int>(numbers[3])});
-}
 
 std::string Percent(double share) {
   char text[32];
@@ -139,7 +115,7 @@ int ActivityCommand(Arguments arguments, Streams streams) {
   if (options.Positional().size() != 1) return UsageError(streams, "activity takes one path");
   const auto bounds = ParseBoundOptions(options);
   if (!bounds.Ok()) return UsageError(streams, bounds.Error());
-  const auto region = ParseRegion(options);
+  const auto region = ParseRegionOption(options);
   if (!region.Ok()) return UsageError(streams, region.Error());
   const std::string& path = options.Positional()[0];
   const bool json = options.Has("--json");
@@ -153,39 +129,20 @@ int ActivityCommand(Arguments arguments, Streams streams) {
       recording::ResolveFrameBounds(recording.Reader(), recording.TotalFrames(), bounds->From, bounds->To);
   if (!span.Ok()) return FailAnswering(streams, answer, os::Failure{path + ": " + span.Error()});
 
-  const auto cache = jobs::ActivityCache::OfUser();
-  std::optional<ActivityScan> scan = cache ? cache->Load(recording, *span) : std::nullopt;
-  const bool cached = scan.has_value();
-  int signal = 0;
-  if (!scan) {
-    jobs::ActivityRequest request;
-    request.From = std::int64_t{span->First};
-    request.To = std::int64_t{span->Last};
-    request.Region = *region;
-    // No window to keep smooth here: every processor decodes.
-    request.Threads = os::UsableProcessors();
-    JobLine line(streams.Err, "activity");
-    auto scanned = jobs::ScanActivity(recording, request, line.Control());
-    line.Finish();
-    signal = line.Signal();
-    if (!scanned.Ok()) return FailAnswering(streams, answer, scanned.AsStatus());
-    scan = std::move(*scanned);
-    if (cache && !scan->Cancelled) {
-      if (const os::Status kept = cache->Store(recording, *scan); !kept.Ok()) {
-        streams.Err << "kesto-tag: note: the scan is not kept for next time: " << Printable(kept.Error()) << "\n";
-      }
-    }
-  }
+  const auto activity = FindActivity(recording, *span, *region, streams);
+  if (!activity.Ok()) return FailAnswering(streams, answer, activity.AsStatus());
+  if (!activity->RegionFits.Ok()) return UsageError(streams, activity->RegionFits.Error());
+  const ActivityScan* scan = &activity->Scan;
   const auto events = jobs::EventsIn(scan->Track, *region);
   if (!events.Ok()) return FailAnswering(streams, answer, os::Failure{path + ": " + events.Error()});
-  const Answer found{path, *scan, *region, *events, cached};
+  const Answer found{path, *scan, *region, *events, activity->Cached};
   if (json) {
     streams.Out << AnswerJson(found).Text() << "\n";
   } else {
     PrintText(streams.Out, found);
   }
   // A script still gets what was found until the stop.
-  if (scan->Cancelled) return Interrupted(streams, path, signal);
+  if (scan->Cancelled) return Interrupted(streams, path, activity->Signal);
   return ExitOk;
 }
 

@@ -16,14 +16,15 @@ constexpr std::array<Command, 8> Commands = {{
     {"frame", "PATH N [--out FILE]",
      "read frame N and decode it as the window shows it; --out writes its JPEG bytes to a new\n"
      "FILE, never over one; status \"incomplete\" (it draws, but the decoder warned) still\n"
-     "exits 0; status 1 when it is bad, unreadable or out of range, or FILE cannot be written",
+     "exits 0; status 1 when it is bad, unreadable or out of range, or FILE cannot be written;\n"
+     "the bytes of a bad picture are still written, for another decoder to try",
      FrameCommand},
     {"verify", "PATH [--gap SECONDS] [--quick] [--json]",
      "read and decode every frame as the window shows it, on all processors; count good,\n"
      "incomplete (drawn, but the decoder warned), bad (no frame, or no picture to draw) and\n"
      "unreadable ones and list the timeline's breaks (stamps going backwards, gaps over\n"
      "SECONDS, default 10); --quick reads the slots only, not decoding; status 1 unless every\n"
-     "frame is good",
+     "frame is good, and for a recording without frames, where nothing was checked",
      VerifyCommand},
     {"find", "PATH TIME [--sorted] [--json]",
      "the first frame, in the recording's order, stamped at or after TIME; reads every frame\n"
@@ -37,7 +38,7 @@ constexpr std::array<Command, 8> Commands = {{
      "whose file is there is reported and the rest go on, with status 1",
      ExtractCommand},
     {"export", "PATH [--from A] [--to B] [--fps RATE] [--gap SECONDS] [--no-time-track] [--h264] "
-     "[--time-at top-left|bottom-right|below] [--json] OUT",
+     "[--time-at top-left|bottom-right|below] [--events-only [--region X,Y,W,H]] [--json] OUT",
      "write the frames of A to B that the window shows as MJPEG video, not re-encoded, to OUT\n"
      "(.mkv, .avi or .mp4), listing the incomplete ones; each frame is shown at its stamp's\n"
      "time, the frames of a second spread over it; a break (backwards, or a gap over SECONDS,\n"
@@ -53,14 +54,18 @@ constexpr std::array<Command, 8> Commands = {{
      "first stamp read as local time, in UTC; the picture size is the first frame's that goes\n"
      "in (under 16 pixels a side it is skipped): --h264 fits one over 4096 a side into that and\n"
      "scales frames of another size into it, counting them; MJPEG skips them, with the reason;\n"
-     "SECONDS is at most 8078572800, the longest step between stamps; never replaces a file",
+     "SECONDS is at most 8078572800, the longest step between stamps; never replaces a file;\n"
+     "--events-only writes the events alone that activity finds from A to B (in X,Y,W,H with\n"
+     "--region), a chapter each, the quiet between them closed up; status 1 when frames of\n"
+     "A to B were left out (bad, unreadable, or not fit for the video), the video still written",
      ExportCommand},
     {"activity", "PATH [--from A] [--to B] [--region X,Y,W,H] [--json]",
      "when the picture of a still camera changed from A to B: one line per event (a stretch of\n"
      "change, pauses of up to 2 s of stamp time joined) with its first and last frame, their\n"
      "times, its length and its peak (the largest share of the picture, or of the region,\n"
      "changed from one frame to the next); noise and changes of the whole picture's exposure\n"
-     "do not count; --region counts change inside X,Y,W,H alone, in the frame's own pixels;\n"
+     "do not count; --region counts change inside X,Y,W,H alone, in the frame's own pixels\n"
+     "(X, Y from 0, W, H above 0, all of it in the frame, else status 2);\n"
      "bad, unreadable and incomplete frames are skipped and listed; the scan is kept in\n"
      "$XDG_CACHE_HOME/kesto-player/ (else ~/.cache/kesto-player/), never beside the recording,\n"
      "and used again while its files are unchanged, whatever the region",
@@ -88,6 +93,7 @@ constexpr const char* Notes =
     "\".NAME.partNUMBER\" beside NAME and renamed when complete; such files left by a run that\n"
     "was killed are never removed by another run, and are named in the error when they leave no\n"
     "free name.\n"
+    "frame --out stops so too, leaving no file, though it shows no progress.\n"
 #ifdef _WIN32
     "export loads its video writer, kesto-tag-video.dll, from beside the program, else from\n"
     "..\\lib\\kesto-player\\ beside the program's folder, and only when the module and its folder\n"

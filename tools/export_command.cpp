@@ -6,6 +6,7 @@
 
 #include "jobs/export_job.h"
 #include "os/posix_file.h"
+#include "tools/activity_lookup.h"
 #include "tools/bound_options.h"
 #include "tools/break_lines.h"
 #include "tools/command_line.h"
@@ -123,6 +124,8 @@ int ExportCommand(Arguments arguments, Streams streams) {
                                     {"--no-time-track", false},
                                     {"--h264", false},
                                     {"--time-at", true},
+                                    {"--events-only", false},
+                                    {"--region", true},
                                     {"--json", false}});
   if (!options.Parsed().Ok()) return UsageError(streams, options.Parsed().Error());
   if (options.Positional().size() != 2) return UsageError(streams, "export takes a path and an output file");
@@ -152,6 +155,11 @@ int ExportCommand(Arguments arguments, Streams streams) {
     if (!request.Rate) return UsageError(streams, "--fps \"" + *text + "\" is not a frame rate above 0 and up to 1000");
   }
 
+  const auto region = ParseRegionOption(options);
+  if (!region.Ok()) return UsageError(streams, region.Error());
+  const bool eventsOnly = options.Has("--events-only");
+  if (*region && !eventsOnly) return UsageError(streams, "--region goes with --events-only");
+
   const bool json = options.Has("--json");
   JsonObject failed;
   failed.AddString("out", request.Out);
@@ -163,6 +171,22 @@ int ExportCommand(Arguments arguments, Streams streams) {
   }
   recording::ReadableRecording recording;
   if (recording.Open(path) == recording::OpenUnknown) return NoRecording(streams, path, json);
+  if (eventsOnly) {
+    // The events as the activity command tells them for the same stretch,
+    // each a piece of the video, as the window's export of events.
+    const auto span = recording::ResolveFrameBounds(recording.Reader(), recording.TotalFrames(), request.From, request.To);
+    if (!span.Ok()) return FailAnswering(streams, answer, os::Failure{path + ": " + span.Error()});
+    const auto activity = FindActivity(recording, *span, *region, streams);
+    if (!activity.Ok()) return FailAnswering(streams, answer, activity.AsStatus());
+    if (!activity->RegionFits.Ok()) return UsageError(streams, activity->RegionFits.Error());
+    if (activity->Scan.Cancelled) {
+      if (json) streams.Out << failed.AddString("error", request.Out + ": interrupted").Text() << "\n";
+      return Interrupted(streams, request.Out, activity->Signal);
+    }
+    auto pieces = EventPieces(activity->Scan, *region, path);
+    if (!pieces.Ok()) return FailAnswering(streams, answer, pieces.AsStatus());
+    request.Pieces = std::move(*pieces);
+  }
   JobLine line(streams.Err, "export");
   const auto report = jobs::Export(recording, request, line.Control());
   line.Finish();
@@ -172,6 +196,17 @@ int ExportCommand(Arguments arguments, Streams streams) {
     return Interrupted(streams, request.Out, line.Signal());
   }
   PrintReport(streams, json, request, *report);
+  if (request.Pieces && !json) {
+    const std::size_t events = request.Pieces->size();
+    streams.Out << "the events alone: " << events << (events == 1 ? " event" : " events") << ", each a chapter\n";
+  }
+  // The video holds the rest; a script must still hear that it is not all.
+  if (const std::int64_t left = report->Skipped.Frames.Count(); left > 0) {
+    streams.Err << "kesto-tag: " << Printable(request.Out) << ": " << left << (left == 1 ? " frame" : " frames")
+                << " of " << report->Span.First << " to " << report->Span.Last
+                << " left out (bad, unreadable or not fit for the video); " << report->Written << " written\n";
+    return ExitFailed;
+  }
   return ExitOk;
 }
 

@@ -1,9 +1,12 @@
 // info and frame: read a recording the way the player does and tell what
 // they found; frame gives the window's verdict on one frame.
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "jobs/frame_verdict.h"
+#include "os/interrupt.h"
 #include "os/output_file.h"
 #include "recording/frame_bounds.h"
 #include "recording/frame_reader.h"
@@ -15,6 +18,22 @@
 namespace kesto::tag {
 
 using recording::OpenResult;
+
+namespace {
+
+// Writes bytes as the new file path, like os::WriteNewOutput, but gives it
+// its name only when no stopping signal came meanwhile: then the
+// temporary file goes and nothing is left.
+os::Status WriteFrameFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                          const os::InterruptScope& interrupt) {
+  os::OutputFile file;
+  if (os::Status created = file.Create(path); !created.Ok()) return created;
+  if (os::Status written = file.Write(bytes); !written.Ok()) return written;
+  if (interrupt.Signal() != 0) return {};
+  return file.Publish();
+}
+
+}  // namespace
 
 int InfoCommand(Arguments arguments, Streams streams) {
   // The answer is JSON with or without --json.
@@ -53,6 +72,12 @@ int FrameCommand(Arguments arguments, Streams streams) {
   const auto frame = recording::ParseWholeNumber(positional[1]);
   if (!frame) return UsageError(streams, "frame number \"" + positional[1] + "\" is not a whole number");
 
+  const auto outPath = options.Value("--out");
+  // With a file to write, Ctrl-C, SIGTERM and SIGHUP stop the command as
+  // they stop a job, so that no half-made file is left.
+  std::optional<os::InterruptScope> interrupt;
+  if (outPath) interrupt.emplace();
+
   recording::ReadableRecording recording;
   if (recording.Open(path) == recording::OpenUnknown) return NoRecording(streams, path, true);
 
@@ -89,19 +114,29 @@ int FrameCommand(Arguments arguments, Streams streams) {
       .AddString("time", read.Stamp.Time)
       .AddString("base_name", read.Stamp.BaseName)
       .AddNumber("jpeg_length", read.Header.JpegLength);
+  const bool bad = read.State == recording::FrameState::Bad;
   switch (read.State) {
-    case recording::FrameState::Bad: return fail("bad", where, read.Problem);
+    case recording::FrameState::Bad:
+      // A picture that cannot be drawn still has its slot's bytes, which a
+      // user would try in another decoder; a slot without any has nothing.
+      if (!outPath || read.Jpeg.empty()) return fail("bad", where, read.Problem);
+      break;
     case recording::FrameState::Unreadable: return fail("read-error", where, read.Problem);
     case recording::FrameState::Incomplete: json.AddString("warning", read.Problem); break;
     case recording::FrameState::Good: break;
   }
-  const char* status = read.State == recording::FrameState::Good ? "ok" : "incomplete";
-  if (const auto outPath = options.Value("--out")) {
+  const char* status = bad ? "bad" : read.State == recording::FrameState::Good ? "ok" : "incomplete";
+  if (outPath) {
     // Written like any file the user asks for: with the usual permissions,
     // and never over an existing file.
-    const os::Status written = os::WriteNewOutput(*outPath, read.Jpeg);
+    const os::Status written = WriteFrameFile(*outPath, read.Jpeg, *interrupt);
+    if (interrupt->Signal() != 0) {
+      streams.Out << json.AddString("status", status).AddString("error", *outPath + ": interrupted").Text() << "\n";
+      return Interrupted(streams, *outPath, interrupt->Signal());
+    }
     if (!written.Ok()) return fail(status, *outPath, written.Error());
   }
+  if (bad) return fail("bad", where, read.Problem + "; its JPEG bytes are written to " + *outPath);
   streams.Out << json.AddString("status", status).Text() << "\n";
   return ExitOk;
 }

@@ -1,6 +1,7 @@
 // verify PATH: reads every frame, header and JPEG data, decodes it as the
 // window does unless --quick, and reports what is good, incomplete, bad and
-// unreadable and where the timeline breaks. Anything but good fails.
+// unreadable and where the timeline breaks. Anything but good fails, and so
+// does a recording without frames, where nothing was checked.
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -39,8 +40,8 @@ JsonObject StampedJson(const std::optional<StampedFrame>& frame) {
 }
 
 
-void PrintJson(std::ostream& out, const ReadableRecording& recording, const VerifyFindings& found,
-               const jobs::VerifyRequest& request) {
+JsonObject FindingsJson(const ReadableRecording& recording, const VerifyFindings& found,
+                        const jobs::VerifyRequest& request) {
   JsonObject json;
   json.AddString("path", recording.Path()).AddString("result", recording::OpenResultName(recording.Result()));
   json.AddNumber("total_frames", recording.TotalFrames());
@@ -69,7 +70,7 @@ void PrintJson(std::ostream& out, const ReadableRecording& recording, const Veri
   AddBreaks(json, found.Timeline.Breaks(), found.Timeline.BreakCount());
   AddProblems(json, found.NotGood);
   AddProblems(json, found.Warned, IncompleteKeys);
-  out << json.Text() << "\n";
+  return json;
 }
 
 void PrintText(std::ostream& out, const ReadableRecording& recording, const VerifyFindings& found,
@@ -130,14 +131,18 @@ int VerifyCommand(Arguments arguments, Streams streams) {
   line.Finish();
   if (found.Cancelled) {
     // A script still gets its answer: what was read until then.
-    if (json) PrintJson(streams.Out, recording, found, request);
+    if (json) streams.Out << FindingsJson(recording, found, request).Text() << "\n";
     return Interrupted(streams, path, line.Signal());
   }
-  if (json) {
-    PrintJson(streams.Out, recording, found, request);
-  } else {
-    PrintText(streams.Out, recording, found, request);
+  if (!json) PrintText(streams.Out, recording, found, request);
+  JsonObject answer = FindingsJson(recording, found, request);
+  // A recording without frames proves nothing: a script must not take it
+  // for a sound card.
+  if (recording.TotalFrames() == 0) {
+    return FailAnswering(streams, json ? &answer : nullptr,
+                         os::Failure{path + ": nothing checked: the recording has no frames"});
   }
+  if (json) streams.Out << answer.Text() << "\n";
   return found.Good.Count() == recording.TotalFrames() ? ExitOk : ExitFailed;
 }
 

@@ -321,17 +321,12 @@ QString RegionSettingKey(const QString& folder) {
   return RegionKey + QString::fromLatin1(QDir(folder).absolutePath().toUtf8().toBase64(QByteArray::Base64UrlEncoding));
 }
 
+// A kept region read by kesto-tag's rule; one it refuses (a hand-edited or
+// damaged setting) is dropped.
 std::optional<jobs::PictureRegion> RegionFromText(const QString& text) {
-  const QStringList parts = text.split(',');
-  if (parts.size() != 4) return std::nullopt;
-  int values[4];
-  for (int i = 0; i < 4; ++i) {
-    bool ok = false;
-    values[i] = parts[i].toInt(&ok);
-    if (!ok) return std::nullopt;
-  }
-  if (values[2] <= 0 || values[3] <= 0) return std::nullopt;
-  return jobs::PictureRegion{values[0], values[1], values[2], values[3]};
+  const auto region = jobs::PictureRegion::Parse(text.toStdString());
+  if (!region.Ok()) return std::nullopt;
+  return *region;
 }
 
 }  // namespace

@@ -277,5 +277,71 @@ TEST(CellGridTest, MapsStayWithinTwoHundredBytesAtAnySize) {
   }
 }
 
+// The one reading of a region, whether typed after --region or kept in the
+// window's settings: what Text() writes reads back, and everything else,
+// the overflowing and negative regions a hand-edited setting can hold
+// among them, is refused with its reason.
+TEST(PictureRegionTest, ParseTakesWhatTextWritesAndRefusesTheRestSayingWhy) {
+  const char* const noNumbers = "is not X,Y,WIDTH,HEIGHT: four whole numbers of pixels apart by commas";
+  const char* const negative = "starts left of or above the picture: X and Y are 0 or more";
+  const char* const noArea = "has no area: WIDTH and HEIGHT are above 0";
+  const char* const past = "reaches past 8192 pixels, more than any frame's side";
+  const struct {
+    const char* Text;
+    std::optional<PictureRegion> Region;
+    const char* Reason;  // after the quoted text
+  } cases[] = {
+      {"0,0,352,288", PictureRegion{0, 0, 352, 288}, nullptr},
+      {"10,20,1,1", PictureRegion{10, 20, 1, 1}, nullptr},
+      {"0,0,8192,8192", PictureRegion{0, 0, 8192, 8192}, nullptr},
+      {"8191,8191,1,1", PictureRegion{8191, 8191, 1, 1}, nullptr},
+      {"", {}, noNumbers},
+      {"1,2,3", {}, noNumbers},
+      {"1,2,3,4,5", {}, noNumbers},
+      {"1,2,3,4,", {}, noNumbers},
+      {",1,2,3", {}, noNumbers},
+      {" 1,2,3,4", {}, noNumbers},
+      {"1,2,3,4 ", {}, noNumbers},
+      {"+1,2,3,4", {}, noNumbers},
+      {"1.5,2,3,4", {}, noNumbers},
+      {"0x10,2,3,4", {}, noNumbers},
+      {"99999999999999999999,0,1,1", {}, noNumbers},
+      {"-1,0,10,10", {}, negative},
+      {"0,-5,10,10", {}, negative},
+      {"-2147483648,0,10,10", {}, negative},
+      {"0,0,0,10", {}, noArea},
+      {"0,0,10,-1", {}, noArea},
+      {"2147483647,0,10,10", {}, past},
+      {"0,2147483647,10,10", {}, past},
+      {"10,10,2147483647,2147483647", {}, past},
+      {"9223372036854775807,0,9223372036854775807,1", {}, past},
+      {"8192,0,1,1", {}, past},
+      {"8000,0,193,1", {}, past},
+      {"0,8000,1,193", {}, past},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    const auto parsed = PictureRegion::Parse(c.Text);
+    if (c.Region) {
+      ASSERT_TRUE(parsed.Ok()) << parsed.Error();
+      EXPECT_EQ(*parsed, *c.Region);
+      EXPECT_EQ(parsed->Text(), c.Text);
+    } else {
+      ASSERT_FALSE(parsed.Ok());
+      EXPECT_EQ(parsed.Error(), "\"" + std::string(c.Text) + "\" " + c.Reason);
+    }
+  }
+}
+
+TEST(PictureRegionTest, FitsInTellsTheFramesSizeWhenTheRegionPassesItsEdge) {
+  EXPECT_TRUE((PictureRegion{0, 0, 352, 288}.FitsIn(352, 288).Ok()));
+  EXPECT_TRUE((PictureRegion{351, 287, 1, 1}.FitsIn(352, 288).Ok()));
+  for (const PictureRegion& region : {PictureRegion{0, 0, 353, 288}, PictureRegion{0, 1, 352, 288},
+                                      PictureRegion{352, 0, 1, 1}, PictureRegion{8000, 8000, 192, 192}}) {
+    SCOPED_TRACE(region.Text());
+    EXPECT_EQ(region.FitsIn(352, 288).Error(), region.Text() + " does not fit in the picture: the frame is 352 × 288");
+  }
+}
+
 }  // namespace
 }  // namespace kesto::jobs

@@ -155,7 +155,7 @@ TEST(MemoryBoundTest, AnH264ExportOfTheLargestFirstPicturesStaysUnderItsBound) {
     const std::string answer = dir / "answer.json";
     const testing::ChildResult run = testing::RunChild({{KESTO_TAG_PROGRAM, "export", folder, video, "--h264", "--json"},
                                                         testing::Stream::Null(), testing::Stream::File(answer)});
-    ASSERT_EQ(run.ExitCode, 0);
+    ASSERT_EQ(run.ExitCode, 1);  // the unwritten slot is left out
     const std::string json = testing::ReadText(answer);
     EXPECT_NE(json.find(c.Size), std::string::npos) << json;
     std::printf("[ memory   ] export --h264, first frame %s (%zu bytes): peak resident %ld kB (bound %ld kB)\n",

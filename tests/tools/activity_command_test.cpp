@@ -1,6 +1,7 @@
 // activity, run as a user would run it on a small recording of a still
 // camera: its lines and its JSON tell what the scan finds, a second run
-// answers from the user's cache folder, and the recording is left as it was.
+// answers from the user's cache folder, and the recording is left as it was;
+// and export --events-only, which writes those events alone.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -10,11 +11,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 
 #include "jobs/activity_job.h"
 #include "recording/stamp_time.h"
 #include "tests/support/still_scene.h"
 #include "tests/tools/tag_runner.h"
+#include "tests/tools/video_probe.h"
 
 namespace kesto::tag {
 namespace {
@@ -174,33 +177,149 @@ TEST_F(ActivityCommand, ALinkedCacheFolderIsNotUsedAndTheScanStillAnswers) {
   EXPECT_TRUE(fs::is_empty(card.Path()));
 }
 
-TEST_F(ActivityCommand, WrongRegionsAreRefused) {
+// export --events-only writes the events activity tells for the same
+// stretch and region, a chapter each, the quiet between them closed up, as
+// the window's export of the events alone does.
+TEST_F(ActivityCommand, ExportOfTheEventsAloneHoldsTheirFramesAChapterEach) {
+  // Walkers in the lower half in frames 10-20 and the upper one in 40-50,
+  // frame 45 damaged.
+  TempFolder two;
+  kesto::testing::StillScene scene;
+  scene.Things = {{10, 20, 10, 180, 8, 0, 32, 48}, {40, 50, 10, 40, 8, 0, 32, 48}};
+  auto slots = kesto::testing::StillSceneSlots(scene, 64);
+  slots[45].Magic = 0;
+  ASSERT_TRUE(kesto::testing::WriteStillRecording(two.Path(), slots));
+  const auto eventsOf = [&](const std::vector<std::string>& options) {
+    std::vector<std::string> line = {"activity", two.Path(), "--json"};
+    line.insert(line.end(), options.begin(), options.end());
+    const Outcome run = RunTag(scratch_, line);
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    std::vector<std::pair<int, int>> events;
+    const std::regex event("\"first_frame\":(\\d+),\"last_frame\":(\\d+)");
+    for (auto at = std::sregex_iterator(run.Out.begin(), run.Out.end(), event); at != std::sregex_iterator(); ++at) {
+      events.emplace_back(std::stoi((*at)[1]), std::stoi((*at)[2]));
+    }
+    return events;
+  };
   const struct {
-    std::vector<std::string> Arguments;
-    int Exit;
-    const char* Error;
+    const char* Name;
+    std::vector<std::string> Options;
+    int Chapters;
+    int Exit;  // 1 with frame 45 left out
   } cases[] = {
-      {{"--region", "1,2,3"}, 2, "kesto-tag: --region \"1,2,3\" is not X,Y,WIDTH,HEIGHT in pixels, the sides above 0; try 'kesto-tag --help'\n"},
-      {{"--region", "1,2,0,4"}, 2, "kesto-tag: --region \"1,2,0,4\" is not X,Y,WIDTH,HEIGHT in pixels, the sides above 0; try 'kesto-tag --help'\n"},
-      {{"--region", "-1,2,3,4"}, 2, "kesto-tag: --region \"-1,2,3,4\" is not X,Y,WIDTH,HEIGHT in pixels, the sides above 0; try 'kesto-tag --help'\n"},
-      {{"--region", "400,0,10,10"}, 1, nullptr},
-      {{"--from", "40"}, 1, nullptr},
+      {"all.mkv", {}, 2, 1},
+      {"lower.mkv", {"--region", "0,170,352,70"}, 1, 0},
+      {"upper.mp4", {"--region", "0,30,352,70", "--from", "30"}, 1, 1},
+      {"cut.mkv", {"--from", "15", "--to", "47"}, 2, 1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Arguments[1]);
-    std::vector<std::string> arguments = c.Arguments;
-    arguments.push_back("--json");
-    const Outcome run = Run(arguments);
-    EXPECT_EQ(run.Exit, c.Exit);
-    if (c.Error != nullptr) {
-      EXPECT_EQ(run.Err, c.Error);
-      EXPECT_EQ(run.Out, "");
-    } else {
-      EXPECT_TRUE(testing::Member(run.Out, "error")) << run.Out;
+    SCOPED_TRACE(c.Name);
+    const auto events = eventsOf(c.Options);
+    ASSERT_EQ(events.size(), static_cast<std::size_t>(c.Chapters));
+    int frames = 0;
+    bool crossesBad = false;
+    for (const auto& [first, last] : events) {
+      frames += last - first + 1;
+      crossesBad = crossesBad || (first <= 45 && 45 <= last);
+    }
+    ASSERT_EQ(crossesBad, c.Exit == 1);
+    const std::string video = scratch_ / c.Name;
+    std::vector<std::string> line = {"export", two.Path(), video, "--events-only", "--json"};
+    line.insert(line.end(), c.Options.begin(), c.Options.end());
+    const Outcome run = RunTag(scratch_, line);
+    ASSERT_EQ(run.Exit, c.Exit) << run.Err;
+    const int written = frames - (crossesBad ? 1 : 0);
+    EXPECT_EQ(testing::Member(run.Out, "frames"), std::to_string(written));
+    EXPECT_EQ(testing::Member(run.Out, "skipped_frames"), testing::Quoted(crossesBad ? "45" : ""));
+    if (crossesBad) {
+      EXPECT_NE(run.Err.find(": 1 frame of "), std::string::npos) << run.Err;
+      EXPECT_NE(run.Err.find(" left out (bad, unreadable or not fit for the video); " + std::to_string(written) + " written\n"),
+                std::string::npos)
+          << run.Err;
+    }
+    EXPECT_EQ(testing::Probe(video)["nb_read_packets"], std::to_string(written));
+    // Each event a chapter, starting at its first frame's packet.
+    std::vector<double> starts;
+    std::istringstream lines(kesto::testing::ShellOutput(
+        "ffprobe -v error -show_entries chapter=start_time -of csv=p=0 '" + video + "'"));
+    for (std::string text; std::getline(lines, text);) {
+      if (!text.empty()) starts.push_back(std::stod(text));
+    }
+    ASSERT_EQ(starts.size(), events.size());
+    const auto times = testing::PacketTimes(video, "v:0");
+    ASSERT_EQ(times.size(), static_cast<std::size_t>(written));
+    EXPECT_NEAR(starts[0], 0, 0.001);
+    if (starts.size() == 2) {
+      EXPECT_NEAR(starts[1], times[static_cast<std::size_t>(events[0].second - events[0].first + 1)], 0.002);
     }
   }
-  const Outcome outside = Run({"--region", "400,0,10,10"});
-  EXPECT_EQ(outside.Err, "kesto-tag: " + folder_.Path() + ": the region 400,0,10,10 lies outside the 352x288 picture\n");
+  const Outcome text = RunTag(scratch_, {"export", two.Path(), scratch_ / "text.mkv", "--events-only"});
+  EXPECT_NE(text.Out.find("\nthe events alone: 2 events, each a chapter\n"), std::string::npos) << text.Out;
+}
+
+TEST_F(ActivityCommand, ExportOfTheEventsAloneRefusesWhatItCannotDo) {
+  const struct {
+    std::vector<std::string> Options;
+    int Exit;
+    std::string Error;
+  } cases[] = {
+      {{"--region", "0,0,10,10"}, 2, "kesto-tag: --region goes with --events-only; try 'kesto-tag --help'\n"},
+      {{"--events-only", "--region", "0,0,353,10"}, 2,
+       "kesto-tag: --region 0,0,353,10 does not fit in the picture: the frame is 352 × 288; try 'kesto-tag --help'\n"},
+      {{"--events-only", "--region", "-1,0,10,10"}, 2,
+       "kesto-tag: --region \"-1,0,10,10\" starts left of or above the picture: X and Y are 0 or more; try 'kesto-tag --help'\n"},
+      // The walker never goes above row 180.
+      {{"--events-only", "--region", "0,0,352,100"}, 1,
+       "kesto-tag: " + folder_.Path() + ": no activity from frame 0 to 31 in the region 0,0,352,100; nothing written\n"},
+      {{"--events-only", "--to", "8"}, 1, "kesto-tag: " + folder_.Path() + ": no activity from frame 0 to 8; nothing written\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Options));
+    std::vector<std::string> line = {"export", folder_.Path(), scratch_ / "clip.mkv"};
+    line.insert(line.end(), c.Options.begin(), c.Options.end());
+    const Outcome run = RunTag(scratch_, line);
+    EXPECT_EQ(run.Exit, c.Exit);
+    EXPECT_EQ(run.Err, c.Error);
+    EXPECT_FALSE(fs::exists(scratch_ / "clip.mkv"));
+  }
+}
+
+// A region is read by the one rule the window keeps its region by too
+// (tested in tests/jobs), then held against the frames' size: a region
+// past the picture is a wrong command line, told before any scan.
+TEST_F(ActivityCommand, WrongRegionsAreRefusedBeforeAnyScan) {
+  const std::string help = "; try 'kesto-tag --help'\n";
+  const struct {
+    const char* Region;
+    std::string Error;
+  } cases[] = {
+      {"1,2,3", "kesto-tag: --region \"1,2,3\" is not X,Y,WIDTH,HEIGHT: four whole numbers of pixels apart by commas"},
+      {"1,2,0,4", "kesto-tag: --region \"1,2,0,4\" has no area: WIDTH and HEIGHT are above 0"},
+      {"-1,2,3,4", "kesto-tag: --region \"-1,2,3,4\" starts left of or above the picture: X and Y are 0 or more"},
+      {"2147483647,0,10,10",
+       "kesto-tag: --region \"2147483647,0,10,10\" reaches past 8192 pixels, more than any frame's side"},
+      {"400,0,10,10", "kesto-tag: --region 400,0,10,10 does not fit in the picture: the frame is 352 × 288"},
+      {"0,0,352,289", "kesto-tag: --region 0,0,352,289 does not fit in the picture: the frame is 352 × 288"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Region);
+    const Outcome run = Run({"--region", c.Region, "--json"});
+    EXPECT_EQ(run.Exit, 2);
+    EXPECT_EQ(run.Err, c.Error + help);
+    EXPECT_EQ(run.Out, "");
+  }
+  EXPECT_TRUE(CacheFiles().empty());  // nothing was scanned
+
+  // Kept from a scan, the frames' size is known at once.
+  ASSERT_EQ(Run({}).Exit, 0);
+  const Outcome kept = Run({"--region", "100,100,253,10"});
+  EXPECT_EQ(kept.Exit, 2);
+  EXPECT_EQ(kept.Err, "kesto-tag: --region 100,100,253,10 does not fit in the picture: the frame is 352 × 288" + help);
+  EXPECT_EQ(Run({"--region", "100,100,252,188"}).Exit, 0);  // to the corner exactly
+
+  const Outcome outside = Run({"--from", "40", "--json"});
+  EXPECT_EQ(outside.Exit, 1);
+  EXPECT_TRUE(testing::Member(outside.Out, "error")) << outside.Out;
 }
 
 }  // namespace

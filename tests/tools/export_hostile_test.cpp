@@ -85,7 +85,12 @@ TEST(HostileExport, FirstFramesThatCannotStartTheVideoAreSkippedAndItStartsAtZer
       std::vector<std::string> line = {"export", folder.Path(), video, "--json"};
       if (c.H264) line.push_back("--h264");
       const Outcome run = RunTag(scratch, line);
-      ASSERT_EQ(run.Exit, 0) << run.Err;
+      // The scenes are written; the frames left out make it a failure.
+      ASSERT_EQ(run.Exit, 1) << run.Err;
+      EXPECT_NE(run.Err.find(": " + std::to_string(lead) + (lead == 1 ? " frame" : " frames") + " of 0 to " +
+                             std::to_string(lead + 2) + " left out"),
+                std::string::npos)
+          << run.Err;
       EXPECT_EQ(Member(run.Out, "frames"), "3");
       EXPECT_EQ(Member(run.Out, "width"), "320");
       EXPECT_EQ(Member(run.Out, "height"), "240");
@@ -114,7 +119,7 @@ TEST(HostileExport, LaterFramesOfAnotherSizeAreScaledInOrSkipped) {
 
   const std::string reencoded = scratch / "scaled.mkv";
   Outcome run = RunTag(scratch, {"export", folder.Path(), reencoded, "--h264", "--json"});
-  ASSERT_EQ(run.Exit, 0) << run.Err;
+  ASSERT_EQ(run.Exit, 0) << run.Err;  // scaled in: none left out
   EXPECT_EQ(Member(run.Out, "frames"), "4");
   EXPECT_EQ(Member(run.Out, "scaled"), "2");
   EXPECT_EQ(Member(run.Out, "skipped"), "0");
@@ -128,7 +133,7 @@ TEST(HostileExport, LaterFramesOfAnotherSizeAreScaledInOrSkipped) {
     SCOPED_TRACE(extension);
     const std::string copied = scratch / (std::string("copied.") + extension);
     run = RunTag(scratch, {"export", folder.Path(), copied, "--json"});
-    ASSERT_EQ(run.Exit, 0) << run.Err;
+    ASSERT_EQ(run.Exit, 1) << run.Err;  // two left out
     EXPECT_EQ(Member(run.Out, "frames"), "2");
     EXPECT_EQ(Member(run.Out, "scaled"), "0");
     EXPECT_EQ(Member(run.Out, "skipped_frames"), Quoted("1-2"));

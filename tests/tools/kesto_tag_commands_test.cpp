@@ -20,6 +20,7 @@
 #include <functional>
 #include <random>
 
+#include "tests/support/jpeg_fixtures.h"
 #include "tests/support/sanitizers.h"
 #include "tests/support/shell_output.h"
 #include "recording/jpeg_header.h"
@@ -238,6 +239,18 @@ TEST(Verify, AGoodRecordingPassesAndNoRecordingFails) {
   EXPECT_EQ(none.Exit, 1);
   EXPECT_EQ(none.Err, "kesto-tag: " + (scratch / "nothing.tag") + ": cannot read it: No such file or directory\n");
   EXPECT_EQ(Member(none.Out, "result"), Quoted("unknown"));
+
+  // An index that offers no frame: nothing was checked, which is no pass.
+  TempFolder empty;
+  ASSERT_TRUE(testing::WriteRecording(empty.Path(), {}, 3));
+  const Outcome nothing = RunTag(scratch, {"verify", empty.Path()});
+  EXPECT_EQ(nothing.Exit, 1);
+  EXPECT_NE(nothing.Out.find("good: 0 frames\n"), std::string::npos) << nothing.Out;
+  EXPECT_EQ(nothing.Err, "kesto-tag: " + empty.Path() + ": nothing checked: the recording has no frames\n");
+  const Outcome nothingJson = RunTag(scratch, {"verify", empty.Path(), "--json"});
+  EXPECT_EQ(nothingJson.Exit, 1);
+  EXPECT_EQ(Member(nothingJson.Out, "total_frames"), "0");
+  EXPECT_EQ(Member(nothingJson.Out, "error"), Quoted(empty.Path() + ": nothing checked: the recording has no frames"));
 }
 
 TEST_F(BrokenRecording, FindTakesTheFirstFrameInTheRecordingsOrder) {
@@ -421,8 +434,11 @@ TEST(FrameVerdicts, EveryCommandGivesTheVerdictOfAnIndependentDecoder) {
   EXPECT_EQ(Member(extract.Out, "skipped_frames"), Quoted("2-3"));
   EXPECT_EQ(Member(extract.Out, "incomplete_frames"), Quoted("1"));
 
+  // The video holds the rest; the two left out make it a failure.
   const Outcome exported = RunTag(scratch, {"export", folder.Path(), scratch / "clip.mkv", "--json"});
-  EXPECT_EQ(exported.Exit, 0) << exported.Err;
+  EXPECT_EQ(exported.Exit, 1);
+  EXPECT_EQ(exported.Err, "kesto-tag: " + (scratch / "clip.mkv") +
+                              ": 2 frames of 0 to 4 left out (bad, unreadable or not fit for the video); 3 written\n");
   EXPECT_EQ(Member(exported.Out, "frames"), "3");
   EXPECT_EQ(Member(exported.Out, "skipped_frames"), Quoted("2-3"));
   EXPECT_EQ(Member(exported.Out, "incomplete_frames"), Quoted("1"));
@@ -631,8 +647,9 @@ TEST_F(BrokenRecording, ExportCopiesTheGoodFramesIntoEachContainer) {
     SCOPED_TRACE(extension);
     const std::string video = scratch_ / (std::string("clip.") + extension);
     const Outcome run = RunTag(scratch_, {"export", folder_.Path(), "--to", "11", video, "--json"});
-    ASSERT_EQ(run.Exit, 0) << run.Err;
-    EXPECT_EQ(run.Err, "");
+    // Written, and a failure all the same: frames of the stretch are not in it.
+    ASSERT_EQ(run.Exit, 1) << run.Err;
+    EXPECT_EQ(run.Err, "kesto-tag: " + video + ": 3 frames of 0 to 11 left out (bad, unreadable or not fit for the video); 9 written\n");
     EXPECT_EQ(Member(run.Out, "frames"), "9");
     EXPECT_EQ(Member(run.Out, "skipped"), "3");
     EXPECT_EQ(Member(run.Out, "skipped_frames"), Quoted("3-5"));
@@ -764,7 +781,7 @@ TEST_F(TimedRecording, ExportKeepsEachFramesTimeChaptersAndCreationTime) {
     SCOPED_TRACE(extension);
     const std::string video = scratch_ / (std::string("clip.") + extension);
     const Outcome run = RunTag(scratch_, {"export", folder_.Path(), video, "--json"});
-    ASSERT_EQ(run.Exit, 0) << run.Err;
+    ASSERT_EQ(run.Exit, 1) << run.Err;  // frame 4 left out
     EXPECT_EQ(Member(run.Out, "frames"), "10");
     EXPECT_EQ(Member(run.Out, "skipped_frames"), Quoted("4"));
     EXPECT_EQ(Member(run.Out, "time_track"), "true");
@@ -805,7 +822,7 @@ TEST_F(TimedRecording, ExportKeepsEachFramesTimeChaptersAndCreationTime) {
     std::vector<std::string> line = {"export", folder_.Path(), video, "--json"};
     line.insert(line.end(), options.begin(), options.end());
     const Outcome run = RunTag(scratch_, line);
-    ASSERT_EQ(run.Exit, 0) << run.Err;
+    ASSERT_EQ(run.Exit, 1) << run.Err;
     EXPECT_EQ(Member(run.Out, "time_track"), "false") << name;
     EXPECT_EQ(ShellOutput("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + video + "'"), "video\n")
         << name;
@@ -849,7 +866,7 @@ TEST_F(TimedRecording, H264ExportDrawsEachFramesTimeIntoIt) {
       std::vector<std::string> line = {"export", folder_.Path(), video, "--h264", "--json"};
       if (place.TimeAt) line.insert(line.end(), {"--time-at", place.TimeAt});
       const Outcome run = RunTag(scratch_, line);
-      ASSERT_EQ(run.Exit, 0) << run.Err;
+      ASSERT_EQ(run.Exit, 1) << run.Err;  // frame 4 left out
       EXPECT_EQ(Member(run.Out, "codec"), Quoted("h264"));
       EXPECT_EQ(Member(run.Out, "time_at"), Quoted(std::string(video::TimePlaceText(place.Place))));
       EXPECT_EQ(Member(run.Out, "band_height"), std::to_string(place.Band));
@@ -937,7 +954,7 @@ TEST_F(TimedRecording, H264ExportDrawsEachFramesTimeIntoIt) {
     if (place.TimeAt == nullptr) continue;
     const std::string video = scratch_ / ("told" + std::to_string(n++) + ".mkv");
     const Outcome told = RunTag(scratch_, {"export", folder_.Path(), video, "--h264", "--time-at", place.TimeAt});
-    ASSERT_EQ(told.Exit, 0) << told.Err;
+    ASSERT_EQ(told.Exit, 1) << told.Err;  // frame 4 left out
     EXPECT_NE(told.Out.find(place.Text), std::string::npos) << told.Out;
   }
 
@@ -1000,7 +1017,7 @@ TEST(TimeTrackCues, CarryTheFrameNumberIncompletePicturesAndClosedBreaks) {
       std::vector<std::string> line = {"export", folder.Path(), video, "--json"};
       line.insert(line.end(), timing.begin(), timing.end());
       const Outcome run = RunTag(scratch, line);
-      ASSERT_EQ(run.Exit, 0) << run.Err;
+      ASSERT_EQ(run.Exit, 1) << run.Err;  // frames 3 and 6 left out
       EXPECT_EQ(Member(run.Out, "skipped_frames"), Quoted("3, 6"));
       std::vector<std::string> texts;
       for (const Subtitle& subtitle : Subtitles(video)) texts.push_back(subtitle.Text);
@@ -1015,7 +1032,7 @@ TEST(TimeTrackCues, CarryTheFrameNumberIncompletePicturesAndClosedBreaks) {
   }
   // H.264 in mkv too.
   const std::string video = scratch / "shared.mkv";
-  ASSERT_EQ(RunTag(scratch, {"export", folder.Path(), video, "--h264"}).Exit, 0);
+  ASSERT_EQ(RunTag(scratch, {"export", folder.Path(), video, "--h264"}).Exit, 1);  // frames 3 and 6 left out
   EXPECT_EQ(ShellOutput("ffprobe -v error -show_entries stream=codec_name:stream_disposition=default -of csv=p=0 '" +
                         video + "'"),
             "h264,1\n");
@@ -1053,7 +1070,7 @@ TEST_F(TimedRecording, ExportThatCannotFinishLeavesNothing) {
 TEST_F(BrokenRecording, ExportRefusesWhatItCannotDoWell) {
   const mode_t old = ::umask(022);
   const std::string video = scratch_ / "clip.MKV";
-  EXPECT_EQ(RunTag(scratch_, {"export", folder_.Path(), video}).Exit, 0);
+  EXPECT_EQ(RunTag(scratch_, {"export", folder_.Path(), video}).Exit, 1);  // its bad frames left out
   ::umask(old);
   EXPECT_EQ(ModeOf(video), 0644u);
   const auto before = kesto::testing::ReadWholeFile(video);
@@ -1134,6 +1151,79 @@ TEST(FrameOut, WritesTheUsualPermissions) {
   EXPECT_EQ(kesto::testing::ReadWholeFile(scratch / "f.jpg"), frames[0].Jpeg);
 }
 
+// A picture that cannot be drawn is bad, yet its slot's bytes are what a
+// user would try in another decoder: --out writes them, the verdict and
+// the status stay. A slot without a frame, or without JPEG data, has
+// nothing to write.
+TEST(FrameOut, ABadPictureStillGivesItsBytesAndASlotWithoutAPictureNothing) {
+  TempFolder folder, scratch;
+  std::vector<SlotSpec> frames(3);
+  for (SlotSpec& frame : frames) frame.Jpeg = writer::EncodeJpeg(writer::DrawScene(64, 48, 0));
+  frames[0].Jpeg.end()[-1] = 0x02;  // FF D9 becomes FF 02: the decoder gives up
+  frames[1].Magic = 0;
+  frames[2].Jpeg.clear();
+  ASSERT_TRUE(testing::WriteRecording(folder.Path(), frames, 3));
+
+  const std::string out = scratch / "bad.jpg";
+  const Outcome bad = RunTag(scratch, {"frame", folder.Path(), "0", "--out", out});
+  EXPECT_EQ(bad.Exit, 1);
+  EXPECT_EQ(Member(bad.Out, "status"), Quoted("bad"));
+  EXPECT_NE(bad.Err.find("its picture cannot be drawn: Unsupported marker type; its JPEG bytes are written to " + out),
+            std::string::npos)
+      << bad.Err;
+  EXPECT_EQ(kesto::testing::ReadWholeFile(out), frames[0].Jpeg);
+
+  for (const char* frame : {"1", "2"}) {
+    SCOPED_TRACE(frame);
+    const std::string none = scratch / (std::string("none") + frame + ".jpg");
+    const Outcome run = RunTag(scratch, {"frame", folder.Path(), frame, "--out", none});
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_EQ(Member(run.Out, "status"), Quoted("bad"));
+    EXPECT_EQ(run.Err.find("written"), std::string::npos) << run.Err;
+    EXPECT_FALSE(std::filesystem::exists(none));
+  }
+  EXPECT_EQ(Entries(scratch.Path()), (std::vector<std::string>{"bad.jpg", "stderr.txt", "stdout.txt"}));
+}
+
+// Ctrl-C, SIGTERM and SIGHUP stop frame --out as they stop a job: status
+// 128 + the signal, and neither the file nor its temporary one left. The
+// signal comes once the command has opened the recording, while it draws
+// the frame's picture of 64 million pixels, before anything is written.
+TEST(FrameOut, ASignalStopsItAndLeavesNoFile) {
+  TempFolder folder, scratch, out;
+  std::vector<SlotSpec> frames(1);
+  frames[0].Jpeg = kesto::testing::FlatJpeg(scratch.Path(), 8192, 8192, "-arithmetic -sample 1x1");
+  ASSERT_FALSE(frames[0].Jpeg.empty());
+  ASSERT_TRUE(testing::WriteRecording(folder.Path(), frames, 1));
+  const std::string picture = out / "frame.jpg";
+
+  const auto started = steady_clock::now();
+  const Outcome whole = RunTag(scratch, {"frame", folder.Path(), "0", "--out", picture});
+  ASSERT_EQ(whole.Exit, 0) << whole.Err;
+  std::printf("[ timing   ] frame --out of an 8192x8192 picture: %lld ms\n",
+              static_cast<long long>(duration_cast<milliseconds>(steady_clock::now() - started).count()));
+  EXPECT_EQ(kesto::testing::ReadWholeFile(picture), frames[0].Jpeg);
+  std::filesystem::remove(picture);
+
+  for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
+    SCOPED_TRACE(signal);
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, folder.Path().c_str(), IN_OPEN), 0);
+    kesto::testing::ChildProcess tag = testing::StartTag(scratch, {"frame", folder.Path(), "0", "--out", picture});
+    ASSERT_GT(tag.Pid(), 0);
+    pollfd ready{watch, POLLIN, 0};
+    ASSERT_EQ(::poll(&ready, 1, 20000), 1);  // the recording opened
+    ::close(watch);
+    ASSERT_EQ(::kill(tag.Pid(), signal), 0);
+    const Outcome run = testing::WaitTag(scratch, tag);
+    EXPECT_EQ(run.Exit, status) << run.Err;
+    EXPECT_EQ(run.Err, "kesto-tag: " + picture + ": interrupted\n");
+    EXPECT_EQ(Member(run.Out, "error"), Quoted(picture + ": interrupted"));
+    EXPECT_TRUE(Entries(out.Path()).empty());
+  }
+}
+
 // A recording large enough that an export runs for a noticeable time.
 class LongRecording : public ::testing::Test {
  protected:
@@ -1157,17 +1247,21 @@ class LongRecording : public ::testing::Test {
 // leave neither the video nor its temporary file.
 class StoppedExport : public LongRecording, public ::testing::WithParamInterface<std::pair<int, int>> {};
 
-TEST_P(StoppedExport, LeavesNoFile) {
-  const auto [signal, status] = GetParam();
-  TempFolder out;
-  const std::string video = out / "long.mkv";
+// Watches folder out for writes into a temporary file: a descriptor for
+// StartedWriting, taken before the writer starts.
+int WatchWrites(const std::string& out) {
   const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  ASSERT_GE(watch, 0);
-  ASSERT_GE(::inotify_add_watch(watch, out.Path().c_str(), IN_MODIFY), 0);
-  kesto::testing::ChildProcess tag = testing::StartTag(scratch_, {"export", folder_.Path(), video});
-  ASSERT_GT(tag.Pid(), 0);
+  if (watch >= 0 && ::inotify_add_watch(watch, out.c_str(), IN_MODIFY) < 0) {
+    ::close(watch);
+    return -1;
+  }
+  return watch;
+}
 
-  // Wait until the tool has written into its temporary file, then interrupt.
+// Waits, up to 20 s, until something was written into a temporary file of
+// the folder watch watches, and closes watch; false if nothing was.
+bool StartedWriting(int watch) {
+  if (watch < 0) return false;
   bool writing = false;
   const auto deadline = steady_clock::now() + 20s;
   while (!writing && steady_clock::now() < deadline) {
@@ -1182,7 +1276,18 @@ TEST_P(StoppedExport, LeavesNoFile) {
     }
   }
   ::close(watch);
-  ASSERT_TRUE(writing);
+  return writing;
+}
+
+TEST_P(StoppedExport, LeavesNoFile) {
+  const auto [signal, status] = GetParam();
+  TempFolder out;
+  const std::string video = out / "long.mkv";
+  // Interrupted once it writes into its temporary file.
+  const int watch = WatchWrites(out.Path());
+  kesto::testing::ChildProcess tag = testing::StartTag(scratch_, {"export", folder_.Path(), video});
+  ASSERT_GT(tag.Pid(), 0);
+  ASSERT_TRUE(StartedWriting(watch));
   ASSERT_EQ(::kill(tag.Pid(), signal), 0);
   const Outcome run = testing::WaitTag(scratch_, tag);
   EXPECT_EQ(run.Exit, status) << run.Err;
@@ -1193,6 +1298,31 @@ TEST_P(StoppedExport, LeavesNoFile) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, StoppedExport,
                          ::testing::Values(std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}));
+
+// A data file cut short while the video is written (the card pulled, a copy
+// still growing): the frames it no longer holds are unreadable and left
+// out, the video holds the rest, and the status says it is not all.
+TEST_F(LongRecording, FramesADataFileLosesDuringAnExportAreLeftOutAndItFails) {
+  TempFolder out;
+  const std::string video = out / "cut.mkv";
+  const int watch = WatchWrites(out.Path());
+  kesto::testing::ChildProcess tag = testing::StartTag(scratch_, {"export", folder_.Path(), video, "--json"});
+  ASSERT_GT(tag.Pid(), 0);
+  ASSERT_TRUE(StartedWriting(watch));
+  const std::string data = writer::DataFilePath(folder_.Path(), 0);
+  std::filesystem::resize_file(data, std::filesystem::file_size(data) / 2);
+  const Outcome run = testing::WaitTag(scratch_, tag);
+  ASSERT_EQ(run.Exit, 1) << run.Err;
+  const int written = std::stoi(Member(run.Out, "frames").value_or("0"));
+  const int skipped = std::stoi(Member(run.Out, "skipped").value_or("0"));
+  EXPECT_GT(written, 0);
+  EXPECT_GE(skipped, static_cast<int>(Frames) / 2 - 1);
+  EXPECT_EQ(written + skipped, static_cast<int>(Frames));
+  EXPECT_EQ(run.Err, "kesto-tag: " + video + ": " + std::to_string(skipped) + " frames of 0 to " +
+                         std::to_string(Frames - 1) + " left out (bad, unreadable or not fit for the video); " +
+                         std::to_string(written) + " written\n");
+  EXPECT_EQ(Probe(video)["nb_read_packets"], std::to_string(written));
+}
 
 // With a terminal as its error stream, the tool draws its progress there.
 TEST_F(LongRecording, ProgressShowsOnATerminalOnly) {

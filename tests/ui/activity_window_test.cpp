@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QSettings>
 #include <QSpinBox>
 #include <chrono>
 #include <cmath>
@@ -108,6 +109,37 @@ TEST_F(ActivityWindowTest, AShiftDragOnThePictureSetsTheRegionKeptForTheRecordin
   QTest::mouseClick(form1_->Image1, Qt::LeftButton, Qt::ShiftModifier, QPoint(100, 100));
   EXPECT_FALSE(Player().Region().has_value());
   EXPECT_FALSE(form1_->RegionFrame->isVisible());
+}
+
+// A kept region read back as kesto-tag reads --region: one a hand or a
+// damaged settings file left there, overflowing or left of the picture, is
+// dropped as the recording opens (the overflow stopped the sanitizers).
+TEST_F(ActivityWindowTest, AKeptRegionThatTheRegionRuleRefusesIsDropped) {
+  const std::string folder = WriteScene();
+  OpenAndScan(folder);
+  QSettings settings;
+  settings.remove("region");  // the one key left is this recording's
+  QTest::mousePress(form1_->Image1, Qt::LeftButton, Qt::ShiftModifier, QPoint(0, 50));
+  QTest::mouseMove(form1_->Image1, QPoint(351, 120));
+  QTest::mouseRelease(form1_->Image1, Qt::LeftButton, Qt::ShiftModifier, QPoint(351, 120));
+  ASSERT_TRUE(Player().Region().has_value());
+  settings.beginGroup("region");
+  ASSERT_EQ(settings.childKeys().size(), 1);
+  const QString key = settings.childKeys().first();
+  for (const char* kept : {"2147483647,2147483647,2147483647,2147483647", "2147483647,0,10,10", "-5,-5,100,100",
+                           "0,0,352", "0,0,0,0"}) {
+    SCOPED_TRACE(kept);
+    settings.setValue(key, QString::fromLatin1(kept));
+    settings.sync();
+    Open(folder);
+    EXPECT_FALSE(Player().Region().has_value());
+    EXPECT_FALSE(form1_->RegionFrame->isVisible());
+  }
+  settings.setValue(key, QStringLiteral("0,50,352,71"));
+  settings.sync();
+  Open(folder);
+  EXPECT_EQ(Player().Region(), (jobs::PictureRegion{0, 50, 352, 71}));
+  settings.remove(key);
 }
 
 // The events of the stretch chosen, cut to it, each a chapter named after
