@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace kesto::desktop {
 namespace {
@@ -28,11 +29,18 @@ MessageBoxCapture::~MessageBoxCapture() { activeCapture = previous_; }
 
 void ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon,
                     const QString& details) {
+  ShowMessageBoxOffering(owner, text, caption, icon, details, QString());
+}
+
+bool ShowMessageBoxOffering(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon,
+                            const QString& details, const QString& offer) {
   if (activeCapture != nullptr) {
     activeCapture->records_.push_back({owner, text, caption, icon, details});
-    return;
+    activeCapture->offers_.push_back(offer);
+    return !offer.isEmpty() && activeCapture->takeOffers_;
   }
   QMessageBox box(ToQtIcon(icon), caption, text, QMessageBox::Ok, owner);
+  QPushButton* offered = offer.isEmpty() ? nullptr : box.addButton(offer, QMessageBox::AcceptRole);
   // Texts carry paths and volume labels from outside: never read as markup.
   box.setTextFormat(Qt::PlainText);
   box.setInformativeText(details);
@@ -43,6 +51,7 @@ void ShowMessageBox(QWidget* owner, const QString& text, const QString& caption,
   }
   // exec() makes the box modal to the whole application.
   box.exec();
+  return offered != nullptr && box.clickedButton() == offered;
 }
 
 }  // namespace kesto::desktop

@@ -28,6 +28,11 @@ struct MessageBoxRecord {
 void ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon,
                     const QString& details = QString());
 
+// The same box with a second button, offer, beside OK: true when the user
+// chose it.
+bool ShowMessageBoxOffering(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon,
+                            const QString& details, const QString& offer);
+
 // While one exists, ShowMessageBox records its arguments here and returns at
 // once instead of showing anything. Captures nest; the newest one records.
 class MessageBoxCapture {
@@ -38,13 +43,24 @@ class MessageBoxCapture {
   MessageBoxCapture& operator=(const MessageBoxCapture&) = delete;
 
   const std::vector<MessageBoxRecord>& Records() const { return records_; }
-  void Clear() { records_.clear(); }
+  void Clear() {
+    records_.clear();
+    offers_.clear();
+  }
+  // Beside each record, the second button's text of a box that offered
+  // something, else empty.
+  const std::vector<QString>& Offers() const { return offers_; }
+  // How a box offering something is answered while recorded: OK unless set.
+  void TakeOffers(bool take) { takeOffers_ = take; }
 
  private:
-  friend void ShowMessageBox(QWidget*, const QString&, const QString&, MessageIcon, const QString&);
+  friend bool ShowMessageBoxOffering(QWidget*, const QString&, const QString&, MessageIcon, const QString&,
+                                     const QString&);
 
   MessageBoxCapture* previous_;
   std::vector<MessageBoxRecord> records_;
+  std::vector<QString> offers_;
+  bool takeOffers_ = false;
 };
 
 }  // namespace kesto::desktop

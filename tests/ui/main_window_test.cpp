@@ -83,7 +83,8 @@ TEST_F(MainWindowTest, StartsWithItsCaptionsAndEmptyTexts) {
   EXPECT_EQ(form1_->TrackBar2->Position(), 5);
   EXPECT_EQ(Player().Context().SpeedStep, 5);
   EXPECT_EQ(Player().Context().State, player::StateIdle);
-  EXPECT_TRUE(fs::is_directory(root_ + "capture"));
+  // The snapshot folder waits for the first snapshot.
+  EXPECT_FALSE(fs::exists(root_ + "capture"));
   EXPECT_EQ(form1_->Image1->Surface().pixelColor(100, 100), QColor(Qt::white));
   EXPECT_TRUE(boxes_.Records().empty());
 
@@ -121,7 +122,7 @@ TEST_F(MainWindowTest, GuardedControlsWithoutARecordingSayNotLoaded) {
     }
   }
   EXPECT_FALSE(form3_->isVisible());
-  EXPECT_TRUE(fs::is_empty(root_ + "capture"));
+  EXPECT_FALSE(fs::exists(root_ + "capture"));
 
   boxes_.Clear();
   form1_->TrackBar2->SetPosition(9);  // the speed bar works without a recording
@@ -316,7 +317,7 @@ TEST_F(MainWindowTest, ClickOnThePictureKeepsTheFrameAsASnapshot) {
   ASSERT_TRUE(fs::exists(saved));
   EXPECT_EQ(ReadText(saved), std::string(jpegs_[1].Jpeg.begin(), jpegs_[1].Jpeg.end()));
   ASSERT_EQ(boxes_.Records().size(), 1u);
-  EXPECT_EQ(boxes_.Records()[0].text, Q("图片存储于：" + root_ + "capture/"));
+  EXPECT_EQ(boxes_.Records()[0].text, Q("图片存储于：" + saved));
   EXPECT_EQ(boxes_.Records()[0].icon, MessageIcon::None);
   EXPECT_EQ(boxes_.Records()[0].owner, form1_);
 }
