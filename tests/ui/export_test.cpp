@@ -17,6 +17,7 @@
 #include "video/video_writer.h"
 #include "tests/support/read_only_folder.h"
 #include "tests/support/shell_output.h"
+#include "tests/support/small_volume.h"
 #include "ui/export_dialog.h"
 #include "ui/job_runner.h"
 #include "tests/ui/folder_openings.h"
@@ -567,6 +568,37 @@ TEST_F(ExportTest, AFolderThatTakesNoFilesBringsTheDialogBackWithTheStretchKept)
   EXPECT_EQ(DoneFolder(), open + "/100401_090002_frame2-4");
   EXPECT_EQ(Names(open + "/100401_090002_frame2-4").size(), 3u);
   EXPECT_TRUE(fs::is_empty(locked));
+}
+
+// A volume that fills up on the way: what was written stays and the box
+// says so, and the dialog comes back for another place.
+TEST_F(ExportTest, AFullVolumeBringsTheDialogBack) {
+  Open(WriteRecording(8, 8));
+  const std::string full = root_ + "full";
+  fs::create_directories(full);
+  const kesto::testing::SmallVolume volume(full, 16);
+  if (!volume.Active()) GTEST_SKIP() << kesto::testing::SmallVolume::WhyNot();
+  const std::string open = root_ + "open";
+  fs::create_directories(open);
+  ASSERT_EQ(ExportPictures({full, open}), 2u);
+  ASSERT_EQ(boxes_.Records().size(), 2u);
+  const std::string partial = full + "/100401_090000_frame0-7";
+  EXPECT_EQ(boxes_.Records()[0].text, Q("无法写入：" + partial + "\n磁盘可能只读、已满或已被移除，请另选位置。"));
+  EXPECT_TRUE(boxes_.Records()[0].details.startsWith(Q("图片已导出到：" + partial + "\n写入 ")))
+      << boxes_.Records()[0].details.toStdString();
+  EXPECT_LT(Names(partial).size(), 8u);
+  EXPECT_EQ(DoneFolder(), open + "/100401_090000_frame0-7");
+  EXPECT_EQ(Names(open + "/100401_090000_frame0-7").size(), 8u);
+
+  if (!VideoWriterFound()) GTEST_SKIP() << "no video writer module beside the test: " << video::LoadVideoWriter().Error();
+  fs::remove_all(partial);
+  boxes_.Clear();
+  ExportVideo({Q(full) + "/clip", Q(open) + "/clip"});
+  ASSERT_EQ(boxes_.Records().size(), 2u);
+  EXPECT_EQ(boxes_.Records()[0].text, Q("无法写入：" + full + "/clip.mkv\n磁盘可能只读、已满或已被移除，请另选位置。"));
+  EXPECT_EQ(boxes_.Records()[0].details.left(static_cast<int>(full.size()) + 11), Q(full + "/clip.mkv: "));
+  EXPECT_EQ(boxes_.Records()[1].text, Q("视频已导出：" + open + "/clip.mkv\n写入 8 帧，跳过 0 帧"));
+  EXPECT_TRUE(fs::is_empty(full));  // the unfinished video went
 }
 
 TEST_F(ExportTest, AVideoFolderThatIsGoneBringsTheSaveDialogBackWithEveryChoiceKept) {
