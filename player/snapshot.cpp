@@ -32,11 +32,11 @@ void Player::TakeSnapshot() {
 
 os::Result<std::string> Player::SaveSnapshot() {
   using os::Failure;
-  // Made at the first snapshot that has a picture to keep, not before, so
-  // that nothing appears where no picture was kept; and again if it was
-  // removed since. It is opened
-  // once and the snapshot created in it by name, so a link put in its place
-  // cannot send the picture elsewhere.
+  // The folder is made by the first snapshot that has a picture to keep,
+  // not before, so that nothing appears where no picture was kept; and
+  // again if it was removed since. It is opened once and the snapshot
+  // created in it by name, so a link put in its place cannot send the
+  // picture elsewhere.
   const std::string& temp = context_.TempPicturePath;
   const auto picture = os::ReadWholeFile(temp, MaxPictureBytes);
   if (!picture) return Failure{temp + "\n" + os::WhyUnreadable(temp).value_or("not a picture of this program")};

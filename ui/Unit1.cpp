@@ -464,12 +464,15 @@ void TForm1::N10Click() { player_.Zoom(); }
 void TForm1::SnapshotFolderClick() {
   // Starts where the pictures go now, or above it while it is not made.
   QString shown = Q(player_.Context().CaptureDir);
-  while (!shown.isEmpty() && !QFileInfo(shown).isDir() && QFileInfo(shown).path() != shown) shown = QFileInfo(shown).path();
+  while (!shown.isEmpty() && !QFileInfo(shown).isDir() && QFileInfo(shown).path() != shown) {
+    shown = QFileInfo(shown).path();
+  }
   const QString chosen = QFileDialog::getExistingDirectory(this, U(SnapshotFolderTitleText), shown);
   if (chosen.isEmpty()) return;
   player_.SetSnapshotFolder(chosen.toStdString());
   QSettings().setValue(SnapshotFolderKey, chosen);
 }
+
 void TForm1::BitBtn2Click() { player_.PlayButtonPress(); }
 void TForm1::BitBtn4Click() { player_.StepBack(); }
 void TForm1::BitBtn5Click() { player_.StepForward(); }

@@ -10,7 +10,6 @@
 #include <optional>
 
 #include "desktop/message_box.h"
-
 #include "jobs/export_job.h"
 #include "jobs/extract_job.h"
 #include "os/posix_file.h"
