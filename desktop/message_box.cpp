@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace kesto::desktop {
 namespace {
@@ -20,10 +21,16 @@ QMessageBox::Icon ToQtIcon(MessageIcon icon) {
   return QMessageBox::NoIcon;
 }
 
-// A box of the program's kind: plain texts, details below the text.
+// What RunBox answers when the offered button was chosen.
+constexpr int OfferChosen = -1;
+
+// A box of the program's kind: plain texts, details below the text; with an
+// offer, a button of that text beside the standard ones.
 int RunBox(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon, const QString& details,
-           QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
+           QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
+           const QString& offer = QString()) {
   QMessageBox box(ToQtIcon(icon), caption, text, buttons, owner);
+  QPushButton* offered = offer.isEmpty() ? nullptr : box.addButton(offer, QMessageBox::AcceptRole);
   box.setDefaultButton(defaultButton);
   // Texts carry paths and volume labels from outside: never read as markup.
   box.setTextFormat(Qt::PlainText);
@@ -34,7 +41,8 @@ int RunBox(QWidget* owner, const QString& text, const QString& caption, MessageI
     informative->setTextFormat(Qt::PlainText);
   }
   // exec() makes the box modal to the whole application.
-  return box.exec();
+  const int chosen = box.exec();
+  return offered != nullptr && box.clickedButton() == offered ? OfferChosen : chosen;
 }
 
 }  // namespace
@@ -45,17 +53,24 @@ MessageBoxCapture::~MessageBoxCapture() { activeCapture = previous_; }
 
 void ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon,
                     const QString& details) {
+  ShowMessageBoxOffering(owner, text, caption, icon, details, QString());
+}
+
+bool ShowMessageBoxOffering(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon,
+                            const QString& details, const QString& offer) {
   if (activeCapture != nullptr) {
     activeCapture->records_.push_back({owner, text, caption, icon, details});
-    return;
+    activeCapture->offers_.push_back(offer);
+    return !offer.isEmpty() && activeCapture->takeOffers_;
   }
-  RunBox(owner, text, caption, icon, details, QMessageBox::Ok, QMessageBox::Ok);
+  return RunBox(owner, text, caption, icon, details, QMessageBox::Ok, QMessageBox::Ok, offer) == OfferChosen;
 }
 
 bool AskMessageBox(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon,
                    const QString& details) {
   if (activeCapture != nullptr) {
     activeCapture->records_.push_back({owner, text, caption, icon, details, true});
+    activeCapture->offers_.push_back(QString());
     return activeCapture->answerYes_;
   }
   // Closing the box with Escape or its frame answers No.

@@ -34,7 +34,12 @@ void ShowMessageBox(QWidget* owner, const QString& text, const QString& caption,
 bool AskMessageBox(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon,
                    const QString& details = QString());
 
-// While one exists, ShowMessageBox and AskMessageBox record its arguments here and returns at
+// The box of ShowMessageBox with a second button, offer, beside OK: true
+// when the user chose it.
+bool ShowMessageBoxOffering(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon,
+                            const QString& details, const QString& offer);
+
+// While one exists, the boxes above record their arguments here and return at
 // once instead of showing anything. Captures nest; the newest one records.
 class MessageBoxCapture {
  public:
@@ -44,16 +49,27 @@ class MessageBoxCapture {
   MessageBoxCapture& operator=(const MessageBoxCapture&) = delete;
 
   const std::vector<MessageBoxRecord>& Records() const { return records_; }
-  void Clear() { records_.clear(); }
+  void Clear() {
+    records_.clear();
+    offers_.clear();
+  }
+  // Beside each record, the second button's text of a box that offered
+  // something, else empty.
+  const std::vector<QString>& Offers() const { return offers_; }
+  // How a box offering something is answered while recorded: OK unless set.
+  void TakeOffers(bool take) { takeOffers_ = take; }
   // What AskMessageBox answers while this capture records; No at first.
   void AnswerYes(bool yes) { answerYes_ = yes; }
 
  private:
-  friend void ShowMessageBox(QWidget*, const QString&, const QString&, MessageIcon, const QString&);
+  friend bool ShowMessageBoxOffering(QWidget*, const QString&, const QString&, MessageIcon, const QString&,
+                                     const QString&);
   friend bool AskMessageBox(QWidget*, const QString&, const QString&, MessageIcon, const QString&);
 
   MessageBoxCapture* previous_;
   std::vector<MessageBoxRecord> records_;
+  std::vector<QString> offers_;
+  bool takeOffers_ = false;
   bool answerYes_ = false;
 };
 

@@ -19,10 +19,16 @@ namespace kesto::jobs {
 struct ExtractRequest {
   std::optional<recording::FrameBound> From, To;  // the recording's ends when missing
   std::string Folder;                             // created when missing
+  // The pictures go into a new folder made inside Folder, never among what
+  // Folder holds: STAMP_frameA-B (the first stamp of frames A to B, as the
+  // pictures' names start, or frameA-B where none has one), then _2, _3...
+  // after it while the name is taken.
+  bool InNewFolder = false;
 };
 
 struct ExtractReport {
   recording::FrameSpan Span;
+  std::string Folder;  // where the pictures went
   recording::FrameRanges Written;
   SkippedFrames Skipped;  // not written: bad, unreadable, or a file of its name was there
   SkippedFrames Incomplete;  // written, though the decoder warned about their pictures
@@ -34,7 +40,8 @@ struct ExtractReport {
 };
 
 // The report, or why nothing could start ("WHERE: what": no frames in the
-// bounds, a folder that cannot be made).
+// bounds, a folder that cannot be made; a new folder's failure names the
+// folder it was to be made in).
 os::Result<ExtractReport> Extract(recording::ReadableRecording& recording, const ExtractRequest& request,
                                         const JobControl& control);
 

@@ -18,6 +18,15 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   return *this;
 }
 
+bool EnsureDirectories(const std::string& path) {
+  // Each folder from the top down; a separator at the very start (the root)
+  // or doubled makes no empty step.
+  for (std::size_t at = 1; at < path.size(); ++at) {
+    if (IsSeparator(path[at]) && !IsSeparator(path[at - 1])) EnsureDirectory(path.substr(0, at));
+  }
+  return EnsureDirectory(path);
+}
+
 std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes) {
   const FileHandle file = FileHandle::OpenRegularReadOnly(path);
   const auto length = file.Length();

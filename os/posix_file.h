@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "os/result.h"
 
@@ -199,6 +200,24 @@ bool EnsureDirectory(const std::string& path);
 
 // True when path names an existing directory.
 bool IsDirectory(const std::string& path);
+
+// Creates the folder and every missing folder above it (mode 0755); true
+// when it exists afterwards.
+bool EnsureDirectories(const std::string& path);
+
+// Creates a new folder at path (mode 0755): Exists when anything has that
+// name already, which is left as it is; fails in the system's words.
+Result<CreateResult> CreateNewFolder(const std::string& path);
+
+// True when the folder at path exists and new files may be made in it by
+// this user: not read-only, nor on a read-only volume. Asking writes
+// nothing that stays (on Windows, whose access rules only a try tells, a
+// file made and gone at once).
+bool FolderWritable(const std::string& path);
+
+// The names of the entries of the folder at path ("." and ".." left out);
+// none when it cannot be read.
+std::vector<std::string> FolderEntries(const std::string& path);
 
 // Finds the entry of folder (which ends in '/') named name: the exact name
 // when it exists, else the single entry whose name equals it ignoring ASCII

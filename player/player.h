@@ -32,7 +32,7 @@ inline constexpr int MaxSnapshotsPerStamp = 999;
 
 // The files the player works with, fixed when it is made.
 struct PlayerPaths {
-  std::string CaptureDir;       // the snapshot folder, ending in '/'
+  std::string CaptureDir;       // the snapshot folder, ending in '/'; made at the first snapshot
   std::string TempPicturePath;  // receives the JPEG data of every frame read
 };
 
@@ -140,7 +140,12 @@ class Player {
 
   // Snapshots and views of the current frame.
   void TakeSnapshot();
+  // Shows the snapshot folder in the file browser; a box names it when it
+  // is not made yet or no browser shows it.
   void OpenSnapshotFolder();
+  // Snapshots from now on go into folder (the user's choice); empty keeps
+  // the one there is.
+  void SetSnapshotFolder(const std::string& folder);
   void Zoom();
 
   // Pause between two frames at the current speed.
@@ -152,8 +157,8 @@ class Player {
 
  private:
   // Copies the temporary picture into the snapshot folder under the first
-  // free number; why not, when it cannot.
-  os::Status SaveSnapshot();
+  // free number; the file's path, or why not, when it cannot.
+  os::Result<std::string> SaveSnapshot();
   // The stamp index, built now behind a progress dialog when it has not
   // come yet; nothing when that was cancelled.
   const recording::StampIndex* StampsNow();

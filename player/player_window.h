@@ -83,8 +83,9 @@ class PlayerWindow {
   // the call returns once work has. work must not touch the player.
   virtual void RunBeside(const std::string& label, const std::function<void(const jobs::JobControl&)>& work) = 0;
 
-  // Shows a folder in the system's file browser; failures are not reported.
-  virtual void OpenFolderInBrowser(const std::string& folder) = 0;
+  // Shows a folder in the system's file browser; false when no browser
+  // took it.
+  virtual bool OpenFolderInBrowser(const std::string& folder) = 0;
   // A recording opened from path (whole or as a single file); the window
   // may remember where recordings come from.
   virtual void RecordingOpened(const std::string& /*path*/) {}

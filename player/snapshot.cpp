@@ -3,6 +3,7 @@
 #include "os/posix_file.h"
 #include "player/flag_scope.h"
 #include "player/player.h"
+#include "player/snapshot_folder.h"
 #include "player/texts.h"
 
 namespace kesto::player {
@@ -21,38 +22,53 @@ void Player::TakeSnapshot() {
   if (!GuardLoaded()) return;
   // Holds ShowFrame off while the temporary picture is being copied.
   const FlagScope capturing(context_.Capturing);
-  const os::Status saved = SaveSnapshot();
+  const auto saved = SaveSnapshot();
   if (saved.Ok()) {
-    window_.ShowMessage(MainText(TextKey::SavedToText) + context_.CaptureDir, MessageIcon::None);
+    window_.ShowMessage(MainText(TextKey::SavedToText) + *saved, MessageIcon::None);
   } else {
     window_.ShowMessage(MainText(TextKey::SaveFailedText), MessageIcon::Error, saved.Error());
   }
 }
 
-os::Status Player::SaveSnapshot() {
+os::Result<std::string> Player::SaveSnapshot() {
   using os::Failure;
-  // The folder may have been removed since start-up. It is opened once and
-  // the snapshot created in it by name, so a link put in its place cannot
-  // send the picture elsewhere.
-  os::EnsureDirectory(context_.CaptureDir);
-  const auto folder = os::OpenFolderNoFollow(context_.CaptureDir);
-  if (!folder.Ok()) return Failure{context_.CaptureDir + "\n" + folder.Error()};
+  // The folder is made by the first snapshot that has a picture to keep,
+  // not before, so that nothing appears where no picture was kept; and
+  // again if it was removed since. It is opened once and the snapshot
+  // created in it by name, so a link put in its place cannot send the
+  // picture elsewhere.
   const std::string& temp = context_.TempPicturePath;
   const auto picture = os::ReadWholeFile(temp, MaxPictureBytes);
   if (!picture) return Failure{temp + "\n" + os::WhyUnreadable(temp).value_or("not a picture of this program")};
   // An empty picture (a slot without JPEG data) is no picture to keep.
   if (picture->empty()) return Failure{temp + "\nthe frame holds no picture data"};
+  os::EnsureDirectories(context_.CaptureDir);
+  const auto folder = os::OpenFolderNoFollow(context_.CaptureDir);
+  if (!folder.Ok()) return Failure{context_.CaptureDir + "\n" + folder.Error()};
   for (int n = 1; n <= MaxSnapshotsPerStamp; ++n) {
     const std::string name = context_.CaptureBaseName + std::to_string(n) + ".jpg";
     const auto created = os::CreateNewFileIn(*folder, name, picture->data(), picture->size());
     if (!created.Ok()) return Failure{context_.CaptureDir + name + "\n" + created.Error()};
-    if (*created == os::CreateResult::Created) return {};
+    if (*created == os::CreateResult::Created) return context_.CaptureDir + name;
   }
   return Failure{context_.CaptureDir + context_.CaptureBaseName + "1.jpg to " + std::to_string(MaxSnapshotsPerStamp) +
                  ".jpg\nall of them exist already"};
 }
 
-void Player::OpenSnapshotFolder() { window_.OpenFolderInBrowser(context_.CaptureDir); }
+void Player::SetSnapshotFolder(const std::string& folder) {
+  if (!folder.empty()) context_.CaptureDir = WithSeparator(folder);
+}
+
+void Player::OpenSnapshotFolder() {
+  const std::string& folder = context_.CaptureDir;
+  // Without a file browser, or before the first snapshot made the folder,
+  // the user still learns where the pictures are.
+  if (!os::IsDirectory(folder)) {
+    window_.ShowMessage(texts::SnapshotFolderNotYetText + folder, MessageIcon::None);
+  } else if (!window_.OpenFolderInBrowser(folder)) {
+    window_.ShowMessage(texts::SnapshotFolderNotShownText + folder, MessageIcon::None);
+  }
+}
 
 void Player::Zoom() {
   if (!GuardLoaded()) return;

@@ -146,5 +146,20 @@ inline constexpr const char* ExportPicturesProgressText = "正在导出图片…
 // The folder, the pictures written, the frames skipped, and of those the
 // ones whose file was already there.
 inline constexpr const char* ExportPicturesDoneText = "图片已导出到：%1\n写入 %2 张，跳过 %3 帧（其中 %4 帧的文件已存在，未替换）";
+// After either done box: the frames written though the decoder warned about
+// their pictures.
+inline constexpr const char* ExportIncompleteText = "\n其中 %1 帧画面不完整（解码有警告），也已写入";
+// The picture export's done box offers to show the folder it made.
+inline constexpr const char* ExportOpenFolderText = "打开文件夹";
+inline constexpr const char* FolderNotShownText = "无法打开文件管理器，文件夹位于：";
+// An export whose file or folder could not be written (read-only, full,
+// gone): the place, then what to do; the dialog comes back.
+inline constexpr const char* ExportWriteFailedText = "无法写入：%1\n磁盘可能只读、已满或已被移除，请另选位置。";
+// The snapshot folder: choosing another (other functions' menu), and the
+// folder named when the file browser cannot show it or it is not made yet.
+inline constexpr const char* SnapshotFolderItemText = "收藏夹位置…";
+inline constexpr const char* SnapshotFolderTitleText = "选择收藏夹位置";
+inline constexpr const char* SnapshotFolderNotYetText = "收藏夹还没有图片，第一次截图时建立：";
+inline constexpr const char* SnapshotFolderNotShownText = "无法打开文件管理器，收藏夹位于：";
 
 }  // namespace kesto::player::texts

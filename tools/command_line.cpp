@@ -31,11 +31,13 @@ constexpr std::array<Command, 8> Commands = {{
      "before it; --sorted trusts the stamps to go forward and halves instead, walking after all\n"
      "where the frames it reads are out of order; status 1 when none is",
      FindCommand},
-    {"extract", "PATH [--from A] [--to B] --dir OUT [--json]",
+    {"extract", "PATH [--from A] [--to B] --dir OUT [--into-existing] [--json]",
      "write each frame of A to B that the window shows (good or incomplete) into OUT as\n"
      "STAMP_frameN.jpg, the slot's JPEG bytes as they are (STAMP is YYMMDD_HHMMSS, e.g.\n"
      "241231_234005_frame0.jpg), listing the incomplete ones; never replaces a file: a frame\n"
-     "whose file is there is reported and the rest go on, with status 1",
+     "whose file is there is reported and the rest go on, with status 1; OUT is made when\n"
+     "missing, and an existing OUT that holds files is refused (status 2) unless\n"
+     "--into-existing",
      ExtractCommand},
     {"export", "PATH [--from A] [--to B] [--fps RATE] [--gap SECONDS] [--no-time-track] [--h264] "
      "[--time-at top-left|bottom-right|below] [--events-only [--region X,Y,W,H]] [--json] OUT",

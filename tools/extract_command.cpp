@@ -1,8 +1,10 @@
 // extract PATH --dir OUT: every good frame of a stretch as a JPEG file
 // (see jobs/extract_job.h); the report of what was written and skipped.
+// A folder that holds files already is written into only when asked.
 #include <string>
 
 #include "jobs/extract_job.h"
+#include "os/posix_file.h"
 #include "tools/bound_options.h"
 #include "tools/command_line.h"
 #include "tools/job_line.h"
@@ -44,7 +46,8 @@ void PrintText(std::ostream& out, const std::string& folder, const jobs::Extract
 }  // namespace
 
 int ExtractCommand(Arguments arguments, Streams streams) {
-  const Options options(arguments, {{"--from", true}, {"--to", true}, {"--dir", true}, {"--json", false}});
+  const Options options(arguments, {{"--from", true}, {"--to", true}, {"--dir", true}, {"--into-existing", false},
+                                    {"--json", false}});
   if (!options.Parsed().Ok()) return UsageError(streams, options.Parsed().Error());
   if (options.Positional().size() != 1) return UsageError(streams, "extract takes one path");
   if (!options.Has("--dir")) return UsageError(streams, "extract needs --dir FOLDER");
@@ -52,6 +55,13 @@ int ExtractCommand(Arguments arguments, Streams streams) {
   if (!bounds.Ok()) return UsageError(streams, bounds.Error());
   const std::string& path = options.Positional()[0];
   const jobs::ExtractRequest request{bounds->From, bounds->To, *options.Value("--dir")};
+  // Pictures scattered among a folder's own files (a mistyped --dir, the
+  // root) are hard to pick out again: such a folder is taken only when the
+  // user says so.
+  if (!options.Has("--into-existing") && os::IsDirectory(request.Folder) &&
+      !os::FolderEntries(request.Folder).empty()) {
+    return UsageError(streams, request.Folder + " holds files already; give --into-existing to add the pictures to them");
+  }
 
   const bool json = options.Has("--json");
 

@@ -54,6 +54,8 @@ QString U(const char* text) { return QString::fromUtf8(text); }
 
 // The folder a recording was last opened from, kept between runs.
 const QString LastFolderKey = QStringLiteral("open/lastFolder");
+// The snapshot folder the user chose, kept between runs.
+const QString SnapshotFolderKey = QStringLiteral("snapshots/folder");
 
 QPushButton* MakeButton(QWidget* parent, const QString& text, QRect place, bool bold) {
   auto* button = new QPushButton(text, parent);
@@ -191,6 +193,7 @@ void TForm1::BuildMenu() {
   CheckItem = N3->addAction(QString::fromUtf8(CheckItemText));
   SkipQuietItem = N3->addAction(U(SkipQuietItemText));
   SkipQuietItem->setCheckable(true);
+  SnapshotFolderItem = N3->addAction(U(SnapshotFolderItemText));
   N1 = bar->addMenu(QString());
   N5 = N1->addAction(QString());  // the version; choosing it does nothing
   N2->setObjectName("N2");
@@ -213,6 +216,7 @@ void TForm1::BindEvents() {
   connect(N4, &QAction::triggered, this, &TForm1::N4Click);
   connect(SkipQuietItem, &QAction::toggled, this, [this](bool on) { player_.SetSkipQuiet(on); });
   connect(N10, &QAction::triggered, this, &TForm1::N10Click);
+  connect(SnapshotFolderItem, &QAction::triggered, this, &TForm1::SnapshotFolderClick);
   connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
   connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
   connect(BitBtn5, &QPushButton::clicked, this, &TForm1::BitBtn5Click);
@@ -227,7 +231,9 @@ void TForm1::BindEvents() {
 
 void TForm1::FormCreate() {
   // The picture area starts as a white 352 x 288 surface (the canvas's own).
-  os::EnsureDirectory(player_.Context().CaptureDir);  // an existing folder is fine
+  // The snapshot folder is made by the first snapshot, not here: a folder
+  // the user chose before takes the place of the one the program was given.
+  player_.SetSnapshotFolder(QSettings().value(SnapshotFolderKey).toString().toStdString());
   player_.SpeedChange();
   setWindowTitle(Q(MainText(TextKey::TitleText)));
   N2->setTitle(Q(MainText(TextKey::FileMenuText)));
@@ -428,8 +434,8 @@ void TForm1::RunBeside(const std::string& label, const std::function<void(const 
 
 void TForm1::PumpWait(int ms) { desktop::PumpWait(ms); }
 
-void TForm1::OpenFolderInBrowser(const std::string& folder) {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(Q(folder)));
+bool TForm1::OpenFolderInBrowser(const std::string& folder) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(Q(folder)));
 }
 
 void TForm1::ShowZoom(const std::string& path, bool shown, const std::string& unavailableText) {
@@ -454,6 +460,19 @@ void TForm1::N4Click() {
 }
 
 void TForm1::N10Click() { player_.Zoom(); }
+
+void TForm1::SnapshotFolderClick() {
+  // Starts where the pictures go now, or above it while it is not made.
+  QString shown = Q(player_.Context().CaptureDir);
+  while (!shown.isEmpty() && !QFileInfo(shown).isDir() && QFileInfo(shown).path() != shown) {
+    shown = QFileInfo(shown).path();
+  }
+  const QString chosen = QFileDialog::getExistingDirectory(this, U(SnapshotFolderTitleText), shown);
+  if (chosen.isEmpty()) return;
+  player_.SetSnapshotFolder(chosen.toStdString());
+  QSettings().setValue(SnapshotFolderKey, chosen);
+}
+
 void TForm1::BitBtn2Click() { player_.PlayButtonPress(); }
 void TForm1::BitBtn4Click() { player_.StepBack(); }
 void TForm1::BitBtn5Click() { player_.StepForward(); }

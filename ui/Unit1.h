@@ -77,6 +77,7 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   QAction* N10 = nullptr;
   QAction* CheckItem = nullptr;  // "检查录像…", after the original items
   QAction* SkipQuietItem = nullptr;  // "跳过无活动片段", a check item
+  QAction* SnapshotFolderItem = nullptr;  // "收藏夹位置…"
   // The region events are looked for in, outlined on the picture.
   QFrame* RegionFrame = nullptr;
   QMenu* N1 = nullptr;
@@ -106,7 +107,7 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   bool AskQuestion(const std::string& text, const std::string& details) override;
   std::optional<std::string> AskRecordingPath() override;
   void PumpWait(int ms) override;
-  void OpenFolderInBrowser(const std::string& folder) override;
+  bool OpenFolderInBrowser(const std::string& folder) override;
   void ShowZoom(const std::string& path, bool shown, const std::string& unavailableText) override;
   void RunBeside(const std::string& label, const std::function<void(const jobs::JobControl&)>& work) override;
   void RecordingOpened(const std::string& path) override;
@@ -116,6 +117,7 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   void N9Click();
   void N4Click();
   void N10Click();
+  void SnapshotFolderClick();
   void BitBtn2Click();
   void BitBtn4Click();
   void BitBtn5Click();

@@ -5,8 +5,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
 #include <optional>
 
+#include "desktop/message_box.h"
 #include "jobs/export_job.h"
 #include "jobs/extract_job.h"
 #include "os/posix_file.h"
@@ -59,6 +62,28 @@ os::Result<Report> RunOnRecording(
   });
 }
 
+// The folder exports went to last, kept between runs.
+const QString LastExportFolderKey = QStringLiteral("export/lastFolder");
+
+// Where an export's dialog starts: the folder exported to last, else the
+// system's folder of kind (Videos, Pictures), else the home folder; never
+// the recording's, so that accepting the offer puts nothing on the card.
+QString ExportStartFolder(QStandardPaths::StandardLocation kind) {
+  for (const QString& folder :
+       {QSettings().value(LastExportFolderKey).toString(), QStandardPaths::writableLocation(kind)}) {
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
+  }
+  return QDir::homePath();
+}
+
+void KeepExportFolder(const QString& folder) { QSettings().setValue(LastExportFolderKey, folder); }
+
+// The written frames whose pictures drew with the decoder's warnings, as
+// kesto-tag lists them; nothing when there are none.
+QString IncompleteNote(std::int64_t incomplete) {
+  return incomplete > 0 ? U(ExportIncompleteText).arg(incomplete) : QString();
+}
+
 }  // namespace
 
 ExportFlow::ExportFlow(QWidget* owner, player::PlayerWindow& window, player::Player& player)
@@ -73,24 +98,42 @@ void ExportFlow::Video(const std::string& recordingPath) {
   ExportDialog dialog(first, last, player_.Recording().TotalFrames() - 1, std::move(events), owner_);
   if (dialog.exec() != QDialog::Accepted) return;
   jobs::ExportRequest request = dialog.Request();
-  const QDir folder(Q(recording::FolderOf(recordingPath)));
-  QString offered = folder.filePath(folder.dirName() + U(request.Format->Extension));
-  std::optional<std::string> out;
-  // A name already taken is refused before any work (the job refuses to
-  // replace it all the same), and the user names another, every choice
-  // made kept.
-  while ((out = AskVideoPath(owner_, *request.Format, offered)) && os::PathTaken(*out)) {
-    window_.ShowMessage(U(ExportExistsText).arg(Q(*out)).toStdString(), player::MessageIcon::Error);
+  const QDir start(ExportStartFolder(QStandardPaths::MoviesLocation));
+  // Named after the recording's folder, but never offered inside it.
+  QString offered = start.filePath(QDir(Q(recording::FolderOf(recordingPath))).dirName() + U(request.Format->Extension));
+  for (;;) {
+    std::optional<std::string> out;
+    // A name already taken is refused before any work (the job refuses to
+    // replace it all the same), and the user names another, every choice
+    // made kept.
+    while ((out = AskVideoPath(owner_, *request.Format, offered)) && os::PathTaken(*out)) {
+      window_.ShowMessage(U(ExportExistsText).arg(Q(*out)).toStdString(), player::MessageIcon::Error);
+      offered = Q(*out);
+    }
+    if (!out) return;
     offered = Q(*out);
-  }
-  if (!out) return;
-  request.Out = *out;
-  const auto report = RunOnRecording(owner_, recordingPath, U(ExportProgressText), &jobs::Export, request);
-  if (!report.Ok()) {
-    window_.ShowMessage(report.Error(), player::MessageIcon::Error);
-  } else if (report->Cancelled) {
-    window_.ShowMessage(CheckCancelledText, player::MessageIcon::None);
-  } else {
+    const QString folder = QFileInfo(offered).absolutePath();
+    if (!os::FolderWritable(folder.toStdString())) {
+      WriteFailed(folder, QString());
+      continue;
+    }
+    request.Out = *out;
+    const auto report = RunOnRecording(owner_, recordingPath, U(ExportProgressText), &jobs::Export, request);
+    if (!report.Ok()) {
+      // The job names the video first when writing it failed: another
+      // place may take it.
+      if (report.Error().rfind(*out + ": ", 0) == 0) {
+        WriteFailed(offered, report.Error());
+        continue;
+      }
+      window_.ShowMessage(report.Error(), player::MessageIcon::Error);
+      return;
+    }
+    KeepExportFolder(folder);
+    if (report->Cancelled) {
+      window_.ShowMessage(CheckCancelledText, player::MessageIcon::None);
+      return;
+    }
     // One arg call: a second would take a "%2" in the file's name for its own.
     QString done = U(ExportDoneText)
                        .arg(Q(*out), QString::number(report->Written), QString::number(report->Skipped.Frames.Count()));
@@ -98,37 +141,69 @@ void ExportFlow::Video(const std::string& recordingPath) {
       done += U(ExportScaledText)
                   .arg(QString::number(report->Scaled), QString::number(report->Width), QString::number(report->Height));
     }
+    done += IncompleteNote(report->Incomplete.Frames.Count());
     window_.ShowMessage(done.toStdString(), player::MessageIcon::None);
+    return;
   }
 }
 
 void ExportFlow::Pictures(const std::string& recordingPath) {
   if (!player_.GuardLoaded()) return;
   player_.StopPlayback();
-  const QString folder =
-      QFileDialog::getExistingDirectory(owner_, U(ExportPicturesTitleText), Q(recording::FolderOf(recordingPath)));
-  if (folder.isEmpty()) return;
   const auto [first, last] = player_.MarkedStretch();
   jobs::ExtractRequest request;
   request.From = std::int64_t{first};
   request.To = std::int64_t{last};
-  request.Folder = folder.toStdString();
-  const auto report = RunOnRecording(owner_, recordingPath, U(ExportPicturesProgressText), &jobs::Extract, request);
-  if (!report.Ok()) {
-    window_.ShowMessage(report.Error(), player::MessageIcon::Error);
+  // The pictures go into a folder of their own inside the one chosen, so
+  // a chosen folder that was not meant (the root, a full one) gets one new
+  // folder and nothing else.
+  request.InNewFolder = true;
+  QString start = ExportStartFolder(QStandardPaths::PicturesLocation);
+  for (;;) {
+    const QString chosen = QFileDialog::getExistingDirectory(owner_, U(ExportPicturesTitleText), start);
+    if (chosen.isEmpty()) return;
+    start = chosen;
+    request.Folder = chosen.toStdString();
+    const auto report = RunOnRecording(owner_, recordingPath, U(ExportPicturesProgressText), &jobs::Extract, request);
+    if (!report.Ok()) {
+      // The new folder could not be made there.
+      if (report.Error().rfind(request.Folder + ": ", 0) == 0) {
+        WriteFailed(chosen, report.Error());
+        continue;
+      }
+      window_.ShowMessage(report.Error(), player::MessageIcon::Error);
+      return;
+    }
+    KeepExportFolder(chosen);
+    const QString folder = Q(report->Folder);
+    const QString done = U(ExportPicturesDoneText)
+                             .arg(folder, QString::number(report->Written.Count()),
+                                  QString::number(report->Skipped.Frames.Count()), QString::number(report->NotReplaced)) +
+                         IncompleteNote(report->Incomplete.Frames.Count());
+    if (report->Cancelled) {
+      window_.ShowMessage(CheckCancelledText, player::MessageIcon::None, done.toStdString());
+      return;
+    }
+    if (!report->Stopped.Ok()) {
+      // What was written until then stays, and the box says so; another
+      // place may take the rest.
+      WriteFailed(folder, done + "\n" + Q(report->Stopped.Error()));
+      continue;
+    }
+    if (desktop::ShowMessageBoxOffering(owner_, done, Q(MainText(TextKey::TitleText)), desktop::MessageIcon::None, {},
+                                        U(ExportOpenFolderText)) &&
+        !window_.OpenFolderInBrowser(report->Folder)) {
+      window_.ShowMessage(FolderNotShownText + report->Folder, player::MessageIcon::None);
+    }
     return;
   }
-  const QString done = U(ExportPicturesDoneText)
-                           .arg(folder, QString::number(report->Written.Count()),
-                                QString::number(report->Skipped.Frames.Count()), QString::number(report->NotReplaced));
-  if (report->Cancelled) {
-    window_.ShowMessage(CheckCancelledText, player::MessageIcon::None, done.toStdString());
-  } else if (!report->Stopped.Ok()) {
-    // What was written until then stays; the box says both.
-    window_.ShowMessage(report->Stopped.Error(), player::MessageIcon::Error, done.toStdString());
-  } else {
-    window_.ShowMessage(done.toStdString(), player::MessageIcon::None);
-  }
 }
+
+void ExportFlow::WriteFailed(const QString& where, const QString& details) {
+  window_.ShowMessage(U(ExportWriteFailedText).arg(where).toStdString(), player::MessageIcon::Error,
+                      details.toStdString());
+}
+
+void ExportFlow::WriteFailed(const QString& where, const std::string& details) { WriteFailed(where, Q(details)); }
 
 }  // namespace kesto::ui

@@ -1,9 +1,12 @@
 // Exporting the marked stretch of the open recording from the main window:
 // a video through the export dialog and the save dialog, or its pictures
-// into a chosen folder; the job runs on a worker thread behind a progress
-// dialog, and a box says how it went.
+// into a new folder inside a chosen one; the job runs on a worker thread
+// behind a progress dialog, and a box says how it went. The dialogs start
+// where the user exported to last, never in the recording's folder; a place
+// that takes no file brings its dialog back, every choice kept.
 #pragma once
 
+#include <QString>
 #include <string>
 
 #include "player/player.h"
@@ -24,6 +27,10 @@ class ExportFlow {
   void Pictures(const std::string& recordingPath);
 
  private:
+  // Says that where could not be written, with details (the job's words).
+  void WriteFailed(const QString& where, const QString& details);
+  void WriteFailed(const QString& where, const std::string& details);
+
   QWidget* owner_;
   player::PlayerWindow& window_;
   player::Player& player_;

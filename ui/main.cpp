@@ -1,6 +1,7 @@
 // kesto-player [PATH]: the window program. With a PATH it opens that
 // recording as the Open command does once its dialog is answered.
 #include <QDir>
+#include <QStandardPaths>
 #include <csignal>
 #include <exception>
 #include <optional>
@@ -8,6 +9,7 @@
 #include "desktop/application.h"
 #include "os/private_temp_dir.h"
 #include "desktop/quit_signals.h"
+#include "player/snapshot_folder.h"
 #include "ui/program_windows.h"
 
 int main(int argc, char** argv) {
@@ -21,15 +23,20 @@ int main(int argc, char** argv) {
 #ifdef SIGXFSZ  // Windows has no file size limit, nor its signal
   ::signal(SIGXFSZ, SIG_IGN);
 #endif
-  // Fixed before any window exists: snapshots go below the folder the
-  // program was started in.
-  const std::string captureDir = QDir::currentPath().toStdString() + "/capture/";
+  // The folder the program was started in, before anything can change it.
+  const QString startFolder = QDir::currentPath();
   os::PrivateTempDir tempDir;
 
   desktop::KestoApplication app(argc, argv);
   // The program's own texts stay as they are; Qt's buttons and dialogs speak
   // the system's language.
   const desktop::QtTranslations qtTexts(QLocale::system());
+  // Snapshots go below the start folder where that is harmless (see
+  // player/snapshot_folder.h), else into the user's Pictures.
+  QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  if (pictures.isEmpty()) pictures = QDir::homePath() + "/Pictures";
+  const std::string captureDir = player::SnapshotFolderFor(
+      {startFolder.toStdString(), QCoreApplication::applicationDirPath().toStdString(), pictures.toStdString()});
   try {
     // Without a private folder frames cannot be shown; every frame then
     // reports itself as bad rather than using a shared, guessable file.

@@ -238,6 +238,29 @@ bool IsDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+Result<CreateResult> CreateNewFolder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0755) == 0) return CreateResult::Created;
+  if (errno == EEXIST) return CreateResult::Exists;
+  return SystemFailure();
+}
+
+bool FolderWritable(const std::string& path) {
+  // access(2) answers for this user and says EROFS for a read-only volume.
+  return IsDirectory(path) && ::access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+std::vector<std::string> FolderEntries(const std::string& path) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(path.empty() ? "." : path.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
 std::optional<std::string> FindEntryIgnoringCase(const std::string& folder,
                                                  const std::string& name) {
   const std::string exact = folder + name;

@@ -372,6 +372,44 @@ bool IsDirectory(const std::string& path) {
   return folder;
 }
 
+Result<CreateResult> CreateNewFolder(const std::string& path) {
+  if (::CreateDirectoryW(Wide(path).c_str(), nullptr)) return CreateResult::Created;
+  if (::GetLastError() == ERROR_ALREADY_EXISTS) return CreateResult::Exists;
+  return SystemFailure();
+}
+
+bool FolderWritable(const std::string& path) {
+  if (!IsDirectory(path)) return false;
+  // The read-only attribute says nothing of a folder's access rules, and
+  // reading those rules misses a write-protected card: a file made there,
+  // gone again when its handle closes, is the one sure answer.
+  std::string probe = path;
+  if (!probe.empty() && !IsSeparator(probe.back())) probe += '/';
+  probe += ".kesto-write-probe-" + std::to_string(::GetCurrentProcessId());
+  const HANDLE file = ::CreateFileW(Wide(probe).c_str(), GENERIC_WRITE, ShareAll, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
+                                    nullptr);
+  if (file == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_EXISTS;
+  ::CloseHandle(file);
+  return true;
+}
+
+std::vector<std::string> FolderEntries(const std::string& path) {
+  std::vector<std::string> names;
+  std::string pattern = path.empty() ? std::string("./") : path;
+  if (!IsSeparator(pattern.back())) pattern += '/';
+  WIN32_FIND_DATAW entry{};
+  const HANDLE search =
+      ::FindFirstFileExW(Wide(pattern + "*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = windows::Utf8(entry.cFileName, ::wcslen(entry.cFileName));
+    if (name != "." && name != "..") names.push_back(name);
+  } while (::FindNextFileW(search, &entry));
+  ::FindClose(search);
+  return names;
+}
+
 std::optional<std::string> FindEntryIgnoringCase(const std::string& folder, const std::string& name) {
   // The folder is read even when the name opens: a file system blind to
   // case opens "record_0.tag" for "RECORD_0.TAG", and the entry's own name

@@ -103,7 +103,7 @@ done
 rm -rf "$out"
 mkdir -p "$out"
 root=$(mktemp -d "${TMPDIR:-/tmp}/kesto-e2e.XXXXXX")
-mkdir -p "$root/frames" "$root/work" "$root/home" "$root/config" "$root/cache"
+mkdir -p "$root/frames" "$root/work" "$root/home/Videos" "$root/config" "$root/cache"
 mkdir -m 700 "$root/tmp" "$root/runtime"
 
 # --- 1. A private X server -------------------------------------------------
@@ -373,8 +373,8 @@ if [ "$menu_h" -le 8 ] || [ "$menu_h" -ge 60 ]; then
 fi
 say "menu bar $menu_h pixels high"
 
-[ -d "$root/work/capture" ] || fail "the snapshot folder $root/work/capture was not created at start"
-say "snapshot folder created at start"
+[ ! -e "$root/work/capture" ] || fail "the snapshot folder $root/work/capture was made at start, before any snapshot"
+say "no snapshot folder made at start"
 
 # Before a recording is opened the picture area is white but for the hint in
 # its middle: what differs from white is one short band, centred.
@@ -486,7 +486,7 @@ expect_frame "$shown" after-snapshot
 
 # --- 7. Zoom -------------------------------------------------------------------
 step "Zooming in on frame $shown from the second menu"
-choose_menu_item 2 2 4 zoom
+choose_menu_item 2 2 5 zoom
 find_zoom() {
   zoom=$(xdotool search --onlyvisible --name '^Zoom In$' 2>/dev/null | head -n 1)
   [ -n "$zoom" ]
@@ -531,7 +531,7 @@ clock_record() {
 }
 
 sync_clock() {
-  choose_menu_item 2 1 4 clock-sync
+  choose_menu_item 2 1 5 clock-sync
   find_clock() {
     clock=$(xdotool search --onlyvisible --name "^${clock_title}\$" 2>/dev/null | head -n 1)
     [ -n "$clock" ]
@@ -839,10 +839,12 @@ xdotool key ctrl+a
 xdotool type --delay 20 marked-clip
 import -window "$titled" "$out/export-save-dialog.png"
 xdotool key Return
-video="$root/rec/marked-clip.mkv"
+# The save dialog starts in the user's Videos folder, never the recording's.
+video="$root/home/Videos/marked-clip.mkv"
 poll 60 find_main_box || fail "no message box after the export; see $out/export-save-dialog.png"
 import -window "$box" "$out/export-box.png"
-[ -f "$video" ] || fail "no $video after the export (the folder holds: $(ls -A "$root/rec")); see $out/export-box.png"
+[ -f "$video" ] || fail "no $video after the export (the folder holds: $(ls -A "$root/home/Videos")); see $out/export-box.png"
+[ ! -e "$root/rec/marked-clip.mkv" ] || fail "the export wrote into the recording's folder"
 good=0
 for n in $(seq "$clip_from" "$clip_to"); do
   decode "$n"
@@ -862,7 +864,7 @@ step "Checking a recording with a break from the window"
 patched_copy broken-rec 50 15 '\036'
 open_with_keys "$root/broken-rec/record_0.tag"
 expect_frame 0 broken-opened 10
-choose_menu_item 2 3 4 check
+choose_menu_item 2 3 5 check
 find_check() {
   check=$(xdotool search --onlyvisible --name '^检查录像$' 2>/dev/null | head -n 1)
   [ -n "$check" ]

@@ -115,6 +115,36 @@ TEST_F(JobsTest, ExtractSkipsAFileItMayNotReplaceAndGoesOn) {
   EXPECT_FALSE(std::filesystem::exists(out_ / "other"));
 }
 
+TEST_F(JobsTest, ExtractIntoANewFolderNamesItAfterTheFirstStampAndTheStretch) {
+  std::filesystem::create_directories(out_ / "chosen");
+  const struct {
+    std::int64_t from, to;
+    std::string folder;
+  } cases[] = {
+      {1, 4, "100401_090001_frame1-4"},
+      {1, 4, "100401_090001_frame1-4_2"},  // taken by the one before
+      {2, 3, "100401_090003_frame2-3"},    // frame 2 has no stamp
+      {2, 2, "frame2-2"},                  // no frame has one
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    ExtractRequest request{FrameBound{c.from}, FrameBound{c.to}, out_ / "chosen"};
+    request.InNewFolder = true;
+    const auto extracted = Extract(recording_, request, {});
+    ASSERT_TRUE(extracted.Ok()) << extracted.Error();
+    EXPECT_EQ(extracted->Folder, out_ / ("chosen/" + c.folder));
+    EXPECT_TRUE(std::filesystem::is_directory(extracted->Folder));
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out_ / "chosen/100401_090001_frame1-4"),
+                          std::filesystem::directory_iterator()),
+            3);
+  // A place that takes no folder says so, naming it.
+  ASSERT_TRUE(writer::WriteFile(out_ / "file", std::vector<std::uint8_t>{1}));
+  ExtractRequest blocked{FrameBound{1}, FrameBound{1}, out_ / "file"};
+  blocked.InNewFolder = true;
+  EXPECT_EQ(Extract(recording_, blocked, {}).Error().rfind(out_ / "file" + ": ", 0), 0u);
+}
+
 // Everything verify finds, as one text, to compare runs.
 std::string Findings(const VerifyFindings& found) {
   std::string text = found.Good.Text() + "|" + found.Bad.Text() + "|" + found.Unreadable.Text() + "|" +

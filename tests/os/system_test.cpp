@@ -175,6 +175,37 @@ TEST(SystemDigest, Sha256GivesThePublishedDigests) {
   }
 }
 
+// Folders made whole or only when new, listed, and asked whether they take
+// files, without anything left by asking.
+TEST(SystemFiles, FoldersAreMadeListedAndAskedWhetherTheyTakeFiles) {
+  TempFolder temp;
+  const std::string deep = temp / "a/b/c";
+  EXPECT_TRUE(EnsureDirectories(deep + "/"));
+  EXPECT_TRUE(IsDirectory(deep));
+  EXPECT_TRUE(EnsureDirectories(deep));  // there already
+  const auto made = CreateNewFolder(temp / "a/new");
+  ASSERT_TRUE(made.Ok()) << made.Error();
+  EXPECT_EQ(*made, CreateResult::Created);
+  const auto again = CreateNewFolder(temp / "a/new");
+  ASSERT_TRUE(again.Ok()) << again.Error();
+  EXPECT_EQ(*again, CreateResult::Exists);
+  ASSERT_TRUE(WriteNewOutput(temp / "a/file", std::vector<std::uint8_t>{1}).Ok());
+  EXPECT_EQ(*CreateNewFolder(temp / "a/file"), CreateResult::Exists);
+  EXPECT_FALSE(CreateNewFolder(temp / "missing/new").Ok());
+  EXPECT_FALSE(EnsureDirectories(temp / "a/file/below"));
+
+  std::vector<std::string> names = FolderEntries(temp / "a");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"b", "file", "new"}));
+  EXPECT_TRUE(FolderEntries(temp / "missing").empty());
+
+  EXPECT_TRUE(FolderWritable(temp / "a"));
+  EXPECT_FALSE(FolderWritable(temp / "a/file"));
+  EXPECT_FALSE(FolderWritable(temp / "missing"));
+  names = FolderEntries(temp / "a");
+  EXPECT_EQ(names.size(), 3u);  // asking left nothing
+}
+
 TEST(SystemTemp, PrivateFoldersAreNewAndGoWithTheirFiles) {
   std::string kept;
   {

@@ -33,6 +33,7 @@ expect $'rec\ndir|' kesto-tag extract x --dir re
 expect '.rec-hidden|' kesto-tag frame .rec
 expect '' kesto-tag info nothing-here
 expect "--gap|--json|--quick|" kesto-tag verify x --
+expect "--dir|--from|--into-existing|--json|--to|" kesto-tag extract x --
 expect '' kesto-tag export x --fps ''
 expect 'below|bottom-right|' kesto-tag export x --time-at b
 expect '--from|--json|--region|--to|' kesto-tag activity x --

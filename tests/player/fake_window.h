@@ -63,6 +63,7 @@ class FakeWindow : public PlayerWindow {
   bool answerYes = false;  // what questions are answered
   std::optional<std::string> nextDialogPath;
   std::vector<std::string> openedFolders;
+  bool browserShows = true;
   std::vector<std::string> zoomed;
   std::vector<std::string> besideRuns;  // the labels of the work run beside the window
   std::atomic<bool> cancelBeside{false};
@@ -172,7 +173,11 @@ class FakeWindow : public PlayerWindow {
     clockMs += ms;
   }
 
-  void OpenFolderInBrowser(const std::string& folder) override { openedFolders.push_back(folder); }
+  // browserShows false stands for a system without a file browser.
+  bool OpenFolderInBrowser(const std::string& folder) override {
+    openedFolders.push_back(folder);
+    return browserShows;
+  }
   // Runs the work at once, as if its dialog came and went; cancelBeside
   // stands for the dialog's cancel button.
   void RunBeside(const std::string& label, const std::function<void(const jobs::JobControl&)>& work) override {

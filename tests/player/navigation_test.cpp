@@ -157,9 +157,11 @@ TEST_F(NavigationTest, GuardedCommandsWithoutARecordingSayNotLoaded) {
   window_.speedPosition = 8;
   player_.SpeedChange();
   EXPECT_EQ(player_.Context().SpeedStep, 2);
+  // Not made before the first snapshot: a box says where it will be.
   player_.OpenSnapshotFolder();
-  EXPECT_EQ(window_.openedFolders, std::vector<std::string>{player_.Context().CaptureDir});
-  EXPECT_TRUE(window_.messages.empty());
+  EXPECT_TRUE(window_.openedFolders.empty());
+  ASSERT_EQ(window_.messages.size(), 1u);
+  EXPECT_EQ(window_.messages[0].Text, "收藏夹还没有图片，第一次截图时建立：" + player_.Context().CaptureDir);
 }
 
 TEST_F(NavigationTest, OpenAfterAnEarlyBarMoveDoesNotBlameTheUser) {

@@ -1,6 +1,11 @@
-// Snapshots on FakeWindow: numbering, never overwriting, the folder made again, frames without a picture.
+// Snapshots on FakeWindow: numbering, never overwriting, the folder made again, frames without a picture;
+// where the snapshot folder goes, and showing it.
+#include "player/snapshot_folder.h"
 #include "tests/player/player_fixture.h"
 #include "tests/support/links.h"
+#ifndef _WIN32
+#include "tests/support/read_only_folder.h"
+#endif
 
 namespace kesto::player::testing {
 namespace {
@@ -20,7 +25,8 @@ TEST_F(SnapshotTest, ClicksOnOneFrameAreNumberedAndHoldTheSlotBytes) {
     EXPECT_EQ(ReadText(Capture(name)), AsText(FramePicture(1))) << name;
   }
   ASSERT_EQ(window_.messages.size(), 3u);
-  EXPECT_EQ(window_.messages[0].Text, savedPrefix + player_.Context().CaptureDir);
+  // The box names the file.
+  EXPECT_EQ(window_.messages[0].Text, savedPrefix + Capture("100401_090001_1.jpg"));
   EXPECT_EQ(window_.messages[0].Icon, MessageIcon::None);
   EXPECT_FALSE(player_.Context().Capturing);
 }
@@ -68,7 +74,7 @@ TEST_F(SnapshotTest, AFrameWithoutJpegDataSavesNothing) {
   player_.StepForward();
   ASSERT_EQ(window_.frameNumberText, "1");
   player_.TakeSnapshot();
-  EXPECT_TRUE(fs::is_empty(player_.Context().CaptureDir));
+  EXPECT_FALSE(fs::exists(player_.Context().CaptureDir));  // nothing kept, nothing made
   ASSERT_EQ(window_.messages.size(), 1u);
   EXPECT_EQ(window_.messages[0].Text, "图片保存失败！");
   EXPECT_EQ(window_.messages[0].Icon, MessageIcon::Error);
@@ -99,7 +105,7 @@ TEST_F(SnapshotTest, NothingToCopyIsAnErrorNotAConfirmation) {
   slots[0].Magic = 0;
   Open(WriteRecording(slots));
   player_.TakeSnapshot();
-  EXPECT_TRUE(fs::is_empty(player_.Context().CaptureDir));
+  EXPECT_FALSE(fs::exists(player_.Context().CaptureDir));  // nothing kept, nothing made
   ASSERT_EQ(window_.messages.size(), 1u);
   EXPECT_EQ(window_.messages[0].Text, "图片保存失败！");
 }
@@ -120,6 +126,90 @@ TEST_F(SnapshotTest, ShowFrameWaitsWhileTheConfirmationIsOpen) {
   window_.onMessage = nullptr;
   EXPECT_EQ(player_.ShowFrame(2), FrameOk);
   EXPECT_EQ(window_.frameNumberText, "2");
+}
+
+TEST_F(SnapshotTest, AChosenFolderIsMadeWithWhatIsAboveItAtTheFirstSnapshot) {
+  Open(WriteGoodRecording(1));
+  const std::string chosen = root_ + "pictures/Kesto-Player/capture";
+  player_.SetSnapshotFolder(chosen);
+  player_.SetSnapshotFolder("");  // keeps the folder there is
+  EXPECT_EQ(player_.Context().CaptureDir, chosen + "/");
+  EXPECT_FALSE(fs::exists(root_ + "pictures"));
+  player_.TakeSnapshot();
+  EXPECT_EQ(ReadText(chosen + "/100401_090000_1.jpg"), AsText(FramePicture(0)));
+  ASSERT_EQ(window_.messages.size(), 1u);
+  EXPECT_EQ(window_.messages[0].Text, savedPrefix + chosen + "/100401_090000_1.jpg");
+  EXPECT_FALSE(fs::exists(root_ + "capture"));
+}
+
+TEST_F(SnapshotTest, TheFolderIsShownOrNamed) {
+  const std::string folder = player_.Context().CaptureDir;
+  const std::string notYet = "收藏夹还没有图片，第一次截图时建立：" + folder;
+  const std::string notShown = "无法打开文件管理器，收藏夹位于：" + folder;
+  const struct {
+    bool made, browserShows;
+    std::size_t opened;
+    std::string box;
+  } cases[] = {{false, true, 0, notYet}, {true, true, 1, ""}, {true, false, 1, notShown}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "made " << c.made << ", browser " << c.browserShows);
+    if (c.made) fs::create_directories(folder);
+    window_.browserShows = c.browserShows;
+    window_.openedFolders.clear();
+    window_.messages.clear();
+    player_.OpenSnapshotFolder();  // without a recording too
+    EXPECT_EQ(window_.openedFolders.size(), c.opened);
+    if (c.opened > 0) {
+      EXPECT_EQ(window_.openedFolders[0], folder);
+    }
+    ASSERT_EQ(window_.messages.size(), c.box.empty() ? 0u : 1u);
+    if (!c.box.empty()) {
+      EXPECT_EQ(window_.messages[0].Text, c.box);
+    }
+  }
+}
+
+// Where snapshots go when nothing was chosen: "capture" under the start
+// folder, unless it holds a recording, is the program's own or takes no
+// files. Choosing makes nothing.
+TEST(SnapshotFolderTest, TheStartFolderIsUsedOnlyWhereItIsHarmless) {
+  const kesto::testing::TempFolder temp;
+  const std::string root = temp.Path();
+  const std::string pictures = root + "Pictures";
+  const std::string elsewhere = pictures + "/Kesto-Player/capture/";
+  const auto folderWith = [&](const std::string& name, const std::vector<std::string>& files) {
+    const std::string folder = root + name;
+    fs::create_directories(folder);
+    for (const std::string& file : files) std::ofstream(folder + "/" + file) << "x";
+    return folder;
+  };
+  const std::string program = folderWith("program", {"kesto-player"});
+  const struct {
+    std::string start, program;
+    bool harmless;
+  } cases[] = {
+      {folderWith("plain", {"notes.txt", "tag", "index.cfg.old"}), program, true},
+      {folderWith("card", {"index.cfg", "record_0.tag"}), program, false},
+      {folderWith("copy", {"INDEX.CFG"}), program, false},
+      {folderWith("single", {"Clip.TAG"}), program, false},
+      {program, program, false},
+      {program + "/.", program, false},  // the same folder by another name
+      {folderWith("capture-there/capture", {}) + "/..", program, true},
+      {root + "gone", program, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    const std::string chosen = player::SnapshotFolderFor({c.start, c.program, pictures});
+    EXPECT_EQ(chosen, c.harmless ? c.start + "/capture/" : elsewhere);
+  }
+  EXPECT_FALSE(fs::exists(pictures));
+  EXPECT_FALSE(fs::exists(root + "plain/capture"));
+#ifndef _WIN32
+  const std::string locked = folderWith("locked", {});
+  const kesto::testing::ReadOnlyFolder readOnly(locked);
+  if (!readOnly.Active()) GTEST_SKIP() << kesto::testing::ReadOnlyFolder::WhyNot();
+  EXPECT_EQ(player::SnapshotFolderFor({locked, program, pictures}), elsewhere);
+#endif
 }
 
 TEST_F(SnapshotTest, ZoomShowsTheTemporaryPicture) {

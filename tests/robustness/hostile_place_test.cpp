@@ -9,13 +9,14 @@
 
 #include "tests/robustness/folder_state.h"
 #include "tests/robustness/hostile_slots.h"
-#include "tests/robustness/read_only_folder.h"
+#include "tests/support/read_only_folder.h"
 #include "tests/ui/window_fixture.h"
 
 namespace kesto::robustness {
 namespace {
 
 namespace fs = std::filesystem;
+using kesto::testing::ReadOnlyFolder;
 
 // How a place is spoiled. Returns why it could not be, when it could not.
 using Spoil = std::function<std::optional<std::string>(const std::string& place,
@@ -98,7 +99,7 @@ TEST_P(HostilePlaceTest, SnapshotFolder) {
   std::printf("[ answer   ] snapshot folder %s: %s\n", GetParam().name, answer.c_str());
   if (std::string(GetParam().name) == "Removed") {
     // The folder is made again, and the snapshot lands in it.
-    EXPECT_EQ(answer, "[图片存储于：" + root_ + "capture/]");
+    EXPECT_EQ(answer, "[图片存储于：" + root_ + "capture/100401_090000_1.jpg]");
     EXPECT_TRUE(fs::exists(place + "/100401_090000_1.jpg"));
     return;
   }
@@ -140,7 +141,7 @@ TEST_P(HostilePlaceTest, TemporaryFolder) {
   const FolderState after = FolderState::Of(place);
   EXPECT_TRUE(after == before_) << after.DifferencesFrom(before_);
   EXPECT_TRUE(FolderState::Of(folder) == recording);
-  EXPECT_TRUE(fs::is_empty(root_ + "capture"));
+  EXPECT_FALSE(fs::exists(root_ + "capture"));  // made by a snapshot alone
 }
 
 TEST_P(HostilePlaceTest, ClockSyncVolume) {

@@ -364,7 +364,7 @@ TEST_P(HostileRecordingTest, ShowsAClearAnswerAndWritesNothing) {
 
   const FolderState after = FolderState::Of(folder);
   EXPECT_TRUE(after == recording) << after.DifferencesFrom(recording);
-  EXPECT_TRUE(std::filesystem::is_empty(root_ + "capture"));
+  EXPECT_FALSE(std::filesystem::exists(root_ + "capture"));  // made by a snapshot alone
   for (const auto& entry : std::filesystem::directory_iterator(root_ + "tmp")) {
     EXPECT_EQ(entry.path().filename(), "tmp.jpg");
   }

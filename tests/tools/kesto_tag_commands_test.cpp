@@ -299,7 +299,7 @@ TEST_F(BrokenRecording, TheThreeTimeFormsFindTheSameFrame) {
     EXPECT_EQ(Member(run.Out, "frame"), "6");
     EXPECT_EQ(Member(run.Out, "stamp"), Quoted("2025-01-01T00:00:00"));
     const Outcome extract =
-        RunTag(scratch_, {"extract", folder_.Path(), "--from", time, "--dir", scratch_ / "by-time", "--json"});
+        RunTag(scratch_, {"extract", folder_.Path(), "--from", time, "--dir", scratch_ / time, "--json"});
     EXPECT_EQ(Member(extract.Out, "from"), "6") << extract.Out;
   }
   for (const char* wrong : {"2024/12-31 23:59:56", "2024-12-31t23:59:56", "2024-12-31  23:59:5"}) {
@@ -612,11 +612,18 @@ TEST_F(BrokenRecording, ExtractTakesFramesOrTimesAndNeverReplacesAFile) {
   EXPECT_EQ(Member(run.Out, "to"), "9");
   EXPECT_EQ(Member(run.Out, "written_frames"), Quoted("1-2, 6-9"));
 
-  // A file already there is reported and kept; the other frames go on, and
-  // no temporary file is left.
+  // A folder that holds files is refused, nothing written, unless asked
+  // for; then a file already there is reported and kept, the other frames
+  // go on, and no temporary file is left.
   const std::string taken = out + "/" + BaseName(7) + "frame7.jpg";
   ASSERT_TRUE(writer::WriteFile(taken, std::vector<std::uint8_t>{1, 2, 3}));
   run = RunTag(scratch_, {"extract", folder_.Path(), "--from", "6", "--dir", out, "--json"});
+  EXPECT_EQ(run.Exit, 2);
+  EXPECT_EQ(run.Err, "kesto-tag: " + out + " holds files already; give --into-existing to add the pictures to "
+                     "them; try 'kesto-tag --help'\n");
+  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(Entries(out).size(), 4u);
+  run = RunTag(scratch_, {"extract", folder_.Path(), "--from", "6", "--dir", out, "--into-existing", "--json"});
   EXPECT_EQ(run.Exit, 1);
   EXPECT_EQ(run.Err, "kesto-tag: " + out + ": 2 good frame(s) not written: their files are already there\n");
   EXPECT_EQ(Member(run.Out, "written_frames"), Quoted("8-11"));
@@ -628,10 +635,10 @@ TEST_F(BrokenRecording, ExtractTakesFramesOrTimesAndNeverReplacesAFile) {
   EXPECT_EQ(Entries(out).size(), 8u);
   for (const auto& name : Entries(out)) EXPECT_NE(name[0], '.') << name;
 
-  run = RunTag(scratch_, {"extract", folder_.Path(), "--from", "99", "--dir", out});
+  run = RunTag(scratch_, {"extract", folder_.Path(), "--from", "99", "--dir", scratch_ / "unused"});
   EXPECT_EQ(run.Exit, 1);
   EXPECT_EQ(run.Err, "kesto-tag: " + folder_.Path() + ": frame 99 is outside 0 to 12\n");
-  run = RunTag(scratch_, {"extract", folder_.Path(), "--from", "2030-01-01 00:00:00", "--dir", out});
+  run = RunTag(scratch_, {"extract", folder_.Path(), "--from", "2030-01-01 00:00:00", "--dir", scratch_ / "unused"});
   EXPECT_EQ(run.Exit, 1);
   EXPECT_EQ(run.Err, "kesto-tag: " + folder_.Path() + ": no frame is stamped at or after 2030-01-01 00:00:00\n");
   ASSERT_TRUE(writer::WriteFile(scratch_ / "plain", std::vector<std::uint8_t>{1}));

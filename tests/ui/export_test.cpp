@@ -12,10 +12,16 @@
 #include <optional>
 #include <thread>
 
+#include <QSettings>
+#include <QStandardPaths>
+
 #include "video/video_writer.h"
+#include "tests/support/read_only_folder.h"
 #include "tests/support/shell_output.h"
+#include "tests/support/small_volume.h"
 #include "ui/export_dialog.h"
 #include "ui/job_runner.h"
+#include "tests/ui/folder_openings.h"
 #include "tests/ui/window_fixture.h"
 
 namespace kesto::ui::testing {
@@ -38,7 +44,20 @@ class ExportTest : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
+    // No folder exported to yet, and the system's Videos and Pictures
+    // folders of the test's own, as the desktop's user folders name them.
+    QSettings().remove(QStringLiteral("export"));
+    for (const char* folder : {"Videos", "Pictures", "config"}) fs::create_directories(root_ + folder);
+    std::ofstream(root_ + "config/user-dirs.dirs")
+        << "XDG_VIDEOS_DIR=\"" << root_ << "Videos\"\nXDG_PICTURES_DIR=\"" << root_ << "Pictures\"\n";
+    configHome_ = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(root_ + "config"));
+    ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), Q(root_ + "Pictures"));
     Activate();
+  }
+  void TearDown() override {
+    qputenv("XDG_CONFIG_HOME", configHome_);
+    WindowTest::TearDown();
   }
 
   // Keys reach the window's shortcuts while it is active: again after a
@@ -123,6 +142,55 @@ class ExportTest : public WindowTest {
     QString offered;  // the name in the name box
   };
   std::vector<SaveDialogSeen> saveDialogs_;  // of the last export, in turn
+
+  // Exports the marked stretch's pictures, answering each folder dialog
+  // with the next folder (noting where it started); an empty one cancels.
+  // How many dialogs came.
+  std::size_t ExportPictures(const std::vector<std::string>& folders) {
+    folderDialogs_.clear();
+    DialogAnswers answers;
+    for (const std::string& folder : folders) {
+      answers.Then<QFileDialog>([this, folder](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+        folderDialogs_.push_back(dialog->directory().absolutePath());
+        if (folder.empty()) {
+          dialog->reject();
+          return;
+        }
+        dialog->setDirectory(Q(folder));
+        static_cast<QDialog*>(dialog)->accept();
+      });
+    }
+    answers.Then<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    return answers.Run([this] { form1_->ExportPicturesItem->trigger(); });
+  }
+  void Mark(int in, int out) {
+    Player().GoToFrame(in);
+    Press(Qt::Key_I);
+    Player().GoToFrame(out);
+    Press(Qt::Key_O);
+  }
+  // The folder a picture export's done box names.
+  std::string DoneFolder() const {
+    const QString prefix = "图片已导出到：";
+    for (const auto& box : boxes_.Records()) {
+      if (box.text.startsWith(prefix)) return box.text.section('\n', 0, 0).mid(prefix.size()).toStdString();
+    }
+    return {};
+  }
+  static std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string PictureName(int n) const {
+    return "100401_09000" + std::to_string(n) + "_frame" + std::to_string(n) + ".jpg";
+  }
+  std::string Picture(int n) const { return std::string(jpegs_[n].Jpeg.begin(), jpegs_[n].Jpeg.end()); }
+
+  std::vector<QString> folderDialogs_;  // where each folder dialog of the last export started
+  QByteArray configHome_;
 };
 
 TEST_F(ExportTest, MarksPresetTheDialogAndANewRecordingClearsThem) {
@@ -308,13 +376,14 @@ TEST_F(ExportTest, AnExistingVideoIsNeverReplacedAndTheSaveDialogComesBack) {
   EXPECT_EQ(ReadText(folder + "taken.mkv"), "keep");
   EXPECT_EQ(ReadText(folder + "other/taken.mkv"), "keep");
 
-  // The first save dialog starts in the recording's folder, offering the
-  // form; those after a refusal offer the refused name in its folder.
+  // The first save dialog starts in the system's Videos folder, never the
+  // recording's, offering the recording's name and the form; those after a
+  // refusal offer the refused name in its folder.
   ASSERT_EQ(saveDialogs_.size(), 4u);
   const struct {
     std::string folder;
     QString offered;
-  } seen[] = {{folder, "rec.mkv"}, {folder, "taken.mkv"}, {folder, "taken.mkv"}, {folder + "other", "taken.mkv"}};
+  } seen[] = {{root_ + "Videos", "rec.mkv"}, {folder, "taken.mkv"}, {folder, "taken.mkv"}, {folder + "other", "taken.mkv"}};
   for (std::size_t i = 0; i < std::size(seen); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(saveDialogs_[i].title, "保存视频");
@@ -438,30 +507,201 @@ TEST_F(ExportTest, AFailedExportShowsTheJobsReasonAndLeavesNoFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);  // index, data
 }
 
-TEST_F(ExportTest, PicturesOfTheMarkedStretchGoIntoAFolderBesideExistingFiles) {
-  Open(WriteRecording(6, 6));
-  Player().GoToFrame(1);
-  Press(Qt::Key_I);
-  Player().GoToFrame(3);
-  Press(Qt::Key_O);
+TEST_F(ExportTest, PicturesGoIntoANewFolderOfTheirOwnThatTheDoneBoxOffersToShow) {
+  Open(WriteRecording(6, 6, "rec", 2));  // frame 2 bad
+  Mark(1, 3);
   const std::string out = root_ + "pictures";
   fs::create_directories(out);
-  { std::ofstream(out + "/100401_090002_frame2.jpg") << "keep"; }
+  { std::ofstream(out + "/100401_090001_frame1-3") << "keep"; }  // takes the folder's first name
+  { std::ofstream(out + "/notes.txt") << "keep"; }
+  const FolderOpenings opened;
+  boxes_.TakeOffers(true);
+  ASSERT_EQ(ExportPictures({out}), 1u);
+  const std::string made = out + "/100401_090001_frame1-3_2";
+  ASSERT_EQ(boxes_.Records().size(), 1u);
+  EXPECT_EQ(boxes_.Records()[0].text, Q("图片已导出到：" + made + "\n写入 2 张，跳过 1 帧（其中 0 帧的文件已存在，未替换）"));
+  EXPECT_EQ(boxes_.Offers()[0], "打开文件夹");
+  EXPECT_EQ(opened.Folders, QStringList{Q(made)});
+  EXPECT_EQ(Names(made), (std::vector<std::string>{PictureName(1), PictureName(3)}));
+  for (int n : {1, 3}) EXPECT_EQ(ReadText(made + "/" + PictureName(n)), Picture(n)) << n;
+  EXPECT_EQ(Names(out), (std::vector<std::string>{"100401_090001_frame1-3", "100401_090001_frame1-3_2", "notes.txt"}));
+  EXPECT_EQ(ReadText(out + "/100401_090001_frame1-3"), "keep");
 
-  AnswerDialog<QFileDialog>([this] { form1_->ExportPicturesItem->trigger(); }, [&](QFileDialog* dialog) {
-    EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
-    dialog->setDirectory(Q(out));
-    static_cast<QDialog*>(dialog)->accept();
-  });
+  // Again, the offer declined: another new folder, nothing shown; the
+  // dialog starts where the last export went.
+  boxes_.Clear();
+  boxes_.TakeOffers(false);
+  ASSERT_EQ(ExportPictures({out}), 1u);
+  EXPECT_EQ(folderDialogs_, std::vector<QString>{Q(out)});
+  EXPECT_EQ(DoneFolder(), out + "/100401_090001_frame1-3_3");
+  EXPECT_EQ(Names(out + "/100401_090001_frame1-3_3").size(), 2u);
+  EXPECT_EQ(opened.Folders.size(), 1);
+  // Without a file browser, a box says where the folder is.
+  boxes_.Clear();
+  boxes_.TakeOffers(true);
+  {
+    const FolderOpenings none;
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));  // offscreen Qt shows no folder
+    ASSERT_EQ(ExportPictures({out}), 1u);
+  }
+  ASSERT_EQ(boxes_.Records().size(), 2u);
+  EXPECT_EQ(boxes_.Records()[1].text, Q("无法打开文件管理器，文件夹位于：" + out + "/100401_090001_frame1-3_4"));
+}
+
+// The root folder, as a hurried answer to the folder dialog gave it: the
+// pictures go into a new folder there, or, where the root takes none, the
+// dialog comes back; never a picture among the root's own files.
+TEST_F(ExportTest, PicturesNeverScatterIntoTheRootFolder) {
+  Open(WriteRecording(6, 6));
+  Mark(1, 3);
+  const std::vector<std::string> rootBefore = Names("/");
+  // Whatever this test made in the root goes, however it ends.
+  struct RootTidy {
+    const std::vector<std::string>& before;
+    ~RootTidy() {
+      for (const std::string& name : Names("/")) {
+        if (name.rfind("100401_090001_frame1-3", 0) == 0 &&
+            std::find(before.begin(), before.end(), name) == before.end()) {
+          fs::remove_all("/" + name);
+        }
+      }
+    }
+  } tidy{rootBefore};
+  const std::string fallback = root_ + "chosen";
+  fs::create_directories(fallback);
+  const std::size_t dialogs = ExportPictures({"/", fallback});
+  const std::string made = DoneFolder();
+  ASSERT_FALSE(made.empty());
+  std::vector<std::string> rootAfter = Names("/");
+  if (made.rfind("/100401_090001_frame1-3", 0) == 0) {
+    // The root took a folder: one, the pictures in it, and no dialog again.
+    EXPECT_EQ(dialogs, 1u);
+    rootAfter.erase(std::find(rootAfter.begin(), rootAfter.end(), made.substr(1)));
+  } else {
+    EXPECT_EQ(dialogs, 2u);
+    EXPECT_EQ(made, fallback + "/100401_090001_frame1-3");
+    EXPECT_EQ(boxes_.Records()[0].text, "无法写入：/\n磁盘可能只读、已满或已被移除，请另选位置。");
+    EXPECT_EQ(boxes_.Records()[0].icon, desktop::MessageIcon::Error);
+  }
+  EXPECT_EQ(rootAfter, rootBefore);
+  EXPECT_EQ(Names(made), (std::vector<std::string>{PictureName(1), PictureName(2), PictureName(3)}));
+}
+
+TEST_F(ExportTest, AFolderThatTakesNoFilesBringsTheDialogBackWithTheStretchKept) {
+  Open(WriteRecording(6, 6));
+  Mark(2, 4);
+  const std::string locked = root_ + "locked";
+  fs::create_directories(locked);
+  const kesto::testing::ReadOnlyFolder readOnly(locked);
+  if (!readOnly.Active()) GTEST_SKIP() << kesto::testing::ReadOnlyFolder::WhyNot();
+  const std::string open = root_ + "open";
+  fs::create_directories(open);
+  ASSERT_EQ(ExportPictures({locked, open}), 2u);
+  ASSERT_EQ(boxes_.Records().size(), 2u);
+  EXPECT_EQ(boxes_.Records()[0].text, Q("无法写入：" + locked + "\n磁盘可能只读、已满或已被移除，请另选位置。"));
+  EXPECT_EQ(boxes_.Records()[0].details.left(static_cast<int>(locked.size()) + 2), Q(locked + ": "));
+  // The dialog comes back where the refused folder was; the stretch is the
+  // one marked.
+  EXPECT_EQ(folderDialogs_, (std::vector<QString>{Q(root_ + "Pictures"), Q(locked)}));
+  EXPECT_EQ(DoneFolder(), open + "/100401_090002_frame2-4");
+  EXPECT_EQ(Names(open + "/100401_090002_frame2-4").size(), 3u);
+  EXPECT_TRUE(fs::is_empty(locked));
+}
+
+// A volume that fills up on the way: what was written stays and the box
+// says so, and the dialog comes back for another place.
+TEST_F(ExportTest, AFullVolumeBringsTheDialogBack) {
+  Open(WriteRecording(8, 8));
+  const std::string full = root_ + "full";
+  fs::create_directories(full);
+  const kesto::testing::SmallVolume volume(full, 16);
+  if (!volume.Active()) GTEST_SKIP() << kesto::testing::SmallVolume::WhyNot();
+  const std::string open = root_ + "open";
+  fs::create_directories(open);
+  ASSERT_EQ(ExportPictures({full, open}), 2u);
+  ASSERT_EQ(boxes_.Records().size(), 2u);
+  const std::string partial = full + "/100401_090000_frame0-7";
+  EXPECT_EQ(boxes_.Records()[0].text, Q("无法写入：" + partial + "\n磁盘可能只读、已满或已被移除，请另选位置。"));
+  EXPECT_TRUE(boxes_.Records()[0].details.startsWith(Q("图片已导出到：" + partial + "\n写入 ")))
+      << boxes_.Records()[0].details.toStdString();
+  EXPECT_LT(Names(partial).size(), 8u);
+  EXPECT_EQ(DoneFolder(), open + "/100401_090000_frame0-7");
+  EXPECT_EQ(Names(open + "/100401_090000_frame0-7").size(), 8u);
+
+  if (!VideoWriterFound()) GTEST_SKIP() << "no video writer module beside the test: " << video::LoadVideoWriter().Error();
+  fs::remove_all(partial);
+  boxes_.Clear();
+  ExportVideo({Q(full) + "/clip", Q(open) + "/clip"});
+  ASSERT_EQ(boxes_.Records().size(), 2u);
+  EXPECT_EQ(boxes_.Records()[0].text, Q("无法写入：" + full + "/clip.mkv\n磁盘可能只读、已满或已被移除，请另选位置。"));
+  EXPECT_EQ(boxes_.Records()[0].details.left(static_cast<int>(full.size()) + 11), Q(full + "/clip.mkv: "));
+  EXPECT_EQ(boxes_.Records()[1].text, Q("视频已导出：" + open + "/clip.mkv\n写入 8 帧，跳过 0 帧"));
+  EXPECT_TRUE(fs::is_empty(full));  // the unfinished video went
+}
+
+TEST_F(ExportTest, AVideoFolderThatIsGoneBringsTheSaveDialogBackWithEveryChoiceKept) {
+  if (!VideoWriterFound()) GTEST_SKIP() << "no video writer module beside the test: " << video::LoadVideoWriter().Error();
+  const std::string folder = WriteRecording(20, 20, "rec", 6);  // frame 6 bad
+  Open(folder);
+  fs::create_directories(root_ + "out");
+  Choices choices;
+  choices.form = "mp4";
+  choices.rate = 10;
+  choices.from = 3;
+  choices.to = 12;
+  ExportVideo({Q(root_) + "gone/clip", Q(root_) + "out/clip"}, choices);
+  ASSERT_EQ(boxes_.Records().size(), 2u);
+  EXPECT_EQ(boxes_.Records()[0].text, Q("无法写入：" + root_ + "gone\n磁盘可能只读、已满或已被移除，请另选位置。"));
+  EXPECT_EQ(boxes_.Records()[1].text, Q("视频已导出：" + root_ + "out/clip.mp4\n写入 9 帧，跳过 1 帧"));
+  ASSERT_EQ(saveDialogs_.size(), 2u);
+  EXPECT_EQ(saveDialogs_[1].filters, QStringList{"MP4 视频 (*.mp4)"});
+  EXPECT_EQ(saveDialogs_[1].offered, "clip.mp4");
+  EXPECT_FALSE(fs::exists(root_ + "gone"));
+}
+
+TEST_F(ExportTest, DialogsStartInTheLastExportFolderElseTheSystemsOwn) {
+  Open(WriteRecording(4, 4));
+  const auto starts = [this] {
+    ExportVideo(QStringList{""});
+    ExportPictures({""});
+    EXPECT_EQ(saveDialogs_.size(), 1u);
+    EXPECT_EQ(folderDialogs_.size(), 1u);
+    return std::pair(saveDialogs_.at(0).folder, folderDialogs_.at(0));
+  };
+  EXPECT_EQ(starts(), std::pair(Q(root_ + "Videos"), Q(root_ + "Pictures")));
+  const std::string elsewhere = root_ + "elsewhere";
+  fs::create_directories(elsewhere);
+  ASSERT_EQ(ExportPictures({elsewhere}), 1u);
+  EXPECT_EQ(starts(), std::pair(Q(elsewhere), Q(elsewhere)));
+  // Gone since: the system's folders again, or the home folder without them.
+  fs::remove_all(elsewhere);
+  EXPECT_EQ(starts(), std::pair(Q(root_ + "Videos"), Q(root_ + "Pictures")));
+  fs::remove_all(root_ + "Videos");
+  fs::remove_all(root_ + "Pictures");
+  EXPECT_EQ(starts(), std::pair(QDir::homePath(), QDir::homePath()));
+}
+
+TEST_F(ExportTest, TheDoneBoxesCountTheIncompleteFramesThatWentIn) {
+  const std::string folder = root_ + "rec/";
+  fs::create_directories(folder);
+  std::vector<writer::SlotSpec> frames;
+  for (int n = 0; n < 4; ++n) frames.push_back(kesto::testing::SceneSlot(n));
+  frames[2].Jpeg.resize(frames[2].Jpeg.size() / 4);  // draws, the rest grey, with the decoder's warning
+  ASSERT_TRUE(writer::WriteIndex(folder, writer::SingleFileIndex(4)));
+  ASSERT_TRUE(writer::WriteDataFile(writer::DataFilePath(folder, 0), frames));
+  Open(folder);
+  const std::string out = root_ + "out";
+  fs::create_directories(out);
+  ASSERT_EQ(ExportPictures({out}), 1u);
+  ASSERT_EQ(boxes_.Records().size(), 1u);
+  EXPECT_EQ(boxes_.Records()[0].text, Q("图片已导出到：" + out + "/100401_090000_frame0-3\n写入 4 张，跳过 0 帧（其中 0 帧的"
+                                        "文件已存在，未替换）\n其中 1 帧画面不完整（解码有警告），也已写入"));
+  if (!VideoWriterFound()) GTEST_SKIP() << "no video writer module beside the test: " << video::LoadVideoWriter().Error();
+  boxes_.Clear();
+  ExportVideo(Q(out) + "/clip");
   ASSERT_EQ(boxes_.Records().size(), 1u);
   EXPECT_EQ(boxes_.Records()[0].text,
-            Q("图片已导出到：" + out + "\n写入 2 张，跳过 1 帧（其中 1 帧的文件已存在，未替换）"));
-  for (int n : {1, 3}) {
-    const std::string name = out + "/100401_09000" + std::to_string(n) + "_frame" + std::to_string(n) + ".jpg";
-    EXPECT_EQ(ReadText(name), std::string(jpegs_[n].Jpeg.begin(), jpegs_[n].Jpeg.end())) << name;
-  }
-  EXPECT_EQ(ReadText(out + "/100401_090002_frame2.jpg"), "keep");
-  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 3);
+            Q("视频已导出：" + out + "/clip.mkv\n写入 4 帧，跳过 0 帧\n其中 1 帧画面不完整（解码有警告），也已写入"));
 }
 
 // The runner on its own, with a job that goes on until it is asked to stop.

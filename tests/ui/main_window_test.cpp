@@ -1,5 +1,7 @@
 // The main window on Qt's offscreen platform: layout, captions, guarded controls, the first picture.
 #include <QDir>
+#include <QFileDialog>
+#include <QSettings>
 #include <QTimer>
 
 #include "tests/support/jpeg_test_support.h"
@@ -83,7 +85,8 @@ TEST_F(MainWindowTest, StartsWithItsCaptionsAndEmptyTexts) {
   EXPECT_EQ(form1_->TrackBar2->Position(), 5);
   EXPECT_EQ(Player().Context().SpeedStep, 5);
   EXPECT_EQ(Player().Context().State, player::StateIdle);
-  EXPECT_TRUE(fs::is_directory(root_ + "capture"));
+  // The snapshot folder waits for the first snapshot.
+  EXPECT_FALSE(fs::exists(root_ + "capture"));
   EXPECT_EQ(form1_->Image1->Surface().pixelColor(100, 100), QColor(Qt::white));
   EXPECT_TRUE(boxes_.Records().empty());
 
@@ -121,7 +124,7 @@ TEST_F(MainWindowTest, GuardedControlsWithoutARecordingSayNotLoaded) {
     }
   }
   EXPECT_FALSE(form3_->isVisible());
-  EXPECT_TRUE(fs::is_empty(root_ + "capture"));
+  EXPECT_FALSE(fs::exists(root_ + "capture"));
 
   boxes_.Clear();
   form1_->TrackBar2->SetPosition(9);  // the speed bar works without a recording
@@ -316,7 +319,7 @@ TEST_F(MainWindowTest, ClickOnThePictureKeepsTheFrameAsASnapshot) {
   ASSERT_TRUE(fs::exists(saved));
   EXPECT_EQ(ReadText(saved), std::string(jpegs_[1].Jpeg.begin(), jpegs_[1].Jpeg.end()));
   ASSERT_EQ(boxes_.Records().size(), 1u);
-  EXPECT_EQ(boxes_.Records()[0].text, Q("图片存储于：" + root_ + "capture/"));
+  EXPECT_EQ(boxes_.Records()[0].text, Q("图片存储于：" + saved));
   EXPECT_EQ(boxes_.Records()[0].icon, MessageIcon::None);
   EXPECT_EQ(boxes_.Records()[0].owner, form1_);
 }
@@ -495,6 +498,53 @@ TEST_F(MainWindowTest, ShowingTheClockWindowAgainKeepsTheUsersChoice) {
   volumes_.pop_back();
   form1_->N4->trigger();
   EXPECT_EQ(form2_->DriverList->currentText(), Q(root_ + "new-card"));
+}
+
+// Not run on the real X server with the others: there the desktop would
+// show the folder, and the choice kept would reach the later windows.
+class SnapshotFolderTest : public WindowTest {
+ protected:
+  void TearDown() override {
+    QSettings().remove(QStringLiteral("snapshots"));
+    WindowTest::TearDown();
+  }
+};
+
+TEST_F(SnapshotFolderTest, ChosenFromTheMenuKeptForTheNextStartAndNamedWithoutAFileBrowser) {
+  ASSERT_GE(form1_->N3->actions().size(), 5);
+  EXPECT_EQ(form1_->N3->actions().back(), form1_->SnapshotFolderItem);
+  EXPECT_EQ(form1_->SnapshotFolderItem->text(), "收藏夹位置…");
+  // The program's own folder is not made before the first snapshot: the
+  // dialog starts above it.
+  const std::string chosen = root_ + "kept";
+  fs::create_directories(chosen);
+  QString started;
+  AnswerDialog<QFileDialog>([this] { form1_->SnapshotFolderItem->trigger(); }, [&](QFileDialog* dialog) {
+    started = dialog->directory().absolutePath();
+    EXPECT_EQ(dialog->windowTitle(), "选择收藏夹位置");
+    dialog->setDirectory(Q(chosen));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  EXPECT_EQ(started, QDir(Q(root_)).absolutePath());
+  EXPECT_EQ(Player().Context().CaptureDir, chosen + "/");
+
+  // A window made later starts with it, and makes nothing at start.
+  ProgramWindows later({root_ + "capture/", root_ + "tmp/tmp2.jpg"}, [] { return std::vector<desktop::Volume>{}; });
+  EXPECT_EQ(later.Main.GetPlayer().Context().CaptureDir, chosen + "/");
+  EXPECT_FALSE(fs::exists(root_ + "capture"));
+
+  // Before any snapshot, and on a platform that shows no folder, a box
+  // names it.
+  fs::remove_all(chosen);
+  form1_->N9->trigger();
+  Open(WriteRecording(2, 2));
+  QTest::mouseClick(form1_->Image1, Qt::LeftButton);
+  form1_->N9->trigger();
+  ASSERT_EQ(boxes_.Records().size(), 3u);
+  EXPECT_EQ(boxes_.Records()[0].text, Q("收藏夹还没有图片，第一次截图时建立：" + chosen + "/"));
+  EXPECT_EQ(boxes_.Records()[1].text, Q("图片存储于：" + chosen + "/100401_090000_1.jpg"));
+  EXPECT_EQ(boxes_.Records()[2].text, Q("无法打开文件管理器，收藏夹位于：" + chosen + "/"));
+  EXPECT_FALSE(fs::exists(root_ + "capture"));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Makes an existing folder refuse new files and changes for as long as the
 // object lives. An ordinary user gets mode 0555; root, whom modes do not
 // stop, gets a read-only bind mount of the folder onto itself. Whether it
-// worked is checked by trying to create a file there.
+// worked is checked by trying to create a file there. POSIX only.
 #pragma once
 
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 
 #include <string>
 
-namespace kesto::robustness {
+namespace kesto::testing {
 
 class ReadOnlyFolder {
  public:
@@ -57,4 +57,4 @@ class ReadOnlyFolder {
   How how_ = How::None;
 };
 
-}  // namespace kesto::robustness
+}  // namespace kesto::testing
