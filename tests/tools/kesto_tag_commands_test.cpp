@@ -906,6 +906,21 @@ TEST_F(TimedRecording, ExportThatCannotFinishLeavesNothing) {
   EXPECT_TRUE(Entries(out).empty());
 }
 
+// Names of 255 bytes, the longest a file may have, are written like any
+// other: their temporary names are cut short to fit.
+TEST_F(TimedRecording, TheLongestOutputNamesAreWritten) {
+  const std::string out = scratch_ / "out";
+  std::filesystem::create_directory(out);
+  const std::string picture = std::string(251, 'p') + ".jpg";
+  const std::string video = std::string(251, 'v') + ".mkv";
+  Outcome run = RunTag(scratch_, {"frame", folder_.Path(), "0", "--out", out + "/" + picture});
+  EXPECT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_EQ(kesto::testing::ReadWholeFile(out + "/" + picture), frames_[0].Jpeg);
+  run = RunTag(scratch_, {"export", folder_.Path(), out + "/" + video});
+  EXPECT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_EQ(Entries(out), (std::vector<std::string>{picture, video}));
+}
+
 TEST_F(BrokenRecording, ExportRefusesWhatItCannotDoWell) {
   const mode_t old = ::umask(022);
   const std::string video = scratch_ / "clip.MKV";
