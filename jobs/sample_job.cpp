@@ -1,0 +1,132 @@
+// The demo recording written whole or not at all.
+#include "jobs/sample_job.h"
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "os/output_file.h"
+#include "os/posix_file.h"
+#include "recording/recording_set.h"
+#include "writer/sample_recording.h"
+
+namespace kesto::jobs {
+namespace {
+
+using os::Failure;
+
+constexpr const char* OnlyIntoNewFolders = "make-sample writes only into a new or empty folder";
+
+// The folders the job made, removed again, deepest first, unless kept: what
+// someone else put in one meanwhile keeps it.
+class MadeFolders {
+ public:
+  ~MadeFolders() {
+    for (const auto& folder : made_) {
+      std::error_code ignored;
+      std::filesystem::remove(folder, ignored);  // only an empty folder goes
+    }
+  }
+  // Makes folder and the folders above it that are missing.
+  os::Status Make(const std::string& folder) {
+    std::filesystem::path path = os::Utf8Path(folder).lexically_normal();
+    if (path.filename().empty()) path = path.parent_path();  // a trailing separator
+    std::vector<std::filesystem::path> missing;
+    std::error_code error;
+    for (auto at = path; !at.empty() && !std::filesystem::exists(std::filesystem::symlink_status(at, error));
+         at = at.parent_path()) {
+      missing.push_back(at);
+      if (at == at.parent_path()) break;  // a root
+    }
+    std::filesystem::create_directories(path, error);
+    if (error || !std::filesystem::is_directory(path)) {
+      return Failure{folder + ": cannot create the folder" + (error ? ": " + error.message() : std::string())};
+    }
+    made_ = std::move(missing);
+    return {};
+  }
+  void Keep() { made_.clear(); }
+
+ private:
+  std::vector<std::filesystem::path> made_;
+};
+
+// Refuses a folder that holds anything: a recording there would be
+// replaced, and a link or a FIFO under a data file's name followed or waited
+// on.
+os::Status CheckEmpty(const std::string& folder, const std::string& prefix) {
+  std::error_code error;
+  const std::filesystem::directory_iterator entries(os::Utf8Path(folder), error);
+  if (error) return Failure{folder + ": cannot read the folder: " + error.message()};
+  if (entries == std::filesystem::directory_iterator()) return {};
+  bool recording = os::FindEntryIgnoringCase(prefix, recording::IndexFileName).has_value();
+  for (const char* name : recording::DataFileNames) {
+    recording = recording || os::FindEntryIgnoringCase(prefix, name).has_value();
+  }
+  return Failure{folder + (recording ? ": holds a recording; not replaced: " : ": not empty: ") +
+                 OnlyIntoNewFolders};
+}
+
+}  // namespace
+
+os::Result<SampleReport> WriteSampleRecording(const std::string& folder, const JobControl& control) {
+  MadeFolders made;
+  if (os::Status status = made.Make(folder); !status.Ok()) return Failure{status.Error()};
+  const std::string prefix = os::IsSeparator(folder.back()) ? folder : folder + "/";
+  if (os::Status empty = CheckEmpty(folder, prefix); !empty.Ok()) return Failure{empty.Error()};
+
+  // The data files, then the index, each under its temporary name until all
+  // are complete.
+  std::vector<std::string> paths;
+  for (int file = 0; file < writer::SampleFileCount; ++file) paths.push_back(writer::DataFilePath(prefix, file));
+  paths.push_back(prefix + recording::IndexFileName);
+  std::vector<std::unique_ptr<os::OutputFile>> files;
+  const auto failed = [](const std::string& path, const std::string& what) { return Failure{path + ": " + what}; };
+  const std::int64_t total = std::int64_t{writer::SampleFileCount} * writer::SampleSlotsPerFile;
+  SampleReport report;
+  for (std::size_t n = 0; n < paths.size(); ++n) {
+    auto out = std::make_unique<os::OutputFile>();
+    if (os::Status created = out->Create(paths[n]); !created.Ok()) return failed(paths[n], created.Error());
+    if (n == paths.size() - 1) {
+      if (os::Status written = out->Write(writer::EncodeIndex(writer::SampleIndex())); !written.Ok()) {
+        return failed(paths[n], written.Error());
+      }
+    }
+    for (std::uint32_t slot = 0; n + 1 < paths.size() && slot < writer::SampleSlotsPerFile; ++slot) {
+      if (control.Cancelled()) {
+        report.Cancelled = true;
+        return report;
+      }
+      const writer::SlotSpec content = writer::SampleSlot(static_cast<int>(n), slot);
+      if (content.Jpeg.size() > writer::SlotJpegCapacity) {
+        return failed(paths[n], "the picture of slot " + std::to_string(slot) + " is " +
+                                    std::to_string(content.Jpeg.size()) + " bytes, more than a slot holds");
+      }
+      // Each slot whole, its unused end zeros, as the recorder's files are.
+      std::vector<std::uint8_t> bytes = writer::EncodeSlot(content);
+      bytes.resize(recording::SlotBytes, 0);
+      if (os::Status written = out->Write(bytes); !written.Ok()) return failed(paths[n], written.Error());
+      control.Report(static_cast<std::int64_t>(n) * writer::SampleSlotsPerFile + slot + 1, total);
+    }
+    files.push_back(std::move(out));
+  }
+  if (control.Cancelled()) {
+    report.Cancelled = true;
+    return report;
+  }
+
+  // All complete: the names, the index last. A name taken meanwhile takes
+  // back the ones given.
+  for (std::size_t n = 0; n < files.size(); ++n) {
+    if (os::Status published = files[n]->Publish(); !published.Ok()) {
+      for (std::size_t given = 0; given < n; ++given) (void)os::RemoveFile(paths[given]);
+      return failed(paths[n], published.Error());
+    }
+  }
+  made.Keep();
+  return report;
+}
+
+}  // namespace kesto::jobs
