@@ -284,13 +284,15 @@ TEST(JsonQuoted, EscapesWhatJsonRequires) {
       {std::string("nul\0x\x1f", 6), "\"nul\\u0000x\\u001f\""},
       {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
       {"\xf0\x9f\x8e\xa5", "\"\xf0\x9f\x8e\xa5\""},  // four bytes, above the first plane
-      // Not UTF-8, each byte replaced: Latin-1, a stray continuation, a cut
-      // sequence, an overlong slash, a surrogate.
-      {"caf\xe9", "\"caf\xef\xbf\xbd\""},
-      {"\x80x", "\"\xef\xbf\xbdx\""},
-      {"\xe2\x82", "\"\xef\xbf\xbd\xef\xbf\xbd\""},
-      {"\xc0\xaf", "\"\xef\xbf\xbd\xef\xbf\xbd\""},
-      {"\xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},
+      // Not UTF-8, each byte escaped as Python's surrogateescape reads it:
+      // Latin-1, a stray continuation, a cut sequence, an overlong slash, a
+      // surrogate, and one amid good characters.
+      {"caf\xe9", "\"caf\\udce9\""},
+      {"\x80x", "\"\\udc80x\""},
+      {"\xe2\x82", "\"\\udce2\\udc82\""},
+      {"\xc0\xaf", "\"\\udcc0\\udcaf\""},
+      {"\xed\xa0\x80", "\"\\udced\\udca0\\udc80\""},
+      {"rec\xff/\xc3\xa9", "\"rec\\udcff/\xc3\xa9\""},
   };
   for (const auto& [text, quoted] : cases) EXPECT_EQ(JsonQuoted(text), quoted);
   EXPECT_EQ(JsonObject().AddString("k\"", "v").AddNumber("n", -3).AddBool("b", true).Text(),
