@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <optional>
 
+#include "desktop/file_names.h"
 #include "jobs/export_job.h"
 #include "jobs/extract_job.h"
 #include "os/posix_file.h"
@@ -38,7 +39,7 @@ std::optional<std::string> AskVideoPath(QWidget* owner, const jobs::Container& f
   dialog.setDefaultSuffix(extension);
   dialog.selectFile(start.fileName());
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  std::string path = dialog.selectedFiles().first().toStdString();
+  std::string path = desktop::PathBytes(dialog.selectedFiles().first());
   if (jobs::ContainerOf(path) != &format) path += format.Extension;
   return path;
 }
@@ -73,7 +74,7 @@ void ExportFlow::Video(const std::string& recordingPath) {
   ExportDialog dialog(first, last, player_.Recording().TotalFrames() - 1, std::move(events), owner_);
   if (dialog.exec() != QDialog::Accepted) return;
   jobs::ExportRequest request = dialog.Request();
-  const QDir folder(Q(recording::FolderOf(recordingPath)));
+  const QDir folder(desktop::TextFolder(recording::FolderOf(recordingPath)));
   QString offered = folder.filePath(folder.dirName() + U(request.Format->Extension));
   std::optional<std::string> out;
   // A name already taken is refused before any work (the job refuses to
@@ -106,13 +107,13 @@ void ExportFlow::Pictures(const std::string& recordingPath) {
   if (!player_.GuardLoaded()) return;
   player_.StopPlayback();
   const QString folder =
-      QFileDialog::getExistingDirectory(owner_, U(ExportPicturesTitleText), Q(recording::FolderOf(recordingPath)));
+      QFileDialog::getExistingDirectory(owner_, U(ExportPicturesTitleText), desktop::TextFolder(recording::FolderOf(recordingPath)));
   if (folder.isEmpty()) return;
   const auto [first, last] = player_.MarkedStretch();
   jobs::ExtractRequest request;
   request.From = std::int64_t{first};
   request.To = std::int64_t{last};
-  request.Folder = folder.toStdString();
+  request.Folder = desktop::PathBytes(folder);
   const auto report = RunOnRecording(owner_, recordingPath, U(ExportPicturesProgressText), &jobs::Extract, request);
   if (!report.Ok()) {
     window_.ShowMessage(report.Error(), player::MessageIcon::Error);

@@ -1,11 +1,11 @@
 // kesto-player [PATH]: the window program. With a PATH it opens that
 // recording as the Open command does once its dialog is answered.
-#include <QDir>
 #include <csignal>
 #include <exception>
 #include <optional>
 
 #include "desktop/application.h"
+#include "desktop/file_names.h"
 #include "os/private_temp_dir.h"
 #include "desktop/quit_signals.h"
 #include "ui/program_windows.h"
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
 #endif
   // Fixed before any window exists: snapshots go below the folder the
   // program was started in.
-  const std::string captureDir = QDir::currentPath().toStdString() + "/capture/";
+  const std::string captureDir = desktop::CurrentFolderBytes() + "/capture/";
   os::PrivateTempDir tempDir;
 
   desktop::KestoApplication app(argc, argv);
@@ -48,7 +48,10 @@ int main(int argc, char** argv) {
     windows->Main.show();
 
     const QStringList args = QApplication::arguments();
-    if (args.size() > 1 && !quitSignals.Received()) windows->Main.GetPlayer().OpenPath(args.at(1).toStdString());
+    if (args.size() > 1 && !quitSignals.Received()) {
+      // As its bytes, which need not be text; Qt took its own options out of argv.
+      windows->Main.GetPlayer().OpenPath(desktop::CommandLinePath(args.at(1), argc > 1 ? argv[1] : nullptr));
+    }
     // Ended before the main loop: it would wait for a second signal.
     if (quitSignals.Received()) return 0;
     return QApplication::exec();
