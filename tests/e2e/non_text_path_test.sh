@@ -5,6 +5,8 @@
 # Qt's offscreen platform, so no display is needed.
 #   non_text_path_test.sh KESTO_PLAYER KESTO_TAG
 set -uo pipefail
+# shellcheck source=tests/e2e/e2e_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 player=$(realpath "$1")
 tag=$(realpath "$2")
 scratch=$(mktemp -d)
@@ -25,12 +27,7 @@ mkdir "$scratch/tmp"
 pid=$!
 
 shown() { cmp -s "$scratch"/tmp/kesto-player-*/tmp.jpg "$scratch/frame0.jpg"; }
-for _ in $(seq 100); do
-  shown && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-shown || fail "frame 0 of the recording was not shown in 10 s; $(cat "$scratch/player.log")"
+poll 10 shown || fail "frame 0 of the recording was not shown in 10 s; $(cat "$scratch/player.log")"
 kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
