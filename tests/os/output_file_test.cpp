@@ -136,9 +136,13 @@ TEST(OutputFile, TheLongestNamesGetATemporaryNameThatFits) {
     EXPECT_NE(static_cast<unsigned char>(name[kept]) & 0xC0, 0x80u) << "cut inside a character";
     ASSERT_TRUE(out.Write(kesto::testing::Pattern(10, 3)).Ok());
     ASSERT_TRUE(out.Publish().Ok());
-    EXPECT_EQ(kesto::testing::ReadWholeFile(folder / name), kesto::testing::Pattern(10, 3));
+    const std::vector<std::uint8_t> bytes = kesto::testing::Pattern(10, 3);
+    // Read through os/: the names are UTF-8, which Windows' narrow calls
+    // would read in the code page.
+    EXPECT_EQ(ReadWholeFile(folder / name, 100), std::string(bytes.begin(), bytes.end()));
   }
-  EXPECT_EQ(Entries(folder.Path()).size(), names.size());
+  const std::filesystem::directory_iterator entries(Utf8Path(folder.Path()));
+  EXPECT_EQ(static_cast<std::size_t>(std::distance(begin(entries), end(entries))), names.size());
 }
 
 // Files a killed run left under the temporary names are stepped over, never
