@@ -80,38 +80,39 @@ os::Result<SampleReport> WriteSampleRecording(const std::string& folder, const J
   // The data files, then the index, each under its temporary name until all
   // are complete.
   std::vector<std::string> paths;
-  for (int file = 0; file < writer::SampleFileCount; ++file) paths.push_back(writer::DataFilePath(prefix, file));
-  paths.push_back(prefix + recording::IndexFileName);
   std::vector<std::unique_ptr<os::OutputFile>> files;
   const auto failed = [](const std::string& path, const std::string& what) { return Failure{path + ": " + what}; };
+  const auto create = [&](const std::string& path) -> os::Status {
+    files.push_back(std::make_unique<os::OutputFile>());
+    paths.push_back(path);
+    return files.back()->Create(path);
+  };
   const std::int64_t total = std::int64_t{writer::SampleFileCount} * writer::SampleSlotsPerFile;
   SampleReport report;
-  for (std::size_t n = 0; n < paths.size(); ++n) {
-    auto out = std::make_unique<os::OutputFile>();
-    if (os::Status created = out->Create(paths[n]); !created.Ok()) return failed(paths[n], created.Error());
-    if (n == paths.size() - 1) {
-      if (os::Status written = out->Write(writer::EncodeIndex(writer::SampleIndex())); !written.Ok()) {
-        return failed(paths[n], written.Error());
-      }
-    }
-    for (std::uint32_t slot = 0; n + 1 < paths.size() && slot < writer::SampleSlotsPerFile; ++slot) {
+  for (int file = 0; file < writer::SampleFileCount; ++file) {
+    const std::string path = writer::DataFilePath(prefix, file);
+    if (os::Status created = create(path); !created.Ok()) return failed(path, created.Error());
+    for (std::uint32_t slot = 0; slot < writer::SampleSlotsPerFile; ++slot) {
       if (control.Cancelled()) {
         report.Cancelled = true;
         return report;
       }
-      const writer::SlotSpec content = writer::SampleSlot(static_cast<int>(n), slot);
+      const writer::SlotSpec content = writer::SampleSlot(file, slot);
       if (content.Jpeg.size() > writer::SlotJpegCapacity) {
-        return failed(paths[n], "the picture of slot " + std::to_string(slot) + " is " +
-                                    std::to_string(content.Jpeg.size()) + " bytes, more than a slot holds");
+        return failed(path, "the picture of slot " + std::to_string(slot) + " is " +
+                                std::to_string(content.Jpeg.size()) + " bytes, more than a slot holds");
       }
       // Each slot whole, its unused end zeros, as the recorder's files are.
       std::vector<std::uint8_t> bytes = writer::EncodeSlot(content);
       bytes.resize(recording::SlotBytes, 0);
-      if (os::Status written = out->Write(bytes); !written.Ok()) return failed(paths[n], written.Error());
-      control.Report(static_cast<std::int64_t>(n) * writer::SampleSlotsPerFile + slot + 1, total);
+      if (os::Status written = files.back()->Write(bytes); !written.Ok()) return failed(path, written.Error());
+      control.Report(std::int64_t{file} * writer::SampleSlotsPerFile + slot + 1, total);
     }
-    files.push_back(std::move(out));
   }
+  const std::string index = prefix + recording::IndexFileName;
+  os::Status written = create(index);
+  if (written.Ok()) written = files.back()->Write(writer::EncodeIndex(writer::SampleIndex()));
+  if (!written.Ok()) return failed(index, written.Error());
   if (control.Cancelled()) {
     report.Cancelled = true;
     return report;
