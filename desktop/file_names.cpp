@@ -85,6 +85,14 @@ QString TextFolder(const std::string& path) {
   }
 }
 
+std::string AbsolutePathBytes(const std::string& path) {
+  if (PathIsText(path)) return QDir(PathText(path)).absolutePath().toStdString();
+  std::filesystem::path absolute = std::filesystem::absolute(os::Utf8Path(path)).lexically_normal();
+  if (absolute.filename().empty() && absolute != absolute.root_path()) absolute = absolute.parent_path();
+  const std::u8string bytes = absolute.u8string();
+  return std::string(bytes.begin(), bytes.end());
+}
+
 std::string CurrentFolderBytes() {
   const QString text = QDir::currentPath();
   std::error_code error;

@@ -40,6 +40,10 @@ bool PathIsText(const std::string& path);
 // its own is not.
 QString TextFolder(const std::string& path);
 
+// path made absolute as QDir does it (no trailing '/', no "." or ".."
+// names), as bytes: a key for settings that one folder alone has.
+std::string AbsolutePathBytes(const std::string& path);
+
 // The program's current folder as bytes, '/' between names.
 std::string CurrentFolderBytes();
 

@@ -17,7 +17,6 @@
 #include <QShortcut>
 #include <QUrl>
 #include <cmath>
-#include <filesystem>
 
 #include "jobs/stamp_index_job.h"
 #include "desktop/file_names.h"
@@ -316,12 +315,7 @@ const QString RegionKey = QStringLiteral("region/");
 QString RegionSettingKey(const std::string& folder) {
   // QSettings takes '/' for a group: the folder is kept as one key, made of
   // its bytes, which need not be text.
-  QByteArray absolute = QDir(desktop::PathText(folder)).absolutePath().toUtf8();
-  if (!desktop::PathIsText(folder)) {
-    const std::u8string bytes = std::filesystem::absolute(os::Utf8Path(folder)).lexically_normal().u8string();
-    absolute = QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-    if (absolute.size() > 1 && absolute.endsWith('/')) absolute.chop(1);
-  }
+  const QByteArray absolute = QByteArray::fromStdString(desktop::AbsolutePathBytes(folder));
   return RegionKey + QString::fromLatin1(absolute.toBase64(QByteArray::Base64UrlEncoding));
 }
 

@@ -39,6 +39,11 @@ TEST(FileNames, NamesThatAreNotTextKeepTheirBytes) {
   EXPECT_EQ(CommandLinePath(PathText(lone), lone.c_str()), lone);
   EXPECT_EQ(CommandLinePath(QString::fromUtf8("caf\xc3\xa9"), "caf\xe9"), "caf\xc3\xa9");
 
+  // Settings keys: one folder, one key, however it is written.
+  EXPECT_EQ(AbsolutePathBytes(lone + "/inner/../"), lone);
+  EXPECT_NE(AbsolutePathBytes(twin), AbsolutePathBytes(root / "two\xfd"));
+  EXPECT_EQ(AbsolutePathBytes(root / "caf\xc3\xa9/"), root / "caf\xc3\xa9");
+
   // A dialog starts in the nearest folder Qt can name.
   EXPECT_EQ(TextFolder(lone + "/inner/record_0.tag"), QString::fromStdString(root.Path()).chopped(1));
   EXPECT_EQ(TextFolder(root / "caf\xc3\xa9/record_0.tag"), QString::fromStdString(root / "caf\xc3\xa9"));
