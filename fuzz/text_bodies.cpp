@@ -64,8 +64,10 @@ bool RealTime(const std::string& digits) {
 
 // The JSON reference: text as the writer must give it back, each byte that
 // is not part of a well-formed UTF-8 character (Unicode's table 3-7)
-// replaced by U+FFFD.
-std::string Utf8Repaired(std::string_view text) {
+// escaped. The writer escapes byte XX as the lone surrogate U+DCXX, which
+// the strict parser refuses; the check reads it as U+10FFXX instead (see
+// LoneSurrogatesAsPrivateUse), so here such a byte becomes that character.
+std::string Utf8Escaped(std::string_view text) {
   std::string out;
   for (std::size_t at = 0; at < text.size();) {
     const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
@@ -92,7 +94,28 @@ std::string Utf8Repaired(std::string_view text) {
       out.append(text.substr(at, length));
       at += length;
     } else {
-      out += "\xEF\xBF\xBD";
+      // U+10FFXX in UTF-8.
+      out += "\xF4\x8F";
+      out += static_cast<char>(0xBC | lead >> 6);
+      out += static_cast<char>(0x80 | (lead & 0x3F));
+      ++at;
+    }
+  }
+  return out;
+}
+
+// The writer's JSON with each "\udcXX" escape, a lone surrogate, turned
+// into the pair for U+10FFXX, which the strict parser takes.
+std::string LoneSurrogatesAsPrivateUse(const std::string& json) {
+  std::string out;
+  for (std::size_t at = 0; at < json.size(); ++at) {
+    if (json[at] != '\\') {
+      out += json[at];
+    } else if (json.compare(at, 4, "\\udc") == 0 && at + 6 <= json.size()) {
+      out += "\\udbff\\udf" + json.substr(at + 4, 2);
+      at += 5;
+    } else {
+      out += json.substr(at, 2);  // any other escape, a backslash's too
       ++at;
     }
   }
@@ -107,12 +130,12 @@ void AddMembers(JsonInputReader& in, int depth, int count, tag::JsonObject& obje
   for (int member = 0; member < count && !in.Empty(); ++member) {
     const JsonKind kind = in.Kind();
     const std::string key = std::to_string(member) + ":" + in.Text();
-    const std::string keyBack = Utf8Repaired(key);
+    const std::string keyBack = Utf8Escaped(key);
     switch (kind) {
       case JsonKind::String: {
         const std::string value = in.Text();
         object.AddString(key, value);
-        expected[keyBack] = Utf8Repaired(value);
+        expected[keyBack] = Utf8Escaped(value);
         break;
       }
       case JsonKind::Number: {
@@ -206,9 +229,10 @@ void RunJsonWriter(const std::uint8_t* data, std::size_t size) {
   Json expected = Json::object();
   AddMembers(in, 0, 1 << 30, object, expected);
   const std::string text = object.Text();
-  // Strict: the parser refuses invalid UTF-8, raw control characters and
-  // anything but one value.
-  const Json parsed = Json::parse(text, nullptr, false);
+  // Strict: the parser refuses invalid UTF-8, raw control characters, lone
+  // surrogates other than the writer's own escapes, and anything but one
+  // value.
+  const Json parsed = Json::parse(LoneSurrogatesAsPrivateUse(text), nullptr, false);
   FUZZ_CHECK(!parsed.is_discarded());
   FUZZ_CHECK(parsed == expected);
   FUZZ_CHECK(text.find('\n') == std::string::npos);

@@ -2,6 +2,7 @@
 // every system; the calls themselves are in posix_file.h.
 #include "os/output_file.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "os/own_program.h"
@@ -11,6 +12,21 @@ namespace {
 
 constexpr unsigned UserFileMode = 0666;  // less the umask
 constexpr const char* NameTaken = "already exists; not replaced";
+// The longest file name the file systems take: 255 bytes on Linux's, 255
+// UTF-16 units on NTFS (never more units than a name has UTF-8 bytes).
+constexpr std::size_t LongestName = 255;
+
+// "." + name + ".part" + tail, with name cut short at a character's start
+// when the whole would be longer than a file name may be: a legal name of
+// 249 bytes or more still gets a temporary one.
+std::string TemporaryName(const std::string& name, const std::string& tail) {
+  const std::size_t room = LongestName - (std::string(".") + ".part" + tail).size();
+  std::size_t keep = std::min(name.size(), room);
+  // Not inside a UTF-8 character: Windows could not turn half of one into
+  // its own characters.
+  while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  return "." + name.substr(0, keep) + ".part" + tail;
+}
 
 // Names the files that took every temporary name: the first and the last
 // few, and how many.
@@ -40,8 +56,9 @@ Status OutputFile::Create(const std::string& finalPath) {
   const std::string name = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
   std::vector<std::string> leftovers;
   for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
-    std::string candidate = folder + "." + name + ".part" + std::to_string(ProcessId());
-    if (attempt > 0) candidate += '-' + std::to_string(attempt);
+    std::string tail = std::to_string(ProcessId());
+    if (attempt > 0) tail += '-' + std::to_string(attempt);
+    const std::string candidate = folder + TemporaryName(name, tail);
     auto created = FileHandle::CreateNew(candidate, UserFileMode);
     if (created.Ok()) {
       file_ = std::move(*created);

@@ -24,7 +24,8 @@ class OutputFile {
 
   // Creates an empty temporary file in the folder of finalPath, named
   // "." + final name + ".part" + the process id, then "-1", "-2"... when a
-  // file left by a killed run has the name. Fails with "cannot create a file
+  // file left by a killed run has the name; the final name is cut short
+  // there when the whole would pass the 255 bytes a file name may have. Fails with "cannot create a file
   // in its folder: ..." when the folder takes none, naming the leftovers when
   // they take every one of TemporaryNameAttempts names; leftovers are never
   // removed, as another run may still be writing them.

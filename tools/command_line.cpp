@@ -11,7 +11,7 @@ namespace kesto::tag {
 namespace {
 
 constexpr std::array<Command, 8> Commands = {{
-    {"make-sample", "DIR", "write a demo recording into DIR", MakeSampleCommand},
+    {"make-sample", "DIR", "write a demo recording into DIR, a new or empty folder", MakeSampleCommand},
     {"info", "PATH", "describe the recording that PATH belongs to", InfoCommand},
     {"frame", "PATH N [--out FILE]",
      "read frame N and decode it as the window shows it; --out writes its JPEG bytes to a new\n"
@@ -83,7 +83,9 @@ constexpr const char* Notes =
     "stamped after it.\n"
     "--json: one JSON object on standard output, whatever happens once the command line is\n"
     "understood, an \"error\" member telling a failure; times in it are \"YYYY-MM-DDTHH:MM:SS\".\n"
-    "info, frame and make-sample always answer so.\n"
+    "info, frame and make-sample always answer so. A byte of a path (or of any text) in it that\n"
+    "is not part of a UTF-8 character is written \"\\udcXX\", XX its value, as Python's\n"
+    "os.fsdecode() would (surrogateescape): os.fsencode() of the string gives the path's bytes.\n"
     "verify, extract, export and activity show their progress when standard error is a\n"
 #ifdef _WIN32
     "terminal. Ctrl+C, Ctrl+Break or closing the console stops them, removes the file being\n"
@@ -92,9 +94,11 @@ constexpr const char* Notes =
     "terminal. Ctrl-C (SIGINT), SIGTERM or SIGHUP stops them, removes the file being written and\n"
     "ends with 128 + the signal's number: 130, 143 or 129. A new file is written as\n"
 #endif
-    "\".NAME.partNUMBER\" beside NAME and renamed when complete; such files left by a run that\n"
-    "was killed are never removed by another run, and are named in the error when they leave no\n"
-    "free name.\n"
+    "\".NAME.partNUMBER\" beside NAME (NAME cut short there when the whole would pass the 255\n"
+    "bytes a file name may have) and renamed when complete; make-sample names its files only\n"
+    "once all are complete, and stops as they do, removing the folders it made too; such files\n"
+    "left by a run that was killed are never removed by another run, and are named in the\n"
+    "error when they leave no free name.\n"
     "frame --out stops so too, leaving no file, though it shows no progress.\n"
 #ifdef _WIN32
     "export loads its video writer, kesto-tag-video.dll, from beside the program, else from\n"

@@ -14,7 +14,11 @@ std::string JsonQuoted(std::string_view text) {
     if (static_cast<unsigned char>(c) >= 0x80) {
       const std::size_t length = Utf8CharLength(text, at);
       if (length == 0) {
-        out += "\xEF\xBF\xBD";  // U+FFFD, the replacement character
+        // The byte as a lone low surrogate, as Python's surrogateescape
+        // reads it: the text stays valid JSON and still names the file.
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\udc%02x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+        out += escaped;
       } else {
         out.append(text.substr(at, length));
         at += length - 1;

@@ -11,8 +11,10 @@ namespace kesto::tag {
 
 // text as a JSON string literal, quotes included. Quotes, backslashes and
 // control characters are escaped; UTF-8 stays UTF-8, and each byte that is
-// not part of a well-formed UTF-8 character becomes U+FFFD, so the object
-// always parses.
+// not part of a well-formed UTF-8 character becomes "\udcXX" (XX the byte),
+// the form Python's os.fsdecode gives such a byte of a file name, so the
+// object always parses and a path that is not UTF-8 still names its file
+// (os.fsencode gives its bytes back).
 std::string JsonQuoted(std::string_view text);
 
 // Members are kept in the order they are added. Each kind of value has its

@@ -47,7 +47,8 @@ int InfoCommand(Arguments arguments, Streams streams) {
   std::int64_t counts[recording::MaxDataFiles];
   for (int i = 0; i < recording::MaxDataFiles; ++i) counts[i] = index.SlotCount[static_cast<std::size_t>(i)];
   JsonObject json;
-  json.AddString("result", recording::OpenResultName(result))
+  json.AddString("path", path)
+      .AddString("result", recording::OpenResultName(result))
       .AddNumber("total_frames", set.TotalFrames())
       .AddNumber("file_count", index.FileCount)
       .AddNumber("filled_count", index.FilledCount)

@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "jobs/stamp_index_job.h"
+#include "desktop/file_names.h"
 #include "desktop/glyph_label.h"
 #include "desktop/message_box.h"
 #include "os/posix_file.h"
@@ -306,13 +307,13 @@ std::optional<std::string> TForm1::AskRecordingPath() {
   dialog.setDefaultSuffix("tag");
   dialog.setDirectory(DialogFolder());
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return dialog.selectedFiles().first().toStdString();
+  return desktop::PathBytes(dialog.selectedFiles().first());
 }
 
-QString TForm1::RecordingFolder() const { return Q(recording::FolderOf(openedPath_.toStdString())); }
+std::string TForm1::RecordingFolder() const { return recording::FolderOf(openedPath_); }
 
 QString TForm1::DialogFolder() const {
-  if (!openedPath_.isEmpty()) return QFileInfo(openedPath_).isDir() ? openedPath_ : QFileInfo(openedPath_).path();
+  if (!openedPath_.empty()) return desktop::TextFolder(openedPath_);
   const QString last = QSettings().value(LastFolderKey).toString();
   if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
   return QDir::homePath();
@@ -322,9 +323,11 @@ namespace {
 
 const QString RegionKey = QStringLiteral("region/");
 
-QString RegionSettingKey(const QString& folder) {
-  // QSettings takes '/' for a group: the folder is kept as one key.
-  return RegionKey + QString::fromLatin1(QDir(folder).absolutePath().toUtf8().toBase64(QByteArray::Base64UrlEncoding));
+QString RegionSettingKey(const std::string& folder) {
+  // QSettings takes '/' for a group: the folder is kept as one key, made of
+  // its bytes, which need not be text.
+  const QByteArray absolute = QByteArray::fromStdString(desktop::AbsolutePathBytes(folder));
+  return RegionKey + QString::fromLatin1(absolute.toBase64(QByteArray::Base64UrlEncoding));
 }
 
 // A kept region read by kesto-tag's rule; one it refuses (a hand-edited or
@@ -338,12 +341,12 @@ std::optional<jobs::PictureRegion> RegionFromText(const QString& text) {
 }  // namespace
 
 void TForm1::RecordingOpened(const std::string& path) {
-  openedPath_ = Q(path);
+  openedPath_ = path;
   NothingOpenHint->hide();
   setWindowTitle(U(RecordingCaptionText)
-                     .arg(Q(MainText(TextKey::TitleText)), QDir::toNativeSeparators(QDir(RecordingFolder()).absolutePath())));
-  const QFileInfo picked(openedPath_);
-  QSettings().setValue(LastFolderKey, picked.isDir() ? picked.absoluteFilePath() : picked.absolutePath());
+                     .arg(Q(MainText(TextKey::TitleText)),
+                          QDir::toNativeSeparators(QDir(desktop::PathText(RecordingFolder())).absolutePath())));
+  QSettings().setValue(LastFolderKey, QDir(desktop::TextFolder(path)).absolutePath());
   if (checker_) checker_->RecordingChanged(path);
   Timeline1->SetStretches({});
   Timeline1->SetDamaged({});
@@ -435,7 +438,7 @@ void TForm1::RunBeside(const std::string& label, const std::function<void(const 
 void TForm1::PumpWait(int ms) { desktop::PumpWait(ms); }
 
 bool TForm1::OpenFolderInBrowser(const std::string& folder) {
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(Q(folder)));
+  return QDesktopServices::openUrl(desktop::LocalFileUrl(folder));
 }
 
 void TForm1::ShowZoom(const std::string& path, bool shown, const std::string& unavailableText) {
@@ -606,13 +609,13 @@ void TForm1::TimelineHover(desktop::TimelineTime when, QPoint) {
   Timeline1->ShowHoverPicture(picture, text);
 }
 
-void TForm1::ExportVideoClick() { exportFlow_.Video(openedPath_.toStdString()); }
-void TForm1::ExportPicturesClick() { exportFlow_.Pictures(openedPath_.toStdString()); }
+void TForm1::ExportVideoClick() { exportFlow_.Video(openedPath_); }
+void TForm1::ExportPicturesClick() { exportFlow_.Pictures(openedPath_); }
 
 void TForm1::CheckClick() {
   if (!player_.GuardLoaded()) return;
   // A new check each time, of the recording open now; the former one stops.
-  checker_ = std::make_unique<CheckWindow>(openedPath_.toStdString(), [this](std::int32_t frame) {
+  checker_ = std::make_unique<CheckWindow>(openedPath_, [this](std::int32_t frame) {
     player_.StopPlayback();
     player_.GoToFrame(frame);
   });
@@ -674,15 +677,17 @@ void TForm1::Move(const std::function<void()>& move) {
 namespace {
 
 // The path a drop would open: one local folder, ".tag" file or "index.cfg".
-std::optional<QString> DroppedRecording(const QMimeData* mime) {
+// Kept as the bytes the drop names it by, which need not be text.
+std::optional<std::string> DroppedRecording(const QMimeData* mime) {
   if (mime == nullptr || !mime->hasUrls() || mime->urls().size() != 1) return std::nullopt;
   const QUrl url = mime->urls().first();
-  if (!url.isLocalFile()) return std::nullopt;
-  const QFileInfo file(url.toLocalFile());
-  const bool recording = file.isDir() || file.suffix().compare("tag", Qt::CaseInsensitive) == 0 ||
+  const std::string path = desktop::LocalFileBytes(url);
+  if (path.empty()) return std::nullopt;
+  const QFileInfo file(url.toLocalFile());  // its name's ASCII end reads the same as text
+  const bool recording = os::IsDirectory(path) || file.suffix().compare("tag", Qt::CaseInsensitive) == 0 ||
                          file.fileName().compare(recording::IndexFileName, Qt::CaseInsensitive) == 0;
   if (!recording) return std::nullopt;
-  return file.filePath();
+  return path;
 }
 
 }  // namespace
@@ -696,7 +701,7 @@ void TForm1::dropEvent(QDropEvent* event) {
   if (!path) return;
   event->acceptProposedAction();
   player_.StopPlayback();
-  player_.OpenPath(path->toStdString());
+  player_.OpenPath(*path);
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {

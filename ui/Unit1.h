@@ -161,7 +161,7 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   // a recording was last opened from, else the home folder.
   QString DialogFolder() const;
   // The open recording's folder, which the window's title names.
-  QString RecordingFolder() const;
+  std::string RecordingFolder() const;
   void FormCreate();
   void Form1OnClose();
   // Reads the stamps of the recording at path on a worker, for going to a
@@ -184,7 +184,7 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   void ActivityFound(std::shared_ptr<const jobs::ActivityScan> scan, const std::string& path);
 
   player::Player player_;
-  QString openedPath_;  // the recording open now, as it was given
+  std::string openedPath_;  // the recording open now, as it was given, as bytes
   ExportFlow exportFlow_;
   std::unique_ptr<CheckWindow> checker_;
   JobThread* stampJob_ = nullptr;  // reading the open recording's stamps, or done

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "jobs/verify_job.h"
+#include "os/posix_file.h"
 #include "player/texts.h"
 #include "recording/frame_reader.h"
 #include "ui/fixed_window.h"
@@ -76,8 +77,8 @@ void CheckWindow::Start(const std::string& path) {
   path_ = path;
   finished_ = false;
   check_ = {};
-  const QFileInfo picked(U(path));
-  Recording->setText(picked.isDir() ? U(player::texts::CheckFolderText).arg(QDir::toNativeSeparators(picked.absoluteFilePath()))
+  const QFileInfo picked(U(path));  // to show: its bytes need not be text
+  Recording->setText(os::IsDirectory(path) ? U(player::texts::CheckFolderText).arg(QDir::toNativeSeparators(picked.absoluteFilePath()))
                                     : U(player::texts::CheckRecordingText)
                                           .arg(QDir::toNativeSeparators(picked.absolutePath()), picked.fileName()));
   Progress->setValue(0);

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <optional>
 
+#include "desktop/file_names.h"
 #include "desktop/message_box.h"
 #include "jobs/export_job.h"
 #include "jobs/extract_job.h"
@@ -41,7 +42,7 @@ std::optional<std::string> AskVideoPath(QWidget* owner, const jobs::Container& f
   dialog.setDefaultSuffix(extension);
   dialog.selectFile(start.fileName());
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  std::string path = dialog.selectedFiles().first().toStdString();
+  std::string path = desktop::PathBytes(dialog.selectedFiles().first());
   if (jobs::ContainerOf(path) != &format) path += format.Extension;
   return path;
 }
@@ -100,7 +101,8 @@ void ExportFlow::Video(const std::string& recordingPath) {
   jobs::ExportRequest request = dialog.Request();
   const QDir start(ExportStartFolder(QStandardPaths::MoviesLocation));
   // Named after the recording's folder, but never offered inside it.
-  QString offered = start.filePath(QDir(Q(recording::FolderOf(recordingPath))).dirName() + U(request.Format->Extension));
+  QString offered = start.filePath(QDir(desktop::TextFolder(recording::FolderOf(recordingPath))).dirName() +
+                                   U(request.Format->Extension));
   for (;;) {
     std::optional<std::string> out;
     // A name already taken is refused before any work (the job refuses to
@@ -113,7 +115,7 @@ void ExportFlow::Video(const std::string& recordingPath) {
     if (!out) return;
     offered = Q(*out);
     const QString folder = QFileInfo(offered).absolutePath();
-    if (!os::FolderWritable(folder.toStdString())) {
+    if (!os::FolderWritable(desktop::PathBytes(folder))) {
       WriteFailed(folder, QString());
       continue;
     }
@@ -163,7 +165,7 @@ void ExportFlow::Pictures(const std::string& recordingPath) {
     const QString chosen = QFileDialog::getExistingDirectory(owner_, U(ExportPicturesTitleText), start);
     if (chosen.isEmpty()) return;
     start = chosen;
-    request.Folder = chosen.toStdString();
+    request.Folder = desktop::PathBytes(chosen);
     const auto report = RunOnRecording(owner_, recordingPath, U(ExportPicturesProgressText), &jobs::Extract, request);
     if (!report.Ok()) {
       // The new folder could not be made there.
@@ -175,7 +177,7 @@ void ExportFlow::Pictures(const std::string& recordingPath) {
       return;
     }
     KeepExportFolder(chosen);
-    const QString folder = Q(report->Folder);
+    const QString folder = desktop::PathText(report->Folder);
     const QString done = U(ExportPicturesDoneText)
                              .arg(folder, QString::number(report->Written.Count()),
                                   QString::number(report->Skipped.Frames.Count()), QString::number(report->NotReplaced)) +

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "desktop/application.h"
+#include "desktop/file_names.h"
 #include "os/private_temp_dir.h"
 #include "desktop/quit_signals.h"
 #include "player/snapshot_folder.h"
@@ -23,8 +24,9 @@ int main(int argc, char** argv) {
 #ifdef SIGXFSZ  // Windows has no file size limit, nor its signal
   ::signal(SIGXFSZ, SIG_IGN);
 #endif
-  // The folder the program was started in, before anything can change it.
-  const QString startFolder = QDir::currentPath();
+  // The folder the program was started in, as its bytes, before anything
+  // can change it.
+  const std::string startFolder = desktop::CurrentFolderBytes();
   os::PrivateTempDir tempDir;
 
   desktop::KestoApplication app(argc, argv);
@@ -36,7 +38,7 @@ int main(int argc, char** argv) {
   QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
   if (pictures.isEmpty()) pictures = QDir::homePath() + "/Pictures";
   const std::string captureDir = player::SnapshotFolderFor(
-      {startFolder.toStdString(), QCoreApplication::applicationDirPath().toStdString(), pictures.toStdString()});
+      {startFolder, desktop::PathBytes(QCoreApplication::applicationDirPath()), desktop::PathBytes(pictures)});
   try {
     // Without a private folder frames cannot be shown; every frame then
     // reports itself as bad rather than using a shared, guessable file.
@@ -55,7 +57,10 @@ int main(int argc, char** argv) {
     windows->Main.show();
 
     const QStringList args = QApplication::arguments();
-    if (args.size() > 1 && !quitSignals.Received()) windows->Main.GetPlayer().OpenPath(args.at(1).toStdString());
+    if (args.size() > 1 && !quitSignals.Received()) {
+      // As its bytes, which need not be text; Qt took its own options out of argv.
+      windows->Main.GetPlayer().OpenPath(desktop::CommandLinePath(args.at(1), argc > 1 ? argv[1] : nullptr));
+    }
     // Ended before the main loop: it would wait for a second signal.
     if (quitSignals.Received()) return 0;
     return QApplication::exec();

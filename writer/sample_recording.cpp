@@ -1,7 +1,6 @@
 #include "writer/sample_recording.h"
 
 #include <chrono>
-#include <stdexcept>
 
 #include "recording/frame_locator.h"
 #include "writer/test_picture.h"
@@ -52,24 +51,12 @@ SlotStamp SampleStamp(std::int64_t frame) {
   return stamp;
 }
 
-void WriteSample(const std::string& folder) {
-  for (int file = 0; file < SampleFileCount; ++file) {
-    const std::string path = DataFilePath(folder, file);
-    const bool written = WriteDataFile(path, SampleSlotsPerFile, [&](std::uint32_t slot) {
-      const std::int64_t frame = SampleFrameAt(file, slot);
-      SlotSpec content;
-      content.Stamp = SampleStamp(frame);
-      content.Jpeg = EncodeJpeg(DrawScene(SampleWidth, SampleHeight, frame));
-      if (content.Jpeg.size() > SlotJpegCapacity) {
-        throw std::runtime_error(path + ": picture of slot " + std::to_string(slot) + " is " +
-                                 std::to_string(content.Jpeg.size()) + " bytes, more than a slot holds");
-      }
-      return content;
-    });
-    if (!written) throw std::runtime_error(path + ": cannot write");
-  }
-  const std::string index = folder + recording::IndexFileName;
-  if (!WriteIndex(folder, SampleIndex())) throw std::runtime_error(index + ": cannot write");
+SlotSpec SampleSlot(int file, std::uint32_t slot) {
+  const std::int64_t frame = SampleFrameAt(file, slot);
+  SlotSpec content;
+  content.Stamp = SampleStamp(frame);
+  content.Jpeg = EncodeJpeg(DrawScene(SampleWidth, SampleHeight, frame));
+  return content;
 }
 
 }  // namespace kesto::writer

@@ -34,9 +34,8 @@ std::int64_t SampleFrameAt(int file, std::uint32_t slot);
 // for each frame after it.
 SlotStamp SampleStamp(std::int64_t frame);
 
-// Writes the sample into folder (existing, ending in '/'). Throws
-// std::runtime_error "path: what went wrong" when a file cannot be written
-// or a picture does not fit its slot.
-void WriteSample(const std::string& folder);
+// What slot of data file holds: its frame's stamp and picture (which may
+// not fit the slot: see SlotJpegCapacity).
+SlotSpec SampleSlot(int file, std::uint32_t slot);
 
 }  // namespace kesto::writer

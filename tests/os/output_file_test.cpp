@@ -110,6 +110,41 @@ TEST(OutputFile, AppearsOnlyWhenCompleteWithTheUsualMode) {
 }
 
 
+// The longest names a file may have still get a temporary name, cut short
+// at a character's start, beside them.
+TEST(OutputFile, TheLongestNamesGetATemporaryNameThatFits) {
+  TempFolder folder;
+  std::vector<std::string> names = {std::string(251, 'a') + ".jpg", std::string(249, 'c')};
+  // Names of 2-byte characters: with one ASCII letter before them or two,
+  // one of the cuts falls inside a character, whatever the process id.
+  for (const std::string lead : {"b", "bb"}) {
+    std::string wide = lead;
+    while (wide.size() + 2 <= 251) wide += "\xc3\xa9";
+    names.push_back(wide + ".jpg");
+  }
+  const std::string part = ".part" + std::to_string(ProcessId());
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name.size());
+    OutputFile out;
+    const os::Status created = out.Create(folder / name);
+    ASSERT_TRUE(created.Ok()) << created.Error();
+    const std::string temporary = out.TempPath().substr(LastSeparator(out.TempPath()) + 1);
+    EXPECT_LE(temporary.size(), 255u);
+    const std::size_t kept = temporary.find(part) - 1;
+    ASSERT_LT(kept, name.size()) << temporary;
+    EXPECT_EQ(temporary, "." + name.substr(0, kept) + part);
+    EXPECT_NE(static_cast<unsigned char>(name[kept]) & 0xC0, 0x80u) << "cut inside a character";
+    ASSERT_TRUE(out.Write(kesto::testing::Pattern(10, 3)).Ok());
+    ASSERT_TRUE(out.Publish().Ok());
+    const std::vector<std::uint8_t> bytes = kesto::testing::Pattern(10, 3);
+    // Read through os/: the names are UTF-8, which Windows' narrow calls
+    // would read in the code page.
+    EXPECT_EQ(ReadWholeFile(folder / name, 100), std::string(bytes.begin(), bytes.end()));
+  }
+  const std::filesystem::directory_iterator entries(Utf8Path(folder.Path()));
+  EXPECT_EQ(static_cast<std::size_t>(std::distance(begin(entries), end(entries))), names.size());
+}
+
 // Files a killed run left under the temporary names are stepped over, never
 // removed, and named when they take every name.
 TEST(OutputFile, LeftoversOfKilledRunsAreKeptAndNamedWhenInTheWay) {

@@ -446,7 +446,7 @@ TEST(FrameVerdicts, EveryCommandGivesTheVerdictOfAnIndependentDecoder) {
 
 // Names come from outside: the terminal must not obey them and JSON must
 // stay JSON.
-TEST(Names, AreEscapedOnTheTerminalAndReplacedWhenNotUtf8InJson) {
+TEST(Names, AreEscapedOnTheTerminalAndInJson) {
   TempFolder scratch;
   const std::string hostile = scratch / "a\x1b[31m\nb\xff\xfe.tag";
   const Outcome text = RunTag(scratch, {"verify", hostile});
@@ -455,7 +455,31 @@ TEST(Names, AreEscapedOnTheTerminalAndReplacedWhenNotUtf8InJson) {
                           ": cannot read it: No such file or directory\n");
   const Outcome json = RunTag(scratch, {"verify", hostile, "--json"});
   EXPECT_EQ(std::count(json.Out.begin(), json.Out.end(), '\n'), 1) << json.Out;
-  EXPECT_EQ(Member(json.Out, "path"), Quoted(scratch / "a\\u001b[31m\\nb\xef\xbf\xbd\xef\xbf\xbd.tag"));
+  EXPECT_EQ(Member(json.Out, "path"), Quoted(scratch / "a\\u001b[31m\\nb\\udcff\\udcfe.tag"));
+}
+
+// A folder whose name is not UTF-8 is named in JSON so that the name's
+// bytes come back: each stray byte XX as "\udcXX", as Python's os.fsdecode
+// reads it.
+TEST(Names, ThatAreNotUtf8StillNameTheirFilesInJson) {
+  TempFolder scratch;
+  const std::string folder = scratch / "rec\xff\xc3\xa9\xe2\x82/";
+  std::filesystem::create_directory(folder);
+  std::vector<SlotSpec> frames(2);
+  for (auto& frame : frames) frame.Jpeg = writer::EncodeJpeg(writer::DrawScene(64, 48, 0));
+  ASSERT_TRUE(testing::WriteRecording(folder, frames, 2));
+  const Outcome info = RunTag(scratch, {"info", folder + "record_0.tag", "--json"});
+  EXPECT_EQ(info.Exit, 0) << info.Err;
+  const auto path = Member(info.Out, "path");
+  ASSERT_TRUE(path.has_value()) << info.Out;
+  EXPECT_EQ(*path, Quoted(scratch / "rec\\udcff\xc3\xa9\\udce2\\udc82/record_0.tag"));
+  // Read back as documented, it opens the recording.
+  std::string back = path->substr(1, path->size() - 2);
+  for (std::size_t at; (at = back.find("\\udc")) != std::string::npos;) {
+    back.replace(at, 6, 1, static_cast<char>(std::stoi(back.substr(at + 4, 2), nullptr, 16)));
+  }
+  EXPECT_EQ(back, folder + "record_0.tag");
+  EXPECT_EQ(Member(RunTag(scratch, {"info", back}).Out, "total_frames"), "2");
 }
 
 // A lone data file whose first slot claims a slot size of one byte: its
@@ -1072,6 +1096,21 @@ TEST_F(TimedRecording, ExportThatCannotFinishLeavesNothing) {
   EXPECT_EQ(run.Exit, 2);
   EXPECT_NE(run.Err.find("--h264 needs a .mkv or .mp4 file"), std::string::npos) << run.Err;
   EXPECT_TRUE(Entries(out).empty());
+}
+
+// Names of 255 bytes, the longest a file may have, are written like any
+// other: their temporary names are cut short to fit.
+TEST_F(TimedRecording, TheLongestOutputNamesAreWritten) {
+  const std::string out = scratch_ / "out";
+  std::filesystem::create_directory(out);
+  const std::string picture = std::string(251, 'p') + ".jpg";
+  const std::string video = std::string(251, 'v') + ".mkv";
+  Outcome run = RunTag(scratch_, {"frame", folder_.Path(), "0", "--out", out + "/" + picture});
+  EXPECT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_EQ(kesto::testing::ReadWholeFile(out + "/" + picture), frames_[0].Jpeg);
+  run = RunTag(scratch_, {"export", folder_.Path(), out + "/" + video});
+  EXPECT_EQ(run.Exit, 1) << run.Err;  // frame 4 left out, the video written
+  EXPECT_EQ(Entries(out), (std::vector<std::string>{picture, video}));
 }
 
 TEST_F(BrokenRecording, ExportRefusesWhatItCannotDoWell) {

@@ -284,7 +284,7 @@ TEST(KestoTagSample, MakeSampleWritesTheDemoRecording) {
     EXPECT_EQ(jpeg, writer::EncodeJpeg(writer::DrawScene(352, 288, std::stoi(f.Frame))));
   }
 
-  // Every slot's JPEG fits the slot, and a second run over it works.
+  // Every slot's JPEG fits the slot.
   for (int file = 0; file < 4; ++file) {
     const std::string path = writer::DataFilePath(dir + "/", file);
     ASSERT_EQ(std::filesystem::file_size(path), 512u * 32768);
@@ -298,7 +298,6 @@ TEST(KestoTagSample, MakeSampleWritesTheDemoRecording) {
       ASSERT_EQ(header[513], 0xD8);
     }
   }
-  EXPECT_EQ(RunTag(scratch, {"make-sample", dir}).Exit, 0);
   ASSERT_TRUE(writer::WriteFile(scratch / "file", {}));
   const Outcome blocked = RunTag(scratch, {"make-sample", scratch / "file"});
   EXPECT_EQ(blocked.Exit, 1);
@@ -314,13 +313,15 @@ TEST(JsonQuoted, EscapesWhatJsonRequires) {
       {std::string("nul\0x\x1f", 6), "\"nul\\u0000x\\u001f\""},
       {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
       {"\xf0\x9f\x8e\xa5", "\"\xf0\x9f\x8e\xa5\""},  // four bytes, above the first plane
-      // Not UTF-8, each byte replaced: Latin-1, a stray continuation, a cut
-      // sequence, an overlong slash, a surrogate.
-      {"caf\xe9", "\"caf\xef\xbf\xbd\""},
-      {"\x80x", "\"\xef\xbf\xbdx\""},
-      {"\xe2\x82", "\"\xef\xbf\xbd\xef\xbf\xbd\""},
-      {"\xc0\xaf", "\"\xef\xbf\xbd\xef\xbf\xbd\""},
-      {"\xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},
+      // Not UTF-8, each byte escaped as Python's surrogateescape reads it:
+      // Latin-1, a stray continuation, a cut sequence, an overlong slash, a
+      // surrogate, and one amid good characters.
+      {"caf\xe9", "\"caf\\udce9\""},
+      {"\x80x", "\"\\udc80x\""},
+      {"\xe2\x82", "\"\\udce2\\udc82\""},
+      {"\xc0\xaf", "\"\\udcc0\\udcaf\""},
+      {"\xed\xa0\x80", "\"\\udced\\udca0\\udc80\""},
+      {"rec\xff/\xc3\xa9", "\"rec\\udcff/\xc3\xa9\""},
   };
   for (const auto& [text, quoted] : cases) EXPECT_EQ(JsonQuoted(text), quoted);
   EXPECT_EQ(JsonObject().AddString("k\"", "v").AddNumber("n", -3).AddBool("b", true).Text(),

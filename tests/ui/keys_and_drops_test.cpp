@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QSettings>
 #include <QTimer>
@@ -262,6 +263,44 @@ DialogSeen CancelOpenDialog(TForm1* form) {
     dialog->reject();
   });
   return seen;
+}
+
+// A folder whose name is not UTF-8 (Qt shows its byte 0xFF as U+FFFD): a
+// drop names it by its bytes, and the open dialog's choice, made of Qt's
+// text, is taken back to them.
+TEST_F(KeysTest, ARecordingInAFolderWhoseNameIsNotTextOpens) {
+  const std::string folder = WriteRecording(4, 4, "rec\xff");
+  std::unique_ptr<QMimeData> mime(new QMimeData);
+  // As a file manager drops it: the bytes percent-encoded.
+  mime->setUrls({QUrl::fromEncoded("file://" + QByteArray::fromStdString(folder + "record_0.tag").toPercentEncoding("/"))});
+  QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form1_, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(100, 100), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form1_, &drop);
+  EXPECT_EQ(Player().Context().State, player::StateLoaded);
+  EXPECT_EQ(form1_->Label5->text(), "3");
+  EXPECT_TRUE(form1_->windowTitle().contains(QStringLiteral("rec\uFFFD"))) << form1_->windowTitle().toStdString();
+  EXPECT_TRUE(boxes_.Records().empty());
+  // The open dialog starts in the nearest folder Qt can name.
+  EXPECT_EQ(CancelOpenDialog(form1_).folder, QDir(Q(root_)).absolutePath());
+
+  // Picked in the dialog, as Qt shows it: the folder, and a file in it.
+  Open(WriteRecording(2, 2, "plain"));
+  for (const std::string& picked : {folder, folder + "record_0.tag"}) {
+    SCOPED_TRACE(picked);
+    EXPECT_EQ(form1_->Label5->text(), "1");
+    AnswerDialog<QFileDialog>([this] { form1_->N8->trigger(); }, [&](QFileDialog* dialog) {
+      auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(box, nullptr);
+      box->setText(Q(picked));
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    EXPECT_EQ(Player().Context().State, player::StateLoaded);
+    EXPECT_EQ(form1_->Label5->text(), "3");
+    EXPECT_TRUE(boxes_.Records().empty());
+    Open(root_ + "plain/");
+  }
 }
 
 TEST_F(KeysTest, TheOpenDialogListsTagFilesInAnyLetterCase) {
