@@ -41,6 +41,7 @@ void Player::OpenPath(const std::string& path) {
   activity_ = nullptr;
   region_.reset();
   events_.clear();
+  foundSoFar_ = {};
   window_.RecordingOpened(path);
   if (result == recording::OpenSingleFile) {
     window_.ShowMessage(MainText(TextKey::IncompleteText), MessageIcon::Error, recording_.WhyIncomplete());

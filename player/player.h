@@ -111,9 +111,15 @@ class Player {
   void SetRegion(std::optional<jobs::PictureRegion> region);
   const std::optional<jobs::PictureRegion>& Region() const { return region_; }
   const std::vector<jobs::ActivityEvent>& Events() const { return events_; }
+  // While the scan of the recording open now goes on: the scores it has
+  // found so far, told for region, in frame order, as the window gets them.
+  // N and Shift+N answer from the events they make until the whole scan has
+  // come; scores for another region than the one set now are not taken.
+  void AddScannedScores(const std::vector<jobs::FrameScore>& scores, const std::optional<jobs::PictureRegion>& region,
+                        const std::string& path);
   // N and Shift+N: to the first frame of the next event after the current
   // frame, or of the last one before it; at either end nothing moves, as
-  // with a minute's step that finds no frame.
+  // with a minute's step that finds no frame, and the status line says so.
   void NextEvent();
   void PreviousEvent();
   // Playback that shows the events alone: from a quiet frame it jumps to
@@ -180,6 +186,11 @@ class Player {
   std::shared_ptr<const jobs::ActivityScan> activity_;  // of the recording open now, once found
   std::optional<jobs::PictureRegion> region_;
   std::vector<jobs::ActivityEvent> events_;  // in region_, in frame order
+  jobs::EventJoiner foundSoFar_;  // by the scan still going on, in region_
+  // The events N and Shift+N go through: the whole scan's once it has come.
+  const std::vector<jobs::ActivityEvent>& KnownEvents() const { return activity_ ? events_ : foundSoFar_.Events(); }
+  // Goes to event, one of KnownEvents(), or says there is none that way.
+  void GoToEvent(std::vector<jobs::ActivityEvent>::const_iterator event, bool later);
   bool skipQuiet_ = false;
   // Finds events_ again from activity_ and region_.
   void FindEvents();

@@ -4,6 +4,7 @@
 // the player so that it names its messages without knowing any window.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 namespace kesto::player::texts {
@@ -135,5 +136,22 @@ inline constexpr const char* ExportPicturesProgressText = "正在导出图片…
 // The folder, the pictures written, the frames skipped, and of those the
 // ones whose file was already there.
 inline constexpr const char* ExportPicturesDoneText = "图片已导出到：%1\n写入 %2 张，跳过 %3 帧（其中 %4 帧的文件已存在，未替换）";
+
+}  // namespace kesto::player::texts
+
+namespace kesto::player::texts {
+
+// A text with "%1", "%2" ... replaced by values in order.
+std::string Filled(std::string text, std::initializer_list<std::string> values);
+
+// The status line under the timeline: what N and Shift+N found. While the
+// first scan of the recording goes on they answer from the events found so
+// far, and say so.
+inline constexpr const char* EventOfText = "第 %1 个活动事件，共 %2 个";
+inline constexpr const char* NoLaterEventText = "后面没有活动事件了";
+inline constexpr const char* NoEarlierEventText = "前面没有活动事件了";
+inline constexpr const char* ScanningEventOfText = "第 %1 个活动事件；仍在查找活动，目前找到 %2 个";
+inline constexpr const char* ScanningNoLaterText = "仍在查找活动：目前找到的 %1 个事件中，后面没有了";
+inline constexpr const char* ScanningNoEarlierText = "仍在查找活动：目前找到的 %1 个事件中，前面没有了";
 
 }  // namespace kesto::player::texts

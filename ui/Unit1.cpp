@@ -45,6 +45,10 @@ constexpr int ClientHeight = 343;
 // The timeline under the client, across its width (the control's own height
 // at the window's font; tests/e2e/player_e2e.sh counts on it).
 constexpr int TimelineHeight = 72;
+// The status line under the timeline, and how long a note stays in it
+// (tests/e2e/player_e2e.sh counts on the height too).
+constexpr int StatusHeight = 20;
+constexpr int StatusNoteMs = 8000;
 // The hover picture beside the timeline.
 constexpr int HoverPictureWidth = 160;
 constexpr int HoverPictureHeight = 120;
@@ -105,6 +109,11 @@ void TForm1::BuildControls() {
   // keeps the fixed client at its top left.
   Timeline1 = new desktop::Timeline(this);
   Timeline1->setObjectName("Timeline1");
+  // Not the main window's own status bar: placed by hand like the timeline,
+  // so the listed client keeps its place.
+  StatusLine = new QStatusBar(this);
+  StatusLine->setObjectName("StatusLine");
+  StatusLine->setSizeGripEnabled(false);
 
   Panel1 = new QFrame(client);
   Panel1->setGeometry(10, 10, 360, 300);
@@ -243,7 +252,7 @@ void TForm1::FormCreate() {
   Label9->setText(Q(MainText(TextKey::GoToText)));
   MaskEdit1->SetText(JumpStartText);  // already its text: notifies nothing
 
-  setFixedSize(ClientWidth, ClientHeight + TimelineHeight + menuBar()->sizeHint().height());
+  setFixedSize(ClientWidth, ClientHeight + TimelineHeight + StatusHeight + menuBar()->sizeHint().height());
   move(549, 237);
 }
 
@@ -355,7 +364,13 @@ bool TForm1::ScanningActivity() const { return activityRunner_->Running(); }
 
 void TForm1::FindActivity(const std::string& path) {
   activityRunner_->disconnect(this);
-  connect(activityRunner_, &ActivityRunner::scored, this, &TForm1::ActivityScored);
+  // N and Shift+N answer from what the scan has found so far, for the
+  // region it began with.
+  connect(activityRunner_, &ActivityRunner::scored, this,
+          [this, path, region = player_.Region()](const std::vector<jobs::FrameScore>& scores) {
+            player_.AddScannedScores(scores, region, path);
+            ActivityScored(scores);
+          });
   connect(activityRunner_, &ActivityRunner::finished, this,
           [this, path](std::shared_ptr<const jobs::ActivityScan> scan) { ActivityFound(std::move(scan), path); });
   activityRunner_->Start(path, player_.Region());
@@ -427,6 +442,14 @@ void TForm1::RunBeside(const std::string& label, const std::function<void(const 
 }
 
 void TForm1::PumpWait(int ms) { desktop::PumpWait(ms); }
+
+void TForm1::ShowStatus(const std::string& text) {
+  if (text.empty()) {
+    StatusLine->clearMessage();
+  } else {
+    StatusLine->showMessage(Q(text), StatusNoteMs);
+  }
+}
 
 void TForm1::OpenFolderInBrowser(const std::string& folder) {
   QDesktopServices::openUrl(QUrl::fromLocalFile(Q(folder)));
@@ -684,6 +707,7 @@ void TForm1::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   // Under the client, wherever the menu bar's height puts it.
   Timeline1->setGeometry(0, centralWidget()->geometry().bottom() + 1, ClientWidth, TimelineHeight);
+  StatusLine->setGeometry(0, Timeline1->geometry().bottom() + 1, ClientWidth, StatusHeight);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -60,8 +60,10 @@ TEST_F(ActivityWindowTest, NAndShiftNLandOnEachEventsFirstFrameAndKSwitchesSkipp
     Key(Qt::Key_N);
     EXPECT_EQ(FrameText(), std::to_string(event.FirstFrame));
   }
-  Key(Qt::Key_N);  // past the last event: stays
+  EXPECT_EQ(form1_->StatusLine->currentMessage(), "第 2 个活动事件，共 2 个");
+  Key(Qt::Key_N);  // past the last event: stays, and the status line says so
   EXPECT_EQ(FrameText(), std::to_string(events[1].FirstFrame));
+  EXPECT_EQ(form1_->StatusLine->currentMessage(), "后面没有活动事件了");
   Key(QKeySequence(Qt::SHIFT | Qt::Key_N));
   EXPECT_EQ(FrameText(), std::to_string(events[0].FirstFrame));
   EXPECT_TRUE(boxes_.Records().empty());

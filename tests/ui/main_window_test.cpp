@@ -50,6 +50,11 @@ TEST_F(MainWindowTest, ControlsStandWhereTheLayoutPutsThem) {
   };
   for (const auto& c : cases) EXPECT_EQ(c.control->geometry(), c.place) << c.control->objectName().toStdString();
   EXPECT_EQ(form1_->centralWidget()->size(), QSize(571, 343));
+  // Under the client the timeline, then the status line, at the window's foot.
+  const QRect client = form1_->centralWidget()->geometry();
+  EXPECT_EQ(form1_->Timeline1->geometry(), QRect(0, client.bottom() + 1, 571, 72));
+  EXPECT_EQ(form1_->StatusLine->geometry(), QRect(0, client.bottom() + 73, 571, 20));
+  EXPECT_EQ(form1_->StatusLine->geometry().bottom() + 1, form1_->height());
   EXPECT_FALSE(form1_->windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_EQ(form1_->minimumSize(), form1_->maximumSize());  // not resizable
 }
