@@ -96,18 +96,18 @@ TEST_F(KeysTest, EnterAndEscapeInTheJumpBoxGiveTheArrowsBackToTheWindow) {
   Press(Qt::Key_Right);
   EXPECT_EQ(Frame(), 5);
 
-  // Enter with an empty place is refused and the box keeps the keys, until
-  // Escape abandons the edit.
+  // Enter with a gap between the digits is refused and the box keeps the
+  // keys, until Escape abandons the edit.
   box->setFocus();
-  box->setCursorPosition(0);
-  Press(Qt::Key_Delete);  // "_000004"
+  box->setCursorPosition(1);
+  Press(Qt::Key_Delete);  // "0_00004"
   Press(Qt::Key_Return);
   ASSERT_EQ(boxes_.Records().size(), 1u);
   EXPECT_TRUE(box->hasFocus());
   Press(Qt::Key_Right);
-  EXPECT_EQ(box->cursorPosition(), 1);
-  EXPECT_EQ(Frame(), 4);
-  Press(Qt::Key_Escape);
+  EXPECT_EQ(box->cursorPosition(), 2);
+  EXPECT_EQ(Frame(), 5);  // the places hold no number
+  Press(Qt::Key_Escape);  // back to "0000004", which jumps there
   EXPECT_EQ(box->Text(), "0000004");
   EXPECT_EQ(QApplication::focusWidget(), form1_);
   Press(Qt::Key_Left);
@@ -120,6 +120,20 @@ TEST_F(KeysTest, EnterAndEscapeInTheJumpBoxGiveTheArrowsBackToTheWindow) {
   Press(Qt::Key_Left);
   EXPECT_EQ(Frame(), 2);
   EXPECT_EQ(boxes_.Records().size(), 1u);
+}
+
+TEST_F(KeysTest, AShorterNumberTypedInTheJumpBoxThenEnterJumpsThere) {
+  Open(WriteRecording(10, 10));
+  auto* box = form1_->MaskEdit1;
+  box->setFocus();
+  box->selectAll();
+  Press(Qt::Key_7);  // "7______": no number yet
+  EXPECT_EQ(Frame(), 0);
+  Press(Qt::Key_Return);
+  EXPECT_EQ(box->Text(), "______7");
+  EXPECT_EQ(Frame(), 7);
+  EXPECT_EQ(QApplication::focusWidget(), form1_);
+  EXPECT_TRUE(boxes_.Records().empty());
 }
 
 TEST_F(KeysTest, SpacePlaysAndAMoveKeyStopsPlaybackFirst) {
