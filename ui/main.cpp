@@ -1,17 +1,22 @@
 // kesto-player [PATH]: the window program. With a PATH it opens that
-// recording as the Open command does once its dialog is answered.
+// recording as the Open command does once its dialog is answered; --help
+// and --version answer on standard output without a window.
 #include <QDir>
 #include <csignal>
 #include <exception>
+#include <iostream>
 #include <optional>
 
 #include "desktop/application.h"
 #include "os/private_temp_dir.h"
 #include "desktop/quit_signals.h"
+#include "ui/command_line.h"
 #include "ui/program_windows.h"
 
 int main(int argc, char** argv) {
   using namespace kesto;
+  // --help, --version and a wrong command line need no window, nor a display.
+  if (const auto status = ui::AnswerCommandLine(argc, argv, std::cout, std::cerr)) return *status;
   // Until the quit action is in place, a signal to end waits for it rather
   // than killing the program and leaving its private folder behind.
   os::HoldQuitSignals();
