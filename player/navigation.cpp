@@ -42,6 +42,7 @@ void Player::OpenPath(const std::string& path) {
   region_.reset();
   events_.clear();
   foundSoFar_ = {};
+  timeOfDay_.reset();
   window_.RecordingOpened(path);
   if (result == recording::OpenSingleFile) {
     window_.ShowMessage(MainText(TextKey::IncompleteText), MessageIcon::Error, recording_.WhyIncomplete());

@@ -153,5 +153,11 @@ inline constexpr const char* NoEarlierEventText = "前面没有活动事件了";
 inline constexpr const char* ScanningEventOfText = "第 %1 个活动事件；仍在查找活动，目前找到 %2 个";
 inline constexpr const char* ScanningNoLaterText = "仍在查找活动：目前找到的 %1 个事件中，后面没有了";
 inline constexpr const char* ScanningNoEarlierText = "仍在查找活动：目前找到的 %1 个事件中，前面没有了";
+// Going to a time of day given alone: the formats the box takes, beside it;
+// the frame found, the day's place among the days that have the time and
+// their number; and the box when no day has it.
+inline constexpr const char* GoToTimeFormatText = "格式：2025-01-01 00:05:00，或只写时刻 14:30:00";
+inline constexpr const char* TimeOfDayDayText = "%1：有此时刻的第 %2 天，共 %3 天（再转到同一时刻即去下一天）";
+inline constexpr const char* NoDayAtTimeText = "录像中没有哪一天有这个时刻的画面。";
 
 }  // namespace kesto::player::texts

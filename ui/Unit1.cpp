@@ -631,7 +631,11 @@ void TForm1::GoToTimeClick() {
   const auto shown = player_.CurrentStamp();
   GoToTimeDialog dialog(shown ? *shown : ToStamp(QDateTime::currentDateTime()), this);
   if (dialog.exec() != QDialog::Accepted) return;
-  if (const auto chosen = dialog.Chosen()) player_.GoToGivenTime(*chosen);
+  if (const auto chosen = dialog.Chosen()) {
+    player_.GoToGivenTime(*chosen);
+  } else if (const auto time = dialog.ChosenTimeOfDay()) {
+    player_.GoToTimeOfDay(*time);
+  }
 }
 
 void TForm1::Form1OnClose() {
