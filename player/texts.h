@@ -159,5 +159,10 @@ inline constexpr const char* ScanningNoEarlierText = "仍在查找活动：目�
 inline constexpr const char* GoToTimeFormatText = "格式：2025-01-01 00:05:00，或只写时刻 14:30:00";
 inline constexpr const char* TimeOfDayDayText = "%1：有此时刻的第 %2 天，共 %3 天（再转到同一时刻即去下一天）";
 inline constexpr const char* NoDayAtTimeText = "录像中没有哪一天有这个时刻的画面。";
+// The clock window, in its English: its button with no volume chosen, when
+// some are listed and when none is.
+inline constexpr const char* ChooseCardVolumeText = "Choose the SD card's drive first: nothing was written.";
+inline constexpr const char* NoCardVolumeText =
+    "No SD card found: insert it, then open this window again. Nothing was written.";
 
 }  // namespace kesto::player::texts
