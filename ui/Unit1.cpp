@@ -143,6 +143,8 @@ void TForm1::BuildControls() {
   TrackBar1->SetTickMarks(QSlider::TicksBelow, 1);
 
   Label8 = MakeLabel(client, SpeedLabelText, QRect(376, 312, 51, 20), 16, false, Navy);
+  Label8->setObjectName("Label8");
+  FitText(Label8);  // the system's 16-pixel sans is wider than the box's 51
   TrackBar2 = new desktop::TrackBar(client);
   TrackBar2->setObjectName("TrackBar2");
   TrackBar2->setGeometry(432, 310, 129, 27);
@@ -250,6 +252,8 @@ void TForm1::FormCreate() {
   BitBtn2->setText(Q(MainText(TextKey::PlayText)));
   Label7->setText(Q(MainText(TextKey::TotalFramesText)));
   Label9->setText(Q(MainText(TextKey::GoToText)));
+  FitText(Label7);
+  FitText(Label9);
   MaskEdit1->SetText(JumpStartText);  // already its text: notifies nothing
 
   setFixedSize(ClientWidth, ClientHeight + TimelineHeight + StatusHeight + menuBar()->sizeHint().height());
