@@ -1,6 +1,7 @@
 // kesto-player's command line: its usage, its version, and what it refuses.
 #include "ui/command_line.h"
 
+#include <string>
 #include <string_view>
 
 namespace kesto::ui {
@@ -17,26 +18,19 @@ constexpr const char* Usage =
     "Status: 0 when the window is closed, or SIGTERM, SIGHUP or SIGINT ends the program;\n"
     "2 wrong command line.\n";
 
-int UsageError(std::ostream& err, std::string_view complaint) {
-  err << "kesto-player: " << complaint << "; try 'kesto-player --help'\n";
-  return 2;
+CommandLineAnswer UsageError(std::string_view complaint) {
+  return {2, {}, "kesto-player: " + std::string(complaint) + "; try 'kesto-player --help'\n"};
 }
 
 }  // namespace
 
-std::optional<int> AnswerCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+std::optional<CommandLineAnswer> AnswerCommandLine(int argc, const char* const* argv) {
   if (argc < 2) return std::nullopt;
   const std::string_view first = argv[1];
-  if (first == "--help" || first == "-h") {
-    out << Usage;
-    return 0;
-  }
-  if (first == "--version") {
-    out << "kesto-player " << KESTO_VERSION << "\n";
-    return 0;
-  }
-  if (first.size() > 1 && first.front() == '-') return UsageError(err, "unknown option \"" + std::string(first) + "\"");
-  if (argc > 2) return UsageError(err, "one PATH at most");
+  if (first == "--help" || first == "-h") return CommandLineAnswer{0, Usage, {}};
+  if (first == "--version") return CommandLineAnswer{0, std::string("kesto-player ") + KESTO_VERSION + "\n", {}};
+  if (first.size() > 1 && first.front() == '-') return UsageError("unknown option \"" + std::string(first) + "\"");
+  if (argc > 2) return UsageError("one PATH at most");
   return std::nullopt;
 }
 

@@ -3,13 +3,19 @@
 #pragma once
 
 #include <optional>
-#include <ostream>
+#include <string>
 
 namespace kesto::ui {
 
-// The exit status when the command line is answered here (help, version,
-// or status 2 for an unknown option or more than one PATH, with a message
-// on err); nothing when the program goes on to open its window.
-std::optional<int> AnswerCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+struct CommandLineAnswer {
+  int Status = 0;
+  std::string Out;  // for standard output: the usage, the version
+  std::string Err;  // for standard error: what is wrong with the command line
+};
+
+// The answer when the command line is answered here (help, version, or
+// status 2 for an unknown option or more than one PATH); nothing when the
+// program goes on to open its window.
+std::optional<CommandLineAnswer> AnswerCommandLine(int argc, const char* const* argv);
 
 }  // namespace kesto::ui

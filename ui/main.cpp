@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "desktop/application.h"
+#include "os/console.h"
 #include "os/private_temp_dir.h"
 #include "desktop/quit_signals.h"
 #include "ui/command_line.h"
@@ -16,7 +17,12 @@
 int main(int argc, char** argv) {
   using namespace kesto;
   // --help, --version and a wrong command line need no window, nor a display.
-  if (const auto status = ui::AnswerCommandLine(argc, argv, std::cout, std::cerr)) return *status;
+  if (const auto answer = ui::AnswerCommandLine(argc, argv)) {
+    os::UseStartingConsole();
+    std::cout << answer->Out << std::flush;
+    std::cerr << answer->Err << std::flush;
+    return answer->Status;
+  }
   // Until the quit action is in place, a signal to end waits for it rather
   // than killing the program and leaving its private folder behind.
   os::HoldQuitSignals();
