@@ -7,6 +7,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
+#include <algorithm>
 
 #include "tests/ui/window_fixture.h"
 #include "ui/check_window.h"
@@ -22,7 +23,7 @@ QStringList CutLabels(QWidget* window) {
   for (QLabel* label : window->findChildren<QLabel*>()) {
     if (!label->isVisibleTo(window) || label->text().isEmpty() || label->wordWrap()) continue;
     const QFontMetrics metrics(label->font());
-    const int room = label->contentsRect().width() - 2 * label->margin() - 2 * label->indent() * (label->indent() > 0);
+    const int room = label->contentsRect().width() - 2 * label->margin() - 2 * std::max(label->indent(), 0);
     for (const QString& line : label->text().split('\n')) {
       const int needed = metrics.horizontalAdvance(line);
       if (needed > room) {
