@@ -6,6 +6,7 @@
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QRegularExpression>
 
 #include <array>
 
@@ -90,6 +91,21 @@ bool IsOwnKey(QKeyEvent* event) {
   const bool plainDigit = text.size() == 1 && IsDigit(text.front()) &&
                           !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
   return plainDigit || IsNavigationKey(event);
+}
+
+// The places with their one unbroken run of digits moved to the end, as a
+// number of fewer than seven digits typed from the left is meant; nothing
+// when the digits are not one run, or there are none.
+std::optional<QString> RunMovedRight(const QString& places) {
+  const qsizetype first = places.indexOf(QRegularExpression(QStringLiteral("[0-9]")));
+  if (first < 0) return std::nullopt;
+  qsizetype end = first;
+  while (end < places.size() && IsDigit(places[end])) ++end;
+  for (qsizetype i = end; i < places.size(); ++i) {
+    if (places[i] != JumpBox::Unfilled) return std::nullopt;
+  }
+  const QString run = places.mid(first, end - first);
+  return QString(JumpBox::Places - run.size(), JumpBox::Unfilled) + run;
 }
 
 }  // namespace
@@ -198,9 +214,14 @@ void JumpBox::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
   if (key == Qt::Key_Return || key == Qt::Key_Enter) {
     if (RefusesToEnd()) {
-      ReportInvalidInput();
-      event->accept();
-      return;
+      const auto number = RunMovedRight(Text());
+      if (!number) {
+        ReportInvalidInput();
+        event->accept();
+        return;
+      }
+      // "123" typed over the places then Enter: the number 123.
+      ApplyUserEdit(*number, Places);
     }
     QLineEdit::keyPressEvent(event);
     if (Number()) HandFocusBack();

@@ -19,7 +19,9 @@ std::optional<int> JumpBoxNumber(const QString& places);
 // pressing Enter after a user edit while a place is unfilled beeps, keeps the
 // focus in the box and shows the invalid-input message; so does a click on
 // any other control of its window (the menu bar aside), which is then not
-// carried out. Escape brings back the text the box had before the user's edit.
+// carried out. Enter takes one unbroken run of fewer than seven digits all
+// the same, as the number it is, moved to the last places ("12_____" becomes
+// "_____12"). Escape brings back the text the box had before the user's edit.
 // Escape, and Enter while the places hold a number, give the keyboard focus
 // back to the window, whose keys then work again (arrows step frames).
 class JumpBox : public QLineEdit {

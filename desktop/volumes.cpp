@@ -30,32 +30,35 @@ QString ShownRoot(const QString& root) {
 
 }  // namespace
 
+bool OffersClockFile(const QString& root, bool removable, const QString& systemRoot, const QString& home) {
+  const QString folder = QDir::cleanPath(root);
+  if (folder == QDir::cleanPath(systemRoot)) return false;
+  if (removable) return true;
+  // Mounted by the user into a folder of theirs (not the home itself, which
+  // may be a volume of its own).
+  const QString own = QDir::cleanPath(home);
+  return !own.isEmpty() && folder.startsWith(own + '/') && folder.size() > own.size() + 1;
+}
+
 std::vector<Volume> MountedVolumes() {
+  const QString systemRoot = QStorageInfo::root().rootPath();
+  const QString home = QDir::homePath();
   std::vector<Volume> volumes;
   for (const QStorageInfo& storage : QStorageInfo::mountedVolumes()) {
     if (!storage.isValid() || !storage.isReady()) continue;
     if (IsPseudoFileSystem(storage.fileSystemType())) continue;
-    volumes.push_back({ShownRoot(storage.rootPath()), os::IsRemovableVolume(storage.rootPath().toStdString()),
-                       storage.isReadOnly()});
+    const bool removable = os::IsRemovableVolume(storage.rootPath().toStdString());
+    if (!OffersClockFile(storage.rootPath(), removable, systemRoot, home)) continue;
+    volumes.push_back({ShownRoot(storage.rootPath()), removable, storage.isReadOnly()});
   }
   return volumes;
 }
 
-int PreferredVolume(const std::vector<Volume>& volumes, const QString& workingDir) {
-  const QString home = ShownRoot(QStorageInfo(workingDir).rootPath());
-  // 0: removable, 1: holds the working folder, 2: any other; the first of
-  // the best rank wins.
-  int best = -1;
-  int bestRank = 3;
+int PreferredVolume(const std::vector<Volume>& volumes) {
   for (std::size_t i = 0; i < volumes.size(); ++i) {
-    if (volumes[i].ReadOnly) continue;
-    const int rank = volumes[i].Removable ? 0 : volumes[i].RootPath == home ? 1 : 2;
-    if (rank < bestRank) {
-      best = static_cast<int>(i);
-      bestRank = rank;
-    }
+    if (volumes[i].Removable && !volumes[i].ReadOnly) return static_cast<int>(i);
   }
-  return best;
+  return -1;
 }
 
 }  // namespace kesto::desktop

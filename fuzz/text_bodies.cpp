@@ -209,6 +209,17 @@ void RunTimeText(const std::uint8_t* data, std::size_t size) {
   const auto parsed = recording::ParseTimeText(text);
   const auto digits = DigitsOfAForm(text);
   FUZZ_CHECK(parsed.has_value() == (digits && RealTime(*digits)));
+  // A time of day alone, as the go-to-time box also takes it, is never a
+  // date and time too, lies within the day and reads back the same.
+  if (const auto time = recording::ParseTimeOfDayText(text)) {
+    FUZZ_CHECK(!parsed);
+    const long long start = time->Start.count();
+    FUZZ_CHECK(start >= 0 && start + time->Length.count() <= 86400);
+    char back[64];
+    std::snprintf(back, sizeof back, "%02lld:%02lld:%02lld", start / 3600, start / 60 % 60, start % 60);
+    if (time->Length.count() != 1) back[5] = '\0';  // the minute alone
+    FUZZ_CHECK(recording::ParseTimeOfDayText(back) == time);
+  }
   if (!parsed) return;
   // Written back, the moment is the digits read, and reads back the same in
   // every form.

@@ -15,6 +15,9 @@ Seed TextSeed(const std::string& name, std::string_view text) { return {name, {t
 std::vector<Seed> TimeTextSeeds() {
   const std::pair<const char*, const char*> texts[] = {
       {"dashes", "2024-12-31 23:59:50"},
+      {"time-of-day", "14:30:05"},
+      {"minute-of-day", "9:05"},
+      {"hour-24-alone", "24:00"},
       {"slashes", "2024/12/31 23:59:50"},
       {"iso", "2024-12-31T23:59:50"},
       {"leap-day", "2024-02-29 12:00:00"},

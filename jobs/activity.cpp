@@ -226,33 +226,28 @@ os::Result<std::vector<ActivityEvent>> EventsIn(const ActivityTrack& track, cons
     return os::Failure{"the region " + region->Text() + " lies outside the " + std::to_string(grid.Width) + "x" +
                        std::to_string(grid.Height) + " picture"};
   }
-  // Time goes on through frames without a stamp of their own (and skipped
-  // ones with one): each active frame is placed at the last stamp seen.
-  std::int64_t now = ActivityTrack::NoStamp;
-  std::int64_t lastActive = ActivityTrack::NoStamp;
-  bool open = false;
-  for (std::int32_t i = 0; i < track.Size(); ++i) {
-    if (track.StampSecondsOf(i) != ActivityTrack::NoStamp) now = track.StampSecondsOf(i);
-    if (track.StateOf(i) != FrameActivity::Compared) continue;
-    const FrameScore score = track.ScoreOf(i, mask);
-    if (!score.Active) continue;
-    const bool joins = open && (now == ActivityTrack::NoStamp || lastActive == ActivityTrack::NoStamp ||
-                                (now >= lastActive && now - lastActive <= ActivityTrack::JoinSeconds));
-    if (!joins) {
-      events.push_back({score.Frame, score.Frame, score.When, score.When, score.Score, score.Frame});
-      open = true;
-    } else {
-      ActivityEvent& event = events.back();
-      event.LastFrame = score.Frame;
-      event.LastStamp = score.When;
-      if (score.Score > event.Peak) {
-        event.Peak = score.Score;
-        event.PeakFrame = score.Frame;
-      }
+  EventJoiner joiner;
+  for (std::int32_t i = 0; i < track.Size(); ++i) joiner.Add(track.ScoreOf(i, mask));
+  return joiner.Events();
+}
+
+void EventJoiner::Add(const FrameScore& score) {
+  if (score.When) now_ = score.When->time_since_epoch().count();
+  if (score.State != FrameActivity::Compared || !score.Active) return;
+  const bool joins = !events_.empty() && (now_ == ActivityTrack::NoStamp || lastActive_ == ActivityTrack::NoStamp ||
+                                          (now_ >= lastActive_ && now_ - lastActive_ <= ActivityTrack::JoinSeconds));
+  if (!joins) {
+    events_.push_back({score.Frame, score.Frame, score.When, score.When, score.Score, score.Frame});
+  } else {
+    ActivityEvent& event = events_.back();
+    event.LastFrame = score.Frame;
+    event.LastStamp = score.When;
+    if (score.Score > event.Peak) {
+      event.Peak = score.Score;
+      event.PeakFrame = score.Frame;
     }
-    lastActive = now;
   }
-  return events;
+  lastActive_ = now_;
 }
 
 ChangeDetector::ChangeDetector(const CellGrid& grid)

@@ -158,6 +158,22 @@ class ActivityTrack {
   std::vector<std::uint64_t> maps_;  // MapWords() per frame once the grid is set
 };
 
+// Joins frames' scores, fed in frame order, into events: the active frames,
+// across pauses of at most JoinSeconds. Time goes on through frames without
+// a stamp of their own (and skipped ones with one): each active frame is
+// placed at the last stamp seen. A window feeds it the scores of a scan
+// still running, so that what it has found so far can be gone through.
+class EventJoiner {
+ public:
+  void Add(const FrameScore& score);
+  const std::vector<ActivityEvent>& Events() const { return events_; }
+
+ private:
+  std::vector<ActivityEvent> events_;
+  std::int64_t now_ = ActivityTrack::NoStamp;
+  std::int64_t lastActive_ = ActivityTrack::NoStamp;
+};
+
 // The events of the kept frames in region (the whole picture when none),
 // in frame order. Fails when region lies outside the picture.
 os::Result<std::vector<ActivityEvent>> EventsIn(const ActivityTrack& track,

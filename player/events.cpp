@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <iterator>
 
 #include "player/player.h"
+#include "player/texts.h"
 #include "recording/frame_reader.h"
 
 namespace kesto::player {
@@ -18,6 +20,8 @@ void Player::UseActivity(std::shared_ptr<const jobs::ActivityScan> scan, const s
 }
 
 void Player::SetRegion(std::optional<jobs::PictureRegion> region) {
+  // What a scan still going on found is for the region it began with.
+  if (region != region_) foundSoFar_ = {};
   region_ = region;
   FindEvents();
 }
@@ -30,20 +34,45 @@ void Player::FindEvents() {
   if (found.Ok()) events_ = std::move(*found);
 }
 
+void Player::AddScannedScores(const std::vector<jobs::FrameScore>& scores,
+                              const std::optional<jobs::PictureRegion>& region, const std::string& path) {
+  if (path != openedPath_ || context_.State != StateLoaded || activity_ != nullptr || region != region_) return;
+  for (const jobs::FrameScore& score : scores) foundSoFar_.Add(score);
+}
+
 void Player::NextEvent() {
   if (!GuardLoaded()) return;
-  const auto next = std::find_if(events_.begin(), events_.end(), [this](const jobs::ActivityEvent& e) {
-    return e.FirstFrame > context_.CurrentFrame;
-  });
-  if (next != events_.end()) GoToFrame(next->FirstFrame);
+  const auto& events = KnownEvents();
+  GoToEvent(std::find_if(events.begin(), events.end(),
+                         [this](const jobs::ActivityEvent& e) { return e.FirstFrame > context_.CurrentFrame; }),
+            true);
 }
 
 void Player::PreviousEvent() {
   if (!GuardLoaded()) return;
-  const auto before = std::find_if(events_.rbegin(), events_.rend(), [this](const jobs::ActivityEvent& e) {
+  const auto& events = KnownEvents();
+  const auto before = std::find_if(events.rbegin(), events.rend(), [this](const jobs::ActivityEvent& e) {
     return e.FirstFrame < context_.CurrentFrame;
   });
-  if (before != events_.rend()) GoToFrame(before->FirstFrame);
+  GoToEvent(before == events.rend() ? events.end() : std::prev(before.base()), false);
+}
+
+void Player::GoToEvent(std::vector<jobs::ActivityEvent>::const_iterator event, bool later) {
+  const auto& events = KnownEvents();
+  const std::string found = std::to_string(events.size());
+  // Until the whole scan has come, what it found so far is all there is.
+  const bool scanning = activity_ == nullptr && window_.ScanningActivity();
+  if (event == events.end()) {
+    if (scanning) {
+      window_.ShowStatus(texts::Filled(later ? texts::ScanningNoLaterText : texts::ScanningNoEarlierText, {found}));
+    } else {
+      window_.ShowStatus(later ? texts::NoLaterEventText : texts::NoEarlierEventText);
+    }
+    return;
+  }
+  GoToFrame(event->FirstFrame);
+  const std::string which = std::to_string(event - events.begin() + 1);
+  window_.ShowStatus(texts::Filled(scanning ? texts::ScanningEventOfText : texts::EventOfText, {which, found}));
 }
 
 std::vector<Stretch> Player::RecordedStretches() const {

@@ -89,6 +89,8 @@ void Player::UseRecording(recording::RecordingSet opened, const std::string& pat
   activity_ = nullptr;
   region_.reset();
   events_.clear();
+  foundSoFar_ = {};
+  timeOfDay_.reset();
   window_.RecordingOpened(path);
   if (announceIncomplete) {
     window_.ShowMessage(MainText(TextKey::IncompleteText), MessageIcon::Error, recording_.WhyIncomplete());

@@ -2,10 +2,12 @@
 // playing it. One instance serves the main window for the whole process.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <vector>
 
@@ -80,6 +82,14 @@ class Player {
   // Going to a time the user gave: as GoToTime, and when no frame lies at or
   // after it, a box says so with the stamps the recording starts and ends with.
   void GoToGivenTime(recording::StampTime moment);
+  // Going to a time of day given alone: the first frame at or after it on
+  // the recording's first day whose stamps reach over it (the day's earliest
+  // stamp at or before the time's end, its latest at or after its start);
+  // given the same time again, on the next such day, and after the last on
+  // the first again. The status line says which day of how many; when no
+  // day has it, a box says so with the stamps the recording starts and ends
+  // with.
+  void GoToTimeOfDay(recording::TimeOfDay time);
   // The stamp of the current frame, when its header names a real time.
   std::optional<recording::StampTime> CurrentStamp();
   // A minute of recording time forward (+1) or back (-1) from the current
@@ -111,9 +121,15 @@ class Player {
   void SetRegion(std::optional<jobs::PictureRegion> region);
   const std::optional<jobs::PictureRegion>& Region() const { return region_; }
   const std::vector<jobs::ActivityEvent>& Events() const { return events_; }
+  // While the scan of the recording open now goes on: the scores it has
+  // found so far, told for region, in frame order, as the window gets them.
+  // N and Shift+N answer from the events they make until the whole scan has
+  // come; scores for another region than the one set now are not taken.
+  void AddScannedScores(const std::vector<jobs::FrameScore>& scores, const std::optional<jobs::PictureRegion>& region,
+                        const std::string& path);
   // N and Shift+N: to the first frame of the next event after the current
   // frame, or of the last one before it; at either end nothing moves, as
-  // with a minute's step that finds no frame.
+  // with a minute's step that finds no frame, and the status line says so.
   void NextEvent();
   void PreviousEvent();
   // Playback that shows the events alone: from a quiet frame it jumps to
@@ -186,9 +202,18 @@ class Player {
   std::string openedPath_;  // as the recording open now was given
   std::shared_ptr<const recording::StampIndex> stamps_;  // of that recording, once made
   ExportMarks marks_;  // on the recording open now
+  // The time of day last gone to alone, and the day it was found on.
+  std::optional<std::pair<recording::TimeOfDay, std::chrono::sys_days>> timeOfDay_;
+  // What the recording starts and ends with, for a box that found no frame.
+  std::string RecordingEndsText() const;
   std::shared_ptr<const jobs::ActivityScan> activity_;  // of the recording open now, once found
   std::optional<jobs::PictureRegion> region_;
   std::vector<jobs::ActivityEvent> events_;  // in region_, in frame order
+  jobs::EventJoiner foundSoFar_;  // by the scan still going on, in region_
+  // The events N and Shift+N go through: the whole scan's once it has come.
+  const std::vector<jobs::ActivityEvent>& KnownEvents() const { return activity_ ? events_ : foundSoFar_.Events(); }
+  // Goes to event, one of KnownEvents(), or says there is none that way.
+  void GoToEvent(std::vector<jobs::ActivityEvent>::const_iterator event, bool later);
   bool skipQuiet_ = false;
   // Finds events_ again from activity_ and region_.
   void FindEvents();

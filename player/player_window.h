@@ -90,6 +90,13 @@ class PlayerWindow {
   // may remember where recordings come from.
   virtual void RecordingOpened(const std::string& /*path*/) {}
 
+  // A short note in the status line under the timeline, such as what a key
+  // found or did not find; it stays until the next note, or a few seconds,
+  // and an empty text clears it.
+  virtual void ShowStatus(const std::string& text) = 0;
+  // Whether the activity scan of the recording just opened still goes on.
+  virtual bool ScanningActivity() const { return false; }
+
   // Brings up the zoom window showing the JPEG file at path, enlarged;
   // a picture that does not load leaves it as it was. When the frame shown
   // has no picture (shown false), the zoom window dims what it shows and

@@ -44,3 +44,23 @@ const UiTextPair& TextPair(TextKey key) { return Tables().at(key); }
 const std::string& Text(TextKey key, int element) { return TextPair(key)[element]; }
 
 }  // namespace kesto::player::texts
+
+namespace kesto::player::texts {
+
+std::string Filled(std::string text, std::initializer_list<std::string> values) {
+  // One pass, so that a value holding "%2" stays as it is.
+  std::string filled;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const bool mark = text[at] == '%' && at + 1 < text.size() && text[at + 1] >= '1' && text[at + 1] <= '9';
+    const std::size_t n = mark ? static_cast<std::size_t>(text[at + 1] - '1') : values.size();
+    if (n < values.size()) {
+      filled += *(values.begin() + n);
+      ++at;
+    } else {
+      filled += text[at];
+    }
+  }
+  return filled;
+}
+
+}  // namespace kesto::player::texts

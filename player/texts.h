@@ -4,6 +4,7 @@
 // the player so that it names its messages without knowing any window.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 namespace kesto::player::texts {
@@ -161,5 +162,33 @@ inline constexpr const char* SnapshotFolderItemText = "收藏夹位置…";
 inline constexpr const char* SnapshotFolderTitleText = "选择收藏夹位置";
 inline constexpr const char* SnapshotFolderNotYetText = "收藏夹还没有图片，第一次截图时建立：";
 inline constexpr const char* SnapshotFolderNotShownText = "无法打开文件管理器，收藏夹位于：";
+
+}  // namespace kesto::player::texts
+
+namespace kesto::player::texts {
+
+// A text with "%1", "%2" ... replaced by values in order.
+std::string Filled(std::string text, std::initializer_list<std::string> values);
+
+// The status line under the timeline: what N and Shift+N found. While the
+// first scan of the recording goes on they answer from the events found so
+// far, and say so.
+inline constexpr const char* EventOfText = "第 %1 个活动事件，共 %2 个";
+inline constexpr const char* NoLaterEventText = "后面没有活动事件了";
+inline constexpr const char* NoEarlierEventText = "前面没有活动事件了";
+inline constexpr const char* ScanningEventOfText = "第 %1 个活动事件；仍在查找活动，目前找到 %2 个";
+inline constexpr const char* ScanningNoLaterText = "仍在查找活动：目前找到的 %1 个事件中，后面没有了";
+inline constexpr const char* ScanningNoEarlierText = "仍在查找活动：目前找到的 %1 个事件中，前面没有了";
+// Going to a time of day given alone: the formats the box takes, beside it;
+// the frame found, the day's place among the days that have the time and
+// their number; and the box when no day has it.
+inline constexpr const char* GoToTimeFormatText = "格式：2025-01-01 00:05:00，或只写时刻 14:30:00";
+inline constexpr const char* TimeOfDayDayText = "%1：有此时刻的第 %2 天，共 %3 天（再转到同一时刻即去下一天）";
+inline constexpr const char* NoDayAtTimeText = "录像中没有哪一天有这个时刻的画面。";
+// The clock window, in its English: its button with no volume chosen, when
+// some are listed and when none is.
+inline constexpr const char* ChooseCardVolumeText = "Choose the SD card's drive first: nothing was written.";
+inline constexpr const char* NoCardVolumeText =
+    "No SD card found: insert it, then open this window again. Nothing was written.";
 
 }  // namespace kesto::player::texts

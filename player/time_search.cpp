@@ -1,5 +1,7 @@
 // Moving by recording time: to a date and time, and a minute either way.
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "player/player.h"
 #include "player/texts.h"
@@ -46,15 +48,47 @@ bool Player::GoToTime(recording::StampTime moment) {
   return true;
 }
 
+std::string Player::RecordingEndsText() const {
+  const auto ends = stamps_->Ends();
+  return ends.First ? std::string(texts::RecordingStartsText) + recording::TimeText(*ends.First) + "\n" +
+                          texts::RecordingEndsText + recording::TimeText(*ends.Last)
+                    : texts::NoStampsText;
+}
+
 void Player::GoToGivenTime(recording::StampTime moment) {
   if (!GuardLoaded() || GoToTime(moment)) return;
   // No index: the search was cancelled, which needs no answer.
   if (stamps_ == nullptr) return;
-  const auto ends = stamps_->Ends();
-  const std::string details = ends.First ? std::string(texts::RecordingStartsText) + recording::TimeText(*ends.First) +
-                                               "\n" + texts::RecordingEndsText + recording::TimeText(*ends.Last)
-                                         : texts::NoStampsText;
-  window_.ShowMessage(texts::NoFrameAtTimeText, MessageIcon::None, details);
+  window_.ShowMessage(texts::NoFrameAtTimeText, MessageIcon::None, RecordingEndsText());
+}
+
+void Player::GoToTimeOfDay(recording::TimeOfDay time) {
+  if (!GuardLoaded()) return;
+  const recording::StampIndex* stamps = StampsNow();
+  if (stamps == nullptr) return;
+  std::vector<recording::StampIndex::Day> days;
+  for (const auto& day : stamps->Days()) {
+    const recording::StampTime from = day.Date + time.Start;
+    if (day.Earliest <= from + time.Length - std::chrono::seconds(1) && day.Latest >= from) days.push_back(day);
+  }
+  if (days.empty()) {
+    window_.ShowMessage(texts::NoDayAtTimeText, MessageIcon::None, RecordingEndsText());
+    return;
+  }
+  // The same time again: the next day that has it, round to the first.
+  auto chosen = days.begin();
+  if (timeOfDay_ && timeOfDay_->first == time) {
+    chosen = std::find_if(days.begin(), days.end(), [this](const auto& day) { return day.Date > timeOfDay_->second; });
+    if (chosen == days.end()) chosen = days.begin();
+  }
+  const auto frame = stamps->FirstAtOrAfter(std::max(chosen->Date + time.Start, chosen->Earliest));
+  if (!frame) return;
+  timeOfDay_ = {time, chosen->Date};
+  GoToFrame(*frame);
+  const auto shown = stamps->StampOf(*frame);
+  window_.ShowStatus(texts::Filled(texts::TimeOfDayDayText,
+                                   {shown ? recording::TimeText(*shown) : texts::NoTimeText,
+                                    std::to_string(chosen - days.begin() + 1), std::to_string(days.size())}));
 }
 
 void Player::StepMinute(int direction) {

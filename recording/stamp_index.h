@@ -4,6 +4,7 @@
 // 131,072 frames read cold, the walk takes seconds.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -26,6 +27,14 @@ class StampIndex {
   std::optional<std::int32_t> FirstAtOrAfter(StampTime moment) const;
   // The stamps the recording starts and ends with, as FindStampEnds.
   StampEnds Ends() const;
+
+  // Each calendar day some frame is stamped on, in date order, with the
+  // earliest and the latest stamp of that day.
+  struct Day {
+    std::chrono::sys_days Date;
+    StampTime Earliest, Latest;
+  };
+  std::vector<Day> Days() const;
 
  private:
   static constexpr std::int64_t Missing = INT64_MIN;

@@ -82,6 +82,24 @@ std::optional<StampTime> ParseTimeText(std::string_view text) {
                   static_cast<unsigned>(fields[5]));
 }
 
+std::optional<TimeOfDay> ParseTimeOfDayText(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon != 1 && colon != 2) return std::nullopt;
+  int hour = 0, minute = 0, second = 0;
+  if (!ReadDigits(text, 0, colon, hour) || text.size() < colon + 3 || !ReadDigits(text, colon + 1, 2, minute)) {
+    return std::nullopt;
+  }
+  std::size_t at = colon + 3;
+  const bool seconds = at < text.size();
+  if (seconds && (text[at] != ':' || text.size() != at + 3 || !ReadDigits(text, at + 1, 2, second))) {
+    return std::nullopt;
+  }
+  if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  using namespace std::chrono;
+  return TimeOfDay{hours{hour} + minutes{minute} + std::chrono::seconds{second},
+                   std::chrono::seconds{seconds ? 1 : 60}};
+}
+
 std::optional<LocalReading> ReadAsLocalTime(StampTime stamp) {
   using namespace std::chrono;
   const sys_days day = floor<days>(stamp);

@@ -37,6 +37,17 @@ std::string IsoTimeText(StampTime time);
 // at most; the date keeps one mark throughout or none, and so does the time.
 std::optional<StampTime> ParseTimeText(std::string_view text);
 
+// A time of day given alone, "HH:MM:SS" or "HH:MM", the hour in one digit or
+// two ("9:05"): the second after midnight it starts at, and how long it
+// names, a second or the whole minute.
+struct TimeOfDay {
+  std::chrono::seconds Start{0};
+  std::chrono::seconds Length{1};
+
+  bool operator==(const TimeOfDay&) const = default;
+};
+std::optional<TimeOfDay> ParseTimeOfDayText(std::string_view text);
+
 // A stamp read as this computer's local time: the same moment in UTC, and
 // the offset from UTC that applied there (seconds east). The recorder's
 // clock is set from the computer's through the clock file, so its stamps

@@ -46,6 +46,10 @@ constexpr int ClientHeight = 343;
 // The timeline under the client, across its width (the control's own height
 // at the window's font; tests/e2e/player_e2e.sh counts on it).
 constexpr int TimelineHeight = 72;
+// The status line under the timeline, and how long a note stays in it
+// (tests/e2e/player_e2e.sh counts on the height too).
+constexpr int StatusHeight = 20;
+constexpr int StatusNoteMs = 8000;
 // The hover picture beside the timeline.
 constexpr int HoverPictureWidth = 160;
 constexpr int HoverPictureHeight = 120;
@@ -108,6 +112,11 @@ void TForm1::BuildControls() {
   // keeps the fixed client at its top left.
   Timeline1 = new desktop::Timeline(this);
   Timeline1->setObjectName("Timeline1");
+  // Not the main window's own status bar: placed by hand like the timeline,
+  // so the listed client keeps its place.
+  StatusLine = new QStatusBar(this);
+  StatusLine->setObjectName("StatusLine");
+  StatusLine->setSizeGripEnabled(false);
 
   Panel1 = new QFrame(client);
   Panel1->setGeometry(10, 10, 360, 300);
@@ -137,6 +146,8 @@ void TForm1::BuildControls() {
   TrackBar1->SetTickMarks(QSlider::TicksBelow, 1);
 
   Label8 = MakeLabel(client, SpeedLabelText, QRect(376, 312, 51, 20), 16, false, Navy);
+  Label8->setObjectName("Label8");
+  FitText(Label8);  // the system's 16-pixel sans is wider than the box's 51
   TrackBar2 = new desktop::TrackBar(client);
   TrackBar2->setObjectName("TrackBar2");
   TrackBar2->setGeometry(432, 310, 129, 27);
@@ -248,9 +259,11 @@ void TForm1::FormCreate() {
   BitBtn2->setText(Q(MainText(TextKey::PlayText)));
   Label7->setText(Q(MainText(TextKey::TotalFramesText)));
   Label9->setText(Q(MainText(TextKey::GoToText)));
+  FitText(Label7);
+  FitText(Label9);
   MaskEdit1->SetText(JumpStartText);  // already its text: notifies nothing
 
-  setFixedSize(ClientWidth, ClientHeight + TimelineHeight + menuBar()->sizeHint().height());
+  setFixedSize(ClientWidth, ClientHeight + TimelineHeight + StatusHeight + menuBar()->sizeHint().height());
   move(549, 237);
 }
 
@@ -364,7 +377,13 @@ bool TForm1::ScanningActivity() const { return activityRunner_->Running(); }
 
 void TForm1::FindActivity(const std::string& path) {
   activityRunner_->disconnect(this);
-  connect(activityRunner_, &ActivityRunner::scored, this, &TForm1::ActivityScored);
+  // N and Shift+N answer from what the scan has found so far, for the
+  // region it began with.
+  connect(activityRunner_, &ActivityRunner::scored, this,
+          [this, path, region = player_.Region()](const std::vector<jobs::FrameScore>& scores) {
+            player_.AddScannedScores(scores, region, path);
+            ActivityScored(scores);
+          });
   connect(activityRunner_, &ActivityRunner::finished, this,
           [this, path](std::shared_ptr<const jobs::ActivityScan> scan) { ActivityFound(std::move(scan), path); });
   activityRunner_->Start(path, player_.Region());
@@ -436,6 +455,14 @@ void TForm1::RunBeside(const std::string& label, const std::function<void(const 
 }
 
 void TForm1::PumpWait(int ms) { desktop::PumpWait(ms); }
+
+void TForm1::ShowStatus(const std::string& text) {
+  if (text.empty()) {
+    StatusLine->clearMessage();
+  } else {
+    StatusLine->showMessage(Q(text), StatusNoteMs);
+  }
+}
 
 bool TForm1::OpenFolderInBrowser(const std::string& folder) {
   return QDesktopServices::openUrl(desktop::LocalFileUrl(folder));
@@ -630,7 +657,11 @@ void TForm1::GoToTimeClick() {
   const auto shown = player_.CurrentStamp();
   GoToTimeDialog dialog(shown ? *shown : ToStamp(QDateTime::currentDateTime()), this);
   if (dialog.exec() != QDialog::Accepted) return;
-  if (const auto chosen = dialog.Chosen()) player_.GoToGivenTime(*chosen);
+  if (const auto chosen = dialog.Chosen()) {
+    player_.GoToGivenTime(*chosen);
+  } else if (const auto time = dialog.ChosenTimeOfDay()) {
+    player_.GoToTimeOfDay(*time);
+  }
 }
 
 void TForm1::Form1OnClose() {
@@ -708,6 +739,7 @@ void TForm1::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   // Under the client, wherever the menu bar's height puts it.
   Timeline1->setGeometry(0, centralWidget()->geometry().bottom() + 1, ClientWidth, TimelineHeight);
+  StatusLine->setGeometry(0, Timeline1->geometry().bottom() + 1, ClientWidth, StatusHeight);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QStatusBar>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -66,6 +67,8 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   // Over the picture area until a recording is open: how to open one.
   QLabel* NothingOpenHint = nullptr;
   QLabel* StampNote = nullptr;  // beside the menus while a recording's stamps are read
+  // Under the timeline: short notes of what a key found (ShowStatus).
+  QStatusBar* StatusLine = nullptr;
   QMenu* N2 = nullptr;
   QAction* N8 = nullptr;
   QAction* N9 = nullptr;
@@ -111,6 +114,7 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   void ShowZoom(const std::string& path, bool shown, const std::string& unavailableText) override;
   void RunBeside(const std::string& label, const std::function<void(const jobs::JobControl&)>& work) override;
   void RecordingOpened(const std::string& path) override;
+  void ShowStatus(const std::string& text) override;
 
  public slots:
   void N8Click();
@@ -137,7 +141,7 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   // Whether the stamps of the recording just opened are still being read.
   bool ReadingStamps() const { return readingStamps_; }
   // Whether the activity of the recording just opened is still being found.
-  bool ScanningActivity() const;
+  bool ScanningActivity() const override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -2,7 +2,6 @@
 // written to the volume chosen.
 #include "ui/Unit2.h"
 
-#include <QDir>
 #include <QFontMetrics>
 #include <QLocale>
 
@@ -82,7 +81,7 @@ void TForm2::FillDriverList() {
   DriverList->clear();
   for (const auto& volume : volumes) DriverList->addItem(volume.RootPath);
   const int kept = chosen.isEmpty() ? -1 : DriverList->findText(chosen);
-  DriverList->setCurrentIndex(kept >= 0 ? kept : desktop::PreferredVolume(volumes, QDir::currentPath()));
+  DriverList->setCurrentIndex(kept >= 0 ? kept : desktop::PreferredVolume(volumes));
 }
 
 QString TForm2::ClockLabelText(const QDateTime& when, const QLocale& locale) {
@@ -120,20 +119,24 @@ void TForm2::Button1Click() {
       {now.date().year(), now.date().month(), now.date().day(), now.time().hour(), now.time().minute(),
        now.time().second()});
   const QString root = DriverList->currentText();
+  const QString caption = Q(ClockText(TextKey::ClockTitleText));
+  if (root.isEmpty()) {
+    // Nothing is written until the user has chosen where.
+    desktop::ShowMessageBox(this, QString::fromUtf8(DriverList->count() == 0 ? NoCardVolumeText : ChooseCardVolumeText),
+                            caption, desktop::MessageIcon::Error);
+    return;
+  }
   // The root as listed ends in its separator ("/", "e:\") or names a
   // mount folder ("/media/user/CARD").
   QString path = root.endsWith('/') || root.endsWith('\\') ? root : root + '/';
   path += clocksync::ClockFileName;
-  const QString caption = Q(ClockText(TextKey::ClockTitleText));
-  const os::Status written = root.isEmpty() ? os::Status(os::Failure{"no volume chosen"})
-                                                  : clocksync::WriteClockFile(path.toStdString(), record);
+  const os::Status written = clocksync::WriteClockFile(path.toStdString(), record);
   if (written.Ok()) {
     desktop::ShowMessageBox(this, Q(ClockText(TextKey::SyncToText)) + path + Q(ClockText(TextKey::InsertCardText)),
                              caption, desktop::MessageIcon::None);
   } else {
-    const QString where = root.isEmpty() ? QString() : path + '\n';
     desktop::ShowMessageBox(this, Q(ClockText(TextKey::CreateFailText)), caption, desktop::MessageIcon::Error,
-                             where + Q(written.Error()));
+                             path + '\n' + Q(written.Error()));
   }
 }
 

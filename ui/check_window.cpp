@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QShortcut>
 #include <algorithm>
 
 #include "jobs/verify_job.h"
@@ -51,6 +52,16 @@ CheckWindow::CheckWindow(const std::string& path, ShowFrame showFrame, QWidget* 
   Table->verticalHeader()->setVisible(false);
   Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  // The details wrap in the room the other columns leave: nothing needs a
+  // sideways scroll.
+  Table->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+  Table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Table->setWordWrap(true);
+  Table->setTextElideMode(Qt::ElideNone);
+  // Closed from the keyboard as dialogs are.
+  for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+    connect(new QShortcut(key, this), &QShortcut::activated, this, &QWidget::close);
+  }
 
   // Fixed places, like the program's other windows.
   Recording->setGeometry(10, 6, 540, 22);
@@ -157,7 +168,8 @@ void CheckWindow::Show() {
     Table->setItem(row, 2, new QTableWidgetItem(U(player::texts::CheckKindTexts[r.What])));
     Table->setItem(row, 3, new QTableWidgetItem(U(r.Detail)));
   }
-  Table->resizeColumnsToContents();
+  for (int column = 0; column < 3; ++column) Table->resizeColumnToContents(column);
+  Table->resizeRowsToContents();
 }
 
 }  // namespace kesto::ui

@@ -19,6 +19,7 @@ const char* const Forms[] = {"mkv", "mp4", "avi"};
 
 // Beyond a usual camera's rate; a time-lapse wants far less.
 constexpr int MostFramesPerSecond = 60;
+constexpr int RateTextRoom = 2 * 2 + 2;
 
 QSpinBox* FrameBox(std::int32_t value, std::int32_t lastFrame, QWidget* parent) {
   auto* box = new QSpinBox(parent);
@@ -41,6 +42,10 @@ ExportDialog::ExportDialog(std::int32_t first, std::int32_t last, std::int32_t l
   Rate->setRange(0, MostFramesPerSecond);
   Rate->setSpecialValueText(U(player::texts::ExportRateStampsText));
   Rate->setValue(0);
+  // Qt sizes a spin box for its words with no room for its line edit's own
+  // margins (2 pixels a side) and cursor, which scroll the first letter out
+  // of sight: the box gets that room too.
+  Rate->setMinimumWidth(Rate->sizeHint().width() + RateTextRoom);
   TimeTrack = new QCheckBox(this);
   TimeTrack->setChecked(true);
   H264 = new QCheckBox(this);

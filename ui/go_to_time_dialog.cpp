@@ -1,6 +1,7 @@
 #include "ui/go_to_time_dialog.h"
 
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <chrono>
@@ -31,9 +32,15 @@ GoToTimeDialog::GoToTimeDialog(recording::StampTime preset, QWidget* parent) : Q
   Ok = buttons->button(QDialogButtonBox::Ok);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  connect(Editor, &QLineEdit::textChanged, this, [this] { Ok->setEnabled(Chosen().has_value()); });
+  connect(Editor, &QLineEdit::textChanged, this,
+          [this] { Ok->setEnabled(Chosen().has_value() || ChosenTimeOfDay().has_value()); });
+  Format = new QLabel(QString::fromUtf8(player::texts::GoToTimeFormatText), this);
+  Format->setTextFormat(Qt::PlainText);
+  auto* line = new QHBoxLayout;
+  line->addWidget(Editor);
+  line->addWidget(Format);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(Editor);
+  layout->addLayout(line);
   layout->addWidget(buttons);
 }
 
@@ -46,6 +53,10 @@ void GoToTimeDialog::showEvent(QShowEvent* event) {
 std::optional<recording::StampTime> GoToTimeDialog::Chosen() const {
   // Spaces around a pasted time are not part of it.
   return recording::ParseTimeText(Editor->text().trimmed().toStdString());
+}
+
+std::optional<recording::TimeOfDay> GoToTimeDialog::ChosenTimeOfDay() const {
+  return recording::ParseTimeOfDayText(Editor->text().trimmed().toStdString());
 }
 
 }  // namespace kesto::ui

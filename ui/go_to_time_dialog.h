@@ -1,12 +1,14 @@
 // The "转到时间" dialog: one line holding a date and time, preset and
-// selected, so that typing replaces it and Enter accepts. It takes the
-// fourteen digits alone or written with the usual marks ("2025-01-01
-// 00:05:00", "2025/01/01T00:05:00"), read by the same parser as kesto-tag's
-// times; OK is offered only while the line holds a real date and time.
+// selected, so that typing replaces it and Enter accepts, and the formats it
+// takes beside it. It takes the fourteen digits alone or written with the
+// usual marks ("2025-01-01 00:05:00", "2025/01/01T00:05:00"), read by the
+// same parser as kesto-tag's times, or a time of day alone ("14:30:00",
+// "14:30"); OK is offered only while the line holds one of them.
 #pragma once
 
 #include <QDateTime>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <optional>
@@ -23,8 +25,11 @@ class GoToTimeDialog : public QDialog {
 
   // The time the line holds; nothing while it names none.
   std::optional<recording::StampTime> Chosen() const;
+  // The time of day the line holds alone; nothing while it holds none.
+  std::optional<recording::TimeOfDay> ChosenTimeOfDay() const;
 
   QLineEdit* Editor = nullptr;
+  QLabel* Format = nullptr;  // the formats taken, beside the line
   QPushButton* Ok = nullptr;
 
  protected:

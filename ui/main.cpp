@@ -1,20 +1,31 @@
 // kesto-player [PATH]: the window program. With a PATH it opens that
-// recording as the Open command does once its dialog is answered.
+// recording as the Open command does once its dialog is answered; --help
+// and --version answer on standard output without a window.
 #include <QDir>
 #include <QStandardPaths>
 #include <csignal>
 #include <exception>
+#include <iostream>
 #include <optional>
 
 #include "desktop/application.h"
 #include "desktop/file_names.h"
+#include "os/console.h"
 #include "os/private_temp_dir.h"
 #include "desktop/quit_signals.h"
 #include "player/snapshot_folder.h"
+#include "ui/command_line.h"
 #include "ui/program_windows.h"
 
 int main(int argc, char** argv) {
   using namespace kesto;
+  // --help, --version and a wrong command line need no window, nor a display.
+  if (const auto answer = ui::AnswerCommandLine(argc, argv)) {
+    os::UseStartingConsole();
+    std::cout << answer->Out << std::flush;
+    std::cerr << answer->Err << std::flush;
+    return answer->Status;
+  }
   // Until the quit action is in place, a signal to end waits for it rather
   // than killing the program and leaving its private folder behind.
   os::HoldQuitSignals();

@@ -2,6 +2,7 @@
 #include "ui/painting.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPalette>
 #include <QWidget>
 
@@ -25,6 +26,17 @@ void Paint(QWidget* widget, QColor text, std::optional<QColor> background) {
     widget->setAutoFillBackground(true);
   }
   widget->setPalette(palette);
+}
+
+void FitText(QLabel* label) {
+  QFont font = label->font();
+  const int room = label->contentsRect().width() - 2 * label->margin();
+  const auto fits = [&] { return QFontMetrics(font).horizontalAdvance(label->text()) <= room; };
+  for (double spacing = 0; spacing >= -1 && !fits(); spacing -= 0.25) {
+    font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+  }
+  while (!fits() && font.pixelSize() > 8) font.setPixelSize(font.pixelSize() - 1);
+  label->setFont(font);
 }
 
 }  // namespace kesto::ui

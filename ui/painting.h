@@ -41,4 +41,9 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, QRect place, int pixels,
   return label;
 }
 
+// Makes a label's text fit its box on one line where its font is a little
+// too wide for it: the letters close up by up to a pixel each first, then
+// the font shrinks a pixel at a time. A text that fits is left as it is.
+void FitText(QLabel* label);
+
 }  // namespace kesto::ui

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <string>
 
 #include "desktop/jump_box.h"
 #include "desktop/message_box.h"
@@ -155,14 +156,52 @@ TEST_F(JumpBoxTest, LeavingWithAnEmptyPlaceAfterAnEditIsRefused) {
   EXPECT_EQ(boxes_.Records().size(), 1u);
 }
 
-TEST_F(JumpBoxTest, EnterWithAnEmptyPlaceAfterAnEditIsRefused) {
-  QTest::keyClick(box_, Qt::Key_Delete);
+TEST_F(JumpBoxTest, EnterWithAGapBetweenDigitsAfterAnEditIsRefused) {
+  box_->setCursorPosition(1);
+  QTest::keyClick(box_, Qt::Key_Delete);  // "0_00000"
   QTest::keyClick(box_, Qt::Key_Return);
   ASSERT_EQ(boxes_.Records().size(), 1u);
   EXPECT_EQ(boxes_.Records()[0], InvalidInputBox);
+  EXPECT_TRUE(box_->hasFocus());
   QTest::keyClick(box_, Qt::Key_5);  // completes the places again
   QTest::keyClick(box_, Qt::Key_Return);
   EXPECT_EQ(boxes_.Records().size(), 1u);
+}
+
+TEST_F(JumpBoxTest, EnterTakesAShorterNumberTypedFromTheLeft) {
+  const struct {
+    const char* typed;  // over the whole box selected, then Enter
+    const char* places;  // what the box holds after Enter
+    bool refused;
+  } cases[] = {
+      {"123", "____123", false},  {"5", "______5", false},       {"000042", "_000042", false},
+      {"", "_______", true},      {"1234567", "1234567", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    boxes_.Clear();
+    box_->SetText(QStringLiteral("0000000"));
+    box_->setFocus(Qt::OtherFocusReason);
+    box_->selectAll();
+    if (*c.typed == '\0') {
+      QTest::keyClick(box_, Qt::Key_Delete);
+    } else {
+      QTest::keyClicks(box_, QString::fromLatin1(c.typed));
+    }
+    seen_.clear();
+    QTest::keyClick(box_, Qt::Key_Return);
+    EXPECT_EQ(box_->Text(), QString::fromLatin1(c.places));
+    EXPECT_EQ(boxes_.Records().size(), c.refused ? 1u : 0u);
+    if (c.refused) {
+      QTest::keyClick(box_, Qt::Key_Escape);
+      continue;
+    }
+    // One notification, with the number in place; the window has the keys again.
+    const bool moved = std::string(c.typed).size() < 7;
+    EXPECT_EQ(seen_, moved ? QStringList{QString::fromLatin1(c.places)} : QStringList{});
+    EXPECT_EQ(box_->Number(), JumpBoxNumber(QString::fromLatin1(c.places)));
+    EXPECT_FALSE(box_->hasFocus());
+  }
 }
 
 TEST_F(JumpBoxTest, EmptyPlacesSetByTheProgramMayBeLeft) {

@@ -26,8 +26,8 @@ close_bin=$3
 out=$4
 
 # Where the main window's controls lie in its client area (below the menu).
-# The timeline lies under the client, across the window.
-readonly client_width=571 client_height=343 timeline_height=72
+# The timeline lies under the client, across the window, the status line under it.
+readonly client_width=571 client_height=343 timeline_height=72 status_height=20
 readonly picture_x=12 picture_y=14          # Image1 at 2,4 inside Panel1 at 10,10
 readonly picture_w=352 picture_h=288
 readonly step_back_x=400 step_back_y=58     # centre of "-1" (376,42 49x33)
@@ -367,7 +367,7 @@ eval "$(xdotool getwindowgeometry --shell "$main")"
 main_x=$X main_y=$Y
 say "main window $main at $X,$Y, ${WIDTH}x$HEIGHT"
 [ "$WIDTH" -eq "$client_width" ] || fail "main window is $WIDTH pixels wide, not $client_width"
-menu_h=$((HEIGHT - client_height - timeline_height))
+menu_h=$((HEIGHT - client_height - timeline_height - status_height))
 if [ "$menu_h" -le 8 ] || [ "$menu_h" -ge 60 ]; then
   fail "main window is $HEIGHT pixels high: no room for a menu bar above a $client_height-pixel client area and the timeline"
 fi

@@ -27,8 +27,8 @@ out=$3
 export WINEPREFIX WINEDEBUG=-all
 
 # The main window's client area and the picture in it, below the menu bar,
-# as on Linux; the timeline under the client.
-readonly client_width=571 client_height=343 timeline_height=72
+# as on Linux; the timeline under the client, the status line under it.
+readonly client_width=571 client_height=343 timeline_height=72 status_height=20
 readonly picture_x=12 picture_y=14 picture_w=352 picture_h=288
 readonly jump_x=472 jump_y=136 jump_w=81 jump_h=28  # the jump box, in the client
 readonly express_x=68 express_y=112  # centre of the clock window's button
@@ -125,7 +125,7 @@ eval "$(xdotool getwindowgeometry --shell "$main")"
 main_x=$X main_y=$Y
 say "main window at $X,$Y, ${WIDTH}x$HEIGHT"
 [ "$WIDTH" -eq "$client_width" ] || fail "the main window is $WIDTH pixels wide, not $client_width"
-menu_h=$((HEIGHT - client_height - timeline_height))
+menu_h=$((HEIGHT - client_height - timeline_height - status_height))
 [ "$menu_h" -gt 8 ] && [ "$menu_h" -lt 60 ] || fail "the main window is $HEIGHT pixels high: no menu bar above the client"
 
 # shows N NAME: the picture area shows frame N within the tolerance; the

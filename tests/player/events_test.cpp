@@ -72,6 +72,72 @@ TEST_F(EventsTest, NAndShiftNGoToTheStartOfTheNextAndThePreviousEventAndStayAtTh
   EXPECT_TRUE(window_.messages.empty());
 }
 
+TEST_F(EventsTest, AtEitherEndTheStatusLineSaysThereIsNoFurtherEvent) {
+  OpenWithEvents();
+  player_.GoToFrame(20);
+  player_.NextEvent();
+  player_.GoToFrame(3);
+  player_.PreviousEvent();
+  player_.NextEvent();
+  EXPECT_EQ(window_.statuses, (std::vector<std::string>{"后面没有活动事件了", "前面没有活动事件了", "第 2 个活动事件，共 3 个"}));
+  EXPECT_EQ(player_.Context().CurrentFrame, 12);
+  EXPECT_TRUE(window_.messages.empty());
+}
+
+TEST_F(EventsTest, DuringTheFirstScanNAnswersFromTheEventsFoundSoFar) {
+  folder = WriteGoodRecording(25);
+  Open(folder);
+  const std::string path = folder + "record_0.tag";
+  window_.scanning = true;
+  player_.NextEvent();  // nothing found yet
+  // The scan has got to frame 15: the events starting at 3 and 12.
+  const auto scores = jobs::ScoresIn(Scan({3, 4, 5, 12, 13, 14, 20, 21})->Track, std::nullopt);
+  player_.AddScannedScores({scores.begin(), scores.begin() + 16}, std::nullopt, path);
+  player_.NextEvent();
+  player_.NextEvent();
+  player_.NextEvent();  // 20 is not found yet
+  // Scores of another recording, or told for another region, are not taken.
+  player_.AddScannedScores({scores.begin() + 16, scores.end()}, std::nullopt, root_ + "other/record_0.tag");
+  player_.AddScannedScores({scores.begin() + 16, scores.end()}, jobs::PictureRegion{0, 0, 16, 8}, path);
+  player_.NextEvent();
+  EXPECT_EQ(player_.Context().CurrentFrame, 12);
+  EXPECT_EQ(window_.statuses, (std::vector<std::string>{
+                                  "仍在查找活动：目前找到的 0 个事件中，后面没有了",
+                                  "第 1 个活动事件；仍在查找活动，目前找到 2 个",
+                                  "第 2 个活动事件；仍在查找活动，目前找到 2 个",
+                                  "仍在查找活动：目前找到的 2 个事件中，后面没有了",
+                                  "仍在查找活动：目前找到的 2 个事件中，后面没有了",
+                              }));
+
+  // Once the whole scan has come, its events answer.
+  window_.scanning = false;
+  player_.UseActivity(Scan({3, 4, 5, 12, 13, 14, 20, 21}), path);
+  player_.NextEvent();
+  EXPECT_EQ(player_.Context().CurrentFrame, 20);
+  EXPECT_EQ(window_.statuses.back(), "第 3 个活动事件，共 3 个");
+
+  // A region drawn during a scan drops what was found for the former one.
+  Open(folder);
+  window_.scanning = true;
+  player_.AddScannedScores(scores, std::nullopt, path);
+  player_.SetRegion(jobs::PictureRegion{0, 0, 16, 8});
+  player_.NextEvent();
+  EXPECT_EQ(player_.Context().CurrentFrame, 0);
+  EXPECT_EQ(window_.statuses.back(), "仍在查找活动：目前找到的 0 个事件中，后面没有了");
+}
+
+TEST_F(EventsTest, EventsJoinedFromScoresAreTheKeptTracksEvents) {
+  // Fed one score at a time, as a running scan tells them, the joiner
+  // finds what the finished scan's track gives.
+  const auto scan = Scan({1, 2, 4, 5, 9, 12, 13, 24});
+  jobs::EventJoiner joiner;
+  for (const auto& score : jobs::ScoresIn(scan->Track, std::nullopt)) joiner.Add(score);
+  const auto kept = jobs::EventsIn(scan->Track, std::nullopt);
+  ASSERT_TRUE(kept.Ok());
+  EXPECT_EQ(joiner.Events(), *kept);
+  EXPECT_EQ(kept->size(), 4u);  // 1-5 (a 2 s pause joins), 9, 12-13, 24
+}
+
 TEST_F(EventsTest, TheEventsFollowTheRegionAndAnotherRecordingClearsThem) {
   OpenWithEvents();
   player_.SetRegion(jobs::PictureRegion{200, 200, 60, 60});  // away from the changed cells

@@ -68,6 +68,9 @@ class FakeWindow : public PlayerWindow {
   std::vector<std::string> besideRuns;  // the labels of the work run beside the window
   std::atomic<bool> cancelBeside{false};
 
+  std::vector<std::string> statuses;  // every note of the status line, in order
+  bool scanning = false;               // the activity scan still goes on
+
   std::int64_t clockMs = 0;
   std::vector<int> waits;
   // Called at the start of every wait, with the wait's index.
@@ -186,6 +189,8 @@ class FakeWindow : public PlayerWindow {
     control.Cancel = &cancelBeside;
     work(control);
   }
+  void ShowStatus(const std::string& text) override { statuses.push_back(text); }
+  bool ScanningActivity() const override { return scanning; }
   void ShowZoom(const std::string& path, bool shown, const std::string& text) override {
     zoomed.push_back(shown ? path : "(" + text + ")");
   }

@@ -58,6 +58,53 @@ TEST_F(TimeSearchTest, AGivenTimeAfterEveryFrameIsAnsweredWithWhatTheRecordingHo
   EXPECT_EQ(player_.Context().CurrentFrame, 0);
 }
 
+TEST_F(TimeSearchTest, ATimeOfDayAloneGoesToEachDayThatHasItInTurn) {
+  // Day 1 from 09:00 to 15:00, day 2 from 08:00 to 10:00, day 3 from
+  // 14:30:05 to 16:00.
+  const auto stamped = [](std::vector<writer::SlotStamp> stamps) {
+    auto slots = kesto::testing::SlotsStampedAt(std::vector<int>(stamps.size(), 0));
+    for (std::size_t n = 0; n < slots.size(); ++n) slots[n].Stamp = stamps[n];
+    return slots;
+  };
+  Open(WriteRecording(stamped({{10, 4, 1, 9, 0, 0}, {10, 4, 1, 15, 0, 0}, {10, 4, 2, 8, 0, 0}, {10, 4, 2, 10, 0, 0},
+                               {10, 4, 3, 14, 30, 5}, {10, 4, 3, 16, 0, 0}})));
+  const auto time = [](const char* text) { return *recording::ParseTimeOfDayText(text); };
+  const struct {
+    const char* given;
+    int frame;
+    const char* status;
+  } steps[] = {
+      {"09:30:00", 1, "2010-04-01 15:00:00：有此时刻的第 1 天，共 2 天（再转到同一时刻即去下一天）"},
+      {"09:30:00", 3, "2010-04-02 10:00:00：有此时刻的第 2 天，共 2 天（再转到同一时刻即去下一天）"},
+      {"9:30:00", 1, "2010-04-01 15:00:00：有此时刻的第 1 天，共 2 天（再转到同一时刻即去下一天）"},  // round again
+      {"14:30", 1, "2010-04-01 15:00:00：有此时刻的第 1 天，共 2 天（再转到同一时刻即去下一天）"},  // another time starts over
+      {"14:30", 4, "2010-04-03 14:30:05：有此时刻的第 2 天，共 2 天（再转到同一时刻即去下一天）"},  // the minute reaches 14:30:05
+      {"14:30:00", 1, "2010-04-01 15:00:00：有此时刻的第 1 天，共 1 天（再转到同一时刻即去下一天）"},
+      {"14:30:00", 1, "2010-04-01 15:00:00：有此时刻的第 1 天，共 1 天（再转到同一时刻即去下一天）"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.given);
+    player_.GoToTimeOfDay(time(step.given));
+    EXPECT_EQ(player_.Context().CurrentFrame, step.frame);
+    ASSERT_FALSE(window_.statuses.empty());
+    EXPECT_EQ(window_.statuses.back(), step.status);
+  }
+  EXPECT_TRUE(window_.messages.empty());
+
+  // A time no day has: the box says so, the frame stays.
+  player_.GoToTimeOfDay(time("20:00"));
+  EXPECT_EQ(player_.Context().CurrentFrame, 1);
+  ASSERT_EQ(window_.messages.size(), 1u);
+  EXPECT_EQ(window_.messages[0].Text, "录像中没有哪一天有这个时刻的画面。");
+  EXPECT_EQ(window_.messages[0].Details, "录像开始：2010-04-01 09:00:00\n录像结束：2010-04-03 16:00:00");
+  EXPECT_EQ(window_.besideRuns.size(), 1u);  // the stamps were read once
+
+  // Another recording forgets the day gone to.
+  Open(WriteRecording(stamped({{10, 4, 1, 9, 0, 0}, {10, 4, 2, 9, 0, 0}}), "two-days"));
+  player_.GoToTimeOfDay(time("09:00"));
+  EXPECT_EQ(player_.Context().CurrentFrame, 0);
+}
+
 TEST_F(TimeSearchTest, AMinuteEitherWayFromTheShownFrame) {
   Open(WriteRecording(kesto::testing::SlotsStampedAt({0, 30, 90, 150, 155, 400})));
   player_.StepMinute(+1);  // at or after 60 s

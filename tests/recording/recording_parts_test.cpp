@@ -92,6 +92,27 @@ TEST(StampTime, ReadsTheFourteenDigitsWithOrWithoutMarks) {
   EXPECT_TRUE(ParseTimeText("1999-01-01 00:00:00"));
 }
 
+TEST(StampTime, ReadsATimeOfDayAlone) {
+  using std::chrono::hours, std::chrono::minutes;
+  const struct {
+    const char* Text;
+    std::optional<TimeOfDay> Read;
+  } cases[] = {
+      {"14:30:05", TimeOfDay{hours(14) + minutes(30) + seconds(5), seconds(1)}},
+      {"14:30", TimeOfDay{hours(14) + minutes(30), seconds(60)}},
+      {"9:05", TimeOfDay{hours(9) + minutes(5), seconds(60)}},
+      {"09:05:00", TimeOfDay{hours(9) + minutes(5), seconds(1)}},
+      {"00:00:00", TimeOfDay{seconds(0), seconds(1)}},
+      {"23:59:59", TimeOfDay{hours(23) + minutes(59) + seconds(59), seconds(1)}},
+      {"24:00", std::nullopt},     {"12:60", std::nullopt},     {"12:30:60", std::nullopt},
+      {"123:00", std::nullopt},    {"12:3", std::nullopt},      {"12:30:5", std::nullopt},
+      {"1230", std::nullopt},      {"12:30:", std::nullopt},    {"12-30", std::nullopt},
+      {"", std::nullopt},          {":30", std::nullopt},       {"12:30:00:00", std::nullopt},
+      {" 12:30", std::nullopt},    {"2024-12-31 12:30", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseTimeOfDayText(c.Text), c.Read) << '"' << c.Text << '"';
+}
+
 TEST(StampTime, DurationsForPeople) {
   EXPECT_EQ(DurationText(0), "0 s");
   EXPECT_EQ(DurationText(65), "1 min 05 s");

@@ -13,6 +13,7 @@
 #include "tests/support/shell_output.h"
 #include "tests/support/still_scene.h"
 #include "tests/ui/window_fixture.h"
+#include "ui/activity_runner.h"
 #include "ui/export_dialog.h"
 #include "video/video_writer.h"
 
@@ -61,8 +62,10 @@ TEST_F(ActivityWindowTest, NAndShiftNLandOnEachEventsFirstFrameAndKSwitchesSkipp
     Key(Qt::Key_N);
     EXPECT_EQ(FrameText(), std::to_string(event.FirstFrame));
   }
-  Key(Qt::Key_N);  // past the last event: stays
+  EXPECT_EQ(form1_->StatusLine->currentMessage(), "第 2 个活动事件，共 2 个");
+  Key(Qt::Key_N);  // past the last event: stays, and the status line says so
   EXPECT_EQ(FrameText(), std::to_string(events[1].FirstFrame));
+  EXPECT_EQ(form1_->StatusLine->currentMessage(), "后面没有活动事件了");
   Key(QKeySequence(Qt::SHIFT | Qt::Key_N));
   EXPECT_EQ(FrameText(), std::to_string(events[0].FirstFrame));
   EXPECT_TRUE(boxes_.Records().empty());
@@ -73,6 +76,39 @@ TEST_F(ActivityWindowTest, NAndShiftNLandOnEachEventsFirstFrameAndKSwitchesSkipp
   EXPECT_TRUE(Player().SkipQuiet());
   Key(Qt::Key_K);
   EXPECT_FALSE(Player().SkipQuiet());
+}
+
+TEST_F(ActivityWindowTest, WhileTheFirstScanRunsNGoesByTheEventsFoundSoFar) {
+  const std::string folder = WriteScene();
+  form1_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form1_));
+  // Opened without a turn of the event loop after it: the scan has begun
+  // and, its end not yet handed over, still runs; no batch of its scores
+  // has come yet.
+  Player().OpenPath(folder + "record_0.tag");
+  ASSERT_TRUE(form1_->ScanningActivity());
+  Key(Qt::Key_N);
+  EXPECT_EQ(FrameText(), "0");
+  EXPECT_EQ(form1_->StatusLine->currentMessage(), "仍在查找活动：目前找到的 0 个事件中，后面没有了");
+
+  // A batch saying frames 30 and 31 changed, as the scan hands it over.
+  ASSERT_TRUE(form1_->ScanningActivity());
+  std::vector<jobs::FrameScore> batch;
+  for (int n = 0; n < 32; ++n) {
+    jobs::FrameScore score;
+    score.Frame = n;
+    score.State = n == 0 ? jobs::FrameActivity::First : jobs::FrameActivity::Compared;
+    score.When = std::chrono::sys_days{std::chrono::year{2010} / 4 / 1} + 9h + std::chrono::seconds(n / 4);
+    score.Active = n >= 30;
+    score.ChangedCells = score.Active ? 10 : 0;
+    batch.push_back(score);
+  }
+  auto* runner = form1_->findChild<ActivityRunner*>();
+  ASSERT_NE(runner, nullptr);
+  emit runner->scored(batch);
+  Key(Qt::Key_N);
+  EXPECT_EQ(FrameText(), "30");
+  EXPECT_EQ(form1_->StatusLine->currentMessage(), "第 1 个活动事件；仍在查找活动，目前找到 1 个");
 }
 
 TEST_F(ActivityWindowTest, AClickOnTheTimelineGoesToTheFirstFrameOfThatSecond) {

@@ -2,6 +2,7 @@
 // leads back to the frames it lists.
 #include <QApplication>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <atomic>
 #include <chrono>
@@ -66,6 +67,16 @@ TEST_F(CheckWindowTest, CountsBreaksAndDamagedFramesAndLeadsBackToThem) {
     }
   }
 
+  // Each detail fits its cell, wrapped where it must: no sideways scroll.
+  EXPECT_EQ(check->Table->horizontalScrollBar()->maximum(), 0);
+  for (int row = 0; row < 5; ++row) {
+    const QRect cell = check->Table->visualRect(check->Table->model()->index(row, 3));
+    const QRect needed = check->Table->fontMetrics().boundingRect(
+        cell.adjusted(4, 0, -4, 0), Qt::TextWordWrap | Qt::TextWrapAnywhere, check->Table->item(row, 3)->text());
+    EXPECT_LE(needed.height(), cell.height()) << row;
+    EXPECT_LE(cell.right(), check->Table->viewport()->width()) << row;
+  }
+
   // Double-clicking a row shows its frame in the main window.
   emit check->Table->cellDoubleClicked(1, 0);
   EXPECT_EQ(Player().Context().CurrentFrame, 8);
@@ -76,6 +87,20 @@ TEST_F(CheckWindowTest, CountsBreaksAndDamagedFramesAndLeadsBackToThem) {
   QTest::mouseClick(check->Strip, Qt::LeftButton, Qt::NoModifier, QPoint(check->Strip->XOf(check->Check().End), 14));
   EXPECT_EQ(Player().Context().CurrentFrame, 7);
   EXPECT_TRUE(boxes_.Records().empty());
+}
+
+TEST_F(CheckWindowTest, EscapeAndCtrlWCloseIt) {
+  Open(WriteBrokenRecording());
+  for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+    SCOPED_TRACE(key.toString().toStdString());
+    CheckWindow* check = RunCheck();
+    ASSERT_NE(check, nullptr);
+    check->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(check));
+    QTest::keySequence(QApplication::focusWidget() ? QApplication::focusWidget() : check, key);
+    EXPECT_FALSE(check->isVisible());
+    EXPECT_TRUE(form1_->isVisible());
+  }
 }
 
 // Another recording opened: the old findings go, so that none of its rows

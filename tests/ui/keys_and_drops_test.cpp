@@ -98,18 +98,18 @@ TEST_F(KeysTest, EnterAndEscapeInTheJumpBoxGiveTheArrowsBackToTheWindow) {
   Press(Qt::Key_Right);
   EXPECT_EQ(Frame(), 5);
 
-  // Enter with an empty place is refused and the box keeps the keys, until
-  // Escape abandons the edit.
+  // Enter with a gap between the digits is refused and the box keeps the
+  // keys, until Escape abandons the edit.
   box->setFocus();
-  box->setCursorPosition(0);
-  Press(Qt::Key_Delete);  // "_000004"
+  box->setCursorPosition(1);
+  Press(Qt::Key_Delete);  // "0_00004"
   Press(Qt::Key_Return);
   ASSERT_EQ(boxes_.Records().size(), 1u);
   EXPECT_TRUE(box->hasFocus());
   Press(Qt::Key_Right);
-  EXPECT_EQ(box->cursorPosition(), 1);
-  EXPECT_EQ(Frame(), 4);
-  Press(Qt::Key_Escape);
+  EXPECT_EQ(box->cursorPosition(), 2);
+  EXPECT_EQ(Frame(), 5);  // the places hold no number
+  Press(Qt::Key_Escape);  // back to "0000004", which jumps there
   EXPECT_EQ(box->Text(), "0000004");
   EXPECT_EQ(QApplication::focusWidget(), form1_);
   Press(Qt::Key_Left);
@@ -122,6 +122,20 @@ TEST_F(KeysTest, EnterAndEscapeInTheJumpBoxGiveTheArrowsBackToTheWindow) {
   Press(Qt::Key_Left);
   EXPECT_EQ(Frame(), 2);
   EXPECT_EQ(boxes_.Records().size(), 1u);
+}
+
+TEST_F(KeysTest, AShorterNumberTypedInTheJumpBoxThenEnterJumpsThere) {
+  Open(WriteRecording(10, 10));
+  auto* box = form1_->MaskEdit1;
+  box->setFocus();
+  box->selectAll();
+  Press(Qt::Key_7);  // "7______": no number yet
+  EXPECT_EQ(Frame(), 0);
+  Press(Qt::Key_Return);
+  EXPECT_EQ(box->Text(), "______7");
+  EXPECT_EQ(Frame(), 7);
+  EXPECT_EQ(QApplication::focusWidget(), form1_);
+  EXPECT_TRUE(boxes_.Records().empty());
 }
 
 TEST_F(KeysTest, SpacePlaysAndAMoveKeyStopsPlaybackFirst) {
@@ -346,7 +360,7 @@ TEST_F(KeysTest, TheOpenDialogStartsWhereRecordingsAre) {
 // was typed into it as a user would type; then Enter, or Escape where OK
 // was not offered.
 struct GoToSeen {
-  QString title, preset;
+  QString title, preset, format;
   bool offered = false;
 };
 
@@ -358,6 +372,7 @@ GoToSeen AnswerGoTo(TForm1* form, const QString& typed) {
                                [&](GoToTimeDialog* dialog) {
                                  seen.title = dialog->windowTitle();
                                  seen.preset = dialog->Editor->text();
+                                 seen.format = dialog->Format->text();
                                  // Typed one key at a time into the editor itself: on an
                                  // X server without a window manager the first dialog's
                                  // focus may lag behind its activation; the end-to-end
@@ -382,6 +397,7 @@ TEST_F(KeysTest, GoToADateAndTimeTypedAsPeopleWriteIt) {
       {"20100401090007", 7},       {"2010-04-01 09:00:07", 7}, {"2010/04/01 09:00:05", 5},
       {"2010-04-01T09:00:06", 6},  {"20100401 090004", 4},     {"2010-04-01 09:00:08x", 8},
       {"2010-04-01 09:00", std::nullopt}, {"2010-04-31 09:00:00", std::nullopt},
+      {"09:00:03", 3},             {"9:00", 0},                {"25:00", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -389,11 +405,15 @@ TEST_F(KeysTest, GoToADateAndTimeTypedAsPeopleWriteIt) {
     const GoToSeen seen = AnswerGoTo(form1_, QString::fromUtf8(c.typed));
     EXPECT_EQ(seen.title, "转到时间");
     EXPECT_EQ(seen.preset, "2010-04-01 09:00:02");  // the frame shown, selected: typing replaces it
+    EXPECT_EQ(seen.format, "格式：2025-01-01 00:05:00，或只写时刻 14:30:00");
     EXPECT_EQ(seen.offered, c.frame.has_value());
     EXPECT_EQ(Frame(), c.frame.value_or(2));
     EXPECT_EQ(FrameText(), std::to_string(c.frame.value_or(2)));
   }
   EXPECT_TRUE(boxes_.Records().empty());
+  // A time of day alone: the status line names the day it was found on.
+  EXPECT_EQ(form1_->StatusLine->currentMessage(),
+            "2010-04-01 09:00:00：有此时刻的第 1 天，共 1 天（再转到同一时刻即去下一天）");
 
   EXPECT_TRUE(AnswerGoTo(form1_, "2010-04-01 10:00:00").offered);  // after the last frame
   EXPECT_EQ(Frame(), 2);

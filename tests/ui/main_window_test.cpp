@@ -52,6 +52,11 @@ TEST_F(MainWindowTest, ControlsStandWhereTheLayoutPutsThem) {
   };
   for (const auto& c : cases) EXPECT_EQ(c.control->geometry(), c.place) << c.control->objectName().toStdString();
   EXPECT_EQ(form1_->centralWidget()->size(), QSize(571, 343));
+  // Under the client the timeline, then the status line, at the window's foot.
+  const QRect client = form1_->centralWidget()->geometry();
+  EXPECT_EQ(form1_->Timeline1->geometry(), QRect(0, client.bottom() + 1, 571, 72));
+  EXPECT_EQ(form1_->StatusLine->geometry(), QRect(0, client.bottom() + 73, 571, 20));
+  EXPECT_EQ(form1_->StatusLine->geometry().bottom() + 1, form1_->height());
   EXPECT_FALSE(form1_->windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_EQ(form1_->minimumSize(), form1_->maximumSize());  // not resizable
 }
@@ -464,22 +469,31 @@ TEST_F(MainWindowTest, ClockSyncListsReadOnlyCardsWithoutChoosingThem) {
   form1_->N4->trigger();
   ASSERT_EQ(form2_->DriverList->count(), 2);
   EXPECT_EQ(form2_->DriverList->itemText(0), Q(root_ + "locked-card"));
-  EXPECT_EQ(form2_->DriverList->currentText(), Q(root_ + "disk"));
+  // No writable card: nothing is chosen for the user, and the button
+  // writes nowhere until they choose.
+  EXPECT_EQ(form2_->DriverList->currentIndex(), -1);
+  QTest::mouseClick(form2_->Button1, Qt::LeftButton);
+  ASSERT_EQ(boxes_.Records().size(), 1u);
+  EXPECT_EQ(boxes_.Records()[0].text, "Choose the SD card's drive first: nothing was written.");
+  EXPECT_EQ(boxes_.Records()[0].caption, "Tavik Player");
+  EXPECT_FALSE(fs::exists(root_ + "disk/timesync.bin"));
 
   // Chosen all the same, the card takes the failure path.
   form2_->DriverList->setCurrentIndex(0);
   QTest::mouseClick(form2_->Button1, Qt::LeftButton);
-  ASSERT_EQ(boxes_.Records().size(), 1u);
-  EXPECT_EQ(boxes_.Records()[0].text, "Can't create the file, please check your disc!");
-  EXPECT_EQ(boxes_.Records()[0].icon, MessageIcon::Error);
+  ASSERT_EQ(boxes_.Records().size(), 2u);
+  EXPECT_EQ(boxes_.Records()[1].text, "Can't create the file, please check your disc!");
+  EXPECT_EQ(boxes_.Records()[1].icon, MessageIcon::Error);
 
-  // Nothing writable at all: nothing is chosen for the user.
+  // No volume at all: the button says to insert the card.
   form2_->hide();
   form2_->DriverList->setCurrentIndex(-1);
-  volumes_ = {{Q(root_ + "locked-card"), true, true}};
+  volumes_ = {};
   form1_->N4->trigger();
-  EXPECT_EQ(form2_->DriverList->count(), 1);
-  EXPECT_EQ(form2_->DriverList->currentIndex(), -1);
+  EXPECT_EQ(form2_->DriverList->count(), 0);
+  QTest::mouseClick(form2_->Button1, Qt::LeftButton);
+  ASSERT_EQ(boxes_.Records().size(), 3u);
+  EXPECT_EQ(boxes_.Records()[2].text, "No SD card found: insert it, then open this window again. Nothing was written.");
 }
 
 TEST_F(MainWindowTest, ShowingTheClockWindowAgainKeepsTheUsersChoice) {
