@@ -3,11 +3,9 @@
 // picture's popup.
 #include "desktop/timeline.h"
 
-#include <QDateTime>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QTimeZone>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -39,8 +37,8 @@ constexpr int StripHeight = 12;
 constexpr int BottomMargin = 2;
 constexpr int MajorTick = 5;
 constexpr int MinorTick = 2;
-// The least space between two labels, beside their own widths.
-constexpr int LabelGap = 12;
+// The least pixels between minor ticks, so that they are told apart.
+constexpr double MinorTickRoom = 5;
 // Half the width the cursor is drawn in, its head included.
 constexpr int CursorHalfWidth = 4;
 // The largest hover picture; a larger one is scaled down to fit.
@@ -48,49 +46,9 @@ constexpr QSize PictureBox(160, 120);
 constexpr int PopupPadding = 4;
 constexpr int PopupDistance = 4;
 
-constexpr std::int64_t SecondsPerDay = 86400;
-
-bool IsMidnight(std::int64_t when) { return when % SecondsPerDay == 0; }
-
-QString FormatOf(seconds step) {
-  if (step < std::chrono::minutes(1)) return QStringLiteral("HH:mm:ss");
-  if (step < std::chrono::days(1)) return QStringLiteral("HH:mm");
-  return QStringLiteral("MM-dd");
-}
-
-// The stamp's own fields: the seconds are read as UTC, which converts nothing.
-QString Format(std::int64_t when, const QString& format) {
-  return QDateTime::fromSecsSinceEpoch(when, QTimeZone::utc()).toString(format);
-}
-
-// The pixels a label of a step takes with the space beside it: the widest of
-// its format's and of a day's, which a tick at midnight writes.
-double LabelRoom(const QFontMetrics& metrics, seconds step) {
-  const std::int64_t widest = 23 * 3600 + 59 * 60 + 59;  // 23:59:59 on 12-31 of 1970
-  const std::int64_t newYearsEve = 364 * SecondsPerDay;
-  return std::max(metrics.horizontalAdvance(Format(newYearsEve + widest, FormatOf(step))),
-                  metrics.horizontalAdvance(Format(newYearsEve, FormatOf(std::chrono::days(1))))) +
-         LabelGap;
-}
-
 double SecondsOf(TimelineTime at) { return static_cast<double>(at.time_since_epoch().count()); }
 
 }  // namespace
-
-std::chrono::seconds TickStepFor(double secondsPerPixel, const std::function<double(seconds)>& room) {
-  const auto fits = [&](seconds step) { return static_cast<double>(step.count()) / secondsPerPixel >= room(step); };
-  for (const seconds rung : TickLadder) {
-    if (fits(rung)) return rung;
-  }
-  seconds step = std::end(TickLadder)[-1] * 2;
-  while (!fits(step)) step *= 2;
-  return step;
-}
-
-QString TickLabel(TimelineTime when, seconds step) {
-  const std::int64_t at = when.time_since_epoch().count();
-  return Format(at, IsMidnight(at) ? FormatOf(std::chrono::days(1)) : FormatOf(step));
-}
 
 // The hover picture: a tooltip-like window above the pointer, the picture
 // over its line of text.
@@ -257,20 +215,23 @@ std::vector<TimelineTick> Timeline::Ticks() const {
   std::vector<TimelineTick> ticks;
   if (!recording_ || width() < 2) return ticks;
   const QFontMetrics metrics = fontMetrics();
-  const int top = LayOut().LabelTop;
-  const std::int64_t step = TickStep().count();
-  const auto first = static_cast<std::int64_t>(std::ceil(viewFrom_ / static_cast<double>(step))) * step;
-  for (std::int64_t at = first; static_cast<double>(at) <= viewFrom_ + viewSeconds_; at += step) {
+  const seconds step = TickStep();
+  std::vector<LabelPlace> places;
+  for (std::int64_t at = FirstTickAt(viewFrom_, step); static_cast<double>(at) <= viewFrom_ + viewSeconds_;
+       at += step.count()) {
     const TimelineTime when{seconds(at)};
-    TimelineTick tick{when, TickLabel(when, seconds(step)), {}};
-    const int labelWidth = metrics.horizontalAdvance(tick.Label);
-    const auto x = static_cast<int>(std::lround(XOf(when)));
-    tick.LabelRect = QRect(x - labelWidth / 2, top, labelWidth, metrics.height());
-    // A label that would stand out of the control is left off, not shifted
-    // onto its neighbour.
-    if (tick.LabelRect.left() >= 0 && tick.LabelRect.right() < width()) ticks.push_back(std::move(tick));
+    ticks.push_back({when, TickLabel(when, step), {}});
+    places.push_back({static_cast<int>(std::lround(XOf(when))), metrics.horizontalAdvance(ticks.back().Label)});
   }
-  return ticks;
+  const std::vector<std::optional<int>> lefts = PlaceLabels(places, width());
+  const int top = LayOut().LabelTop;
+  std::vector<TimelineTick> placed;
+  for (std::size_t i = 0; i < ticks.size(); ++i) {
+    if (!lefts[i]) continue;
+    ticks[i].LabelRect = QRect(*lefts[i], top, places[i].Width, metrics.height());
+    placed.push_back(std::move(ticks[i]));
+  }
+  return placed;
 }
 
 void Timeline::Invalidate() {
@@ -360,26 +321,22 @@ void Timeline::PaintLayer() {
   painter.fillRect(QRect(0, parts.AxisY, width(), 1), AxisLine);
   if (!recording_ || count < 2) return;
   const seconds step = TickStep();
-  std::optional<seconds> minor;
-  for (const seconds rung : TickLadder) {
-    if (rung < step && step.count() % rung.count() == 0 && rung.count() / SecondsPerPixel() >= 5) minor = rung;
-  }
   const auto tickAt = [&](std::int64_t at, int length) {
     const auto x = static_cast<int>(std::lround(XOf(TimelineTime(seconds(at)))));
     painter.fillRect(QRect(x, parts.AxisY + 1, 1, length), AxisLine);
   };
   const double viewTo = viewFrom_ + viewSeconds_;
-  if (minor) {
-    const std::int64_t every = minor->count();
-    for (auto at = static_cast<std::int64_t>(std::ceil(viewFrom_ / static_cast<double>(every))) * every;
-         static_cast<double>(at) <= viewTo; at += every) {
+  if (const std::optional<seconds> minor = MinorStepFor(step, SecondsPerPixel(), MinorTickRoom)) {
+    for (std::int64_t at = FirstTickAt(viewFrom_, *minor); static_cast<double>(at) <= viewTo; at += minor->count()) {
       tickAt(at, MinorTick);
     }
   }
-  for (auto at = static_cast<std::int64_t>(std::ceil(viewFrom_ / static_cast<double>(step.count()))) * step.count();
-       static_cast<double>(at) <= viewTo; at += step.count()) {
+  for (std::int64_t at = FirstTickAt(viewFrom_, step); static_cast<double>(at) <= viewTo; at += step.count()) {
     tickAt(at, MajorTick);
   }
+  // The labels are measured in the control's font: a painter on the layer
+  // would start with the application's.
+  painter.setFont(font());
   painter.setPen(Navy);
   for (const TimelineTick& tick : Ticks()) {
     painter.drawText(tick.LabelRect, Qt::AlignCenter, tick.Label);

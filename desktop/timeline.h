@@ -17,6 +17,8 @@
 #include <optional>
 #include <vector>
 
+#include "desktop/time_axis.h"
+
 namespace kesto::desktop {
 
 // A moment as the recorder stamps it: its wall clock's calendar fields, with
@@ -45,24 +47,6 @@ struct TimelineTick {
   QString Label;
   QRect LabelRect;
 };
-
-// The tick steps, finest first; past the last the step doubles.
-inline constexpr std::chrono::seconds TickLadder[] = {
-    std::chrono::seconds(1),  std::chrono::seconds(5),  std::chrono::seconds(15), std::chrono::seconds(30),
-    std::chrono::minutes(1),  std::chrono::minutes(5),  std::chrono::minutes(15), std::chrono::minutes(30),
-    std::chrono::hours(1),    std::chrono::hours(3),    std::chrono::hours(6),    std::chrono::hours(12),
-    std::chrono::days(1),     std::chrono::days(2),     std::chrono::days(7),     std::chrono::days(14),
-    std::chrono::days(28)};
-
-// The finest step of the ladder whose ticks stand at least room(step) pixels
-// apart at secondsPerPixel, room giving the pixels a label of that step
-// takes; past the ladder's last step, that step doubled until they do.
-std::chrono::seconds TickStepFor(double secondsPerPixel, const std::function<double(std::chrono::seconds)>& room);
-
-// The tick label's format at a step: "HH:mm:ss" below a minute, "HH:mm"
-// below a day, "MM-dd" from a day up; a tick at midnight is labelled with its
-// day at any step, so that a view across days shows where each begins.
-QString TickLabel(TimelineTime when, std::chrono::seconds step);
 
 // Zoom: the wheel zooms around the pointer, from the whole recording down to
 // MinimumShownSeconds across. The view stays within the recording.

@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QPaintEvent>
 #include <QRegion>
 #include <QTest>
@@ -105,39 +107,6 @@ class TimelineTest : public ::testing::Test {
   std::vector<std::pair<std::string, QPoint>> hovers_;
 };
 
-TEST(TimelineTicks, StepIsTheFinestOfTheLadderThatLeavesRoom) {
-  const auto fifty = [](seconds) { return 50.0; };
-  // Labels of seconds are the widest.
-  const auto wideSeconds = [](seconds step) { return step < minutes(1) ? 80.0 : 40.0; };
-  struct Case {
-    double secondsPerPixel;
-    std::function<double(seconds)> room;
-    seconds expected;
-  };
-  const Case cases[] = {
-      {0.01, fifty, seconds(1)},   {0.1, fifty, seconds(5)},      {0.25, fifty, seconds(15)},
-      {1, fifty, minutes(1)},      {10, fifty, minutes(15)},      {60, fifty, hours(1)},
-      {1000, fifty, days(1)},      {30000, fifty, days(28)},      {100000, fifty, days(112)},  // past the ladder
-      {0.5, fifty, seconds(30)},   {0.1, wideSeconds, seconds(15)}, {0.5, wideSeconds, minutes(1)},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(TickStepFor(c.secondsPerPixel, c.room), c.expected) << c.secondsPerPixel;
-  }
-}
-
-TEST(TimelineTicks, LabelFollowsTheStepAndNamesTheDayAtMidnight) {
-  const struct {
-    TimelineTime when;
-    seconds step;
-    const char* expected;
-  } cases[] = {
-      {At(9, 5, 7), seconds(5), "09:05:07"},   {At(9, 5), minutes(5), "09:05"}, {At(18, 0), hours(6), "18:00"},
-      {OnDay(16, 0, 0), days(1), "03-16"},     {OnDay(16, 0, 0), hours(3), "03-16"},
-      {OnDay(16, 0, 0), seconds(1), "03-16"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(TickLabel(c.when, c.step).toStdString(), c.expected) << c.expected;
-}
-
 // From two and a half days down to ten seconds, notch by notch: at every
 // zoom the labels stand apart inside the control a step apart, and the step
 // only shrinks as the view narrows.
@@ -168,6 +137,61 @@ TEST_F(TimelineTest, TicksFollowTheZoomWithoutOverlapping) {
   EXPECT_GE(*steps.rbegin(), hours(6));
   EXPECT_LE(*steps.begin(), seconds(5));
   EXPECT_GE(steps.size(), 9u);
+}
+
+// The labels are drawn whole, in the control's own font, even where that is
+// smaller than the application's: each label's pixels are those of its text
+// drawn alone, nothing stands beside it, and a tick at an edge keeps its
+// label, moved inside.
+TEST_F(TimelineTest, NoLabelIsCutAtEitherEdgeAtAnyZoom) {
+  QFont small = QApplication::font();
+  small.setPixelSize(std::max(6, QFontInfo(QApplication::font()).pixelSize() - 4));
+  timeline_.setFont(small);
+  const QColor background = timeline_.palette().color(QPalette::Window);
+  const auto alone = [&](const TimelineTick& tick) {
+    QPixmap pixmap(tick.LabelRect.size());
+    pixmap.fill(background);
+    QPainter painter(&pixmap);
+    painter.setFont(small);
+    painter.setPen(QColor(0, 0, 128));
+    painter.drawText(QRect(QPoint(0, 0), tick.LabelRect.size()), Qt::AlignCenter, tick.Label);
+    painter.end();
+    return pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  const struct {
+    const char* what;
+    TimelineSpan view;
+  } cases[] = {
+      {"hours, ticks at both edges", {At(10, 0), At(12, 0)}},
+      {"minutes", {At(10, 30), At(10, 40)}},
+      {"seconds, a tick on the first column", {At(10, 30), At(10, 31)}},
+      {"ten seconds", {At(10, 30), At(10, 30, 10)}},
+      {"seconds, ticks just inside the edges", {At(10, 30, 59), At(10, 32, 1)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    timeline_.ShowSpan(c.view);
+    const QImage picture = Picture().convertToFormat(QImage::Format_RGB32);
+    const std::vector<TimelineTick> ticks = timeline_.Ticks();
+    ASSERT_GE(ticks.size(), 2u);
+    for (const TimelineTick& tick : ticks) {
+      SCOPED_TRACE(tick.Label.toStdString());
+      ASSERT_GE(tick.LabelRect.left(), 0);
+      ASSERT_LT(tick.LabelRect.right(), Width);
+      EXPECT_TRUE(picture.copy(tick.LabelRect) == alone(tick));
+      for (const int x : {tick.LabelRect.left() - 1, tick.LabelRect.right() + 1}) {
+        if (x < 0 || x >= Width) continue;
+        for (int y = tick.LabelRect.top(); y <= tick.LabelRect.bottom(); ++y) {
+          ASSERT_EQ(picture.pixelColor(x, y), background) << x << "," << y;
+        }
+      }
+    }
+  }
+  // A tick on the first column keeps its label, shifted inside, where its
+  // neighbour leaves room.
+  timeline_.ShowSpan({At(10, 30), At(10, 32)});
+  EXPECT_EQ(timeline_.Ticks().front().When, At(10, 30));
+  EXPECT_EQ(timeline_.Ticks().front().LabelRect.left(), 0);
 }
 
 TEST_F(TimelineTest, ClickChoosesTheTimeUnderThePointer) {
