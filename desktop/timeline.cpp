@@ -3,6 +3,7 @@
 // picture's popup.
 #include "desktop/timeline.h"
 
+#include <QAction>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+
+#include "recording/stamp_body.h"
 
 namespace kesto::desktop {
 namespace {
@@ -25,6 +28,8 @@ const QColor Damaged(220, 0, 0);
 const QColor GapHatch(176, 182, 200);
 const QColor AxisLine(128, 128, 160);
 const QColor BandEdge(200, 204, 216);
+const QColor Outlier(230, 120, 0);
+const QColor Marked(255, 236, 160);
 
 // Angle delta of one notch of a usual mouse wheel, and how much one notch
 // narrows the view.
@@ -39,6 +44,8 @@ constexpr int MajorTick = 5;
 constexpr int MinorTick = 2;
 // The least pixels between minor ticks, so that they are told apart.
 constexpr double MinorTickRoom = 5;
+// The width of an outlier mark at the strip's edge.
+constexpr int OutlierMarkWidth = 7;
 // Half the width the cursor is drawn in, its head included.
 constexpr int CursorHalfWidth = 4;
 // The largest hover picture; a larger one is scaled down to fit.
@@ -97,8 +104,13 @@ class Timeline::Popup : public QWidget {
   QString text_;
 };
 
-Timeline::Timeline(QWidget* parent) : QWidget(parent), popup_(new Popup(this)) {
+Timeline::Timeline(QWidget* parent) : QWidget(parent), popup_(new Popup(this)), fitAll_(new QAction(this)) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  // The context menu offers the control's own actions.
+  fitAll_->setObjectName(QStringLiteral("TimelineFitAll"));
+  connect(fitAll_, &QAction::triggered, this, &Timeline::FitAll);
+  addAction(fitAll_);
+  setContextMenuPolicy(Qt::ActionsContextMenu);
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -126,17 +138,39 @@ QSize Timeline::sizeHint() const {
   return {labels, std::max(72, minimumSizeHint().height())};
 }
 
-void Timeline::SetStretches(std::vector<TimelineSpan> stretches) {
-  std::sort(stretches.begin(), stretches.end(),
+void Timeline::SetStretches(std::vector<TimelineStretch> stretches, std::int64_t breakSeconds) {
+  std::vector<recording::StampRun> runs;
+  for (const TimelineStretch& stretch : stretches) runs.push_back({stretch.From, stretch.To, stretch.Frames});
+  const std::optional<recording::StampBody> body = recording::FindStampBody(runs, breakSeconds);
+  stretches_.clear();
+  for (const TimelineStretch& stretch : stretches) stretches_.push_back({stretch.From, stretch.To});
+  std::sort(stretches_.begin(), stretches_.end(),
             [](const TimelineSpan& a, const TimelineSpan& b) { return a.From < b.From; });
-  stretches_ = std::move(stretches);
   recording_.reset();
-  for (const TimelineSpan& stretch : stretches_) {
-    if (!recording_) recording_ = stretch;
-    recording_->To = std::max(recording_->To, stretch.To);
+  before_.clear();
+  after_.clear();
+  if (body) {
+    recording_ = TimelineSpan{body->From, body->To};
+    for (const std::size_t i : body->Before) before_.push_back({stretches[i].From, stretches[i].To});
+    for (const std::size_t i : body->After) after_.push_back({stretches[i].From, stretches[i].To});
   }
   lastChosen_.reset();
+  if (recording_) FitAll();
+  Invalidate();
+}
+
+void Timeline::FitAll() {
   if (recording_) SetView(SecondsOf(recording_->From), SecondsOf(recording_->To) - SecondsOf(recording_->From));
+}
+
+void Timeline::CentreOnShown() {
+  if (shown_) SetView(SecondsOf(*shown_) - viewSeconds_ / 2, viewSeconds_);
+}
+
+void Timeline::SetMarked(std::optional<TimelineSpan> marked) {
+  if (marked && marked->To < marked->From) std::swap(marked->From, marked->To);
+  if (marked == marked_) return;
+  marked_ = marked;
   Invalidate();
 }
 
@@ -185,10 +219,28 @@ void Timeline::SetView(double from, double length) {
   length = std::clamp(length, MinimumShownSeconds, std::max(all, MinimumShownSeconds));
   // A recording shorter than the least span is shown in its middle.
   from = all <= length ? first - (length - all) / 2 : std::clamp(from, first, last - length);
+  // A view on a gap alone moves the least way that brings a stretch's end
+  // to its edge: the stretches bound the gap on both sides within the body.
+  const auto next = std::partition_point(stretches_.begin(), stretches_.end(),
+                                         [&](const TimelineSpan& s) { return SecondsOf(s.To) < from; });
+  if (next != stretches_.end() && next != stretches_.begin() && SecondsOf(next->From) > from + length) {
+    const double back = from - SecondsOf(std::prev(next)->To);
+    const double on = SecondsOf(next->From) - (from + length);
+    from = back <= on ? from - back : from + on;
+  }
   if (from == viewFrom_ && length == viewSeconds_) return;
   viewFrom_ = from;
   viewSeconds_ = length;
   Invalidate();
+}
+
+int Timeline::MarkAt(double x) const {
+  if (!recording_) return 0;
+  if (!before_.empty() && viewFrom_ <= SecondsOf(recording_->From) && x < OutlierMarkWidth) return -1;
+  if (!after_.empty() && viewFrom_ + viewSeconds_ >= SecondsOf(recording_->To) && x >= width() - OutlierMarkWidth) {
+    return +1;
+  }
+  return 0;
 }
 
 double Timeline::SecondsPerPixel() const { return viewSeconds_ / std::max(1, width() - 1); }
@@ -288,6 +340,13 @@ void Timeline::PaintLayer() {
   painter.fillRect(parts.Band, Qt::white);
   painter.fillRect(QRect(0, parts.Band.top(), width(), 1), BandEdge);
   painter.fillRect(parts.Strip, QBrush(GapHatch, Qt::BDiagPattern));
+  if (marked_ && recording_ && SecondsOf(marked_->To) >= viewFrom_ && SecondsOf(marked_->From) <= viewFrom_ + viewSeconds_) {
+    const long left = std::max(0L, std::lround(XOf(marked_->From)));
+    const long right = std::min(static_cast<long>(width()) - 1, std::lround(XOf(marked_->To)));
+    painter.fillRect(QRect(QPoint(static_cast<int>(left), parts.Activity.top()),
+                           QPoint(static_cast<int>(right), parts.Activity.bottom())),
+                     Marked);
+  }
 
   // Runs of recorded columns as one rectangle each; activity as a bar a
   // column, as high and as deep in colour as it is strong.
@@ -315,6 +374,17 @@ void Timeline::PaintLayer() {
       painter.fillRect(QRect(x, parts.Strip.top() - 2, 2, parts.Strip.height() + 2), Damaged);
     }
   }
+
+  // Outliers beyond an end of the view that is the recording's: a wedge
+  // pointing out of the control.
+  const auto wedge = [&](int tip, int base) {
+    const QPoint points[] = {{tip, parts.Strip.center().y()}, {base, parts.Strip.top() - 2}, {base, parts.Strip.bottom() + 1}};
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Outlier);
+    painter.drawPolygon(points, 3);
+  };
+  if (MarkAt(0) < 0) wedge(0, OutlierMarkWidth - 1);
+  if (MarkAt(width() - 1) > 0) wedge(width() - 1, width() - OutlierMarkWidth);
 
   // The axis, its minor ticks at the next finer step that divides the major
   // one, when they stand far enough apart to be told from each other.
@@ -410,6 +480,11 @@ void Timeline::mousePressEvent(QMouseEvent* event) {
     panStartX_ = event->position().x();
     panStartFrom_ = viewFrom_;
     setCursor(Qt::ClosedHandCursor);
+  } else if (const int mark = MarkAt(event->position().x()); mark != 0) {
+    // The outlier nearest the recording on the mark's side.
+    const TimelineTime when = mark < 0 ? before_.back().To : after_.front().From;
+    lastChosen_ = when;
+    emit TimeChosen(when);
   } else {
     drag_ = Drag::Choose;
     ChooseAt(event->position().x(), true);

@@ -12,7 +12,10 @@
 #include <QString>
 #include <QWidget>
 
+class QAction;
+
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -33,6 +36,13 @@ struct TimelineSpan {
   bool operator==(const TimelineSpan&) const = default;
 };
 
+// A recorded stretch: frames stamped From up to To, Frames of them.
+struct TimelineStretch {
+  TimelineTime From;
+  TimelineTime To;
+  std::int64_t Frames = 1;
+};
+
 // Activity found from From to To (a single sample has From == To) at its
 // peak Strength, 0 for none to 1 for the most.
 struct TimelineActivity {
@@ -48,8 +58,12 @@ struct TimelineTick {
   QRect LabelRect;
 };
 
+// The recording is its main body of stamps: frames stamped far outside it
+// (a clock a year off for one frame) are marked at the edge they lie beyond,
+// not spread across the axis, and a click on a mark chooses the nearest of them.
 // Zoom: the wheel zooms around the pointer, from the whole recording down to
-// MinimumShownSeconds across. The view stays within the recording.
+// MinimumShownSeconds across. The view stays within the recording and never
+// rests on a gap alone: it is moved to the nearest recorded stretch.
 // Left click or drag: TimeChosen for the time under the pointer (a drag
 // clamps to the control's ends). Shift and left drag: pans, choosing nothing.
 // Hover: HoverAt; the window answers with ShowHoverPicture.
@@ -61,16 +75,32 @@ class Timeline : public QWidget {
 
   explicit Timeline(QWidget* parent = nullptr);
 
-  // The recorded stretches, in any order and not overlapping; the view goes
-  // back to the whole recording, from the first stretch's From to the last
-  // one's To. Without stretches nothing is drawn and nothing chosen.
-  void SetStretches(std::vector<TimelineSpan> stretches);
+  // The recorded stretches, in any order and not overlapping, split where
+  // their stamps break off for longer than breakSeconds; the view goes back
+  // to the whole recording. Without stretches nothing is drawn and nothing
+  // chosen.
+  void SetStretches(std::vector<TimelineStretch> stretches, std::int64_t breakSeconds = 10);
+  // The span the axis spans at most: the recording's main body.
+  std::optional<TimelineSpan> Recording() const { return recording_; }
+  // The stretches set aside as outliers, before and after the recording.
+  const std::vector<TimelineSpan>& OutliersBefore() const { return before_; }
+  const std::vector<TimelineSpan>& OutliersAfter() const { return after_; }
   // Replaces all activity; called again as a scan finds more.
   void SetActivity(std::vector<TimelineActivity> activity);
   void SetDamaged(std::vector<TimelineTime> damaged);
   // The shown frame's time, or none for no cursor. Repaints only the columns
   // the cursor leaves and enters, and nothing while it stays on its column.
   void SetShownTime(std::optional<TimelineTime> when);
+
+  // The stretch marked for export, shaded across the band; none for none.
+  void SetMarked(std::optional<TimelineSpan> marked);
+
+  // Shows the whole recording ("fit all", also in the context menu through
+  // FitAllAction, whose text the window gives).
+  void FitAll();
+  // Centres the view on the shown frame's time, at the same zoom.
+  void CentreOnShown();
+  QAction* FitAllAction() const { return fitAll_; }
 
   // The span shown across the width, rounded to whole seconds.
   TimelineSpan Shown() const;
@@ -136,6 +166,8 @@ class Timeline : public QWidget {
   double SecondsPerPixel() const;
   double SecondsAt(double x) const;
   void SetView(double from, double seconds);
+  // Which outlier mark x stands on, if any: -1 before, +1 after.
+  int MarkAt(double x) const;
   void Invalidate();
   void Bucket();
   void PaintLayer();
@@ -146,8 +178,10 @@ class Timeline : public QWidget {
   void EndHover();
   void PlacePopup();
 
-  std::vector<TimelineSpan> stretches_;        // by From
-  std::optional<TimelineSpan> recording_;      // from the first stretch's From to the last's To
+  std::vector<TimelineSpan> stretches_;        // by From, the outliers included
+  std::optional<TimelineSpan> recording_;      // the main body of the stretches
+  std::vector<TimelineSpan> before_, after_;   // the outliers, in time order
+  std::optional<TimelineSpan> marked_;
   std::vector<TimelineActivity> activity_;
   std::vector<TimelineTime> damaged_;          // in order
   std::optional<TimelineTime> shown_;
@@ -172,6 +206,7 @@ class Timeline : public QWidget {
   std::optional<TimelineTime> hovered_;
   class Popup;
   Popup* popup_ = nullptr;  // a window of its own, owned as a child
+  QAction* fitAll_ = nullptr;
 };
 
 }  // namespace kesto::desktop

@@ -105,6 +105,7 @@ void TForm1::BuildControls() {
   // keeps the fixed client at its top left.
   Timeline1 = new desktop::Timeline(this);
   Timeline1->setObjectName("Timeline1");
+  Timeline1->FitAllAction()->setText(U(player::texts::TimelineFitAllText));
 
   Panel1 = new QFrame(client);
   Panel1->setGeometry(10, 10, 360, 300);
@@ -463,9 +464,11 @@ void TForm1::MaskEditOnChange() { player_.Jump(); }
 void TForm1::Image1Click() { player_.TakeSnapshot(); }
 
 void TForm1::ShowStretches() {
-  std::vector<desktop::TimelineSpan> spans;
-  for (const player::Stretch& stretch : player_.RecordedStretches()) spans.push_back({stretch.From, stretch.To});
-  Timeline1->SetStretches(std::move(spans));
+  std::vector<desktop::TimelineStretch> spans;
+  for (const player::Stretch& stretch : player_.RecordedStretches()) {
+    spans.push_back({stretch.From, stretch.To, stretch.LastFrame - stretch.FirstFrame + 1});
+  }
+  Timeline1->SetStretches(std::move(spans), player::Player::StretchGapSeconds);
 }
 
 void TForm1::UseRegion(std::optional<jobs::PictureRegion> region) {
@@ -642,6 +645,8 @@ void TForm1::BindKeys() {
   bind(Qt::Key_N, [this] { Move([this] { player_.NextEvent(); }); });
   bind(QKeySequence(Qt::SHIFT | Qt::Key_N), [this] { Move([this] { player_.PreviousEvent(); }); });
   bind(Qt::Key_K, [this] { SkipQuietItem->toggle(); });
+  bind(Qt::Key_F, [this] { Timeline1->CentreOnShown(); });
+  bind(QKeySequence(Qt::SHIFT | Qt::Key_F), [this] { Timeline1->FitAll(); });
   N8->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   GoToTimeItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
   ExportVideoItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));

@@ -3,6 +3,7 @@
 // band draws where.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDateTime>
 #include <QImage>
@@ -61,6 +62,8 @@ bool IsDamaged(QColor c) { return c == QColor(220, 0, 0); }
 // Teal at any strength over the band's white.
 bool IsActivity(QColor c) { return std::abs(c.hsvHue() - 180) <= 8 && c.hsvSaturation() >= 30; }
 bool IsCursor(QColor c) { return c == QColor(0, 0, 128); }
+bool IsOutlierMark(QColor c) { return c == QColor(230, 120, 0); }
+bool IsMarked(QColor c) { return c == QColor(255, 236, 160); }
 
 // Pixels of a column, above the axis's labels unless told otherwise.
 int CountInColumn(const QImage& image, int x, const std::function<bool(QColor)>& is, int rows = 48) {
@@ -337,6 +340,108 @@ TEST_F(TimelineTest, StripShowsStretchesGapsAndDamagedFrames) {
     EXPECT_EQ(CountInColumn(picture, x, IsRecorded) > 0, c.seen == Recorded) << Text(c.when);
     EXPECT_EQ(CountInColumn(picture, x, IsDamaged) > 0, c.seen == Damaged) << Text(c.when);
   }
+}
+
+// One frame stamped a year off, after or before two hours of frames: the
+// two hours still span the width, and the frame is a mark at its edge,
+// whose click goes to it.
+TEST_F(TimelineTest, AFrameAYearOffIsAMarkAtTheEdgeAndTheRecordingSpansTheWidth) {
+  const TimelineStretch hours{At(10, 0), At(12, 0), 7200};
+  const TimelineTime yearOn = At(11, 0) + days(365);
+  const TimelineTime yearBack = At(11, 0) - days(365);
+  const struct {
+    const char* what;
+    TimelineTime outlier;
+    int markColumn, bareColumn;
+  } cases[] = {
+      {"a year on: marked at the right", yearOn, Width - 2, 1},
+      {"a year back: marked at the left", yearBack, 1, Width - 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    timeline_.SetStretches({{c.outlier, c.outlier, 1}, hours});
+    EXPECT_EQ(timeline_.Recording(), (TimelineSpan{At(10, 0), At(12, 0)}));
+    EXPECT_EQ(timeline_.Shown(), (TimelineSpan{At(10, 0), At(12, 0)}));
+    const QImage picture = Picture();
+    for (const int x : {10, 100, 360, 600, Width - 10}) {
+      EXPECT_GT(CountInColumn(picture, x, IsRecorded), 0) << x;
+      EXPECT_EQ(CountInColumn(picture, x, IsOutlierMark), 0) << x;
+    }
+    EXPECT_GT(CountInColumn(picture, c.markColumn, IsOutlierMark), 0);
+    EXPECT_EQ(CountInColumn(picture, c.bareColumn, IsOutlierMark), 0);
+    chosen_.clear();
+    QTest::mouseClick(&timeline_, Qt::LeftButton, Qt::NoModifier, QPoint(c.markColumn, 40));
+    EXPECT_EQ(chosen_, std::vector<TimelineTime>{c.outlier});
+    // Zoomed in, the view's edges are no longer the recording's: no mark.
+    timeline_.ShowSpan({At(10, 30), At(11, 30)});
+    EXPECT_EQ(CountInColumn(Picture(), c.markColumn, IsOutlierMark), 0);
+  }
+}
+
+TEST_F(TimelineTest, FitAllShowsTheRecordingAndCentringFollowsTheShownFrame) {
+  timeline_.ShowSpan({At(10, 10), At(10, 20)});
+  timeline_.SetShownTime(At(11, 30));
+  timeline_.CentreOnShown();
+  EXPECT_EQ(timeline_.Shown(), (TimelineSpan{At(11, 25), At(11, 35)}));
+  // Near the end the view holds to it.
+  timeline_.SetShownTime(At(11, 58));
+  timeline_.CentreOnShown();
+  EXPECT_EQ(timeline_.Shown(), (TimelineSpan{At(11, 50), At(12, 0)}));
+  // The context menu's "fit all".
+  EXPECT_EQ(timeline_.contextMenuPolicy(), Qt::ActionsContextMenu);
+  ASSERT_TRUE(timeline_.actions().contains(timeline_.FitAllAction()));
+  timeline_.FitAllAction()->trigger();
+  EXPECT_EQ(timeline_.Shown(), (TimelineSpan{At(10, 0), At(12, 0)}));
+  // With an outlier, all is the recording's body.
+  timeline_.SetStretches({{At(10, 0), At(12, 0), 7200}, {At(10, 0) + days(30), At(10, 0) + days(30), 1}});
+  timeline_.ShowSpan({At(10, 10), At(10, 20)});
+  timeline_.FitAll();
+  EXPECT_EQ(timeline_.Shown(), (TimelineSpan{At(10, 0), At(12, 0)}));
+}
+
+// Two parts, 10:00 to 10:40 and 11:20 to 12:00: neither the wheel nor the
+// Shift-drag leaves a view that shows the gap alone.
+TEST_F(TimelineTest, WheelAndPanNeverRestOnTheGapAlone) {
+  timeline_.SetStretches({{At(10, 0), At(10, 40), 2400}, {At(11, 20), At(12, 0), 2400}});
+  EXPECT_EQ(timeline_.Shown(), (TimelineSpan{At(10, 0), At(12, 0)}));
+  const auto recordedInView = [this] {
+    const TimelineSpan shown = timeline_.Shown();
+    return shown.From <= At(10, 40) || shown.To >= At(11, 20);
+  };
+  for (int notch = 0; notch < 30; ++notch) {
+    Wheel(360, 1);  // 11:00, in the gap's middle
+    ASSERT_TRUE(recordedInView()) << notch;
+  }
+  EXPECT_EQ(timeline_.Shown().To - timeline_.Shown().From, seconds(10));
+  // The least move that brings a part's end to an edge: back to the first
+  // part's end, or on to the second's start, whichever is nearer.
+  timeline_.ShowSpan({At(10, 50), At(11, 0)});
+  EXPECT_EQ(timeline_.Shown(), (TimelineSpan{At(10, 40), At(10, 50)}));
+  timeline_.ShowSpan({At(11, 5), At(11, 15)});
+  EXPECT_EQ(timeline_.Shown(), (TimelineSpan{At(11, 10), At(11, 20)}));
+  // A pan across the gap, step by step.
+  timeline_.ShowSpan({At(10, 30), At(10, 40)});
+  QTest::mousePress(&timeline_, Qt::LeftButton, Qt::ShiftModifier, QPoint(700, 30));
+  for (int x = 700; x >= -6000; x -= 100) {
+    QTest::mouseMove(&timeline_, QPoint(x, 30));
+    ASSERT_TRUE(recordedInView()) << x;
+  }
+  QTest::mouseRelease(&timeline_, Qt::LeftButton, Qt::ShiftModifier, QPoint(-6000, 30));
+  EXPECT_EQ(timeline_.Shown(), (TimelineSpan{At(11, 50), At(12, 0)}));
+}
+
+TEST_F(TimelineTest, TheMarkedStretchIsShaded) {
+  timeline_.SetMarked(TimelineSpan{At(11, 0), At(10, 30)});  // in either order
+  QImage picture = Picture();
+  for (const TimelineTime when : {At(10, 30), At(10, 45), At(11, 0)}) {
+    EXPECT_GT(CountInColumn(picture, XOf(when), IsMarked), 10) << Text(when);
+  }
+  for (const TimelineTime when : {At(10, 20), At(11, 10), At(11, 50)}) {
+    EXPECT_EQ(CountInColumn(picture, XOf(when), IsMarked), 0) << Text(when);
+  }
+  timeline_.SetMarked(std::nullopt);
+  picture = Picture();
+  EXPECT_EQ(CountInColumn(picture, XOf(At(10, 45)), IsMarked), 0);
 }
 
 TEST_F(TimelineTest, HoverAsksForTheTimeAndShowsTheAnswerAboveTheControl) {

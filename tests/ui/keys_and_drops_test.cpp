@@ -2,6 +2,7 @@
 // control has the focus, drops, where the open dialog starts, and the
 // windows' frames and clock label on plain systems.
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -321,6 +322,23 @@ TEST_F(KeysTest, PageKeysMoveAMinuteOfRecordingTime) {
   EXPECT_EQ(Frame(), 120);
   Press(Qt::Key_PageUp);
   EXPECT_EQ(Frame(), 60);
+}
+
+// F centres the timeline on the frame shown, Shift+F shows the whole
+// recording again, as the timeline's context menu does.
+TEST_F(KeysTest, FCentresTheTimelineOnTheShownFrameAndShiftFFitsTheRecording) {
+  Open(WriteRecording(200, 200));  // one frame a second
+  const std::optional<desktop::TimelineSpan> all = form1_->Timeline1->Recording();
+  ASSERT_TRUE(all);
+  EXPECT_EQ(all->To - all->From, std::chrono::seconds(199));
+  EXPECT_EQ(form1_->Timeline1->FitAllAction()->text(), QStringLiteral("适合全部"));
+  form1_->Timeline1->ShowSpan({all->From, all->From + std::chrono::seconds(10)});
+  Player().GoToFrame(100);
+  Press(Qt::Key_F);
+  EXPECT_EQ(form1_->Timeline1->Shown(),
+            (desktop::TimelineSpan{all->From + std::chrono::seconds(95), all->From + std::chrono::seconds(105)}));
+  Press(QKeySequence(Qt::SHIFT | Qt::Key_F));
+  EXPECT_EQ(form1_->Timeline1->Shown(), *all);
 }
 
 TEST_F(KeysTest, FixedSizeWindowsOfferNoMaximiseAndThePlainClockFits) {
