@@ -29,7 +29,7 @@ const QColor GapHatch(176, 182, 200);
 const QColor AxisLine(128, 128, 160);
 const QColor BandEdge(200, 204, 216);
 const QColor Outlier(230, 120, 0);
-const QColor Marked(255, 236, 160);
+const QColor Marked(255, 214, 90);
 
 // Angle delta of one notch of a usual mouse wheel, and how much one notch
 // narrows the view.

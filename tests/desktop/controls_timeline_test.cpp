@@ -63,7 +63,7 @@ bool IsDamaged(QColor c) { return c == QColor(220, 0, 0); }
 bool IsActivity(QColor c) { return std::abs(c.hsvHue() - 180) <= 8 && c.hsvSaturation() >= 30; }
 bool IsCursor(QColor c) { return c == QColor(0, 0, 128); }
 bool IsOutlierMark(QColor c) { return c == QColor(230, 120, 0); }
-bool IsMarked(QColor c) { return c == QColor(255, 236, 160); }
+bool IsMarked(QColor c) { return c == QColor(255, 214, 90); }
 
 // Pixels of a column, above the axis's labels unless told otherwise.
 int CountInColumn(const QImage& image, int x, const std::function<bool(QColor)>& is, int rows = 48) {
