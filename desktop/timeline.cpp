@@ -29,7 +29,7 @@ const QColor GapHatch(176, 182, 200);
 const QColor AxisLine(128, 128, 160);
 const QColor BandEdge(200, 204, 216);
 const QColor Outlier(230, 120, 0);
-const QColor Marked(255, 214, 90);
+const QColor MarkedShade(255, 214, 90);
 
 // Angle delta of one notch of a usual mouse wheel, and how much one notch
 // narrows the view.
@@ -345,7 +345,7 @@ void Timeline::PaintLayer() {
     const long right = std::min(static_cast<long>(width()) - 1, std::lround(XOf(marked_->To)));
     painter.fillRect(QRect(QPoint(static_cast<int>(left), parts.Activity.top()),
                            QPoint(static_cast<int>(right), parts.Activity.bottom())),
-                     Marked);
+                     MarkedShade);
   }
 
   // Runs of recorded columns as one rectangle each; activity as a bar a

@@ -94,6 +94,7 @@ class Timeline : public QWidget {
 
   // The stretch marked for export, shaded across the band; none for none.
   void SetMarked(std::optional<TimelineSpan> marked);
+  const std::optional<TimelineSpan>& Marked() const { return marked_; }
 
   // Shows the whole recording ("fit all", also in the context menu through
   // FitAllAction, whose text the window gives).

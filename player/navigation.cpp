@@ -38,6 +38,7 @@ void Player::OpenPath(const std::string& path) {
   }
   context_.LastShownFrame = -1;
   marks_ = {};
+  window_.MarksChanged(std::nullopt);
   activity_ = nullptr;
   region_.reset();
   events_.clear();

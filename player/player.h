@@ -160,6 +160,8 @@ class Player {
   // The frame asked for has no picture to show: the window says so over the
   // former one.
   void ShowNoPicture();
+  // Tells the window where the marked stretch lies now.
+  void ShowMarks();
 
   PlayerWindow& window_;
   PlayerContext context_;

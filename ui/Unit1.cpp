@@ -255,6 +255,15 @@ void TForm1::SetDateText(const std::string& text) { Label2->setText(Q(text)); }
 void TForm1::SetTimeText(const std::string& text) { Label3->setText(Q(text)); }
 void TForm1::FrameShown(std::optional<recording::StampTime> when) { Timeline1->SetShownTime(when); }
 
+// The bar shades the marked steps; the timeline the marked times, when both
+// ends' frames have a stamp to place them by.
+void TForm1::MarksChanged(const std::optional<player::MarkedBounds>& marked) {
+  TrackBar1->SetMarked(marked ? std::optional(std::pair{marked->FirstStep, marked->LastStep}) : std::nullopt);
+  Timeline1->SetMarked(marked && marked->From && marked->To
+                           ? std::optional(desktop::TimelineSpan{*marked->From, *marked->To})
+                           : std::nullopt);
+}
+
 bool TForm1::LoadPicture(std::span<const std::uint8_t> jpeg) { return Image2.LoadBytes(jpeg.data(), jpeg.size()); }
 
 imaging::DrawResult TForm1::DrawPicture() {
