@@ -251,6 +251,7 @@ TEST(TrackBarPaint, TheMarkedStretchIsShadedBehindTheGroove) {
   bar.SetMaximum(368);
   bar.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+  QApplication::processEvents();  // the window activated: the ticks take their colour
   const QImage plain = bar.grab().toImage();
   const QRect handle = bar.HandleRect();
 
