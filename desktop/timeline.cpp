@@ -340,7 +340,8 @@ void Timeline::PaintLayer() {
   painter.fillRect(parts.Band, Qt::white);
   painter.fillRect(QRect(0, parts.Band.top(), width(), 1), BandEdge);
   painter.fillRect(parts.Strip, QBrush(GapHatch, Qt::BDiagPattern));
-  if (marked_ && recording_ && SecondsOf(marked_->To) >= viewFrom_ && SecondsOf(marked_->From) <= viewFrom_ + viewSeconds_) {
+  if (marked_ && recording_ && SecondsOf(marked_->To) >= viewFrom_ &&
+      SecondsOf(marked_->From) <= viewFrom_ + viewSeconds_) {
     const long left = std::max(0L, std::lround(XOf(marked_->From)));
     const long right = std::min(static_cast<long>(width()) - 1, std::lround(XOf(marked_->To)));
     painter.fillRect(QRect(QPoint(static_cast<int>(left), parts.Activity.top()),
@@ -378,7 +379,8 @@ void Timeline::PaintLayer() {
   // Outliers beyond an end of the view that is the recording's: a wedge
   // pointing out of the control.
   const auto wedge = [&](int tip, int base) {
-    const QPoint points[] = {{tip, parts.Strip.center().y()}, {base, parts.Strip.top() - 2}, {base, parts.Strip.bottom() + 1}};
+    const QPoint points[] = {
+        {tip, parts.Strip.center().y()}, {base, parts.Strip.top() - 2}, {base, parts.Strip.bottom() + 1}};
     painter.setPen(Qt::NoPen);
     painter.setBrush(Outlier);
     painter.drawPolygon(points, 3);

@@ -45,7 +45,8 @@ void Player::ShowMarks() {
     recording::FrameReader reader(recording_, buffer_);
     return reader.ReadHeader(frame).When;
   };
-  window_.MarksChanged(MarkedBounds{step(stretch.First), step(stretch.Last), stamp(stretch.First), stamp(stretch.Last)});
+  window_.MarksChanged(
+      MarkedBounds{step(stretch.First), step(stretch.Last), stamp(stretch.First), stamp(stretch.Last)});
 }
 
 recording::FrameSpan Player::MarkedStretch() const {

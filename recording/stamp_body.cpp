@@ -16,7 +16,8 @@ std::optional<StampBody> FindStampBody(std::span<const StampRun> runs, std::int6
   const std::size_t n = runs.size();
   std::vector<std::size_t> order(n);
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return runs[a].From < runs[b].From; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return runs[a].From < runs[b].From; });
   const auto run = [&](std::size_t i) -> const StampRun& { return runs[order[i]]; };
 
   std::int64_t total = 0;

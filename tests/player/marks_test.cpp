@@ -84,7 +84,9 @@ TEST_F(MarksTest, TheWindowIsToldWhereTheMarkedStretchLies) {
   ASSERT_EQ(window_.marksShown.size(), 1u);
   EXPECT_FALSE(window_.marksShown.back());  // opening: nothing marked
 
-  const auto at = [](int second) { return std::chrono::sys_days{std::chrono::year{2010} / 4 / 1} + std::chrono::hours(9) + std::chrono::seconds(second); };
+  const auto at = [](int second) {
+    return std::chrono::sys_days{std::chrono::year{2010} / 4 / 1} + std::chrono::seconds(9 * 3600 + second);
+  };
   player_.GoToFrame(500);
   player_.MarkOut();
   ASSERT_EQ(window_.marksShown.size(), 2u);
