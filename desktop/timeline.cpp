@@ -142,10 +142,19 @@ void Timeline::SetStretches(std::vector<TimelineStretch> stretches, std::int64_t
   std::vector<recording::StampRun> runs;
   for (const TimelineStretch& stretch : stretches) runs.push_back({stretch.From, stretch.To, stretch.Frames});
   const std::optional<recording::StampBody> body = recording::FindStampBody(runs, breakSeconds);
+  std::vector<TimelineSpan> spans;
+  for (const TimelineStretch& stretch : stretches) spans.push_back({stretch.From, stretch.To});
+  std::sort(spans.begin(), spans.end(), [](const TimelineSpan& a, const TimelineSpan& b) { return a.From < b.From; });
+  // Stretches that overlap (a clock stepped back) are drawn as one, so that
+  // both their starts and their ends stand in order.
   stretches_.clear();
-  for (const TimelineStretch& stretch : stretches) stretches_.push_back({stretch.From, stretch.To});
-  std::sort(stretches_.begin(), stretches_.end(),
-            [](const TimelineSpan& a, const TimelineSpan& b) { return a.From < b.From; });
+  for (const TimelineSpan& span : spans) {
+    if (!stretches_.empty() && span.From <= stretches_.back().To) {
+      stretches_.back().To = std::max(stretches_.back().To, span.To);
+    } else {
+      stretches_.push_back(span);
+    }
+  }
   recording_.reset();
   before_.clear();
   after_.clear();

@@ -75,10 +75,10 @@ class Timeline : public QWidget {
 
   explicit Timeline(QWidget* parent = nullptr);
 
-  // The recorded stretches, in any order and not overlapping, split where
-  // their stamps break off for longer than breakSeconds; the view goes back
-  // to the whole recording. Without stretches nothing is drawn and nothing
-  // chosen.
+  // The recorded stretches, in any order (overlapping ones are drawn as
+  // one), split where their stamps break off for longer than breakSeconds;
+  // the view goes back to the whole recording. Without stretches nothing is
+  // drawn and nothing chosen.
   void SetStretches(std::vector<TimelineStretch> stretches, std::int64_t breakSeconds = 10);
   // The span the axis spans at most: the recording's main body.
   std::optional<TimelineSpan> Recording() const { return recording_; }

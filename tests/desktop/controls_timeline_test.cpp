@@ -1,6 +1,7 @@
-// The timeline control: its ticks at every zoom, the times a click, a drag and
-// the hover choose, the wheel's zoom and the Shift-drag's pan, and what its
-// band draws where.
+// The timeline control: its ticks and whole labels at every zoom, the times a
+// click, a drag and the hover choose, the wheel's zoom and the Shift-drag's
+// pan, which never rest on a gap alone, fit all and centring, the outlier
+// marks, and what its band draws where.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -376,6 +377,19 @@ TEST_F(TimelineTest, AFrameAYearOffIsAMarkAtTheEdgeAndTheRecordingSpansTheWidth)
     timeline_.ShowSpan({At(10, 30), At(11, 30)});
     EXPECT_EQ(CountInColumn(Picture(), c.markColumn, IsOutlierMark), 0);
   }
+}
+
+// A clock that stepped back: a stretch inside an earlier one's time, and a
+// long one that ends after a later one, all drawn, wherever the view starts.
+TEST_F(TimelineTest, OverlappingStretchesAreAllDrawn) {
+  timeline_.SetStretches({{At(10, 0), At(11, 30), 5400}, {At(10, 20), At(10, 30), 600}, {At(11, 40), At(12, 0), 1200}});
+  for (const TimelineSpan view : {TimelineSpan{At(10, 0), At(12, 0)}, TimelineSpan{At(11, 0), At(11, 20)}}) {
+    timeline_.ShowSpan(view);
+    const QImage picture = Picture();
+    EXPECT_GT(CountInColumn(picture, 360, IsRecorded), 0) << Text(view.From);
+  }
+  timeline_.ShowSpan({At(10, 0), At(12, 0)});
+  EXPECT_EQ(CountInColumn(Picture(), XOf(At(11, 35)), IsRecorded), 0);
 }
 
 TEST_F(TimelineTest, FitAllShowsTheRecordingAndCentringFollowsTheShownFrame) {

@@ -1,7 +1,10 @@
 // The main window on Qt's offscreen platform: layout, captions, guarded controls, the first picture.
 #include <QDir>
 #include <QTimer>
+#include <chrono>
+#include <vector>
 
+#include "tests/support/frame_slots.h"
 #include "tests/support/jpeg_test_support.h"
 #include "tests/ui/window_fixture.h"
 
@@ -495,6 +498,29 @@ TEST_F(MainWindowTest, ShowingTheClockWindowAgainKeepsTheUsersChoice) {
   volumes_.pop_back();
   form1_->N4->trigger();
   EXPECT_EQ(form2_->DriverList->currentText(), Q(root_ + "new-card"));
+}
+
+// One frame in the middle of the recording stamped a year on: the timeline
+// still spans the recording's 200 seconds, the frame a mark at its right
+// edge, whose click shows it.
+TEST_F(MainWindowTest, AFrameStampedAYearOffLeavesTheTimelineOnTheRecording) {
+  const std::string folder = root_ + "year/";
+  fs::create_directories(folder);
+  std::vector<writer::SlotSpec> frames;
+  for (int n = 0; n < 200; ++n) frames.push_back(kesto::testing::SceneSlot(n));
+  ++frames[100].Stamp.Year;
+  ASSERT_TRUE(writer::WriteIndex(folder, writer::SingleFileIndex(200)));
+  ASSERT_TRUE(writer::WriteDataFile(writer::DataFilePath(folder, 0), frames));
+  Open(folder);
+  desktop::Timeline* timeline = form1_->Timeline1;
+  ASSERT_TRUE(timeline->Recording());
+  EXPECT_EQ(timeline->Recording()->To - timeline->Recording()->From, std::chrono::seconds(199));
+  EXPECT_EQ(timeline->Shown(), *timeline->Recording());
+  ASSERT_EQ(timeline->OutliersAfter().size(), 1u);
+  EXPECT_TRUE(timeline->OutliersBefore().empty());
+  QTest::mouseClick(timeline, Qt::LeftButton, Qt::NoModifier, QPoint(timeline->width() - 2, timeline->height() / 2));
+  EXPECT_EQ(FrameText(), "100");
+  EXPECT_TRUE(boxes_.Records().empty());
 }
 
 }  // namespace
