@@ -243,6 +243,12 @@ void Timeline::SetView(double from, double length) {
   Invalidate();
 }
 
+std::optional<TimelineTime> Timeline::OutlierAt(double x) const {
+  const int mark = MarkAt(x);
+  if (mark == 0) return std::nullopt;
+  return mark < 0 ? before_.back().To : after_.front().From;
+}
+
 int Timeline::MarkAt(double x) const {
   if (!recording_) return 0;
   if (!before_.empty() && viewFrom_ <= SecondsOf(recording_->From) && x < OutlierMarkWidth) return -1;
@@ -491,11 +497,9 @@ void Timeline::mousePressEvent(QMouseEvent* event) {
     panStartX_ = event->position().x();
     panStartFrom_ = viewFrom_;
     setCursor(Qt::ClosedHandCursor);
-  } else if (const int mark = MarkAt(event->position().x()); mark != 0) {
-    // The outlier nearest the recording on the mark's side.
-    const TimelineTime when = mark < 0 ? before_.back().To : after_.front().From;
-    lastChosen_ = when;
-    emit TimeChosen(when);
+  } else if (const std::optional<TimelineTime> outlier = OutlierAt(event->position().x())) {
+    lastChosen_ = outlier;
+    emit TimeChosen(*outlier);
   } else {
     drag_ = Drag::Choose;
     ChooseAt(event->position().x(), true);
@@ -549,7 +553,9 @@ void Timeline::HoverTo(QPoint at) {
   hoverAt_ = at;
   if (moved) update(HoverRect());
   if (popup_->isVisible()) PlacePopup();
-  const auto when = TimeAt(at.x());
+  // Over an outlier mark, the outlier a click there would go to.
+  const std::optional<TimelineTime> outlier = OutlierAt(at.x());
+  const auto when = outlier ? outlier : TimeAt(at.x());
   if (!when || when == hovered_) return;
   hovered_ = when;
   emit HoverAt(*when, at);

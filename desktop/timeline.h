@@ -169,6 +169,8 @@ class Timeline : public QWidget {
   void SetView(double from, double seconds);
   // Which outlier mark x stands on, if any: -1 before, +1 after.
   int MarkAt(double x) const;
+  // The outlier nearest the recording on the side of the mark under x.
+  std::optional<TimelineTime> OutlierAt(double x) const;
   void Invalidate();
   void Bucket();
   void PaintLayer();

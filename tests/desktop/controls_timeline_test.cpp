@@ -370,6 +370,12 @@ TEST_F(TimelineTest, AFrameAYearOffIsAMarkAtTheEdgeAndTheRecordingSpansTheWidth)
     }
     EXPECT_GT(CountInColumn(picture, c.markColumn, IsOutlierMark), 0);
     EXPECT_EQ(CountInColumn(picture, c.bareColumn, IsOutlierMark), 0);
+    // Hovering over the mark asks for the outlier, and so does a click.
+    hovers_.clear();
+    Hover(QPoint(c.markColumn, 40));
+    ASSERT_EQ(hovers_.size(), 1u);
+    EXPECT_EQ(hovers_[0].first, Text(c.outlier));
+    EXPECT_NE(Text(c.outlier), Text(*timeline_.TimeAt(c.markColumn)));
     chosen_.clear();
     QTest::mouseClick(&timeline_, Qt::LeftButton, Qt::NoModifier, QPoint(c.markColumn, 40));
     EXPECT_EQ(chosen_, std::vector<TimelineTime>{c.outlier});
