@@ -3,15 +3,16 @@
 // picture's popup.
 #include "desktop/timeline.h"
 
-#include <QDateTime>
+#include <QAction>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QTimeZone>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+
+#include "recording/stamp_body.h"
 
 namespace kesto::desktop {
 namespace {
@@ -27,6 +28,8 @@ const QColor Damaged(220, 0, 0);
 const QColor GapHatch(176, 182, 200);
 const QColor AxisLine(128, 128, 160);
 const QColor BandEdge(200, 204, 216);
+const QColor Outlier(230, 120, 0);
+const QColor MarkedShade(255, 214, 90);
 
 // Angle delta of one notch of a usual mouse wheel, and how much one notch
 // narrows the view.
@@ -39,8 +42,10 @@ constexpr int StripHeight = 12;
 constexpr int BottomMargin = 2;
 constexpr int MajorTick = 5;
 constexpr int MinorTick = 2;
-// The least space between two labels, beside their own widths.
-constexpr int LabelGap = 12;
+// The least pixels between minor ticks, so that they are told apart.
+constexpr double MinorTickRoom = 5;
+// The width of an outlier mark at the strip's edge.
+constexpr int OutlierMarkWidth = 7;
 // Half the width the cursor is drawn in, its head included.
 constexpr int CursorHalfWidth = 4;
 // The largest hover picture; a larger one is scaled down to fit.
@@ -48,49 +53,9 @@ constexpr QSize PictureBox(160, 120);
 constexpr int PopupPadding = 4;
 constexpr int PopupDistance = 4;
 
-constexpr std::int64_t SecondsPerDay = 86400;
-
-bool IsMidnight(std::int64_t when) { return when % SecondsPerDay == 0; }
-
-QString FormatOf(seconds step) {
-  if (step < std::chrono::minutes(1)) return QStringLiteral("HH:mm:ss");
-  if (step < std::chrono::days(1)) return QStringLiteral("HH:mm");
-  return QStringLiteral("MM-dd");
-}
-
-// The stamp's own fields: the seconds are read as UTC, which converts nothing.
-QString Format(std::int64_t when, const QString& format) {
-  return QDateTime::fromSecsSinceEpoch(when, QTimeZone::utc()).toString(format);
-}
-
-// The pixels a label of a step takes with the space beside it: the widest of
-// its format's and of a day's, which a tick at midnight writes.
-double LabelRoom(const QFontMetrics& metrics, seconds step) {
-  const std::int64_t widest = 23 * 3600 + 59 * 60 + 59;  // 23:59:59 on 12-31 of 1970
-  const std::int64_t newYearsEve = 364 * SecondsPerDay;
-  return std::max(metrics.horizontalAdvance(Format(newYearsEve + widest, FormatOf(step))),
-                  metrics.horizontalAdvance(Format(newYearsEve, FormatOf(std::chrono::days(1))))) +
-         LabelGap;
-}
-
 double SecondsOf(TimelineTime at) { return static_cast<double>(at.time_since_epoch().count()); }
 
 }  // namespace
-
-std::chrono::seconds TickStepFor(double secondsPerPixel, const std::function<double(seconds)>& room) {
-  const auto fits = [&](seconds step) { return static_cast<double>(step.count()) / secondsPerPixel >= room(step); };
-  for (const seconds rung : TickLadder) {
-    if (fits(rung)) return rung;
-  }
-  seconds step = std::end(TickLadder)[-1] * 2;
-  while (!fits(step)) step *= 2;
-  return step;
-}
-
-QString TickLabel(TimelineTime when, seconds step) {
-  const std::int64_t at = when.time_since_epoch().count();
-  return Format(at, IsMidnight(at) ? FormatOf(std::chrono::days(1)) : FormatOf(step));
-}
 
 // The hover picture: a tooltip-like window above the pointer, the picture
 // over its line of text.
@@ -139,8 +104,13 @@ class Timeline::Popup : public QWidget {
   QString text_;
 };
 
-Timeline::Timeline(QWidget* parent) : QWidget(parent), popup_(new Popup(this)) {
+Timeline::Timeline(QWidget* parent) : QWidget(parent), popup_(new Popup(this)), fitAll_(new QAction(this)) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  // The context menu offers the control's own actions.
+  fitAll_->setObjectName(QStringLiteral("TimelineFitAll"));
+  connect(fitAll_, &QAction::triggered, this, &Timeline::FitAll);
+  addAction(fitAll_);
+  setContextMenuPolicy(Qt::ActionsContextMenu);
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -168,17 +138,48 @@ QSize Timeline::sizeHint() const {
   return {labels, std::max(72, minimumSizeHint().height())};
 }
 
-void Timeline::SetStretches(std::vector<TimelineSpan> stretches) {
-  std::sort(stretches.begin(), stretches.end(),
-            [](const TimelineSpan& a, const TimelineSpan& b) { return a.From < b.From; });
-  stretches_ = std::move(stretches);
+void Timeline::SetStretches(std::vector<TimelineStretch> stretches, std::int64_t breakSeconds) {
+  std::vector<recording::StampRun> runs;
+  for (const TimelineStretch& stretch : stretches) runs.push_back({stretch.From, stretch.To, stretch.Frames});
+  const std::optional<recording::StampBody> body = recording::FindStampBody(runs, breakSeconds);
+  std::vector<TimelineSpan> spans;
+  for (const TimelineStretch& stretch : stretches) spans.push_back({stretch.From, stretch.To});
+  std::sort(spans.begin(), spans.end(), [](const TimelineSpan& a, const TimelineSpan& b) { return a.From < b.From; });
+  // Stretches that overlap (a clock stepped back) are drawn as one, so that
+  // both their starts and their ends stand in order.
+  stretches_.clear();
+  for (const TimelineSpan& span : spans) {
+    if (!stretches_.empty() && span.From <= stretches_.back().To) {
+      stretches_.back().To = std::max(stretches_.back().To, span.To);
+    } else {
+      stretches_.push_back(span);
+    }
+  }
   recording_.reset();
-  for (const TimelineSpan& stretch : stretches_) {
-    if (!recording_) recording_ = stretch;
-    recording_->To = std::max(recording_->To, stretch.To);
+  before_.clear();
+  after_.clear();
+  if (body) {
+    recording_ = TimelineSpan{body->From, body->To};
+    for (const std::size_t i : body->Before) before_.push_back({stretches[i].From, stretches[i].To});
+    for (const std::size_t i : body->After) after_.push_back({stretches[i].From, stretches[i].To});
   }
   lastChosen_.reset();
+  if (recording_) FitAll();
+  Invalidate();
+}
+
+void Timeline::FitAll() {
   if (recording_) SetView(SecondsOf(recording_->From), SecondsOf(recording_->To) - SecondsOf(recording_->From));
+}
+
+void Timeline::CentreOnShown() {
+  if (shown_) SetView(SecondsOf(*shown_) - viewSeconds_ / 2, viewSeconds_);
+}
+
+void Timeline::SetMarked(std::optional<TimelineSpan> marked) {
+  if (marked && marked->To < marked->From) std::swap(marked->From, marked->To);
+  if (marked == marked_) return;
+  marked_ = marked;
   Invalidate();
 }
 
@@ -227,10 +228,34 @@ void Timeline::SetView(double from, double length) {
   length = std::clamp(length, MinimumShownSeconds, std::max(all, MinimumShownSeconds));
   // A recording shorter than the least span is shown in its middle.
   from = all <= length ? first - (length - all) / 2 : std::clamp(from, first, last - length);
+  // A view on a gap alone moves the least way that brings a stretch's end
+  // to its edge: the stretches bound the gap on both sides within the body.
+  const auto next = std::partition_point(stretches_.begin(), stretches_.end(),
+                                         [&](const TimelineSpan& s) { return SecondsOf(s.To) < from; });
+  if (next != stretches_.end() && next != stretches_.begin() && SecondsOf(next->From) > from + length) {
+    const double back = from - SecondsOf(std::prev(next)->To);
+    const double on = SecondsOf(next->From) - (from + length);
+    from = back <= on ? from - back : from + on;
+  }
   if (from == viewFrom_ && length == viewSeconds_) return;
   viewFrom_ = from;
   viewSeconds_ = length;
   Invalidate();
+}
+
+std::optional<TimelineTime> Timeline::OutlierAt(double x) const {
+  const int mark = MarkAt(x);
+  if (mark == 0) return std::nullopt;
+  return mark < 0 ? before_.back().To : after_.front().From;
+}
+
+int Timeline::MarkAt(double x) const {
+  if (!recording_) return 0;
+  if (!before_.empty() && viewFrom_ <= SecondsOf(recording_->From) && x < OutlierMarkWidth) return -1;
+  if (!after_.empty() && viewFrom_ + viewSeconds_ >= SecondsOf(recording_->To) && x >= width() - OutlierMarkWidth) {
+    return +1;
+  }
+  return 0;
 }
 
 double Timeline::SecondsPerPixel() const { return viewSeconds_ / std::max(1, width() - 1); }
@@ -257,20 +282,23 @@ std::vector<TimelineTick> Timeline::Ticks() const {
   std::vector<TimelineTick> ticks;
   if (!recording_ || width() < 2) return ticks;
   const QFontMetrics metrics = fontMetrics();
-  const int top = LayOut().LabelTop;
-  const std::int64_t step = TickStep().count();
-  const auto first = static_cast<std::int64_t>(std::ceil(viewFrom_ / static_cast<double>(step))) * step;
-  for (std::int64_t at = first; static_cast<double>(at) <= viewFrom_ + viewSeconds_; at += step) {
+  const seconds step = TickStep();
+  std::vector<LabelPlace> places;
+  for (std::int64_t at = FirstTickAt(viewFrom_, step); static_cast<double>(at) <= viewFrom_ + viewSeconds_;
+       at += step.count()) {
     const TimelineTime when{seconds(at)};
-    TimelineTick tick{when, TickLabel(when, seconds(step)), {}};
-    const int labelWidth = metrics.horizontalAdvance(tick.Label);
-    const auto x = static_cast<int>(std::lround(XOf(when)));
-    tick.LabelRect = QRect(x - labelWidth / 2, top, labelWidth, metrics.height());
-    // A label that would stand out of the control is left off, not shifted
-    // onto its neighbour.
-    if (tick.LabelRect.left() >= 0 && tick.LabelRect.right() < width()) ticks.push_back(std::move(tick));
+    ticks.push_back({when, TickLabel(when, step), {}});
+    places.push_back({static_cast<int>(std::lround(XOf(when))), metrics.horizontalAdvance(ticks.back().Label)});
   }
-  return ticks;
+  const std::vector<std::optional<int>> lefts = PlaceLabels(places, width());
+  const int top = LayOut().LabelTop;
+  std::vector<TimelineTick> placed;
+  for (std::size_t i = 0; i < ticks.size(); ++i) {
+    if (!lefts[i]) continue;
+    ticks[i].LabelRect = QRect(*lefts[i], top, places[i].Width, metrics.height());
+    placed.push_back(std::move(ticks[i]));
+  }
+  return placed;
 }
 
 void Timeline::Invalidate() {
@@ -327,6 +355,14 @@ void Timeline::PaintLayer() {
   painter.fillRect(parts.Band, Qt::white);
   painter.fillRect(QRect(0, parts.Band.top(), width(), 1), BandEdge);
   painter.fillRect(parts.Strip, QBrush(GapHatch, Qt::BDiagPattern));
+  if (marked_ && recording_ && SecondsOf(marked_->To) >= viewFrom_ &&
+      SecondsOf(marked_->From) <= viewFrom_ + viewSeconds_) {
+    const long left = std::max(0L, std::lround(XOf(marked_->From)));
+    const long right = std::min(static_cast<long>(width()) - 1, std::lround(XOf(marked_->To)));
+    painter.fillRect(QRect(QPoint(static_cast<int>(left), parts.Activity.top()),
+                           QPoint(static_cast<int>(right), parts.Activity.bottom())),
+                     MarkedShade);
+  }
 
   // Runs of recorded columns as one rectangle each; activity as a bar a
   // column, as high and as deep in colour as it is strong.
@@ -355,31 +391,39 @@ void Timeline::PaintLayer() {
     }
   }
 
+  // Outliers beyond an end of the view that is the recording's: a wedge
+  // pointing out of the control.
+  const auto wedge = [&](int tip, int base) {
+    const QPoint points[] = {
+        {tip, parts.Strip.center().y()}, {base, parts.Strip.top() - 2}, {base, parts.Strip.bottom() + 1}};
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Outlier);
+    painter.drawPolygon(points, 3);
+  };
+  if (MarkAt(0) < 0) wedge(0, OutlierMarkWidth - 1);
+  if (MarkAt(width() - 1) > 0) wedge(width() - 1, width() - OutlierMarkWidth);
+
   // The axis, its minor ticks at the next finer step that divides the major
   // one, when they stand far enough apart to be told from each other.
   painter.fillRect(QRect(0, parts.AxisY, width(), 1), AxisLine);
   if (!recording_ || count < 2) return;
   const seconds step = TickStep();
-  std::optional<seconds> minor;
-  for (const seconds rung : TickLadder) {
-    if (rung < step && step.count() % rung.count() == 0 && rung.count() / SecondsPerPixel() >= 5) minor = rung;
-  }
   const auto tickAt = [&](std::int64_t at, int length) {
     const auto x = static_cast<int>(std::lround(XOf(TimelineTime(seconds(at)))));
     painter.fillRect(QRect(x, parts.AxisY + 1, 1, length), AxisLine);
   };
   const double viewTo = viewFrom_ + viewSeconds_;
-  if (minor) {
-    const std::int64_t every = minor->count();
-    for (auto at = static_cast<std::int64_t>(std::ceil(viewFrom_ / static_cast<double>(every))) * every;
-         static_cast<double>(at) <= viewTo; at += every) {
+  if (const std::optional<seconds> minor = MinorStepFor(step, SecondsPerPixel(), MinorTickRoom)) {
+    for (std::int64_t at = FirstTickAt(viewFrom_, *minor); static_cast<double>(at) <= viewTo; at += minor->count()) {
       tickAt(at, MinorTick);
     }
   }
-  for (auto at = static_cast<std::int64_t>(std::ceil(viewFrom_ / static_cast<double>(step.count()))) * step.count();
-       static_cast<double>(at) <= viewTo; at += step.count()) {
+  for (std::int64_t at = FirstTickAt(viewFrom_, step); static_cast<double>(at) <= viewTo; at += step.count()) {
     tickAt(at, MajorTick);
   }
+  // The labels are measured in the control's font: a painter on the layer
+  // would start with the application's.
+  painter.setFont(font());
   painter.setPen(Navy);
   for (const TimelineTick& tick : Ticks()) {
     painter.drawText(tick.LabelRect, Qt::AlignCenter, tick.Label);
@@ -453,6 +497,9 @@ void Timeline::mousePressEvent(QMouseEvent* event) {
     panStartX_ = event->position().x();
     panStartFrom_ = viewFrom_;
     setCursor(Qt::ClosedHandCursor);
+  } else if (const std::optional<TimelineTime> outlier = OutlierAt(event->position().x())) {
+    lastChosen_ = outlier;
+    emit TimeChosen(*outlier);
   } else {
     drag_ = Drag::Choose;
     ChooseAt(event->position().x(), true);
@@ -506,7 +553,9 @@ void Timeline::HoverTo(QPoint at) {
   hoverAt_ = at;
   if (moved) update(HoverRect());
   if (popup_->isVisible()) PlacePopup();
-  const auto when = TimeAt(at.x());
+  // Over an outlier mark, the outlier a click there would go to.
+  const std::optional<TimelineTime> outlier = OutlierAt(at.x());
+  const auto when = outlier ? outlier : TimeAt(at.x());
   if (!when || when == hovered_) return;
   hovered_ = when;
   emit HoverAt(*when, at);

@@ -12,10 +12,15 @@
 #include <QString>
 #include <QWidget>
 
+class QAction;
+
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
+
+#include "desktop/time_axis.h"
 
 namespace kesto::desktop {
 
@@ -29,6 +34,13 @@ struct TimelineSpan {
   TimelineTime From;
   TimelineTime To;
   bool operator==(const TimelineSpan&) const = default;
+};
+
+// A recorded stretch: frames stamped From up to To, Frames of them.
+struct TimelineStretch {
+  TimelineTime From;
+  TimelineTime To;
+  std::int64_t Frames = 1;
 };
 
 // Activity found from From to To (a single sample has From == To) at its
@@ -46,26 +58,12 @@ struct TimelineTick {
   QRect LabelRect;
 };
 
-// The tick steps, finest first; past the last the step doubles.
-inline constexpr std::chrono::seconds TickLadder[] = {
-    std::chrono::seconds(1),  std::chrono::seconds(5),  std::chrono::seconds(15), std::chrono::seconds(30),
-    std::chrono::minutes(1),  std::chrono::minutes(5),  std::chrono::minutes(15), std::chrono::minutes(30),
-    std::chrono::hours(1),    std::chrono::hours(3),    std::chrono::hours(6),    std::chrono::hours(12),
-    std::chrono::days(1),     std::chrono::days(2),     std::chrono::days(7),     std::chrono::days(14),
-    std::chrono::days(28)};
-
-// The finest step of the ladder whose ticks stand at least room(step) pixels
-// apart at secondsPerPixel, room giving the pixels a label of that step
-// takes; past the ladder's last step, that step doubled until they do.
-std::chrono::seconds TickStepFor(double secondsPerPixel, const std::function<double(std::chrono::seconds)>& room);
-
-// The tick label's format at a step: "HH:mm:ss" below a minute, "HH:mm"
-// below a day, "MM-dd" from a day up; a tick at midnight is labelled with its
-// day at any step, so that a view across days shows where each begins.
-QString TickLabel(TimelineTime when, std::chrono::seconds step);
-
+// The recording is its main body of stamps: frames stamped far outside it
+// (a clock a year off for one frame) are marked at the edge they lie beyond,
+// not spread across the axis, and a click on a mark chooses the nearest of them.
 // Zoom: the wheel zooms around the pointer, from the whole recording down to
-// MinimumShownSeconds across. The view stays within the recording.
+// MinimumShownSeconds across. The view stays within the recording and never
+// rests on a gap alone: it is moved to the nearest recorded stretch.
 // Left click or drag: TimeChosen for the time under the pointer (a drag
 // clamps to the control's ends). Shift and left drag: pans, choosing nothing.
 // Hover: HoverAt; the window answers with ShowHoverPicture.
@@ -77,16 +75,33 @@ class Timeline : public QWidget {
 
   explicit Timeline(QWidget* parent = nullptr);
 
-  // The recorded stretches, in any order and not overlapping; the view goes
-  // back to the whole recording, from the first stretch's From to the last
-  // one's To. Without stretches nothing is drawn and nothing chosen.
-  void SetStretches(std::vector<TimelineSpan> stretches);
+  // The recorded stretches, in any order (overlapping ones are drawn as
+  // one), split where their stamps break off for longer than breakSeconds;
+  // the view goes back to the whole recording. Without stretches nothing is
+  // drawn and nothing chosen.
+  void SetStretches(std::vector<TimelineStretch> stretches, std::int64_t breakSeconds = 10);
+  // The span the axis spans at most: the recording's main body.
+  std::optional<TimelineSpan> Recording() const { return recording_; }
+  // The stretches set aside as outliers, before and after the recording.
+  const std::vector<TimelineSpan>& OutliersBefore() const { return before_; }
+  const std::vector<TimelineSpan>& OutliersAfter() const { return after_; }
   // Replaces all activity; called again as a scan finds more.
   void SetActivity(std::vector<TimelineActivity> activity);
   void SetDamaged(std::vector<TimelineTime> damaged);
   // The shown frame's time, or none for no cursor. Repaints only the columns
   // the cursor leaves and enters, and nothing while it stays on its column.
   void SetShownTime(std::optional<TimelineTime> when);
+
+  // The stretch marked for export, shaded across the band; none for none.
+  void SetMarked(std::optional<TimelineSpan> marked);
+  const std::optional<TimelineSpan>& Marked() const { return marked_; }
+
+  // Shows the whole recording ("fit all", also in the context menu through
+  // FitAllAction, whose text the window gives).
+  void FitAll();
+  // Centres the view on the shown frame's time, at the same zoom.
+  void CentreOnShown();
+  QAction* FitAllAction() const { return fitAll_; }
 
   // The span shown across the width, rounded to whole seconds.
   TimelineSpan Shown() const;
@@ -152,6 +167,10 @@ class Timeline : public QWidget {
   double SecondsPerPixel() const;
   double SecondsAt(double x) const;
   void SetView(double from, double seconds);
+  // Which outlier mark x stands on, if any: -1 before, +1 after.
+  int MarkAt(double x) const;
+  // The outlier nearest the recording on the side of the mark under x.
+  std::optional<TimelineTime> OutlierAt(double x) const;
   void Invalidate();
   void Bucket();
   void PaintLayer();
@@ -162,8 +181,10 @@ class Timeline : public QWidget {
   void EndHover();
   void PlacePopup();
 
-  std::vector<TimelineSpan> stretches_;        // by From
-  std::optional<TimelineSpan> recording_;      // from the first stretch's From to the last's To
+  std::vector<TimelineSpan> stretches_;        // by From, the outliers included
+  std::optional<TimelineSpan> recording_;      // the main body of the stretches
+  std::vector<TimelineSpan> before_, after_;   // the outliers, in time order
+  std::optional<TimelineSpan> marked_;
   std::vector<TimelineActivity> activity_;
   std::vector<TimelineTime> damaged_;          // in order
   std::optional<TimelineTime> shown_;
@@ -188,6 +209,7 @@ class Timeline : public QWidget {
   std::optional<TimelineTime> hovered_;
   class Popup;
   Popup* popup_ = nullptr;  // a window of its own, owned as a child
+  QAction* fitAll_ = nullptr;
 };
 
 }  // namespace kesto::desktop

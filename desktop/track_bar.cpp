@@ -2,13 +2,19 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 namespace kesto::desktop {
 namespace {
+
+// The shade of a marked stretch, the timeline's for the same stretch.
+const QColor MarkedShade(255, 214, 90);
 
 // Angle delta of one notch of a usual mouse wheel.
 constexpr int WheelNotch = 120;
@@ -44,7 +50,38 @@ QRect TrackBar::HandleRect() const {
   return style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
 }
 
+int TrackBar::XOfPosition(int position) const {
+  QStyleOptionSlider option;
+  initStyleOption(&option);
+  option.sliderPosition = position;
+  option.sliderValue = position;
+  return style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this).center().x();
+}
+
+void TrackBar::SetMarked(std::optional<std::pair<int, int>> positions) {
+  if (positions && positions->second < positions->first) std::swap(positions->first, positions->second);
+  if (positions == marked_) return;
+  marked_ = positions;
+  update();
+}
+
+// From the first position's column to the last's, a little higher than the
+// groove, so that the shade shows round it.
+QRect TrackBar::MarkedRect() const {
+  if (!marked_) return {};
+  QStyleOptionSlider option;
+  initStyleOption(&option);
+  const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+  const int left = XOfPosition(std::clamp(marked_->first, minimum(), maximum()));
+  const int right = XOfPosition(std::clamp(marked_->second, minimum(), maximum()));
+  return QRect(QPoint(left - 1, groove.top() - 3), QPoint(right + 1, groove.bottom() + 3)).intersected(rect());
+}
+
 void TrackBar::paintEvent(QPaintEvent* event) {
+  if (marked_) {
+    QPainter painter(this);
+    painter.fillRect(MarkedRect(), MarkedShade);
+  }
   QSlider::paintEvent(event);
   paintedHandle_ = HandleRect();
 }

@@ -5,6 +5,9 @@
 #include <QRect>
 #include <QSlider>
 
+#include <optional>
+#include <utility>
+
 namespace kesto::desktop {
 
 // changed() fires:
@@ -32,6 +35,14 @@ class TrackBar : public QSlider {
   // Where tick marks are drawn and how many steps lie between them.
   void SetTickMarks(QSlider::TickPosition where, int interval);
 
+  // A stretch of positions from first to last shaded behind the groove (the
+  // stretch marked for export), or none; the groove and the handle stay as
+  // they are.
+  void SetMarked(std::optional<std::pair<int, int>> positions);
+  const std::optional<std::pair<int, int>>& Marked() const { return marked_; }
+  // The shaded rectangle at the present size; empty for none.
+  QRect MarkedRect() const;
+
  signals:
   void changed();
 
@@ -46,6 +57,8 @@ class TrackBar : public QSlider {
   void OnActionTriggered(int action);
   void EmitPendingSteps();
   QRect HandleRect() const;
+  // The handle's centre column at a position.
+  int XOfPosition(int position) const;
 
   int lastValue_ = 0;
   // Nonzero while Qt handles an input event of this bar: value changes then
@@ -55,6 +68,7 @@ class TrackBar : public QSlider {
   bool keyActionRunning_ = false;
   bool mouseActionRunning_ = false;
   int wheelRemainder_ = 0;
+  std::optional<std::pair<int, int>> marked_;
   QRect paintedHandle_;  // where the last paint drew the handle; empty before the first
 };
 

@@ -2,8 +2,11 @@
 #include "player/marks.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "player/player.h"
+#include "recording/frame_reader.h"
 
 namespace kesto::player {
 
@@ -15,11 +18,35 @@ recording::FrameSpan ExportMarks::Stretch(std::int32_t lastFrame) const {
 
 // Marks the frame shown, even during playback, which goes on.
 void Player::MarkIn() {
-  if (GuardLoaded()) marks_.In = context_.CurrentFrame;
+  if (!GuardLoaded()) return;
+  marks_.In = context_.CurrentFrame;
+  ShowMarks();
 }
 
 void Player::MarkOut() {
-  if (GuardLoaded()) marks_.Out = context_.CurrentFrame;
+  if (!GuardLoaded()) return;
+  marks_.Out = context_.CurrentFrame;
+  ShowMarks();
+}
+
+void Player::ShowMarks() {
+  if (!marks_.In && !marks_.Out) {
+    window_.MarksChanged(std::nullopt);
+    return;
+  }
+  const recording::FrameSpan stretch = MarkedStretch();
+  // The bar's step of a frame, as SetBarPosition places it.
+  const auto step = [this](std::int32_t frame) {
+    return static_cast<int>(std::trunc(frame / static_cast<double>(context_.BarScale)));
+  };
+  // From the stamp index once it has come, else from the frame's header.
+  const auto stamp = [this](std::int32_t frame) -> std::optional<recording::StampTime> {
+    if (stamps_ != nullptr) return stamps_->StampOf(frame);
+    recording::FrameReader reader(recording_, buffer_);
+    return reader.ReadHeader(frame).When;
+  };
+  window_.MarksChanged(
+      MarkedBounds{step(stretch.First), step(stretch.Last), stamp(stretch.First), stamp(stretch.Last)});
 }
 
 recording::FrameSpan Player::MarkedStretch() const {

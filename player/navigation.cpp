@@ -86,6 +86,7 @@ void Player::UseRecording(recording::RecordingSet opened, const std::string& pat
   openedPath_ = path;
   context_.LastShownFrame = -1;
   marks_ = {};
+  window_.MarksChanged(std::nullopt);
   activity_ = nullptr;
   region_.reset();
   events_.clear();

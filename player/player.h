@@ -185,6 +185,8 @@ class Player {
   // told (and that the set was incomplete, when so asked), the bar scaled
   // and frame 0 shown.
   void UseRecording(recording::RecordingSet opened, const std::string& path, bool announceIncomplete);
+  // Tells the window where the marked stretch lies now.
+  void ShowMarks();
 
   PlayerWindow& window_;
   PlayerContext context_;

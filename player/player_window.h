@@ -15,6 +15,16 @@
 namespace kesto::player {
 
 enum class MessageIcon { None, Error };
+
+// The stretch I and O mark for export, as export takes it: its first and
+// last frame as position bar steps, and their stamps where the frames have
+// a readable one.
+struct MarkedBounds {
+  int FirstStep = 0;
+  int LastStep = 0;
+  std::optional<recording::StampTime> From;
+  std::optional<recording::StampTime> To;
+};
 enum class CaptionColour { Navy, Red };
 
 class PlayerWindow {
@@ -55,6 +65,10 @@ class PlayerWindow {
   virtual int SpeedBarPosition() const = 0;
 
   virtual void SetLastFrameText(const std::string& text) = 0;
+
+  // The marked stretch changed: set with I or O, or none once opening
+  // another recording cleared the marks. The bar and the timeline shade it.
+  virtual void MarksChanged(const std::optional<MarkedBounds>& /*marked*/) {}
 
   // Jump box: setting a different text notifies the player's Jump.
   virtual void SetJumpText(const std::string& text) = 0;

@@ -112,6 +112,8 @@ inline constexpr const char* CheckAgainText = "重新检查";
 // Activity: playback showing the events alone, a check item of the other
 // functions' menu.
 inline constexpr const char* SkipQuietItemText = "跳过无活动片段";
+// The timeline's context menu: the whole recording across it.
+inline constexpr const char* TimelineFitAllText = "适合全部";
 // Exporting a stretch of the recording from the main window: a video, or
 // its frames as pictures; the stretch is marked with I and O.
 inline constexpr const char* ExportVideoItemText = "导出视频…";

@@ -112,6 +112,7 @@ void TForm1::BuildControls() {
   // keeps the fixed client at its top left.
   Timeline1 = new desktop::Timeline(this);
   Timeline1->setObjectName("Timeline1");
+  Timeline1->FitAllAction()->setText(U(player::texts::TimelineFitAllText));
   // Not the main window's own status bar: placed by hand like the timeline,
   // so the listed client keeps its place.
   StatusLine = new QStatusBar(this);
@@ -273,6 +274,15 @@ void TForm1::SetFrameNumberText(const std::string& text) { Label1->setText(Q(tex
 void TForm1::SetDateText(const std::string& text) { Label2->setText(Q(text)); }
 void TForm1::SetTimeText(const std::string& text) { Label3->setText(Q(text)); }
 void TForm1::FrameShown(std::optional<recording::StampTime> when) { Timeline1->SetShownTime(when); }
+
+// The bar shades the marked steps; the timeline the marked times, when both
+// ends' frames have a stamp to place them by.
+void TForm1::MarksChanged(const std::optional<player::MarkedBounds>& marked) {
+  TrackBar1->SetMarked(marked ? std::optional(std::pair{marked->FirstStep, marked->LastStep}) : std::nullopt);
+  Timeline1->SetMarked(marked && marked->From && marked->To
+                           ? std::optional(desktop::TimelineSpan{*marked->From, *marked->To})
+                           : std::nullopt);
+}
 
 bool TForm1::LoadPicture(std::span<const std::uint8_t> jpeg) { return Image2.LoadBytes(jpeg.data(), jpeg.size()); }
 
@@ -512,9 +522,11 @@ void TForm1::MaskEditOnChange() { player_.Jump(); }
 void TForm1::Image1Click() { player_.TakeSnapshot(); }
 
 void TForm1::ShowStretches() {
-  std::vector<desktop::TimelineSpan> spans;
-  for (const player::Stretch& stretch : player_.RecordedStretches()) spans.push_back({stretch.From, stretch.To});
-  Timeline1->SetStretches(std::move(spans));
+  std::vector<desktop::TimelineStretch> spans;
+  for (const player::Stretch& stretch : player_.RecordedStretches()) {
+    spans.push_back({stretch.From, stretch.To, stretch.LastFrame - stretch.FirstFrame + 1});
+  }
+  Timeline1->SetStretches(std::move(spans), player::Player::StretchGapSeconds);
 }
 
 void TForm1::UseRegion(std::optional<jobs::PictureRegion> region) {
@@ -695,6 +707,8 @@ void TForm1::BindKeys() {
   bind(Qt::Key_N, [this] { Move([this] { player_.NextEvent(); }); });
   bind(QKeySequence(Qt::SHIFT | Qt::Key_N), [this] { Move([this] { player_.PreviousEvent(); }); });
   bind(Qt::Key_K, [this] { SkipQuietItem->toggle(); });
+  bind(Qt::Key_F, [this] { Timeline1->CentreOnShown(); });
+  bind(QKeySequence(Qt::SHIFT | Qt::Key_F), [this] { Timeline1->FitAll(); });
   N8->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   GoToTimeItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
   ExportVideoItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));

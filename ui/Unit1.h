@@ -101,6 +101,7 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   int SpeedBarMaximum() const override;
   int SpeedBarPosition() const override;
   void SetLastFrameText(const std::string& text) override;
+  void MarksChanged(const std::optional<player::MarkedBounds>& marked) override;
   void SetJumpText(const std::string& text) override;
   std::optional<int> JumpNumber() const override;
   std::string PlayCaption() const override;

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QAction>
 #include <QHeaderView>
 #include <QShortcut>
 #include <algorithm>
@@ -32,7 +33,7 @@ QString U(const std::string& text) { return QString::fromStdString(text); }
 CheckWindow::CheckWindow(const std::string& path, ShowFrame showFrame, QWidget* parent)
     : QWidget(parent, FixedWindowFlags), showFrame_(std::move(showFrame)) {
   setWindowTitle(U(player::texts::CheckTitleText));
-  setFixedSize(560, 446);
+  setFixedSize(560, 482);
 
   Recording = new QLabel(this);
   Recording->setTextFormat(Qt::PlainText);
@@ -43,7 +44,8 @@ CheckWindow::CheckWindow(const std::string& path, ShowFrame showFrame, QWidget* 
   AgainButton->hide();
   Summary = new QLabel(this);
   Summary->setTextFormat(Qt::PlainText);
-  Strip = new TimelineStrip(this);
+  Strip = new desktop::Timeline(this);
+  Strip->FitAllAction()->setText(U(player::texts::TimelineFitAllText));
   Table = new QTableWidget(0, 4, this);
   QStringList headers;
   for (const char* column : player::texts::CheckColumnTexts) headers << U(column);
@@ -69,14 +71,16 @@ CheckWindow::CheckWindow(const std::string& path, ShowFrame showFrame, QWidget* 
   CancelButton->setGeometry(10, 64, 100, 28);
   AgainButton->setGeometry(10, 64, 100, 28);
   Summary->setGeometry(120, 64, 430, 28);
-  Strip->setGeometry(10, 100, 540, 28);
-  Table->setGeometry(10, 136, 540, 300);
+  Strip->setGeometry(10, 100, 540, 64);
+  Table->setGeometry(10, 172, 540, 300);
 
   connect(CancelButton, &QPushButton::clicked, this, [this] {
     if (job_ != nullptr) job_->Cancel();
   });
   connect(AgainButton, &QPushButton::clicked, this, [this] { Start(path_); });
-  connect(Strip, &TimelineStrip::frameChosen, this, [this](std::int32_t frame) { showFrame_(frame); });
+  connect(Strip, &desktop::Timeline::TimeChosen, this, [this](desktop::TimelineTime when) {
+    if (const auto frame = check_.FrameNear(when)) showFrame_(*frame);
+  });
   connect(Table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
     showFrame_(Table->item(row, 0)->data(Qt::UserRole).toInt());
   });
@@ -97,7 +101,7 @@ void CheckWindow::Start(const std::string& path) {
   CancelButton->show();
   CancelButton->setEnabled(true);
   Summary->clear();
-  Strip->SetCheck(nullptr);
+  ShowOnStrip();
   Table->setRowCount(0);
 
   // The job reads the recording through its own handles and buffer, so the
@@ -125,7 +129,7 @@ void CheckWindow::RecordingChanged(const std::string& path) {
   path_ = path;
   finished_ = false;
   check_ = {};
-  Strip->SetCheck(nullptr);
+  ShowOnStrip();
   Table->setRowCount(0);
   Progress->setValue(0);
   Summary->setText(U(player::texts::CheckStaleText));
@@ -146,6 +150,22 @@ void CheckWindow::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+// The findings on the strip's time: the stretches between breaks, split as
+// the check split them, and each damaged frame at its place.
+void CheckWindow::ShowOnStrip() {
+  std::vector<desktop::TimelineStretch> stretches;
+  for (const player::Stretch& s : check_.Stretches) {
+    stretches.push_back({std::min(s.From, s.To), std::max(s.From, s.To), s.LastFrame - s.FirstFrame + 1});
+  }
+  Strip->SetStretches(std::move(stretches), CheckRequest().GapSeconds);
+  std::vector<desktop::TimelineTime> damaged;
+  for (const auto& [from, to] : check_.Damaged) {
+    damaged.push_back(from);
+    if (to != from) damaged.push_back(to);
+  }
+  Strip->SetDamaged(std::move(damaged));
+}
+
 void CheckWindow::Show() {
   finished_ = true;
   // A cancelled check's bar stays where it stopped.
@@ -156,7 +176,7 @@ void CheckWindow::Show() {
                              QString::number(check_.Bad), QString::number(check_.Unreadable));
   if (check_.Cancelled) summary += QStringLiteral(" (") + U(player::texts::CheckCancelledText) + ')';
   Summary->setText(summary);
-  Strip->SetCheck(&check_);
+  ShowOnStrip();
 
   Table->setRowCount(static_cast<int>(check_.Rows.size()));
   for (int row = 0; row < Table->rowCount(); ++row) {

@@ -16,9 +16,9 @@
 #include <functional>
 #include <string>
 
+#include "desktop/timeline.h"
 #include "player/recording_check.h"
 #include "ui/job_runner.h"
-#include "ui/timeline_strip.h"
 
 namespace kesto::ui {
 
@@ -44,8 +44,10 @@ class CheckWindow : public QWidget {
   QPushButton* CancelButton = nullptr;
   QPushButton* AgainButton = nullptr;  // shown once the recording has changed
   QLabel* Summary = nullptr;
-  TimelineStrip* Strip = nullptr;
-  QTableWidget* Table = nullptr;  // at 10,136 in the window, rows below its header
+  // The recording's time, the stretches, the damaged frames; a click shows
+  // the frame nearest the time chosen.
+  desktop::Timeline* Strip = nullptr;
+  QTableWidget* Table = nullptr;  // at 10,172 in the window, rows below its header
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -54,6 +56,7 @@ class CheckWindow : public QWidget {
   void Start(const std::string& path);
   void Show();
   void Stop();
+  void ShowOnStrip();
 
   ShowFrame showFrame_;
   std::string path_;  // the recording checked, or to check again

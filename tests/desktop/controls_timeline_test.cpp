@@ -1,12 +1,16 @@
-// The timeline control: its ticks at every zoom, the times a click, a drag and
-// the hover choose, the wheel's zoom and the Shift-drag's pan, and what its
-// band draws where.
+// The timeline control: its ticks and whole labels at every zoom, the times a
+// click, a drag and the hover choose, the wheel's zoom and the Shift-drag's
+// pan, which never rest on a gap alone, fit all and centring, the outlier
+// marks, and what its band draws where.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDateTime>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QPaintEvent>
 #include <QRegion>
 #include <QTest>
@@ -59,6 +63,8 @@ bool IsDamaged(QColor c) { return c == QColor(220, 0, 0); }
 // Teal at any strength over the band's white.
 bool IsActivity(QColor c) { return std::abs(c.hsvHue() - 180) <= 8 && c.hsvSaturation() >= 30; }
 bool IsCursor(QColor c) { return c == QColor(0, 0, 128); }
+bool IsOutlierMark(QColor c) { return c == QColor(230, 120, 0); }
+bool IsMarked(QColor c) { return c == QColor(255, 214, 90); }
 
 // Pixels of a column, above the axis's labels unless told otherwise.
 int CountInColumn(const QImage& image, int x, const std::function<bool(QColor)>& is, int rows = 48) {
@@ -105,39 +111,6 @@ class TimelineTest : public ::testing::Test {
   std::vector<std::pair<std::string, QPoint>> hovers_;
 };
 
-TEST(TimelineTicks, StepIsTheFinestOfTheLadderThatLeavesRoom) {
-  const auto fifty = [](seconds) { return 50.0; };
-  // Labels of seconds are the widest.
-  const auto wideSeconds = [](seconds step) { return step < minutes(1) ? 80.0 : 40.0; };
-  struct Case {
-    double secondsPerPixel;
-    std::function<double(seconds)> room;
-    seconds expected;
-  };
-  const Case cases[] = {
-      {0.01, fifty, seconds(1)},   {0.1, fifty, seconds(5)},      {0.25, fifty, seconds(15)},
-      {1, fifty, minutes(1)},      {10, fifty, minutes(15)},      {60, fifty, hours(1)},
-      {1000, fifty, days(1)},      {30000, fifty, days(28)},      {100000, fifty, days(112)},  // past the ladder
-      {0.5, fifty, seconds(30)},   {0.1, wideSeconds, seconds(15)}, {0.5, wideSeconds, minutes(1)},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(TickStepFor(c.secondsPerPixel, c.room), c.expected) << c.secondsPerPixel;
-  }
-}
-
-TEST(TimelineTicks, LabelFollowsTheStepAndNamesTheDayAtMidnight) {
-  const struct {
-    TimelineTime when;
-    seconds step;
-    const char* expected;
-  } cases[] = {
-      {At(9, 5, 7), seconds(5), "09:05:07"},   {At(9, 5), minutes(5), "09:05"}, {At(18, 0), hours(6), "18:00"},
-      {OnDay(16, 0, 0), days(1), "03-16"},     {OnDay(16, 0, 0), hours(3), "03-16"},
-      {OnDay(16, 0, 0), seconds(1), "03-16"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(TickLabel(c.when, c.step).toStdString(), c.expected) << c.expected;
-}
-
 // From two and a half days down to ten seconds, notch by notch: at every
 // zoom the labels stand apart inside the control a step apart, and the step
 // only shrinks as the view narrows.
@@ -168,6 +141,61 @@ TEST_F(TimelineTest, TicksFollowTheZoomWithoutOverlapping) {
   EXPECT_GE(*steps.rbegin(), hours(6));
   EXPECT_LE(*steps.begin(), seconds(5));
   EXPECT_GE(steps.size(), 9u);
+}
+
+// The labels are drawn whole, in the control's own font, even where that is
+// smaller than the application's: each label's pixels are those of its text
+// drawn alone, nothing stands beside it, and a tick at an edge keeps its
+// label, moved inside.
+TEST_F(TimelineTest, NoLabelIsCutAtEitherEdgeAtAnyZoom) {
+  QFont small = QApplication::font();
+  small.setPixelSize(std::max(6, QFontInfo(QApplication::font()).pixelSize() - 4));
+  timeline_.setFont(small);
+  const QColor background = timeline_.palette().color(QPalette::Window);
+  const auto alone = [&](const TimelineTick& tick) {
+    QPixmap pixmap(tick.LabelRect.size());
+    pixmap.fill(background);
+    QPainter painter(&pixmap);
+    painter.setFont(small);
+    painter.setPen(QColor(0, 0, 128));
+    painter.drawText(QRect(QPoint(0, 0), tick.LabelRect.size()), Qt::AlignCenter, tick.Label);
+    painter.end();
+    return pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  const struct {
+    const char* what;
+    TimelineSpan view;
+  } cases[] = {
+      {"hours, ticks at both edges", {At(10, 0), At(12, 0)}},
+      {"minutes", {At(10, 30), At(10, 40)}},
+      {"seconds, a tick on the first column", {At(10, 30), At(10, 31)}},
+      {"ten seconds", {At(10, 30), At(10, 30, 10)}},
+      {"seconds, ticks just inside the edges", {At(10, 30, 59), At(10, 32, 1)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    timeline_.ShowSpan(c.view);
+    const QImage picture = Picture().convertToFormat(QImage::Format_RGB32);
+    const std::vector<TimelineTick> ticks = timeline_.Ticks();
+    ASSERT_GE(ticks.size(), 2u);
+    for (const TimelineTick& tick : ticks) {
+      SCOPED_TRACE(tick.Label.toStdString());
+      ASSERT_GE(tick.LabelRect.left(), 0);
+      ASSERT_LT(tick.LabelRect.right(), Width);
+      EXPECT_TRUE(picture.copy(tick.LabelRect) == alone(tick));
+      for (const int x : {tick.LabelRect.left() - 1, tick.LabelRect.right() + 1}) {
+        if (x < 0 || x >= Width) continue;
+        for (int y = tick.LabelRect.top(); y <= tick.LabelRect.bottom(); ++y) {
+          ASSERT_EQ(picture.pixelColor(x, y), background) << x << "," << y;
+        }
+      }
+    }
+  }
+  // A tick on the first column keeps its label, shifted inside, where its
+  // neighbour leaves room.
+  timeline_.ShowSpan({At(10, 30), At(10, 32)});
+  EXPECT_EQ(timeline_.Ticks().front().When, At(10, 30));
+  EXPECT_EQ(timeline_.Ticks().front().LabelRect.left(), 0);
 }
 
 TEST_F(TimelineTest, ClickChoosesTheTimeUnderThePointer) {
@@ -313,6 +341,127 @@ TEST_F(TimelineTest, StripShowsStretchesGapsAndDamagedFrames) {
     EXPECT_EQ(CountInColumn(picture, x, IsRecorded) > 0, c.seen == Recorded) << Text(c.when);
     EXPECT_EQ(CountInColumn(picture, x, IsDamaged) > 0, c.seen == Damaged) << Text(c.when);
   }
+}
+
+// One frame stamped a year off, after or before two hours of frames: the
+// two hours still span the width, and the frame is a mark at its edge,
+// whose click goes to it.
+TEST_F(TimelineTest, AFrameAYearOffIsAMarkAtTheEdgeAndTheRecordingSpansTheWidth) {
+  const TimelineStretch hours{At(10, 0), At(12, 0), 7200};
+  const TimelineTime yearOn = At(11, 0) + days(365);
+  const TimelineTime yearBack = At(11, 0) - days(365);
+  const struct {
+    const char* what;
+    TimelineTime outlier;
+    int markColumn, bareColumn;
+  } cases[] = {
+      {"a year on: marked at the right", yearOn, Width - 2, 1},
+      {"a year back: marked at the left", yearBack, 1, Width - 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    timeline_.SetStretches({{c.outlier, c.outlier, 1}, hours});
+    EXPECT_EQ(timeline_.Recording(), (TimelineSpan{At(10, 0), At(12, 0)}));
+    EXPECT_EQ(timeline_.Shown(), (TimelineSpan{At(10, 0), At(12, 0)}));
+    const QImage picture = Picture();
+    for (const int x : {10, 100, 360, 600, Width - 10}) {
+      EXPECT_GT(CountInColumn(picture, x, IsRecorded), 0) << x;
+      EXPECT_EQ(CountInColumn(picture, x, IsOutlierMark), 0) << x;
+    }
+    EXPECT_GT(CountInColumn(picture, c.markColumn, IsOutlierMark), 0);
+    EXPECT_EQ(CountInColumn(picture, c.bareColumn, IsOutlierMark), 0);
+    // Hovering over the mark asks for the outlier, and so does a click.
+    hovers_.clear();
+    Hover(QPoint(c.markColumn, 40));
+    ASSERT_EQ(hovers_.size(), 1u);
+    EXPECT_EQ(hovers_[0].first, Text(c.outlier));
+    EXPECT_NE(Text(c.outlier), Text(*timeline_.TimeAt(c.markColumn)));
+    chosen_.clear();
+    QTest::mouseClick(&timeline_, Qt::LeftButton, Qt::NoModifier, QPoint(c.markColumn, 40));
+    EXPECT_EQ(chosen_, std::vector<TimelineTime>{c.outlier});
+    // Zoomed in, the view's edges are no longer the recording's: no mark.
+    timeline_.ShowSpan({At(10, 30), At(11, 30)});
+    EXPECT_EQ(CountInColumn(Picture(), c.markColumn, IsOutlierMark), 0);
+  }
+}
+
+// A clock that stepped back: a stretch inside an earlier one's time, and a
+// long one that ends after a later one, all drawn, wherever the view starts.
+TEST_F(TimelineTest, OverlappingStretchesAreAllDrawn) {
+  timeline_.SetStretches({{At(10, 0), At(11, 30), 5400}, {At(10, 20), At(10, 30), 600}, {At(11, 40), At(12, 0), 1200}});
+  for (const TimelineSpan view : {TimelineSpan{At(10, 0), At(12, 0)}, TimelineSpan{At(11, 0), At(11, 20)}}) {
+    timeline_.ShowSpan(view);
+    const QImage picture = Picture();
+    EXPECT_GT(CountInColumn(picture, 360, IsRecorded), 0) << Text(view.From);
+  }
+  timeline_.ShowSpan({At(10, 0), At(12, 0)});
+  EXPECT_EQ(CountInColumn(Picture(), XOf(At(11, 35)), IsRecorded), 0);
+}
+
+TEST_F(TimelineTest, FitAllShowsTheRecordingAndCentringFollowsTheShownFrame) {
+  timeline_.ShowSpan({At(10, 10), At(10, 20)});
+  timeline_.SetShownTime(At(11, 30));
+  timeline_.CentreOnShown();
+  EXPECT_EQ(timeline_.Shown(), (TimelineSpan{At(11, 25), At(11, 35)}));
+  // Near the end the view holds to it.
+  timeline_.SetShownTime(At(11, 58));
+  timeline_.CentreOnShown();
+  EXPECT_EQ(timeline_.Shown(), (TimelineSpan{At(11, 50), At(12, 0)}));
+  // The context menu's "fit all".
+  EXPECT_EQ(timeline_.contextMenuPolicy(), Qt::ActionsContextMenu);
+  ASSERT_TRUE(timeline_.actions().contains(timeline_.FitAllAction()));
+  timeline_.FitAllAction()->trigger();
+  EXPECT_EQ(timeline_.Shown(), (TimelineSpan{At(10, 0), At(12, 0)}));
+  // With an outlier, all is the recording's body.
+  timeline_.SetStretches({{At(10, 0), At(12, 0), 7200}, {At(10, 0) + days(30), At(10, 0) + days(30), 1}});
+  timeline_.ShowSpan({At(10, 10), At(10, 20)});
+  timeline_.FitAll();
+  EXPECT_EQ(timeline_.Shown(), (TimelineSpan{At(10, 0), At(12, 0)}));
+}
+
+// Two parts, 10:00 to 10:40 and 11:20 to 12:00: neither the wheel nor the
+// Shift-drag leaves a view that shows the gap alone.
+TEST_F(TimelineTest, WheelAndPanNeverRestOnTheGapAlone) {
+  timeline_.SetStretches({{At(10, 0), At(10, 40), 2400}, {At(11, 20), At(12, 0), 2400}});
+  EXPECT_EQ(timeline_.Shown(), (TimelineSpan{At(10, 0), At(12, 0)}));
+  const auto recordedInView = [this] {
+    const TimelineSpan shown = timeline_.Shown();
+    return shown.From <= At(10, 40) || shown.To >= At(11, 20);
+  };
+  for (int notch = 0; notch < 30; ++notch) {
+    Wheel(360, 1);  // 11:00, in the gap's middle
+    ASSERT_TRUE(recordedInView()) << notch;
+  }
+  EXPECT_EQ(timeline_.Shown().To - timeline_.Shown().From, seconds(10));
+  // The least move that brings a part's end to an edge: back to the first
+  // part's end, or on to the second's start, whichever is nearer.
+  timeline_.ShowSpan({At(10, 50), At(11, 0)});
+  EXPECT_EQ(timeline_.Shown(), (TimelineSpan{At(10, 40), At(10, 50)}));
+  timeline_.ShowSpan({At(11, 5), At(11, 15)});
+  EXPECT_EQ(timeline_.Shown(), (TimelineSpan{At(11, 10), At(11, 20)}));
+  // A pan across the gap, step by step.
+  timeline_.ShowSpan({At(10, 30), At(10, 40)});
+  QTest::mousePress(&timeline_, Qt::LeftButton, Qt::ShiftModifier, QPoint(700, 30));
+  for (int x = 700; x >= -6000; x -= 100) {
+    QTest::mouseMove(&timeline_, QPoint(x, 30));
+    ASSERT_TRUE(recordedInView()) << x;
+  }
+  QTest::mouseRelease(&timeline_, Qt::LeftButton, Qt::ShiftModifier, QPoint(-6000, 30));
+  EXPECT_EQ(timeline_.Shown(), (TimelineSpan{At(11, 50), At(12, 0)}));
+}
+
+TEST_F(TimelineTest, TheMarkedStretchIsShaded) {
+  timeline_.SetMarked(TimelineSpan{At(11, 0), At(10, 30)});  // in either order
+  QImage picture = Picture();
+  for (const TimelineTime when : {At(10, 30), At(10, 45), At(11, 0)}) {
+    EXPECT_GT(CountInColumn(picture, XOf(when), IsMarked), 10) << Text(when);
+  }
+  for (const TimelineTime when : {At(10, 20), At(11, 10), At(11, 50)}) {
+    EXPECT_EQ(CountInColumn(picture, XOf(when), IsMarked), 0) << Text(when);
+  }
+  timeline_.SetMarked(std::nullopt);
+  picture = Picture();
+  EXPECT_EQ(CountInColumn(picture, XOf(At(10, 45)), IsMarked), 0);
 }
 
 TEST_F(TimelineTest, HoverAsksForTheTimeAndShowsTheAnswerAboveTheControl) {

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "desktop/track_bar.h"
@@ -239,6 +241,49 @@ TEST(TrackBarPaint, RepaintsOnlyWhereTheHandleMoved) {
   bar.SetMaximum(100);  // anything but the position repaints the whole bar
   QApplication::processEvents();
   EXPECT_EQ(bar.painted.boundingRect(), bar.rect());
+}
+
+// The stretch marked for export shades the bar behind its groove, from the
+// first position's column to the last's, and moves nothing else.
+TEST(TrackBarPaint, TheMarkedStretchIsShadedBehindTheGroove) {
+  ProbeBar bar;
+  bar.resize(369, 25);
+  bar.SetMaximum(368);
+  bar.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+  QApplication::processEvents();  // the window activated: the ticks take their colour
+  const QImage plain = bar.grab().toImage();
+  const QRect handle = bar.HandleRect();
+
+  bar.SetMarked(std::pair{300, 100});  // in either order
+  EXPECT_EQ(bar.Marked(), (std::pair{100, 300}));
+  const QImage marked = bar.grab().toImage();
+  EXPECT_EQ(bar.HandleRect(), handle);
+  const QColor shade(255, 214, 90);
+  const auto shaded = [&](const QImage& image, int x) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) count += image.pixelColor(x, y) == shade ? 1 : 0;
+    return count;
+  };
+  const QRect rect = bar.MarkedRect();
+  ASSERT_FALSE(rect.isEmpty());
+  for (const int x : {rect.left() + 1, (rect.left() + rect.right()) / 2, rect.right() - 1}) {
+    EXPECT_GT(shaded(marked, x), 1) << x;
+    EXPECT_EQ(shaded(plain, x), 0) << x;
+  }
+  for (const int x : {rect.left() - 3, rect.right() + 3, 2, bar.width() - 3}) EXPECT_EQ(shaded(marked, x), 0) << x;
+  // Outside the shade the bar is drawn as before, the handle included.
+  for (const int x : {2, 40, bar.width() - 3}) {
+    for (int y = 0; y < bar.height(); ++y) ASSERT_EQ(marked.pixelColor(x, y), plain.pixelColor(x, y)) << x << "," << y;
+  }
+  // The columns follow the positions: 100 and 300 of 368 stand near those
+  // fractions of the groove.
+  EXPECT_NEAR(rect.left(), 100 * bar.width() / 368, 12);
+  EXPECT_NEAR(rect.right(), 300 * bar.width() / 368, 12);
+
+  bar.SetMarked(std::nullopt);
+  EXPECT_TRUE(bar.MarkedRect().isEmpty());
+  EXPECT_TRUE(bar.grab().toImage() == plain);
 }
 
 }  // namespace

@@ -873,9 +873,9 @@ poll 5 find_check || fail "the third item of the second menu opened no window na
 sleep 2  # the check of 2,042 frames takes a fraction of that
 eval "$(xdotool getwindowgeometry --shell "$check")"
 import -window "$check" "$out/check-window.png"
-# The table's first row: the table lies at 10,136, below the line naming the
+# The table's first row: the table lies at 10,172, below the line naming the
 # recording; its header is about 25 pixels high.
-pointer_to $((X + 60)) $((Y + 136 + 25 + 10))
+pointer_to $((X + 60)) $((Y + 172 + 25 + 10))
 xdotool click --repeat 2 --delay 80 1
 expect_frame 50 check-row
 say "double-clicking the check's first row shows frame 50; see $out/check-window.png"

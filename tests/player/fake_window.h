@@ -131,6 +131,9 @@ class FakeWindow : public PlayerWindow {
   int SpeedBarPosition() const override { return speedPosition; }
 
   void SetLastFrameText(const std::string& text) override { lastFrameText = text; }
+  // Every marked stretch the window was told of, in order.
+  std::vector<std::optional<MarkedBounds>> marksShown;
+  void MarksChanged(const std::optional<MarkedBounds>& marked) override { marksShown.push_back(marked); }
 
   void SetJumpText(const std::string& text) override {
     // The box shows seven places and fills a shorter number from the right.

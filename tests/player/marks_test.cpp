@@ -1,6 +1,8 @@
 // The stretch marked for export on FakeWindow: I and O at the frame shown,
 // the stretch they give, and when they are cleared or refused.
+#include <chrono>
 #include <optional>
+#include <vector>
 
 #include "tests/player/player_fixture.h"
 
@@ -69,6 +71,42 @@ TEST_F(MarksTest, AnotherRecordingOpeningClearsBothAndTheStretchIsItsWhole) {
   Open(root_ + "second/");
   EXPECT_FALSE(player_.Marks().In || player_.Marks().Out);
   ExpectStretch(0, 3);
+}
+
+// The window hears of each change, with the stretch's ends as bar steps
+// and as their frames' stamps, and of the marks going with another open.
+TEST_F(MarksTest, TheWindowIsToldWhereTheMarkedStretchLies) {
+  // 1000 frames on the fake's 369-step bar: a step is 999 / 369 frames.
+  std::vector<writer::SlotSpec> slots;
+  for (int n = 0; n < 1000; ++n) slots.push_back(GoodSlot(n));
+  slots[600].Magic = 0;  // no stamp to tell
+  Open(WriteRecording(slots));
+  ASSERT_EQ(window_.marksShown.size(), 1u);
+  EXPECT_FALSE(window_.marksShown.back());  // opening: nothing marked
+
+  const auto at = [](int second) {
+    return std::chrono::sys_days{std::chrono::year{2010} / 4 / 1} + std::chrono::seconds(9 * 3600 + second);
+  };
+  player_.GoToFrame(500);
+  player_.MarkOut();
+  ASSERT_EQ(window_.marksShown.size(), 2u);
+  ASSERT_TRUE(window_.marksShown.back());
+  EXPECT_EQ(window_.marksShown.back()->FirstStep, 0);  // from the first frame
+  EXPECT_EQ(window_.marksShown.back()->LastStep, 184);  // trunc(500 / (999 / 369))
+  EXPECT_EQ(window_.marksShown.back()->From, at(0));
+  EXPECT_EQ(window_.marksShown.back()->To, at(500));
+
+  player_.GoToFrame(600);
+  player_.MarkIn();  // after the out mark: the stretch in order
+  ASSERT_EQ(window_.marksShown.size(), 3u);
+  EXPECT_EQ(window_.marksShown.back()->FirstStep, 184);
+  EXPECT_EQ(window_.marksShown.back()->LastStep, 221);
+  EXPECT_EQ(window_.marksShown.back()->From, at(500));
+  EXPECT_FALSE(window_.marksShown.back()->To);  // frame 600 has no stamp
+
+  Open(WriteGoodRecording(4, "second"));
+  ASSERT_EQ(window_.marksShown.size(), 4u);
+  EXPECT_FALSE(window_.marksShown.back());
 }
 
 TEST_F(MarksTest, MarkingDuringPlaybackTakesTheFrameShownAndPlaybackGoesOn) {

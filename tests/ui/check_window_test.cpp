@@ -1,11 +1,14 @@
 // The recording check from the main window: it runs beside the window and
 // leads back to the frames it lists.
+#include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "tests/support/frame_slots.h"
@@ -82,9 +85,19 @@ TEST_F(CheckWindowTest, CountsBreaksAndDamagedFramesAndLeadsBackToThem) {
   EXPECT_EQ(Player().Context().CurrentFrame, 8);
   EXPECT_EQ(FrameText(), "8");
 
-  // A click on the strip at the end of the axis shows the last frame there.
-  check->Strip->resize(400, 28);
-  QTest::mouseClick(check->Strip, Qt::LeftButton, Qt::NoModifier, QPoint(check->Strip->XOf(check->Check().End), 14));
+  // The strip is the main window's timeline, over the check's stretches
+  // from the earliest stamp to the latest, with the damaged frames marked;
+  // a click at the end of the axis shows the last frame there.
+  EXPECT_EQ(check->Strip->Recording(), (desktop::TimelineSpan{check->Check().Start, check->Check().End}));
+  EXPECT_EQ(check->Strip->Shown(), (desktop::TimelineSpan{check->Check().Start, check->Check().End}));
+  EXPECT_EQ(check->Strip->FitAllAction()->text(), QStringLiteral("适合全部"));
+  const QImage strip = check->Strip->grab().toImage();
+  const int damagedX = static_cast<int>(std::lround(check->Strip->XOf(*check->Check().TimeOf(5))));
+  bool red = false;
+  for (int y = 0; y < check->Strip->height(); ++y) red = red || strip.pixelColor(damagedX, y) == QColor(220, 0, 0);
+  EXPECT_TRUE(red);
+  QTest::mouseClick(check->Strip, Qt::LeftButton, Qt::NoModifier,
+                    QPoint(static_cast<int>(check->Strip->XOf(check->Check().End)), 14));
   EXPECT_EQ(Player().Context().CurrentFrame, 7);
   EXPECT_TRUE(boxes_.Records().empty());
 }

@@ -2,17 +2,22 @@
 // control has the focus, drops, where the open dialog starts, and the
 // windows' frames and clock label on plain systems.
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
+#include <chrono>
+#include <cmath>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "ui/go_to_time_dialog.h"
 #include "tests/support/ring_index.h"
@@ -434,6 +439,57 @@ TEST_F(KeysTest, PageKeysMoveAMinuteOfRecordingTime) {
   EXPECT_EQ(Frame(), 120);
   Press(Qt::Key_PageUp);
   EXPECT_EQ(Frame(), 60);
+}
+
+// F centres the timeline on the frame shown, Shift+F shows the whole
+// recording again, as the timeline's context menu does.
+TEST_F(KeysTest, FCentresTheTimelineOnTheShownFrameAndShiftFFitsTheRecording) {
+  Open(WriteRecording(200, 200));  // one frame a second
+  const std::optional<desktop::TimelineSpan> all = form1_->Timeline1->Recording();
+  ASSERT_TRUE(all);
+  EXPECT_EQ(all->To - all->From, std::chrono::seconds(199));
+  EXPECT_EQ(form1_->Timeline1->FitAllAction()->text(), QStringLiteral("适合全部"));
+  form1_->Timeline1->ShowSpan({all->From, all->From + std::chrono::seconds(10)});
+  Player().GoToFrame(100);
+  Press(Qt::Key_F);
+  EXPECT_EQ(form1_->Timeline1->Shown(),
+            (desktop::TimelineSpan{all->From + std::chrono::seconds(95), all->From + std::chrono::seconds(105)}));
+  Press(QKeySequence(Qt::SHIFT | Qt::Key_F));
+  EXPECT_EQ(form1_->Timeline1->Shown(), *all);
+}
+
+// I and O mark the stretch to export: the position bar shades it behind its
+// groove and the timeline across its band, until another recording opens.
+TEST_F(KeysTest, TheMarkedStretchShowsOnTheBarAndTheTimeline) {
+  Open(WriteRecording(200, 200));  // one frame a second, a bar step a frame
+  const desktop::TimelineTime start = form1_->Timeline1->Recording()->From;
+  Player().GoToFrame(50);
+  Press(Qt::Key_I);
+  Player().GoToFrame(120);
+  Press(Qt::Key_O);
+  EXPECT_EQ(form1_->TrackBar1->Marked(), (std::pair{50, 120}));
+  EXPECT_EQ(form1_->Timeline1->Marked(),
+            (desktop::TimelineSpan{start + std::chrono::seconds(50), start + std::chrono::seconds(120)}));
+  const QColor shade(255, 214, 90);
+  const auto shadedAt = [&](QWidget* widget, int x) {
+    const QImage picture = widget->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y) count += picture.pixelColor(x, y) == shade ? 1 : 0;
+    return count;
+  };
+  const QRect barShade = form1_->TrackBar1->MarkedRect();
+  EXPECT_GT(shadedAt(form1_->TrackBar1, barShade.center().x()), 0);
+  EXPECT_EQ(shadedAt(form1_->TrackBar1, barShade.left() - 4), 0);
+  const auto timelineX = [this, start](int second) {
+    return static_cast<int>(std::lround(form1_->Timeline1->XOf(start + std::chrono::seconds(second))));
+  };
+  EXPECT_GT(shadedAt(form1_->Timeline1, timelineX(85)), 0);
+  EXPECT_EQ(shadedAt(form1_->Timeline1, timelineX(30)), 0);
+  EXPECT_EQ(shadedAt(form1_->Timeline1, timelineX(150)), 0);
+
+  Open(WriteRecording(20, 20, "other"));
+  EXPECT_FALSE(form1_->TrackBar1->Marked());
+  EXPECT_FALSE(form1_->Timeline1->Marked());
 }
 
 TEST_F(KeysTest, FixedSizeWindowsOfferNoMaximiseAndThePlainClockFits) {

@@ -3,7 +3,10 @@
 #include <QFileDialog>
 #include <QSettings>
 #include <QTimer>
+#include <chrono>
+#include <vector>
 
+#include "tests/support/frame_slots.h"
 #include "tests/support/jpeg_test_support.h"
 #include "tests/ui/window_fixture.h"
 
@@ -559,6 +562,29 @@ TEST_F(SnapshotFolderTest, ChosenFromTheMenuKeptForTheNextStartAndNamedWithoutAF
   EXPECT_EQ(boxes_.Records()[1].text, Q("图片存储于：" + chosen + "/100401_090000_1.jpg"));
   EXPECT_EQ(boxes_.Records()[2].text, Q("无法打开文件管理器，收藏夹位于：" + chosen + "/"));
   EXPECT_FALSE(fs::exists(root_ + "capture"));
+}
+
+// One frame in the middle of the recording stamped a year on: the timeline
+// still spans the recording's 200 seconds, the frame a mark at its right
+// edge, whose click shows it.
+TEST_F(MainWindowTest, AFrameStampedAYearOffLeavesTheTimelineOnTheRecording) {
+  const std::string folder = root_ + "year/";
+  fs::create_directories(folder);
+  std::vector<writer::SlotSpec> frames;
+  for (int n = 0; n < 200; ++n) frames.push_back(kesto::testing::SceneSlot(n));
+  ++frames[100].Stamp.Year;
+  ASSERT_TRUE(writer::WriteIndex(folder, writer::SingleFileIndex(200)));
+  ASSERT_TRUE(writer::WriteDataFile(writer::DataFilePath(folder, 0), frames));
+  Open(folder);
+  desktop::Timeline* timeline = form1_->Timeline1;
+  ASSERT_TRUE(timeline->Recording());
+  EXPECT_EQ(timeline->Recording()->To - timeline->Recording()->From, std::chrono::seconds(199));
+  EXPECT_EQ(timeline->Shown(), *timeline->Recording());
+  ASSERT_EQ(timeline->OutliersAfter().size(), 1u);
+  EXPECT_TRUE(timeline->OutliersBefore().empty());
+  QTest::mouseClick(timeline, Qt::LeftButton, Qt::NoModifier, QPoint(timeline->width() - 2, timeline->height() / 2));
+  EXPECT_EQ(FrameText(), "100");
+  EXPECT_TRUE(boxes_.Records().empty());
 }
 
 }  // namespace
