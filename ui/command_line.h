@@ -14,8 +14,8 @@ struct CommandLineAnswer {
 };
 
 // The answer when the command line is answered here (help, version, or
-// status 2 for an unknown option or more than one PATH); nothing when the
-// program goes on to open its window.
+// status 2 for an unknown option or more than one PATH; Qt's own options
+// are left to Qt); nothing when the program goes on to open its window.
 std::optional<CommandLineAnswer> AnswerCommandLine(int argc, const char* const* argv);
 
 }  // namespace kesto::ui

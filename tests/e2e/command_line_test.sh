@@ -30,13 +30,20 @@ expected="kesto-player $("$tag" --version | sed 's/^kesto-tag //')"
 [ "$status" -eq 0 ] || fail "--version ended with status $status: $(cat "$scratch/err")"
 [ "$(cat "$scratch/out")" = "$expected" ] || fail "--version printed \"$(cat "$scratch/out")\", not \"$expected\""
 
-for args in "--bogus" "-x" "one two"; do
+for args in "--bogus" "-x" "one two" "-platform offscreen one two"; do
   # shellcheck disable=SC2086  # two words on purpose
   run $args
   [ "$status" -eq 2 ] || fail "\"$args\" ended with status $status, not 2"
   grep -q "^kesto-player: .*; try 'kesto-player --help'$" "$scratch/err" || fail "\"$args\" said: $(cat "$scratch/err")"
   [ ! -s "$scratch/out" ] || fail "\"$args\" wrote to standard output: $(cat "$scratch/out")"
 done
+
+# Qt's own options are Qt's: with them the window opens (offscreen here) and
+# a signal ends it as it ends any run.
+QT_QPA_PLATFORM=xcb timeout -s TERM 3 "$player" -platform offscreen -style=fusion -reverse \
+  >"$scratch/out" 2>"$scratch/err"
+status=$?
+[ "$status" -eq 124 ] || fail "-platform offscreen -style=fusion -reverse ended with status $status: $(cat "$scratch/err")"
 
 [ "$failures" -eq 0 ] && echo "kesto-player's command line answered as it should"
 exit $((failures > 0))
