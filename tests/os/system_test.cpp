@@ -126,11 +126,14 @@ TEST(SystemFiles, AFileRewrittenWithItsTimesKeptHasAnotherIdentity) {
   TempFolder temp;
   const std::string path = temp / "data";
   ASSERT_TRUE(WriteNewOutput(path, std::vector<std::uint8_t>(100, 1)).Ok());
+  // A whole second, which every system sets back exactly (mingw's library
+  // sets whole seconds only).
+  const auto modified = std::chrono::floor<std::chrono::seconds>(fs::last_write_time(Native(path)));
+  fs::last_write_time(Native(path), modified);
   const auto before = IdentityOf(path);
   ASSERT_TRUE(before);
   EXPECT_EQ(IdentityOf(FileHandle::OpenRegularReadOnly(path)), before);
   EXPECT_EQ(before->Size, 100u);
-  const auto modified = fs::last_write_time(Native(path));
   // The change time moves in the system's clock steps, which may be coarse.
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   {
