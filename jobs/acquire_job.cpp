@@ -3,8 +3,6 @@
 // record written; a stop or a failure takes back what was written.
 #include "jobs/acquire_job.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -13,6 +11,7 @@
 #include <utility>
 #include <system_error>
 
+#include "jobs/json_text.h"
 #include "jobs/made_folders.h"
 #include "os/copy_files.h"
 #include "os/posix_file.h"
@@ -24,7 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using os::Failure;
-using Json = nlohmann::ordered_json;
 
 constexpr std::size_t ChunkBytes = std::size_t{1} << 20;
 constexpr unsigned CopyMode = 0666;  // less the umask
@@ -100,7 +98,7 @@ std::string Fraction(std::int64_t nanoseconds) {
   while (digits.back() == '0') digits.pop_back();
   return "." + digits;
 }
-Json TimesOf(std::int64_t seconds, std::int64_t nanoseconds) {
+JsonValue TimesOf(std::int64_t seconds, std::int64_t nanoseconds) {
   const recording::StampTime utc{std::chrono::seconds{seconds}};
   // The local reading L of utc is the one the C library takes back to utc:
   // the offset near utc, then the offset at the reading it gives.
@@ -111,13 +109,12 @@ Json TimesOf(std::int64_t seconds, std::int64_t nanoseconds) {
     if (again && again->Utc != utc) offset = again->OffsetSeconds;
   }
   const std::string fraction = Fraction(nanoseconds);
-  Json times;
-  times["utc"] = recording::IsoTimeText(utc) + fraction + "Z";
-  times["local"] = recording::IsoTimeText(utc + std::chrono::seconds{offset}) + fraction +
-                   recording::UtcOffsetText(offset);
-  return times;
+  return std::move(JsonValue::Object()
+                       .Set("utc", JsonValue::String(recording::IsoTimeText(utc) + fraction + "Z"))
+                       .Set("local", JsonValue::String(recording::IsoTimeText(utc + std::chrono::seconds{offset}) +
+                                                       fraction + recording::UtcOffsetText(offset))));
 }
-Json TimesOf(std::chrono::system_clock::time_point moment) {
+JsonValue TimesOf(std::chrono::system_clock::time_point moment) {
   const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(moment.time_since_epoch()).count();
   const std::int64_t seconds = since >= 0 ? since / 1000000000 : (since + 1) / 1000000000 - 1;
   return TimesOf(seconds, since - seconds * 1000000000);
@@ -350,35 +347,38 @@ class Acquisition {
   }
 
   std::string RecordText() const {
-    Json record;
-    record["program"] = request_.Program;
-    record["version"] = request_.Version;
-    record["source"] = request_.Source;
-    record["case"] = request_.Case;
-    record["started"] = TimesOf(report_.Started);
-    record["ended"] = TimesOf(report_.Ended);
-    record["result"] = report_.Failed.Ok() ? "verified" : "failed";
-    if (!report_.Failed.Ok()) record["error"] = report_.Failed.Error();
-    record["bytes"] = report_.Bytes;
-    Json files = Json::array();
+    const auto text = [](std::string_view value) { return JsonValue::String(value); };
+    const auto number = [](std::uint64_t value) { return JsonValue::Number(static_cast<std::int64_t>(value)); };
+    JsonValue record = JsonValue::Object();
+    record.Set("program", text(request_.Program))
+        .Set("version", text(request_.Version))
+        .Set("source", text(request_.Source))
+        .Set("case", text(request_.Case))
+        .Set("started", TimesOf(report_.Started))
+        .Set("ended", TimesOf(report_.Ended))
+        .Set("result", text(report_.Failed.Ok() ? "verified" : "failed"));
+    if (!report_.Failed.Ok()) record.Set("error", text(report_.Failed.Error()));
+    record.Set("bytes", number(report_.Bytes));
+    JsonValue files = JsonValue::Array();
     for (const AcquiredFile& file : report_.Files) {
-      Json entry;
-      entry["name"] = file.Name;
-      entry["kind"] = KindText(file.Kind);
-      entry["size"] = file.Size;
-      entry["modified"] = TimesOf(file.ModifiedSeconds, file.ModifiedNanoseconds);
-      entry["sha256"] = os::Sha256Hex(file.Digest);
-      entry["verified"] = file.Verified;
-      files.push_back(entry);
+      files.Add(std::move(JsonValue::Object()
+                              .Set("name", text(file.Name))
+                              .Set("kind", text(KindText(file.Kind)))
+                              .Set("size", number(file.Size))
+                              .Set("modified", TimesOf(file.ModifiedSeconds, file.ModifiedNanoseconds))
+                              .Set("sha256", text(os::Sha256Hex(file.Digest)))
+                              .Set("verified", JsonValue::Bool(file.Verified))));
     }
-    record["files"] = files;
-    Json left = Json::array();
-    for (const LeftEntry& entry : report_.NotCopied) left.push_back({{"name", entry.Name}, {"why", entry.Why}});
-    record["not_copied"] = left;
-    record["missing"] = report_.Missing;
-    // A name that is not UTF-8 is written with U+FFFD in its place: JSON
-    // holds no other bytes, and SHA256SUMS keeps the name's own.
-    return record.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    record.Set("files", std::move(files));
+    JsonValue left = JsonValue::Array();
+    for (const LeftEntry& entry : report_.NotCopied) {
+      left.Add(std::move(JsonValue::Object().Set("name", text(entry.Name)).Set("why", text(entry.Why))));
+    }
+    record.Set("not_copied", std::move(left));
+    JsonValue missing = JsonValue::Array();
+    for (const std::string& name : report_.Missing) missing.Add(text(name));
+    record.Set("missing", std::move(missing));
+    return record.Text() + "\n";
   }
 
   const AcquireRequest& request_;
