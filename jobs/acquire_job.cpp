@@ -90,6 +90,14 @@ os::Result<Listing> ListFolder(const std::string& folder) {
   return listing;
 }
 
+// The folder as a whole path, for a record read far from where it was
+// made; as given when the system cannot tell.
+std::string Absolute(const std::string& folder) {
+  std::error_code error;
+  const fs::path whole = fs::absolute(os::Utf8Path(folder), error);
+  return error ? folder : Utf8Of(whole);
+}
+
 // A moment as ISO 8601 in UTC with a Z, and as this computer's local time
 // with its offset, to the nanosecond when it has one.
 std::string Fraction(std::int64_t nanoseconds) {
@@ -352,8 +360,8 @@ class Acquisition {
     JsonValue record = JsonValue::Object();
     record.Set("program", text(request_.Program))
         .Set("version", text(request_.Version))
-        .Set("source", text(request_.Source))
-        .Set("case", text(request_.Case))
+        .Set("source", text(Absolute(request_.Source)))
+        .Set("case", text(Absolute(request_.Case)))
         .Set("started", TimesOf(report_.Started))
         .Set("ended", TimesOf(report_.Ended))
         .Set("result", text(report_.Failed.Ok() ? "verified" : "failed"));
