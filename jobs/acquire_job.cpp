@@ -208,6 +208,14 @@ class Acquisition {
     const bool recording = std::any_of(listing->Files.begin(), listing->Files.end(),
                                        [](const std::string& name) { return KindOf(name) != FileKind::Other; });
     if (!recording) return Failure{request_.Source + ": holds no recording (no index.cfg, no .tag file)"};
+    // The record's own names taken by files of the source (a copy copied
+    // again) would stop the copy at its very end.
+    for (const char* record : {SumsFileName, AcquisitionFileName}) {
+      if (std::find(listing->Files.begin(), listing->Files.end(), record) != listing->Files.end()) {
+        return Failure{request_.Source + ": holds a file named " + record +
+                       ", the name of the copy's own record; copy that folder another way"};
+      }
+    }
     if (os::Status inside = RefuseInsideSource(); !inside.Ok()) return Failure{inside.Error()};
     if (os::Status made = made_.Make(request_.Case); !made.Ok()) return Failure{made.Error()};
     if (!os::FolderEntries(request_.Case).empty()) {

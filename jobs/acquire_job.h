@@ -64,8 +64,8 @@ struct AcquireReport {
 };
 
 // The report, or why nothing was copied ("FOLDER: what": a source that is no
-// folder or holds no recording, a case folder that holds files, lies in the
-// source or cannot be made; or the record itself could not be written, and
+// folder, holds no recording or a file under the record's names, a case
+// folder that holds files, lies in the source or cannot be made; or the record itself could not be written, and
 // then nothing is left either).
 os::Result<AcquireReport> Acquire(const AcquireRequest& request, const JobControl& control);
 

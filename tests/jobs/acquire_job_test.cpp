@@ -202,6 +202,9 @@ TEST_F(AcquireTest, RefusesWhatWouldWriteOverFilesOrOntoTheCard) {
   fs::create_directories(temp_ / "full");
   std::ofstream(temp_ / "full/old.txt") << "kept";
   fs::create_directories(temp_ / "empty");
+  const std::string copied = temp_ / "copied/";
+  ASSERT_TRUE(kesto::testing::WriteCardFolder(copied));
+  std::ofstream(copied + SumsFileName) << "an earlier copy's";
   const struct {
     std::string source, target, says;
   } cases[] = {
@@ -209,6 +212,7 @@ TEST_F(AcquireTest, RefusesWhatWouldWriteOverFilesOrOntoTheCard) {
       {card_, card_ + "case", "inside the folder copied; the card is never written"},
       {card_ + "notes.txt", temp_ / "new", "not a folder"},
       {temp_ / "empty", temp_ / "new", "holds no recording"},
+      {copied, temp_ / "new", "holds a file named SHA256SUMS, the name of the copy's own record"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
