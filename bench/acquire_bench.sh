@@ -3,9 +3,9 @@
 # checks: cp -r of the card folder, then sha256sum of the originals and of
 # the copy (target: ratio at most 1.3). The card is a recording folder of
 # some hundred MB: the demo ring's four data files, each four times over,
-# beside its index. acquire also flushes each copy to the disk before
-# reading it back, which cp does not; both read from the page cache after a
-# warm-up run. Each figure is the median wall time of several runs.
+# beside its index. acquire also flushes each copy to the disk and drops
+# its cached pages before reading it back, which cp does not; the card is
+# read from the page cache on both sides after a warm-up run. Each figure is the median wall time of several runs.
 #
 # Usage: bench/acquire_bench.sh BUILD_DIR [RUNS]   (RUNS defaults to 5)
 set -euo pipefail

@@ -45,6 +45,9 @@ class SourceFile {
 
 // Writes what the file has been given through to its device (fsync,
 // FlushFileBuffers); fails with "cannot write: " and the system's words.
+// On POSIX the system is then told the file's cached pages are not needed,
+// so that reading it back reads, as far as the system lets go of them, the
+// device; Windows keeps its cache.
 Status FlushToDevice(const FileHandle& file);
 
 // For tests alone: from now on, reads of the file at exactly path at or
