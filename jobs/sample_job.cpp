@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "jobs/made_folders.h"
 #include "os/output_file.h"
 #include "os/posix_file.h"
 #include "recording/recording_set.h"
@@ -18,40 +19,6 @@ namespace {
 using os::Failure;
 
 constexpr const char* OnlyIntoNewFolders = "make-sample writes only into a new or empty folder";
-
-// The folders the job made, removed again, deepest first, unless kept: what
-// someone else put in one meanwhile keeps it.
-class MadeFolders {
- public:
-  ~MadeFolders() {
-    for (const auto& folder : made_) {
-      std::error_code ignored;
-      std::filesystem::remove(folder, ignored);  // only an empty folder goes
-    }
-  }
-  // Makes folder and the folders above it that are missing.
-  os::Status Make(const std::string& folder) {
-    std::filesystem::path path = os::Utf8Path(folder).lexically_normal();
-    if (path.filename().empty()) path = path.parent_path();  // a trailing separator
-    std::vector<std::filesystem::path> missing;
-    std::error_code error;
-    for (auto at = path; !at.empty() && !std::filesystem::exists(std::filesystem::symlink_status(at, error));
-         at = at.parent_path()) {
-      missing.push_back(at);
-      if (at == at.parent_path()) break;  // a root
-    }
-    std::filesystem::create_directories(path, error);
-    if (error || !std::filesystem::is_directory(path)) {
-      return Failure{folder + ": cannot create the folder" + (error ? ": " + error.message() : std::string())};
-    }
-    made_ = std::move(missing);
-    return {};
-  }
-  void Keep() { made_.clear(); }
-
- private:
-  std::vector<std::filesystem::path> made_;
-};
 
 // Refuses a folder that holds anything: a recording there would be
 // replaced, and a link or a FIFO under a data file's name followed or waited

@@ -164,6 +164,18 @@ inline constexpr const char* SnapshotFolderItemText = "收藏夹位置…";
 inline constexpr const char* SnapshotFolderTitleText = "选择收藏夹位置";
 inline constexpr const char* SnapshotFolderNotYetText = "收藏夹还没有图片，第一次截图时建立：";
 inline constexpr const char* SnapshotFolderNotShownText = "无法打开文件管理器，收藏夹位于：";
+// The verified copy of the open recording's folder (File menu): the item,
+// the folder dialog, the progress, a chosen folder that is not empty or
+// would not do, a copy that failed (why below it), and the done box: the
+// folder and the files copied.
+inline constexpr const char* AcquireItemText = "复制录像并校验…";
+inline constexpr const char* AcquireTitleText = "选择存放副本的新文件夹或空文件夹";
+inline constexpr const char* AcquireProgressText = "正在复制并校验录像…";
+inline constexpr const char* AcquireNotEmptyText = "文件夹不是空的：%1\n请新建或选择一个空文件夹。";
+inline constexpr const char* AcquireNotDoneText = "无法复制到：%1";
+inline constexpr const char* AcquireFailedText = "复制失败，未完成的副本已删除：%1\n原因已记在其中的 acquisition.json。";
+inline constexpr const char* AcquireDoneText =
+    "录像已复制并校验：%1\n%2 个文件，副本与原件的 SHA-256 一致；校验值在 SHA256SUMS，记录在 acquisition.json。";
 
 }  // namespace kesto::player::texts
 

@@ -10,7 +10,7 @@
 namespace kesto::tag {
 namespace {
 
-constexpr std::array<Command, 8> Commands = {{
+constexpr std::array<Command, 9> Commands = {{
     {"make-sample", "DIR", "write a demo recording into DIR, a new or empty folder", MakeSampleCommand},
     {"info", "PATH", "describe the recording that PATH belongs to", InfoCommand},
     {"frame", "PATH N [--out FILE]",
@@ -72,6 +72,17 @@ constexpr std::array<Command, 8> Commands = {{
      "$XDG_CACHE_HOME/kesto-player/ (else ~/.cache/kesto-player/), never beside the recording,\n"
      "and used again while its files are unchanged, whatever the region",
      ActivityCommand},
+    {"acquire", "CARD_FOLDER CASE_FOLDER | --check CASE_FOLDER [--json]",
+     "copy the recording folder CARD_FOLDER (index.cfg, the data files and every other file\n"
+     "in it, listed as such) into CASE_FOLDER, new or empty (one that holds files is refused),\n"
+     "reading each file once, read-only and keeping its access time where allowed, hashing it\n"
+     "(SHA-256) on the way, then reading the copy back and comparing; writes SHA256SUMS (for\n"
+     "sha256sum -c, in CASE_FOLDER) and acquisition.json (source, each file's size, time and\n"
+     "SHA-256, start and end in UTC and local time, program, result); a read error names the\n"
+     "file and the offset and fails the copy (status 1): the copies go, acquisition.json stays,\n"
+     "saying \"failed\"; a stopped copy removes all it wrote; --check makes every digest of\n"
+     "SHA256SUMS again and names each file that differs (status 1)",
+     AcquireCommand},
 }};
 
 constexpr const char* Notes =
@@ -86,7 +97,7 @@ constexpr const char* Notes =
     "info, frame and make-sample always answer so. A byte of a path (or of any text) in it that\n"
     "is not part of a UTF-8 character is written \"\\udcXX\", XX its value, as Python's\n"
     "os.fsdecode() would (surrogateescape): os.fsencode() of the string gives the path's bytes.\n"
-    "verify, extract, export and activity show their progress when standard error is a\n"
+    "verify, extract, export, activity and acquire show their progress when standard error is a\n"
 #ifdef _WIN32
     "terminal. Ctrl+C, Ctrl+Break or closing the console stops them, removes the file being\n"
     "written and ends with Windows' status for it, 0xC000013A. A new file is written as\n"

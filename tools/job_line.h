@@ -15,7 +15,8 @@ namespace kesto::tag {
 class JobLine {
  public:
   // Catches the stopping signals from now until the end of the object.
-  JobLine(std::ostream& err, std::string what) : progress_(err, ErrorIsTerminal(), std::move(what)) {}
+  JobLine(std::ostream& err, std::string what, std::string unit = "frames")
+      : progress_(err, ErrorIsTerminal(), std::move(what), std::move(unit)) {}
 
   // Valid while the object lives.
   jobs::JobControl Control() {

@@ -9,8 +9,8 @@ namespace kesto::tag {
 
 bool ErrorIsTerminal() { return os::StandardErrorIsTerminal(); }
 
-Progress::Progress(std::ostream& out, bool shown, std::string what)
-    : out_(out), shown_(shown), what_(std::move(what)), start_(Clock::now()), next_(start_) {}
+Progress::Progress(std::ostream& out, bool shown, std::string what, std::string unit)
+    : out_(out), shown_(shown), what_(std::move(what)), unit_(std::move(unit)), start_(Clock::now()), next_(start_) {}
 
 Progress::~Progress() { Finish(); }
 
@@ -21,7 +21,7 @@ void Progress::Update(std::int64_t done, std::int64_t total) {
   next_ = now + std::chrono::milliseconds(100);
   const double seconds = std::chrono::duration<double>(now - start_).count();
   const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
-  std::string line = what_ + " " + std::to_string(done) + "/" + std::to_string(total) + " frames";
+  std::string line = what_ + " " + std::to_string(done) + "/" + std::to_string(total) + " " + unit_;
   if (total > 0) {
     const int width = 24;
     const auto filled = static_cast<int>(width * done / total);
@@ -30,8 +30,8 @@ void Progress::Update(std::int64_t done, std::int64_t total) {
   }
   if (rate > 0) {
     char text[32];
-    std::snprintf(text, sizeof text, " %.0f frames/s", rate);
-    line += text;
+    std::snprintf(text, sizeof text, " %.0f ", rate);
+    line += text + unit_ + "/s";
     const auto left = static_cast<std::int64_t>(static_cast<double>(total - done) / rate + 0.5);
     line += ", " + recording::DurationText(left) + " left";
   }

@@ -12,8 +12,9 @@ namespace kesto::tag {
 
 class Progress {
  public:
-  // Shows progress on out only when shown is true (see ErrorIsTerminal).
-  Progress(std::ostream& out, bool shown, std::string what);
+  // Shows progress on out only when shown is true (see ErrorIsTerminal),
+  // counting units of work ("frames", "bytes").
+  Progress(std::ostream& out, bool shown, std::string what, std::string unit = "frames");
   ~Progress();
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
@@ -29,6 +30,7 @@ class Progress {
   std::ostream& out_;
   bool shown_;
   std::string what_;
+  std::string unit_;
   Clock::time_point start_;
   Clock::time_point next_;
   std::size_t width_ = 0;

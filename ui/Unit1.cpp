@@ -85,7 +85,8 @@ QFrame* MakeInfoPanel(QWidget* parent, QRect place) {
 TForm1::TForm1(player::PlayerPaths paths, QWidget* parent)
     : QMainWindow(parent, FixedWindowFlags),
       player_(*this, std::move(paths)),
-      exportFlow_(this, *this, player_) {
+      exportFlow_(this, *this, player_),
+      acquireFlow_(this, *this, player_) {
   setObjectName("Form1");
   setFont(PixelFont(11, false));
   BuildControls();
@@ -200,6 +201,7 @@ void TForm1::BuildMenu() {
   GoToTimeItem = N2->addAction(QString::fromUtf8(GoToTimeItemText));
   ExportVideoItem = N2->addAction(U(ExportVideoItemText));
   ExportPicturesItem = N2->addAction(U(ExportPicturesItemText));
+  AcquireItem = N2->addAction(U(AcquireItemText));
   N3 = bar->addMenu(QString());
   N4 = N3->addAction(QString());
   N10 = N3->addAction(QString());
@@ -226,6 +228,7 @@ void TForm1::BindEvents() {
   connect(CheckItem, &QAction::triggered, this, &TForm1::CheckClick);
   connect(ExportVideoItem, &QAction::triggered, this, &TForm1::ExportVideoClick);
   connect(ExportPicturesItem, &QAction::triggered, this, &TForm1::ExportPicturesClick);
+  connect(AcquireItem, &QAction::triggered, this, &TForm1::AcquireClick);
   connect(N4, &QAction::triggered, this, &TForm1::N4Click);
   connect(SkipQuietItem, &QAction::toggled, this, [this](bool on) { player_.SetSkipQuiet(on); });
   connect(N10, &QAction::triggered, this, &TForm1::N10Click);
@@ -650,6 +653,7 @@ void TForm1::TimelineHover(desktop::TimelineTime when, QPoint) {
 
 void TForm1::ExportVideoClick() { exportFlow_.Video(openedPath_); }
 void TForm1::ExportPicturesClick() { exportFlow_.Pictures(openedPath_); }
+void TForm1::AcquireClick() { acquireFlow_.Run(openedPath_); }
 
 void TForm1::CheckClick() {
   if (!player_.GuardLoaded()) return;

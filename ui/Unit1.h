@@ -20,6 +20,7 @@
 #include "desktop/timeline.h"
 #include "desktop/track_bar.h"
 #include "player/player.h"
+#include "ui/acquire_flow.h"
 #include "ui/export_flow.h"
 
 namespace kesto::ui {
@@ -75,6 +76,7 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   QAction* GoToTimeItem = nullptr;  // "转到时间…", after the original items
   QAction* ExportVideoItem = nullptr;     // "导出视频…"
   QAction* ExportPicturesItem = nullptr;  // "导出图片…"
+  QAction* AcquireItem = nullptr;         // "复制录像并校验…"
   QMenu* N3 = nullptr;
   QAction* N4 = nullptr;
   QAction* N10 = nullptr;
@@ -134,6 +136,7 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   void CheckClick();
   void ExportVideoClick();
   void ExportPicturesClick();
+  void AcquireClick();
   void TimelineChosen(desktop::TimelineTime when);
   void TimelineHover(desktop::TimelineTime when, QPoint at);
 
@@ -191,6 +194,7 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   player::Player player_;
   std::string openedPath_;  // the recording open now, as it was given, as bytes
   ExportFlow exportFlow_;
+  AcquireFlow acquireFlow_;
   std::unique_ptr<CheckWindow> checker_;
   JobThread* stampJob_ = nullptr;  // reading the open recording's stamps, or done
   bool readingStamps_ = false;

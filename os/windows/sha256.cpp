@@ -10,23 +10,43 @@
 
 namespace kesto::os {
 
-Result<Sha256Digest> Sha256Of(std::span<const std::uint8_t> bytes) {
-  const Failure failed{"the system gives no SHA-256 digest"};
-  BCRYPT_ALG_HANDLE algorithm = nullptr;
-  if (!BCRYPT_SUCCESS(::BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) return failed;
-  BCRYPT_HASH_HANDLE hash = nullptr;
-  Sha256Digest digest{};
-  bool done = BCRYPT_SUCCESS(::BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0));
+struct Sha256::State {
+  BCRYPT_ALG_HANDLE Algorithm = nullptr;
+  BCRYPT_HASH_HANDLE Hash = nullptr;
+  bool Failed = false;
+
+  ~State() {
+    if (Hash != nullptr) ::BCryptDestroyHash(Hash);
+    if (Algorithm != nullptr) ::BCryptCloseAlgorithmProvider(Algorithm, 0);
+  }
+};
+
+Sha256::Sha256() : state_(std::make_unique<State>()) {
+  State& state = *state_;
+  state.Failed = !BCRYPT_SUCCESS(::BCryptOpenAlgorithmProvider(&state.Algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)) ||
+                 !BCRYPT_SUCCESS(::BCryptCreateHash(state.Algorithm, &state.Hash, nullptr, 0, nullptr, 0, 0));
+}
+Sha256::~Sha256() = default;
+Sha256::Sha256(Sha256&&) noexcept = default;
+Sha256& Sha256::operator=(Sha256&&) noexcept = default;
+
+void Sha256::Update(std::span<const std::uint8_t> bytes) {
+  if (state_ == nullptr) return;
   // The call takes at most 4 GiB at a time.
-  for (std::size_t at = 0; done && at < bytes.size();) {
+  for (std::size_t at = 0; !state_->Failed && at < bytes.size();) {
     const ULONG piece = static_cast<ULONG>(std::min<std::size_t>(bytes.size() - at, std::numeric_limits<ULONG>::max()));
-    done = BCRYPT_SUCCESS(::BCryptHashData(hash, const_cast<PUCHAR>(bytes.data() + at), piece, 0));
+    state_->Failed = !BCRYPT_SUCCESS(::BCryptHashData(state_->Hash, const_cast<PUCHAR>(bytes.data() + at), piece, 0));
     at += piece;
   }
-  done = done && BCRYPT_SUCCESS(::BCryptFinishHash(hash, digest.data(), static_cast<ULONG>(digest.size()), 0));
-  if (hash != nullptr) ::BCryptDestroyHash(hash);
-  ::BCryptCloseAlgorithmProvider(algorithm, 0);
-  if (!done) return failed;
+}
+
+Result<Sha256Digest> Sha256::Finish() {
+  if (state_ == nullptr) return Failure{"the digest was finished already"};
+  Sha256Digest digest{};
+  const bool done = !state_->Failed && BCRYPT_SUCCESS(::BCryptFinishHash(state_->Hash, digest.data(),
+                                                                          static_cast<ULONG>(digest.size()), 0));
+  state_.reset();
+  if (!done) return Failure{"the system gives no SHA-256 digest"};
   return digest;
 }
 

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "os/copy_files.h"
 #include "os/file_identity.h"
 #include "os/interrupt.h"
 #include "os/output_file.h"
@@ -175,6 +176,17 @@ TEST(SystemDigest, Sha256GivesThePublishedDigests) {
     const auto got = Sha256Of({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
     ASSERT_TRUE(got.Ok()) << got.Error();
     EXPECT_EQ(Hex(*got), digest) << bytes.size() << " bytes";
+    EXPECT_EQ(Sha256Hex(*got), digest);
+    // The same bytes given in uneven pieces, as a file read through is.
+    Sha256 pieces;
+    for (std::size_t at = 0, piece = 1; at < bytes.size(); at += piece, piece = piece * 3 + 1) {
+      piece = std::min(piece, bytes.size() - at);
+      pieces.Update({reinterpret_cast<const std::uint8_t*>(bytes.data()) + at, piece});
+    }
+    const auto whole = pieces.Finish();
+    ASSERT_TRUE(whole.Ok()) << whole.Error();
+    EXPECT_EQ(Hex(*whole), digest) << bytes.size() << " bytes in pieces";
+    EXPECT_FALSE(pieces.Finish().Ok());  // spent
   }
 }
 
@@ -371,6 +383,52 @@ TEST(SystemWakeUps, TheTimerSignalsAtItsDeadlineOnce) {
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(3));
 }
 #endif
+
+// The originals of a copy: read through in pieces, a link or a folder
+// refused, and the read fault tests make cutting the reads where it lies.
+TEST(SystemFiles, SourceFilesAreReadThroughAndLinksAndFoldersRefused) {
+  TempFolder temp;
+  const std::string path = temp / "record_0.tag";
+  {
+    auto out = FileHandle::CreateNew(path, 0644);
+    ASSERT_TRUE(out.Ok()) << out.Error();
+    const std::vector<std::uint8_t> bytes(1000, 7);
+    ASSERT_TRUE(out->Append(bytes).Ok());
+    ASSERT_TRUE(out->CloseWritten().Ok());
+  }
+  auto source = SourceFile::Open(path);
+  ASSERT_TRUE(source.Ok()) << source.Error();
+  ASSERT_TRUE(source->Identity().has_value());
+  EXPECT_EQ(source->Identity()->Size, 1000u);
+  std::vector<std::uint8_t> buffer(600);
+  const auto first = source->ReadAt(buffer.data(), buffer.size(), 0);
+  ASSERT_TRUE(first.Ok()) << first.Error();
+  EXPECT_EQ(*first, 600u);
+  const auto rest = source->ReadAt(buffer.data(), buffer.size(), 600);
+  ASSERT_TRUE(rest.Ok());
+  EXPECT_EQ(*rest, 400u);
+  const auto end = source->ReadAt(buffer.data(), buffer.size(), 1000);
+  ASSERT_TRUE(end.Ok());
+  EXPECT_EQ(*end, 0u);
+
+  FailReadsForTesting(path, 700);
+  const auto cut = source->ReadAt(buffer.data(), buffer.size(), 600);
+  ASSERT_TRUE(cut.Ok());
+  EXPECT_EQ(*cut, 100u);  // the good part before the fault
+  const auto failed = source->ReadAt(buffer.data(), buffer.size(), 700);
+  ASSERT_FALSE(failed.Ok());
+  EXPECT_EQ(failed.Error(), "Input/output error");
+  ClearReadFaultsForTesting();
+  EXPECT_TRUE(source->ReadAt(buffer.data(), buffer.size(), 700).Ok());
+
+  EXPECT_FALSE(SourceFile::Open(temp.Path()).Ok());
+  EXPECT_FALSE(SourceFile::Open(temp / "none").Ok());
+  if (kesto::testing::MakeSymbolicLink(path, temp / "link")) {
+    const auto link = SourceFile::Open(temp / "link");
+    ASSERT_FALSE(link.Ok());
+    EXPECT_NE(link.Error().find("not followed"), std::string::npos) << link.Error();
+  }
+}
 
 }  // namespace
 }  // namespace kesto::os
