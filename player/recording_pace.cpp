@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "jobs/clip_timing.h"
+#include "player/texts.h"
 
 namespace kesto::player {
 
 std::string PaceRate::Text() const {
-  const std::string times = "\xC3\x97";  // ×
-  if (exponent_ >= 0) return times + std::to_string(1 << exponent_);
-  return times + "1/" + std::to_string(1 << -exponent_);
+  const std::string rate = exponent_ >= 0 ? std::to_string(1 << exponent_) : "1/" + std::to_string(1 << -exponent_);
+  return texts::Filled(texts::PaceRateText, {rate});
 }
 
 std::optional<FrameDue> DueTimes::Of(std::int32_t frame) {

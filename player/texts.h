@@ -191,6 +191,7 @@ inline constexpr const char* NoDayAtTimeText = "录像中没有哪一天有这�
 // the item; the status line over a break it does not wait out, where the
 // clock went back, and at the end, the frames it passed over to keep up.
 inline constexpr const char* RecordingPaceItemText = "按录像时间播放";
+inline constexpr const char* PaceRateText = "×%1";  // beside the speed bar: "×4", "×1/2"
 inline constexpr const char* PaceSkippedText = "跳过 %1";
 inline constexpr const char* PaceClockBackText = "时间倒退 %1";
 inline constexpr const char* PacePassedOverText = "跟不上录像时间，略过了 %1 帧";

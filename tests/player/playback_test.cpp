@@ -134,14 +134,17 @@ TEST_F(PlaybackTest, SteppingDuringPlaybackMovesWhereItGoesOn) {
 
 class RecordingPaceTest : public PlaybackTest {
  protected:
-  // Frame n stamped seconds[n] after the test recordings' start.
-  std::string WriteStamped(const std::vector<int>& seconds) {
+  // Frame n stamped seconds[n] after the test recordings' start; NoTime
+  // for a stamp that names no real time.
+  static constexpr int NoTime = -1;
+  std::string WriteStamped(const std::vector<int>& seconds, const std::string& name = "rec") {
     std::vector<writer::SlotSpec> slots;
     for (std::size_t n = 0; n < seconds.size(); ++n) {
       slots.push_back(GoodSlot(static_cast<int>(n)));
-      slots.back().Stamp = kesto::testing::StampAtSecond(seconds[n]);
+      slots.back().Stamp = kesto::testing::StampAtSecond(std::max(seconds[n], 0));
+      if (seconds[n] == NoTime) slots.back().Stamp.Month = 13;
     }
-    return WriteRecording(slots);
+    return WriteRecording(slots, name);
   }
   // The stamp index as the window's reading of it would hand it over.
   void GiveStampIndex(const std::vector<int>& seconds) {
@@ -220,9 +223,13 @@ TEST_F(RecordingPaceTest, AStepOfOverTwoSecondsIsNotWaitedOutAndTheStatusLineSay
       {{0, 1, 4}, {100, 1000, 1}, {"跳过 3 秒"}},
       {{0, 1, 1, 11521, 11522}, {100, 500, 500, 1000, 1}, {"跳过 3 小时 12 分"}},
       {{0, 5, 4, 5}, {100, 1000, 1000, 1}, {"时间倒退 1 秒"}},
+      // Frames naming no real time count under the second before them, and
+      // with none before, go at the speed bar's pace.
+      {{0, NoTime, NoTime}, {100, 334, 1}, {}},
+      {{NoTime, NoTime, NoTime}, {100, 126, 1}, {}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.seconds.back());
+    SCOPED_TRACE(::testing::PrintToString(c.seconds));
     Open(WriteStamped(c.seconds));
     player_.SetRecordingPace(true);
     window_.waits.clear();
@@ -278,6 +285,19 @@ TEST_F(RecordingPaceTest, AWindowTooSlowShowsTheFrameDueNowKeepsThePaceAndCounts
   EXPECT_EQ(window_.statuses.back(), "跟不上录像时间，略过了 " + std::to_string(report.PassedOver) + " 帧");
   ASSERT_TRUE(marked && player_.Marks().In);
   EXPECT_EQ(*player_.Marks().In, *marked);
+}
+
+TEST_F(RecordingPaceTest, AnotherRecordingOpenedMeanwhileGoesOnAtItsOwnStamps) {
+  Open(WriteStamped({0, 0, 0, 0, 1, 1, 1, 1}, "first"));
+  const std::string second = WriteStamped({0, 1, 2}, "second");
+  player_.SetRecordingPace(true);
+  window_.onWait = [&](std::size_t i) {
+    if (i == 2) Open(second);
+  };
+  player_.PlayButtonPress();
+  // The first's quarter seconds, then its frame 1 at once, then a second.
+  EXPECT_EQ(window_.waits, (std::vector<int>{100, 250, 250, 1000, 1}));
+  EXPECT_EQ(player_.Context().CurrentFrame, 2);
 }
 
 TEST_F(RecordingPaceTest, HandlersDuringTheWaitsMoveItChangeItsRateOrTurnItOffAndABoxHoldsIt) {
