@@ -75,8 +75,8 @@ struct ClipPlan {
 
 // Where the k-th of n frames sharing one stamped second starts in it, in
 // ticks of 1/ticks s: spread evenly, or a tick a frame when the second holds
-// more frames than ticks. The player's playback at the recording's pace
-// places frames by the same rule.
+// more frames than ticks. Playback at the recording's pace places frames by
+// the same rule.
 std::int64_t PlaceInSecond(std::int64_t k, std::int64_t n, std::int64_t ticks);
 
 // Collects the frames of a clip, each with its stamp, then places them.

@@ -67,7 +67,9 @@ PacePlan Player::PlanAfter(PaceState& pace, const PacePlan& shown, std::int32_t 
   if (next == shown.Frame + 1 && shown.Due && plan.Due) {
     const std::int64_t step = plan.Due->Second - shown.Due->Second;
     if (step >= 0 && step <= PaceBreakSeconds) {
-      plan.WallUs = shown.WallUs + paceRate_.WallUs(plan.Due->Us - shown.Due->Us);
+      // Never earlier than the frame before, even where a clock stuck on one
+      // second is taken in parts.
+      plan.WallUs = shown.WallUs + paceRate_.WallUs(std::max<std::int64_t>(plan.Due->Us - shown.Due->Us, 0));
       return plan;
     }
     plan.BreakSeconds = step;
@@ -92,7 +94,9 @@ std::int32_t Player::DueNow(PaceState& pace, std::int32_t next) {
   // loop was held: the pace starts again from now.
   const bool goesOn = pace.Shown.Frame == context_.CurrentFrame && pace.RateExponent == paceRate_.Exponent();
   if (goesOn) plan = PlanAfter(pace, pace.Shown, next);
-  if (!goesOn || now - plan.WallUs > PaceHeldUs) plan = PacePlan{next, pace.Dues->Of(next), now, 0};
+  if (!goesOn || now - plan.WallUs > PaceHeldUs) {
+    plan = PacePlan{next, pace.Dues->Of(next), now, goesOn ? plan.BreakSeconds : 0};
+  }
   pace.RateExponent = paceRate_.Exponent();
   const auto tellBreak = [this](const PacePlan& p) {
     if (p.BreakSeconds > 0) {
