@@ -3,7 +3,7 @@
 //
 //   kesto-bench run DATA_DIR           everything; recordings are kept in DATA_DIR
 //   kesto-bench display DATA_DIR W H   ShowFrame alone, then libjpeg alone, over 2,000 frames
-//   kesto-bench play DATA_DIR W H      the fastest playback alone
+//   kesto-bench play DATA_DIR W H      the fastest playback alone, then at the recording's pace
 //   kesto-bench zoom DATA_DIR          the zoom window alone, then libjpeg alone, over 200 pictures
 //   kesto-bench memory FOLDER FRAMES   one memory run (started by "run" in a fresh process)
 //
@@ -39,6 +39,14 @@ constexpr int PeerRepetitions = 5;
 constexpr int PlaybackRepetitions = 3;
 constexpr int OpenRepetitions = 9;
 constexpr double IdleSeconds = 10;
+// Playback at the recording's pace: a camera writing 8 frames a second at
+// 640x480, 20 s at x1 and 5 s at x16.
+constexpr int PacedPerSecond = 8;
+constexpr int PacedFrames = 2000;
+constexpr double PacedOneSeconds = 20;
+constexpr double PacedFastSeconds = 5;
+constexpr int PacedFastExponent = 4;
+constexpr int PacedLateLimitMs = 15;
 
 struct Size {
   int Width;
@@ -198,6 +206,32 @@ ResultRow DefaultSpeedRow(BenchWindow& window) {
           Fixed(load, 4), "", std::nullopt, "<= 0.03", load <= 0.03};
 }
 
+// At x1, how late the frames came and what the whole process took; at x16,
+// whether it kept its pace (within 2 %).
+std::vector<ResultRow> PacedRows(BenchWindow& window, const Ring& paced) {
+  std::cerr << "playback at the recording's pace...\n";
+  window.Open(paced.Folder);
+  const PacedPlayback one = MeasurePacedPlayback(window, 0, PacedOneSeconds, PacedPerSecond);
+  const PacedPlayback fast = MeasurePacedPlayback(window, PacedFastExponent, PacedFastSeconds, PacedPerSecond);
+  const std::string prefix = "Playback at the recording's pace, " + Name(paced) + ", " +
+                             std::to_string(PacedPerSecond) + " frames a second, ";
+  const std::string shown =
+      std::to_string(one.Shown) + " frames shown, " + std::to_string(one.PassedOver) + " passed over";
+  const double fastRate = 1 << PacedFastExponent;
+  return {
+      {prefix + "x1 for 20 s, lateness after the due time, median / 99th percentile",
+       std::to_string(one.MedianLateMs) + " / " + std::to_string(one.P99LateMs) + " ms", shown, std::nullopt,
+       "both <= " + std::to_string(PacedLateLimitMs) + " ms",
+       one.MedianLateMs <= PacedLateLimitMs && one.P99LateMs <= PacedLateLimitMs},
+      {prefix + "x1 for 20 s, processor s per wall s", Fixed(one.CpuPerWallSecond, 4), "", std::nullopt, "<= 0.03",
+       one.CpuPerWallSecond <= 0.03},
+      {prefix + "x16 for 5 s, recording s per wall s", Fixed(fast.RecordingPerWallSecond, 2),
+       std::to_string(fast.Shown) + " frames shown, " + std::to_string(fast.PassedOver) + " passed over, late " +
+           std::to_string(fast.MedianLateMs) + " / " + std::to_string(fast.P99LateMs) + " ms",
+       std::nullopt, ">= " + Fixed(fastRate * 0.98, 2), fast.RecordingPerWallSecond >= fastRate * 0.98},
+  };
+}
+
 ResultRow OpenRow(const std::string& dataDir) {
   std::cerr << "open...\n";
   const OpenCost open = MeasureOpen(dataDir, OpenRepetitions);
@@ -244,6 +278,8 @@ void RunAll(const std::string& dataDir) {
     }
     rows.push_back(ZoomRow(window, rings[1]));
     rows.push_back(DefaultSpeedRow(window));
+    const auto paced = PacedRows(window, EnsurePacedRecording(dataDir, 640, 480, PacedPerSecond, PacedFrames));
+    rows.insert(rows.end(), paced.begin(), paced.end());
   }
   const auto choices = DecodeChoiceRows(rings[1]);
   rows.insert(rows.end(), choices.begin(), choices.end());
@@ -288,6 +324,8 @@ void PlayOnly(const std::string& dataDir, int width, int height) {
   std::cout << "fastest playback while the activity scan runs beside it: " << Fixed(scanning.FramesPerSecond, 1)
             << " frames per second (" << Fixed(scanning.FramesPerSecond / playback.FramesPerSecond, 2)
             << " of the above)\n";
+  PrintTable(std::cout,
+             PacedRows(window, EnsurePacedRecording(dataDir, width, height, PacedPerSecond, PacedFrames)));
 }
 
 void ZoomOnly(const std::string& dataDir) {

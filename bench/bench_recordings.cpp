@@ -47,7 +47,42 @@ void WriteRing(const std::string& folder, int width, int height) {
   }
 }
 
+void WritePaced(const std::string& folder, int width, int height, int perSecond, int frames) {
+  fs::create_directories(folder);
+  const std::string path = writer::DataFilePath(folder, 0);
+  const bool written = writer::WriteDataFile(path, static_cast<std::uint32_t>(frames), [&](std::uint32_t slot) {
+    writer::SlotSpec content;
+    content.Stamp = writer::SampleStamp(slot / perSecond);
+    content.Jpeg = writer::EncodeJpeg(writer::DrawScene(width, height, slot));
+    return content;
+  });
+  if (!written || !writer::WriteIndex(folder, writer::SingleFileIndex(static_cast<std::uint32_t>(frames))) ||
+      !writer::WriteFile(folder + CompleteMark, {})) {
+    throw std::runtime_error(folder + ": cannot write");
+  }
+}
+
+// Opens the recording in folder as the player would, for its frame count.
+std::int32_t OpenedFrames(const std::string& folder) {
+  recording::RecordingSet set;
+  if (set.Open(folder + recording::IndexFileName) != recording::OpenIndexed) {
+    throw std::runtime_error(folder + ": the recording does not open");
+  }
+  return set.TotalFrames();
+}
+
 }  // namespace
+
+Ring EnsurePacedRecording(const std::string& root, int width, int height, int perSecond, int frames) {
+  Ring paced;
+  paced.Folder = root + "/paced-" + std::to_string(width) + "x" + std::to_string(height) + "-" +
+                 std::to_string(perSecond) + "fps/";
+  paced.Width = width;
+  paced.Height = height;
+  if (!fs::exists(paced.Folder + CompleteMark)) WritePaced(paced.Folder, width, height, perSecond, frames);
+  paced.TotalFrames = OpenedFrames(paced.Folder);
+  return paced;
+}
 
 Ring EnsureRing(const std::string& root, int width, int height) {
   Ring ring;
@@ -55,12 +90,7 @@ Ring EnsureRing(const std::string& root, int width, int height) {
   ring.Width = width;
   ring.Height = height;
   if (!fs::exists(ring.Folder + CompleteMark)) WriteRing(ring.Folder, width, height);
-
-  recording::RecordingSet set;
-  if (set.Open(ring.Folder + recording::IndexFileName) != recording::OpenIndexed) {
-    throw std::runtime_error(ring.Folder + ": the ring does not open");
-  }
-  ring.TotalFrames = set.TotalFrames();
+  ring.TotalFrames = OpenedFrames(ring.Folder);
   return ring;
 }
 

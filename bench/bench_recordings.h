@@ -23,6 +23,11 @@ struct Ring {
 // holds a width x height picture of the writer's moving scene.
 Ring EnsureRing(const std::string& root, int width, int height);
 
+// Writes under root (unless an earlier run finished writing it) a one-file
+// recording of `frames` width x height pictures of the moving scene, stamped
+// perSecond frames to a second, as a camera writing several a second does.
+Ring EnsurePacedRecording(const std::string& root, int width, int height, int perSecond, int frames);
+
 // The JPEG bytes of the given frames, read through the recording library
 // exactly as the player reads them.
 std::vector<JpegBytes> ReadPictures(const Ring& ring, const std::vector<std::int32_t>& frames);

@@ -12,6 +12,25 @@
 #include "recording/recording_set.h"
 
 namespace kesto::bench {
+namespace {
+
+// Processor seconds of the whole process and wall seconds of a playback
+// stopped by a second press of the button after `seconds`.
+struct TimedPlay {
+  double Cpu = 0;
+  double Wall = 0;
+};
+TimedPlay PlayFor(BenchWindow& window, double seconds) {
+  QPushButton* play = window.Main().BitBtn2;
+  // The second press arrives as an event while the loop waits, as a click would.
+  QTimer::singleShot(static_cast<int>(seconds * 1000), play, [play] { play->click(); });
+  const double wallStart = WallSeconds();
+  const double cpuStart = ProcessCpuSeconds();
+  play->click();
+  return {ProcessCpuSeconds() - cpuStart, WallSeconds() - wallStart};
+}
+
+}  // namespace
 
 FastestPlayback MeasureFastestPlayback(BenchWindow& window, int frames) {
   player::Player& player = window.Player();
@@ -57,15 +76,31 @@ IdlePlayback MeasureDefaultSpeedPlayback(BenchWindow& window, double seconds) {
   window.SetSpeedStep(5);
   window.JumpTo(0);
 
-  QPushButton* play = window.Main().BitBtn2;
-  // The second press arrives as an event while the loop waits, as a click would.
-  QTimer::singleShot(static_cast<int>(seconds * 1000), play, [play] { play->click(); });
-  const double wallStart = WallSeconds();
-  const double cpuStart = ProcessCpuSeconds();
-  play->click();
-  const double cpu = ProcessCpuSeconds() - cpuStart;
-  const double wall = WallSeconds() - wallStart;
-  return {cpu / wall, player.Context().CurrentFrame};
+  const TimedPlay timed = PlayFor(window, seconds);
+  return {timed.Cpu / timed.Wall, player.Context().CurrentFrame};
+}
+
+PacedPlayback MeasurePacedPlayback(BenchWindow& window, int exponent, double seconds, int perSecond) {
+  player::Player& player = window.Player();
+  window.JumpTo(0);
+  window.Main().RecordingPaceItem->setChecked(true);
+  player.PaceNormal();
+  for (int n = 0; n < exponent; ++n) player.PaceFaster();
+  if (player.Rate().Exponent() != exponent) throw std::runtime_error("the rate did not go there");
+
+  const auto [cpu, wall] = PlayFor(window, seconds);
+  window.Main().RecordingPaceItem->setChecked(false);
+  player.PaceNormal();
+
+  const player::PaceReport& report = player.LastPaceReport();
+  if (report.Shown < 2) throw std::runtime_error("playback at the recording's pace showed nothing");
+  const std::int32_t last = player.Context().CurrentFrame;
+  if (last >= player.Recording().TotalFrames() - 1) throw std::runtime_error("the paced recording is too short");
+  // Frame 1 is due as the start pause ends, frame n (n - 1) / perSecond
+  // recording seconds after it.
+  const double played = (last - 1) / static_cast<double>(perSecond);
+  return {report.LatenessQuantileMs(0.5), report.LatenessQuantileMs(0.99), cpu / wall,
+          played / (wall - player::PlaybackStartPauseMs / 1000.0), report.Shown, report.PassedOver};
 }
 
 }  // namespace kesto::bench

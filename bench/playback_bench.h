@@ -1,6 +1,7 @@
 // Playback through the real play button of the main window.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "bench/bench_window.h"
@@ -30,5 +31,21 @@ struct IdlePlayback {
   int FramesShown = 0;
 };
 IdlePlayback MeasureDefaultSpeedPlayback(BenchWindow& window, double seconds);
+
+// Playback at the recording's own pace, at rate 2^exponent, from frame 0 of
+// the open recording of perSecond frames a second, for `seconds`, stopped
+// by a second press of the button: how late the frames came (whole ms, as
+// the player counts them: from each frame's due time to its drawing's
+// end), the processor seconds of the whole process per wall second, and the
+// recording seconds played per wall second.
+struct PacedPlayback {
+  int MedianLateMs = 0;
+  int P99LateMs = 0;
+  double CpuPerWallSecond = 0;
+  double RecordingPerWallSecond = 0;
+  std::int64_t Shown = 0;
+  std::int64_t PassedOver = 0;
+};
+PacedPlayback MeasurePacedPlayback(BenchWindow& window, int exponent, double seconds, int perSecond);
 
 }  // namespace kesto::bench

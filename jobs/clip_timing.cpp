@@ -28,6 +28,10 @@ std::int64_t TicksPerSecond(const std::vector<std::int64_t>& runs, std::int64_t 
 
 }  // namespace
 
+std::int64_t PlaceInSecond(std::int64_t k, std::int64_t n, std::int64_t ticks) {
+  return n <= ticks ? ScaledRounded(k, ticks, n) : k;
+}
+
 ClipTiming::ClipTiming(std::int64_t gapSeconds, std::optional<std::pair<int, int>> rate, std::int64_t tickLimit)
     : gapSeconds_(gapSeconds), rate_(rate), tickLimit_(std::max(tickLimit, MillisecondTicks)), timeline_(gapSeconds) {}
 
@@ -102,7 +106,7 @@ ClipPlan ClipTiming::Plan() && {
       const std::int64_t n = runs[r];
       // A second with more frames than ticks lasts a tick a frame.
       const std::int64_t length = std::max(ticks, n);
-      const auto at = [&](std::int64_t k) { return base + (n <= ticks ? ScaledRounded(k, ticks, n) : k); };
+      const auto at = [&](std::int64_t k) { return base + PlaceInSecond(k, n, ticks); };
       for (std::int64_t k = 0; k < n; ++k) {
         plan.Frames.push_back(
             {frames_[runStarts[r] + static_cast<std::size_t>(k)].Frame, 0, 0, at(k), 0, k == 0 ? closedUp : 0});

@@ -73,6 +73,12 @@ struct ClipPlan {
   std::int64_t DurationUs() const { return Frames.empty() ? 0 : Frames.back().StartUs + Frames.back().DurationUs; }
 };
 
+// Where the k-th of n frames sharing one stamped second starts in it, in
+// ticks of 1/ticks s: spread evenly, or a tick a frame when the second holds
+// more frames than ticks. Playback at the recording's pace places frames by
+// the same rule.
+std::int64_t PlaceInSecond(std::int64_t k, std::int64_t n, std::int64_t ticks);
+
 // Collects the frames of a clip, each with its stamp, then places them.
 // A stamp as the window shows it: "2024/12/31 23:40:05".
 std::string ShownStamp(const recording::FrameStamp& stamp);

@@ -39,14 +39,14 @@ void Player::ShowMarks() {
   const auto step = [this](std::int32_t frame) {
     return static_cast<int>(std::trunc(frame / static_cast<double>(context_.BarScale)));
   };
-  // From the stamp index once it has come, else from the frame's header.
-  const auto stamp = [this](std::int32_t frame) -> std::optional<recording::StampTime> {
-    if (stamps_ != nullptr) return stamps_->StampOf(frame);
-    recording::FrameReader reader(recording_, buffer_);
-    return reader.ReadHeader(frame).When;
-  };
-  window_.MarksChanged(
-      MarkedBounds{step(stretch.First), step(stretch.Last), stamp(stretch.First), stamp(stretch.Last)});
+  window_.MarksChanged(MarkedBounds{step(stretch.First), step(stretch.Last), StampOfFrame(stretch.First),
+                                   StampOfFrame(stretch.Last)});
+}
+
+std::optional<recording::StampTime> Player::StampOfFrame(std::int32_t frame) {
+  if (stamps_ != nullptr) return stamps_->StampOf(frame);
+  recording::FrameReader reader(recording_, buffer_);
+  return reader.ReadHeader(frame).When;
 }
 
 recording::FrameSpan Player::MarkedStretch() const {

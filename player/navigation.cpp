@@ -82,6 +82,7 @@ void Player::OpenPath(const std::string& path) {
 
 void Player::UseRecording(recording::RecordingSet opened, const std::string& path, bool announceIncomplete) {
   recording_ = std::move(opened);
+  ++opens_;
   stamps_ = nullptr;
   openedPath_ = path;
   context_.LastShownFrame = -1;

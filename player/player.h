@@ -14,6 +14,7 @@
 #include "jobs/activity_job.h"
 #include "player/marks.h"
 #include "player/recording_check.h"
+#include "player/recording_pace.h"
 #include "player/player_context.h"
 #include "os/result.h"
 #include "player/player_window.h"
@@ -101,6 +102,21 @@ class Player {
   bool Playing() const;
   // Ends playback as a press of the play button would; nothing when stopped.
   void StopPlayback();
+  // Playback at the recording's own pace instead of the speed bar's: each
+  // frame at its stamp's time (the frames of one second spread evenly over
+  // it), at a rate of x1/4 to x64. A step of over PaceBreakSeconds between
+  // stamps is not waited out, and the status line says what was skipped;
+  // a window that cannot keep up shows the frame due now and counts the
+  // frames it passed over, told in the status line when playback stops.
+  // The rate is kept while the mode is off; the window shows it while on.
+  void SetRecordingPace(bool on);
+  bool RecordingPace() const { return recordingPace_; }
+  void PaceFaster();
+  void PaceSlower();
+  void PaceNormal();
+  const PaceRate& Rate() const { return paceRate_; }
+  // Of the last playback, or the one going on.
+  const PaceReport& LastPaceReport() const { return paceReport_; }
   // The stretch to export: I and O mark the frame shown as its start and its
   // end; opening another recording clears both.
   void MarkIn();
@@ -187,6 +203,24 @@ class Player {
   void UseRecording(recording::RecordingSet opened, const std::string& path, bool announceIncomplete);
   // Tells the window where the marked stretch lies now.
   void ShowMarks();
+  // The stamp of frame from the stamp index once it has come, else from
+  // its header; nothing when it names no real time.
+  std::optional<recording::StampTime> StampOfFrame(std::int32_t frame);
+  // The frame playback shows after frame, skipping quiet stretches when
+  // asked; nothing at the end.
+  std::optional<std::int32_t> NextToPlay(std::int32_t frame) const;
+  // At the recording's pace: the frame to show now, where next is the one
+  // after the frame shown; counts and tells what it passes over.
+  std::int32_t DueNow(PaceState& pace, std::int32_t next);
+  // When the frame after the one just shown is due, planned from it.
+  PacePlan PlanAfter(PaceState& pace, const PacePlan& shown, std::int32_t next) const;
+  // Milliseconds to wait until the next frame is due.
+  int PaceWaitMs(PaceState& pace);
+  void ShowPaceRate();
+  bool recordingPace_ = false;
+  PaceRate paceRate_;
+  PaceReport paceReport_;
+  std::uint64_t opens_ = 0;  // recordings opened so far: a new one restarts the pace
 
   PlayerWindow& window_;
   PlayerContext context_;

@@ -91,6 +91,11 @@ class PlayerWindow {
 
   // Waits ms milliseconds while the window's events are dispatched.
   virtual void PumpWait(int ms) = 0;
+  // Microseconds on the clock PumpWait waits by (monotonic, any origin).
+  virtual std::int64_t NowUs() const = 0;
+  // The rate of playback at the recording's pace, beside the speed bar
+  // ("×4"); empty while playback goes at the speed bar's pace.
+  virtual void SetPaceRateText(const std::string& text) = 0;
 
   // Runs work on a worker thread behind a progress dialog titled label,
   // whose cancel asks it to stop; the window's events go on meanwhile, and

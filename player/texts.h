@@ -199,6 +199,14 @@ inline constexpr const char* ScanningNoEarlierText = "仍在查找活动：目�
 inline constexpr const char* GoToTimeFormatText = "格式：2025-01-01 00:05:00，或只写时刻 14:30:00";
 inline constexpr const char* TimeOfDayDayText = "%1：有此时刻的第 %2 天，共 %3 天（再转到同一时刻即去下一天）";
 inline constexpr const char* NoDayAtTimeText = "录像中没有哪一天有这个时刻的画面。";
+// Playback at the recording's own pace (other functions' menu, key T):
+// the item; the status line over a break it does not wait out, where the
+// clock went back, and at the end, the frames it passed over to keep up.
+inline constexpr const char* RecordingPaceItemText = "按录像时间播放";
+inline constexpr const char* PaceRateText = "×%1";  // beside the speed bar: "×4", "×1/2"
+inline constexpr const char* PaceSkippedText = "跳过 %1";
+inline constexpr const char* PaceClockBackText = "时间倒退 %1";
+inline constexpr const char* PacePassedOverText = "跟不上录像时间，略过了 %1 帧";
 // The clock window, in its English: its button with no volume chosen, when
 // some are listed and when none is.
 inline constexpr const char* ChooseCardVolumeText = "Choose the SD card's drive first: nothing was written.";

@@ -24,6 +24,7 @@
 #include "desktop/message_box.h"
 #include "os/posix_file.h"
 #include "desktop/pump_wait.h"
+#include "desktop/tick_count.h"
 #include "recording/recording_set.h"
 #include "player/texts.h"
 #include "ui/Unit2.h"
@@ -156,6 +157,11 @@ void TForm1::BuildControls() {
   TrackBar2->SetMaximum(10);
   TrackBar2->SetPosition(5);
   TrackBar2->SetTickMarks(QSlider::TicksBelow, 1);
+  // Above the speed bar's right end, in the gap under the frame panel: the
+  // rate of playback at the recording's pace, empty at the bar's pace.
+  PaceRateLabel = MakeLabel(client, QString(), QRect(432, 297, 129, 13), 11, true, Navy, std::nullopt,
+                            Qt::AlignRight | Qt::AlignVCenter);
+  PaceRateLabel->setObjectName("PaceRateLabel");
 
   BitBtn4 = MakeButton(client, StepBackText, QRect(376, 42, 49, 33), true);
   BitBtn2 = MakeButton(client, QString(), QRect(440, 35, 57, 46), false);
@@ -209,6 +215,9 @@ void TForm1::BuildMenu() {
   SkipQuietItem = N3->addAction(U(SkipQuietItemText));
   SkipQuietItem->setCheckable(true);
   SnapshotFolderItem = N3->addAction(U(SnapshotFolderItemText));
+  RecordingPaceItem = N3->addAction(U(RecordingPaceItemText));
+  RecordingPaceItem->setCheckable(true);
+  connect(RecordingPaceItem, &QAction::toggled, this, [this](bool on) { player_.SetRecordingPace(on); });
   N1 = bar->addMenu(QString());
   N5 = N1->addAction(QString());  // the version; choosing it does nothing
   N2->setObjectName("N2");
@@ -468,6 +477,8 @@ void TForm1::RunBeside(const std::string& label, const std::function<void(const 
 }
 
 void TForm1::PumpWait(int ms) { desktop::PumpWait(ms); }
+std::int64_t TForm1::NowUs() const { return desktop::TickCountUs(); }
+void TForm1::SetPaceRateText(const std::string& text) { PaceRateLabel->setText(Q(text)); }
 
 void TForm1::ShowStatus(const std::string& text) {
   if (text.empty()) {
@@ -711,6 +722,10 @@ void TForm1::BindKeys() {
   bind(Qt::Key_N, [this] { Move([this] { player_.NextEvent(); }); });
   bind(QKeySequence(Qt::SHIFT | Qt::Key_N), [this] { Move([this] { player_.PreviousEvent(); }); });
   bind(Qt::Key_K, [this] { SkipQuietItem->toggle(); });
+  bind(Qt::Key_T, [this] { RecordingPaceItem->toggle(); });
+  bind(Qt::Key_BracketRight, [this] { player_.PaceFaster(); });
+  bind(Qt::Key_BracketLeft, [this] { player_.PaceSlower(); });
+  bind(Qt::Key_Backslash, [this] { player_.PaceNormal(); });
   bind(Qt::Key_F, [this] { Timeline1->CentreOnShown(); });
   bind(QKeySequence(Qt::SHIFT | Qt::Key_F), [this] { Timeline1->FitAll(); });
   N8->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));

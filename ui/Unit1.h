@@ -70,6 +70,7 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   QLabel* StampNote = nullptr;  // beside the menus while a recording's stamps are read
   // Under the timeline: short notes of what a key found (ShowStatus).
   QStatusBar* StatusLine = nullptr;
+  QLabel* PaceRateLabel = nullptr;  // beside the speed bar: "×4" at the recording's pace
   QMenu* N2 = nullptr;
   QAction* N8 = nullptr;
   QAction* N9 = nullptr;
@@ -83,6 +84,7 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   QAction* CheckItem = nullptr;  // "检查录像…", after the original items
   QAction* SkipQuietItem = nullptr;  // "跳过无活动片段", a check item
   QAction* SnapshotFolderItem = nullptr;  // "收藏夹位置…"
+  QAction* RecordingPaceItem = nullptr;  // "按录像时间播放", a check item
   // The region events are looked for in, outlined on the picture.
   QFrame* RegionFrame = nullptr;
   QMenu* N1 = nullptr;
@@ -113,6 +115,8 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   bool AskQuestion(const std::string& text, const std::string& details) override;
   std::optional<std::string> AskRecordingPath() override;
   void PumpWait(int ms) override;
+  std::int64_t NowUs() const override;
+  void SetPaceRateText(const std::string& text) override;
   bool OpenFolderInBrowser(const std::string& folder) override;
   void ShowZoom(const std::string& path, bool shown, const std::string& unavailableText) override;
   void RunBeside(const std::string& label, const std::function<void(const jobs::JobControl&)>& work) override;

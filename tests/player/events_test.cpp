@@ -175,6 +175,19 @@ TEST_F(EventsTest, SkippingQuietStretchesPlaysTheEventsAloneAndStopsAfterTheLast
   EXPECT_EQ(player_.Context().CurrentFrame, 24);
 }
 
+TEST_F(EventsTest, AtTheRecordingsPaceSkippingQuietWaitsOutNoQuietStretch) {
+  OpenWithEvents();  // a frame a second
+  window_.onWait = [this](std::size_t) { drawn.push_back(window_.frameNumberText); };
+  player_.SetSkipQuiet(true);
+  player_.SetRecordingPace(true);
+  player_.PlayButtonPress();
+  EXPECT_EQ(drawn, (std::vector<std::string>{"0", "3", "4", "5", "12", "13", "14", "20", "21"}));
+  // Into the next event one frame's interval after the last one shown, as
+  // over a break, but not told as skipped: the mode says it skips.
+  EXPECT_EQ(window_.waits, (std::vector<int>{100, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1}));
+  EXPECT_TRUE(window_.statuses.empty());
+}
+
 TEST_F(EventsTest, TheTimelineFindsTheStretchesAndTheFrameNearestATime) {
   // Frames 0-4 stamped 0-4 s after the start, 5-9 at 100-104 s.
   folder = WriteGoodRecording(10);

@@ -46,6 +46,7 @@ class FakeWindow : public PlayerWindow {
   std::string unavailableText;
   int loads = 0;
   int draws = 0;
+  int drawMs = 0;  // the virtual clock's advance for every draw: a slow machine
 
   int barWidth = 369;
   int barMaximum = 20;
@@ -93,6 +94,7 @@ class FakeWindow : public PlayerWindow {
   // marked TRUNCATED draw with the warning of data ending early.
   imaging::DrawResult DrawPicture() override {
     ++draws;
+    clockMs += drawMs;
     imaging::DrawResult result;
     if (loadedPicture.empty() || loadedPicture.find("UNDECODABLE") != std::string::npos) {
       result.errorCode = loadedPicture.empty() ? 0 : FatalCode;
@@ -178,6 +180,9 @@ class FakeWindow : public PlayerWindow {
     if (onWait) onWait(index);
     clockMs += ms;
   }
+  std::int64_t NowUs() const override { return clockMs * 1000; }
+  std::string paceRateText;  // beside the speed bar
+  void SetPaceRateText(const std::string& text) override { paceRateText = text; }
 
   // browserShows false stands for a system without a file browser.
   bool OpenFolderInBrowser(const std::string& folder) override {

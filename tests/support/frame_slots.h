@@ -12,6 +12,9 @@ namespace kesto::testing {
 // The stamp of frame n (0 <= n < 3600).
 writer::SlotStamp FrameStamp(int n);
 
+// The stamp s seconds after 2010/04/01 09:00:00 (within that day).
+writer::SlotStamp StampAtSecond(int s);
+
 // A valid slot of frame n: its stamp and a baseline picture of the scene.
 writer::SlotSpec SceneSlot(int n, int width = 352, int height = 288);
 

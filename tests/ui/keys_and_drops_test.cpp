@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSettings>
@@ -157,6 +158,45 @@ TEST_F(KeysTest, SpacePlaysAndAMoveKeyStopsPlaybackFirst) {
   EXPECT_EQ(Frame(), 0);
   EXPECT_EQ(FrameText(), "0");
   EXPECT_EQ(form1_->BitBtn2->text(), "播放");
+}
+
+TEST_F(KeysTest, TPlaysAtTheRecordingsPaceWhoseRateTheBracketsSetBesideTheSpeedBar) {
+  Open(WriteRecording(8, 8));  // a frame a second
+  QLabel* rate = form1_->PaceRateLabel;
+  EXPECT_TRUE(rate->text().isEmpty());
+  // Beside the speed bar, inside the client, over no listed control.
+  EXPECT_TRUE(form1_->centralWidget()->rect().contains(rate->geometry()));
+  for (QWidget* control : {static_cast<QWidget*>(form1_->TrackBar2), static_cast<QWidget*>(form1_->Label8),
+                           static_cast<QWidget*>(form1_->Panel2)}) {
+    EXPECT_FALSE(rate->geometry().intersects(control->geometry())) << control->objectName().toStdString();
+  }
+  // The last item of the other functions' menu, a check item.
+  EXPECT_EQ(form1_->N3->actions().back(), form1_->RecordingPaceItem);
+  EXPECT_EQ(form1_->RecordingPaceItem->text(), QString::fromUtf8("按录像时间播放"));
+  Press(Qt::Key_T);
+  EXPECT_TRUE(form1_->RecordingPaceItem->isChecked());
+  EXPECT_TRUE(Player().RecordingPace());
+  EXPECT_TRUE(rate->isVisible());
+  const struct {
+    Qt::Key key;
+    int presses;
+    const char* shown;
+  } steps[] = {{Qt::Key_BracketRight, 1, "×2"},  {Qt::Key_BracketRight, 9, "×64"}, {Qt::Key_Backslash, 1, "×1"},
+               {Qt::Key_BracketLeft, 1, "×1/2"}, {Qt::Key_BracketLeft, 5, "×1/4"}, {Qt::Key_Backslash, 1, "×1"}};
+  for (const auto& step : steps) {
+    for (int n = 0; n < step.presses; ++n) Press(step.key);
+    EXPECT_EQ(rate->text(), QString::fromUtf8(step.shown));
+  }
+  // At x64 the seven seconds after frame 0 play through inside the key's handler.
+  for (int n = 0; n < 6; ++n) Press(Qt::Key_BracketRight);
+  Press(Qt::Key_Space);
+  EXPECT_EQ(Frame(), 7);
+  EXPECT_EQ(Player().LastPaceReport().Shown + Player().LastPaceReport().PassedOver, 7);
+  EXPECT_EQ(form1_->BitBtn2->text(), "播放");
+
+  Press(Qt::Key_T);
+  EXPECT_FALSE(Player().RecordingPace());
+  EXPECT_TRUE(rate->text().isEmpty());
 }
 
 TEST_F(KeysTest, ZoomSnapshotOpenAndQuitKeys) {
