@@ -85,12 +85,6 @@ std::vector<recording::FrameSpan> PiecesOf(const recording::FrameSpan& span,
   return apart;
 }
 
-std::int64_t FramesIn(const std::vector<recording::FrameSpan>& pieces) {
-  std::int64_t frames = 0;
-  for (const auto& piece : pieces) frames += std::int64_t{piece.Last} - piece.First + 1;
-  return frames;
-}
-
 }  // namespace
 
 bool CarriesTimeTrack(const Container& format) { return std::string_view(format.Name) != "avi"; }
@@ -216,19 +210,12 @@ os::Result<ExportReport> Export(recording::ReadableRecording& recording, const E
     if (added->Scaled) ++report.Scaled;
     return {};
   };
-  // Progress over the pieces together.
-  const std::int64_t total = FramesIn(pieces);
-  std::int64_t before = 0;
-  JobControl pieceControl = control;
-  pieceControl.Progress = [&](std::int64_t done, std::int64_t) { control.Report(before + done, total); };
-  for (const recording::FrameSpan& piece : pieces) {
-    const WalkEnd end = ForEachShowableFrame(reader, piece, pieceControl, report.Skipped, report.Incomplete, addFrame);
-    if (!end.Stopped.Ok()) return Failure{end.Stopped.Error()};
-    if (end.Cancelled) {
-      report.Cancelled = true;
-      return report;
-    }
-    before += std::int64_t{piece.Last} - piece.First + 1;
+  const WalkEnd end =
+      ForEachShowableFrame(recording, pieces, request.Threads, control, report.Skipped, report.Incomplete, addFrame);
+  if (!end.Stopped.Ok()) return Failure{end.Stopped.Error()};
+  if (end.Cancelled) {
+    report.Cancelled = true;
+    return report;
   }
   if (!begun || report.Written == 0) {
     return Failure{path + ": no good frame from " + std::to_string(span->First) + " to " + std::to_string(span->Last)};

@@ -77,6 +77,10 @@ struct ExportRequest {
   // When given, only these stretches of the span go in (the activity's
   // events), each a chapter, the time between them closed up.
   std::optional<std::vector<recording::FrameSpan>> Pieces;
+  // Threads judging the frames, each with its own files and decoder, while
+  // the job's own thread writes them in order; 0 is one per processor but
+  // one. The video is the same whatever the number.
+  int Threads = 0;
 };
 
 struct ExportReport {

@@ -6,6 +6,7 @@
 
 #include "jobs/export_job.h"
 #include "os/posix_file.h"
+#include "os/processors.h"
 #include "tools/activity_lookup.h"
 #include "tools/bound_options.h"
 #include "tools/break_lines.h"
@@ -134,6 +135,8 @@ int ExportCommand(Arguments arguments, Streams streams) {
   const std::string& path = options.Positional()[0];
   jobs::ExportRequest request;
   request.Out = options.Positional()[1];
+  // No window waits on kesto-tag: every processor judges frames.
+  request.Threads = os::UsableProcessors();
   request.Format = jobs::ContainerOf(request.Out);
   if (request.Format == nullptr) return UsageError(streams, "the output file must end in .mkv, .avi or .mp4");
   request.From = bounds->From;
