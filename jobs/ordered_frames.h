@@ -160,7 +160,8 @@ PassEnd RunOrderedFrames(recording::ReadableRecording& recording, const FrameSeq
         }
         control.Report(++done, count);
       }
-      schedule.Taken(chunk);
+      // A chunk left part-way frees no room: nothing more is claimed.
+      if (!end.Cancelled && !end.Declined) schedule.Taken(chunk);
     }
     schedule.Stop();
   }  // the threads are joined here, before the workers and readers they use go
