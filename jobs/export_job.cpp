@@ -85,6 +85,17 @@ std::vector<recording::FrameSpan> PiecesOf(const recording::FrameSpan& span,
   return apart;
 }
 
+// Whether scan compared the frame read, so that its picture drew cleanly
+// there, and its slot still holds the real stamp the scan saw: the same
+// data.
+bool ScannedClean(const ActivityScan& scan, const recording::FrameRead& read) {
+  const ActivityTrack& track = scan.Track;
+  const std::int64_t index = std::int64_t{read.Frame} - track.FirstFrame();
+  if (index < 0 || index >= track.Size() || !read.When) return false;
+  const auto at = static_cast<std::int32_t>(index);
+  return track.StateOf(at) != FrameActivity::Skipped && track.StampOf(at) == read.When;
+}
+
 }  // namespace
 
 bool CarriesTimeTrack(const Container& format) { return std::string_view(format.Name) != "avi"; }
@@ -210,8 +221,12 @@ os::Result<ExportReport> Export(recording::ReadableRecording& recording, const E
     if (added->Scaled) ++report.Scaled;
     return {};
   };
-  const WalkEnd end =
-      ForEachShowableFrame(recording, pieces, request.Threads, control, report.Skipped, report.Incomplete, addFrame);
+  std::function<bool(const recording::FrameRead&)> scannedClean;
+  if (request.Scanned) {
+    scannedClean = [&scan = *request.Scanned](const recording::FrameRead& read) { return ScannedClean(scan, read); };
+  }
+  const WalkEnd end = ForEachShowableFrame(recording, pieces, request.Threads, control, report.Skipped,
+                                           report.Incomplete, addFrame, scannedClean);
   if (!end.Stopped.Ok()) return Failure{end.Stopped.Error()};
   if (end.Cancelled) {
     report.Cancelled = true;

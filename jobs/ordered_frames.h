@@ -114,13 +114,16 @@ PassEnd RunOrderedFrames(recording::ReadableRecording& recording, const FrameSeq
   const std::int64_t count = frames.Count();
   const std::int64_t chunks = (count + shape.ChunkFrames - 1) / shape.ChunkFrames;
   const std::int64_t ahead = std::max<std::int64_t>(1, std::min(shape.ChunksAhead, chunks));
-  ThreadReaders readers(recording, static_cast<int>(std::clamp<std::int64_t>(shape.Threads, 1, std::max<std::int64_t>(chunks, 1))));
+  const std::int64_t threads = std::clamp<std::int64_t>(shape.Threads, 1, std::max<std::int64_t>(chunks, 1));
+  ThreadReaders readers(recording, static_cast<int>(threads));
   std::vector<std::unique_ptr<Worker>> workers;
   for (int i = 0; i < readers.Count(); ++i) workers.push_back(std::make_unique<Worker>(makeWorker(readers.At(i))));
 
   ChunkSchedule schedule(chunks, ahead, control);
   std::vector<std::vector<Result>> rooms(static_cast<std::size_t>(ahead));
-  const auto room = [&](std::int64_t chunk) -> std::vector<Result>& { return rooms[static_cast<std::size_t>(chunk % ahead)]; };
+  const auto room = [&](std::int64_t chunk) -> std::vector<Result>& {
+    return rooms[static_cast<std::size_t>(chunk % ahead)];
+  };
   const auto chunkEnd = [&](std::int64_t chunk) { return std::min(count, (chunk + 1) * shape.ChunkFrames); };
   PassEnd end;
   {

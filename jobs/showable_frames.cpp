@@ -24,7 +24,8 @@ struct JudgedFrame {
 
 WalkEnd ForEachShowableFrame(recording::ReadableRecording& recording, const std::vector<recording::FrameSpan>& spans,
                              int threads, const JobControl& control, SkippedFrames& skipped, SkippedFrames& incomplete,
-                             const std::function<os::Status(const recording::FrameRead&)>& use) {
+                             const std::function<os::Status(const recording::FrameRead&)>& use,
+                             const std::function<bool(const recording::FrameRead&)>& drawsCleanly) {
   using recording::FrameState;
   const int wanted = threads > 0 ? threads : std::max(1, os::UsableProcessors() - 1);
   const PassShape shape{wanted, ChunkFrames, 2 * static_cast<std::int64_t>(wanted) + 2, false};
@@ -33,8 +34,8 @@ WalkEnd ForEachShowableFrame(recording::ReadableRecording& recording, const std:
   const PassEnd pass = RunOrderedFrames<JudgedFrame>(
       recording, FrameSequence(spans), shape, control,
       [](recording::FrameReader& own) { return std::make_unique<FrameJudge>(own); },
-      [](std::unique_ptr<FrameJudge>& judge, std::int32_t frame, JudgedFrame& out) {
-        out.Read = judge->Judge(frame);
+      [&](std::unique_ptr<FrameJudge>& judge, std::int32_t frame, JudgedFrame& out) {
+        out.Read = judge->Judge(frame, drawsCleanly);
         out.Jpeg.assign(out.Read.Jpeg.begin(), out.Read.Jpeg.end());
         out.Read.Jpeg = {};
       },

@@ -25,9 +25,13 @@ struct WalkEnd {
 // Walks the spans (in order and apart) of the open recording; use gets each
 // frame the window shows, on the caller's thread, and may stop the walk by
 // failing. threads judge the frames, each with its own files and decoder; 0
-// is one per processor but one, the one left for use.
+// is one per processor but one, the one left for use. drawsCleanly, when
+// given, names frames whose pictures are already known to draw cleanly
+// from their slot as read (good, its data read in full): those are not
+// decoded again. It is asked on the judging threads.
 WalkEnd ForEachShowableFrame(recording::ReadableRecording& recording, const std::vector<recording::FrameSpan>& spans,
                              int threads, const JobControl& control, SkippedFrames& skipped, SkippedFrames& incomplete,
-                             const std::function<os::Status(const recording::FrameRead&)>& use);
+                             const std::function<os::Status(const recording::FrameRead&)>& use,
+                             const std::function<bool(const recording::FrameRead&)>& drawsCleanly = {});
 
 }  // namespace kesto::jobs

@@ -179,7 +179,7 @@ int ExportCommand(Arguments arguments, Streams streams) {
     // each a piece of the video, as the window's export of events.
     const auto span = recording::ResolveFrameBounds(recording.Reader(), recording.TotalFrames(), request.From, request.To);
     if (!span.Ok()) return FailAnswering(streams, answer, os::Failure{path + ": " + span.Error()});
-    const auto activity = FindActivity(recording, *span, *region, streams);
+    auto activity = FindActivity(recording, *span, *region, streams);
     if (!activity.Ok()) return FailAnswering(streams, answer, activity.AsStatus());
     if (!activity->RegionFits.Ok()) return UsageError(streams, activity->RegionFits.Error());
     if (activity->Scan.Cancelled) {
@@ -189,6 +189,8 @@ int ExportCommand(Arguments arguments, Streams streams) {
     auto pieces = EventPieces(activity->Scan, *region, path);
     if (!pieces.Ok()) return FailAnswering(streams, answer, pieces.AsStatus());
     request.Pieces = std::move(*pieces);
+    // The frames the scan drew cleanly are not decoded again.
+    request.Scanned = std::make_shared<const jobs::ActivityScan>(std::move(activity->Scan));
   }
   JobLine line(streams.Err, "export");
   const auto report = jobs::Export(recording, request, line.Control());
