@@ -40,7 +40,9 @@ double MedianWall(const std::vector<std::string>& arguments, const std::string& 
     std::filesystem::remove(out);
     const testing::ChildResult run = testing::RunChild({arguments, testing::Stream::Null(), testing::Stream::Null(),
                                                         testing::Stream::Null()});
-    if (run.ExitCode != 0) throw std::runtime_error(arguments[0] + " failed (status " + std::to_string(run.ExitCode) + ")");
+    if (run.ExitCode != 0) {
+      throw std::runtime_error(arguments[0] + " failed (status " + std::to_string(run.ExitCode) + ")");
+    }
     if (rep > 0) wall.push_back(run.WallSeconds);
   }
   return Median(wall);
@@ -72,7 +74,9 @@ int main(int argc, char** argv) {
     const testing::TempFolder root;
     std::cerr << "footage of " << frames << " frames...\n";
     testing::StillScene scene;
-    for (int start = 50; start + 40 < frames; start += 300) scene.Things.push_back({start, start + 35, 0, 144, 8, 0, 35, 48});
+    for (int start = 50; start + 40 < frames; start += 300) {
+      scene.Things.push_back({start, start + 35, 0, 144, 8, 0, 35, 48});
+    }
     const auto slots = testing::StillSceneSlots(scene, frames);
     const std::string folder = root / "recording/";
     std::filesystem::create_directories(folder);

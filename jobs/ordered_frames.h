@@ -114,8 +114,8 @@ PassEnd RunOrderedFrames(recording::ReadableRecording& recording, const FrameSeq
   const std::int64_t count = frames.Count();
   const std::int64_t chunks = (count + shape.ChunkFrames - 1) / shape.ChunkFrames;
   const std::int64_t ahead = std::max<std::int64_t>(1, std::min(shape.ChunksAhead, chunks));
-  const std::int64_t threads = std::clamp<std::int64_t>(shape.Threads, 1, std::max<std::int64_t>(chunks, 1));
-  ThreadReaders readers(recording, static_cast<int>(threads));
+  const std::int64_t wanted = std::clamp<std::int64_t>(shape.Threads, 1, std::max<std::int64_t>(chunks, 1));
+  ThreadReaders readers(recording, static_cast<int>(wanted));
   std::vector<std::unique_ptr<Worker>> workers;
   for (int i = 0; i < readers.Count(); ++i) workers.push_back(std::make_unique<Worker>(makeWorker(readers.At(i))));
 
