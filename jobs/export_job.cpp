@@ -85,10 +85,15 @@ std::vector<recording::FrameSpan> PiecesOf(const recording::FrameSpan& span,
   return apart;
 }
 
-std::int64_t FramesIn(const std::vector<recording::FrameSpan>& pieces) {
-  std::int64_t frames = 0;
-  for (const auto& piece : pieces) frames += std::int64_t{piece.Last} - piece.First + 1;
-  return frames;
+// Whether scan compared the frame read, so that its picture drew cleanly
+// there, and its slot still holds the real stamp the scan saw: the same
+// data.
+bool ScannedClean(const ActivityScan& scan, const recording::FrameRead& read) {
+  const ActivityTrack& track = scan.Track;
+  const std::int64_t index = std::int64_t{read.Frame} - track.FirstFrame();
+  if (index < 0 || index >= track.Size() || !read.When) return false;
+  const auto at = static_cast<std::int32_t>(index);
+  return track.StateOf(at) != FrameActivity::Skipped && track.StampOf(at) == read.When;
 }
 
 }  // namespace
@@ -216,19 +221,16 @@ os::Result<ExportReport> Export(recording::ReadableRecording& recording, const E
     if (added->Scaled) ++report.Scaled;
     return {};
   };
-  // Progress over the pieces together.
-  const std::int64_t total = FramesIn(pieces);
-  std::int64_t before = 0;
-  JobControl pieceControl = control;
-  pieceControl.Progress = [&](std::int64_t done, std::int64_t) { control.Report(before + done, total); };
-  for (const recording::FrameSpan& piece : pieces) {
-    const WalkEnd end = ForEachShowableFrame(reader, piece, pieceControl, report.Skipped, report.Incomplete, addFrame);
-    if (!end.Stopped.Ok()) return Failure{end.Stopped.Error()};
-    if (end.Cancelled) {
-      report.Cancelled = true;
-      return report;
-    }
-    before += std::int64_t{piece.Last} - piece.First + 1;
+  std::function<bool(const recording::FrameRead&)> scannedClean;
+  if (request.Scanned) {
+    scannedClean = [&scan = *request.Scanned](const recording::FrameRead& read) { return ScannedClean(scan, read); };
+  }
+  const WalkEnd end = ForEachShowableFrame(recording, pieces, request.Threads, control, report.Skipped,
+                                           report.Incomplete, addFrame, scannedClean);
+  if (!end.Stopped.Ok()) return Failure{end.Stopped.Error()};
+  if (end.Cancelled) {
+    report.Cancelled = true;
+    return report;
   }
   if (!begun || report.Written == 0) {
     return Failure{path + ": no good frame from " + std::to_string(span->First) + " to " + std::to_string(span->Last)};

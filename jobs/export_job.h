@@ -12,10 +12,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "jobs/activity_job.h"
 #include "jobs/frame_problems.h"
 #include "jobs/job_control.h"
 #include "os/result.h"
@@ -77,6 +79,15 @@ struct ExportRequest {
   // When given, only these stretches of the span go in (the activity's
   // events), each a chapter, the time between them closed up.
   std::optional<std::vector<recording::FrameSpan>> Pieces;
+  // Threads judging the frames, each with its own files and decoder, while
+  // the job's own thread writes them in order; 0 is one per processor but
+  // one. The video is the same whatever the number.
+  int Threads = 0;
+  // An activity scan of the same recording, when one was made (the
+  // window's, or the one the events came from): a frame it compared drew
+  // cleanly there, so while its slot holds the stamp the scan saw, its
+  // picture is not decoded again.
+  std::shared_ptr<const ActivityScan> Scanned;
 };
 
 struct ExportReport {

@@ -94,7 +94,8 @@ os::Result<ExtractReport> Extract(recording::ReadableRecording& recording, const
     report.Written.Add(read.Frame);
     return {};
   };
-  const WalkEnd end = ForEachShowableFrame(reader, *span, control, report.Skipped, report.Incomplete, writeFrame);
+  const WalkEnd end =
+      ForEachShowableFrame(recording, {*span}, 0, control, report.Skipped, report.Incomplete, writeFrame);
   report.Cancelled = end.Cancelled;
   report.Stopped = end.Stopped;
   return report;

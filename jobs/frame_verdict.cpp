@@ -29,9 +29,10 @@ PictureVerdict PictureCheck::Judge(std::span<const std::uint8_t> jpeg) {
   return JudgeDrawing(true, picture_.Draw(view));
 }
 
-recording::FrameRead FrameJudge::Judge(std::int32_t frame) {
+recording::FrameRead FrameJudge::Judge(std::int32_t frame,
+                                       const std::function<bool(const recording::FrameRead&)>& clean) {
   recording::FrameRead read = reader_->ReadFrame(frame);
-  if (read.State != recording::FrameState::Good) return read;
+  if (read.State != recording::FrameState::Good || (clean && clean(read))) return read;
   PictureVerdict picture = pictures_.Judge(read.Jpeg);
   read.State = picture.State;
   read.Problem = std::move(picture.Problem);

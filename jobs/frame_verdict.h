@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -55,7 +56,11 @@ class FrameJudge {
 
   // The frame with its State and Problem as the verdict says; a frame that is
   // not good names its place through Reader().Where().
-  recording::FrameRead Judge(std::int32_t frame);
+  recording::FrameRead Judge(std::int32_t frame) { return Judge(frame, {}); }
+  // The same, but a frame whose slot reads good and whose picture clean
+  // says already drew cleanly (the verdict another pass gave the same
+  // data) is not decoded again.
+  recording::FrameRead Judge(std::int32_t frame, const std::function<bool(const recording::FrameRead&)>& clean);
   recording::FrameReader& Reader() const { return *reader_; }
 
  private:

@@ -132,6 +132,8 @@ class Player {
   // either changes, never by decoding.
   void UseActivity(std::shared_ptr<const jobs::ActivityScan> scan, const std::string& path);
   const jobs::ActivityScan* Activity() const { return activity_.get(); }
+  // The same, shared with a job that outlives a new scan's arrival.
+  std::shared_ptr<const jobs::ActivityScan> SharedActivity() const { return activity_; }
   // The part of the picture events are looked for in, in the frame's own
   // pixels; none for the whole picture. Opening another recording clears it.
   void SetRegion(std::optional<jobs::PictureRegion> region);

@@ -6,6 +6,7 @@
 
 #include "jobs/export_job.h"
 #include "os/posix_file.h"
+#include "os/processors.h"
 #include "tools/activity_lookup.h"
 #include "tools/bound_options.h"
 #include "tools/break_lines.h"
@@ -134,6 +135,8 @@ int ExportCommand(Arguments arguments, Streams streams) {
   const std::string& path = options.Positional()[0];
   jobs::ExportRequest request;
   request.Out = options.Positional()[1];
+  // No window waits on kesto-tag: every processor judges frames.
+  request.Threads = os::UsableProcessors();
   request.Format = jobs::ContainerOf(request.Out);
   if (request.Format == nullptr) return UsageError(streams, "the output file must end in .mkv, .avi or .mp4");
   request.From = bounds->From;
@@ -176,7 +179,7 @@ int ExportCommand(Arguments arguments, Streams streams) {
     // each a piece of the video, as the window's export of events.
     const auto span = recording::ResolveFrameBounds(recording.Reader(), recording.TotalFrames(), request.From, request.To);
     if (!span.Ok()) return FailAnswering(streams, answer, os::Failure{path + ": " + span.Error()});
-    const auto activity = FindActivity(recording, *span, *region, streams);
+    auto activity = FindActivity(recording, *span, *region, streams);
     if (!activity.Ok()) return FailAnswering(streams, answer, activity.AsStatus());
     if (!activity->RegionFits.Ok()) return UsageError(streams, activity->RegionFits.Error());
     if (activity->Scan.Cancelled) {
@@ -186,6 +189,8 @@ int ExportCommand(Arguments arguments, Streams streams) {
     auto pieces = EventPieces(activity->Scan, *region, path);
     if (!pieces.Ok()) return FailAnswering(streams, answer, pieces.AsStatus());
     request.Pieces = std::move(*pieces);
+    // The frames the scan drew cleanly are not decoded again.
+    request.Scanned = std::make_shared<const jobs::ActivityScan>(std::move(activity->Scan));
   }
   JobLine line(streams.Err, "export");
   const auto report = jobs::Export(recording, request, line.Control());

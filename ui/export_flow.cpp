@@ -99,6 +99,8 @@ void ExportFlow::Video(const std::string& recordingPath) {
   ExportDialog dialog(first, last, player_.Recording().TotalFrames() - 1, std::move(events), owner_);
   if (dialog.exec() != QDialog::Accepted) return;
   jobs::ExportRequest request = dialog.Request();
+  // The frames the activity scan drew cleanly are not decoded again.
+  request.Scanned = player_.SharedActivity();
   const QDir start(ExportStartFolder(QStandardPaths::MoviesLocation));
   // Named after the recording's folder, but never offered inside it.
   QString offered = start.filePath(QDir(desktop::TextFolder(recording::FolderOf(recordingPath))).dirName() +
