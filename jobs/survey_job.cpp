@@ -1,0 +1,118 @@
+#include "jobs/survey_job.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace kesto::jobs {
+namespace {
+
+using recording::FrameLocation;
+using recording::MaxDataFiles;
+
+// How often the progress is told, in slots.
+constexpr std::uint32_t ReportEvery = 256;
+
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return lower(x) == lower(y);
+  });
+}
+
+// Which data file of the folder the picked path is, or -1.
+int PickedDataFile(const std::string& path) {
+  const auto slash = os::LastSeparator(path);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  for (int i = 0; i < MaxDataFiles; ++i) {
+    if (SameNameIgnoringCase(name, recording::DataFileNames[static_cast<std::size_t>(i)])) return i;
+  }
+  return -1;
+}
+
+// Slots of a file whose 512-byte header block it holds in full; no more
+// than a data file may hold, so a huge file cannot make the survey endless.
+std::uint32_t SlotsIn(std::uint64_t length) {
+  if (length < recording::SlotHeaderBlockBytes) return 0;
+  const std::uint64_t slots = (length - recording::SlotHeaderBlockBytes) / recording::SlotBytes + 1;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(slots, recording::MaxSlotsPerFile));
+}
+
+}  // namespace
+
+os::Result<Survey> SurveyRecording(const std::string& path, const JobControl& control) {
+  Survey survey;
+  recording::RecordingSet set;
+  survey.Result = set.Open(path);
+  survey.TotalFrames = survey.Result == recording::OpenUnknown ? 0 : set.TotalFrames();
+  const recording::SlotNumbering numbering(set, survey.Result, PickedDataFile(path));
+
+  // The data files of the folder under the names the open accepts.
+  const std::string folder = recording::FolderOf(path);
+  struct Present {
+    SurveyedFile File;
+    os::FileHandle Handle;
+  };
+  std::vector<Present> present;
+  std::int64_t allSlots = 0;
+  for (int i = 0; i < MaxDataFiles; ++i) {
+    const std::string name = recording::DataFileNames[static_cast<std::size_t>(i)];
+    const std::string file = os::FindEntryIgnoringCase(folder, name).value_or(folder + name);
+    os::FileHandle handle = os::FileHandle::OpenRegularReadOnly(file);
+    if (!handle.IsOpen()) continue;
+    const std::uint32_t slots = SlotsIn(handle.Length().value_or(0));
+    present.push_back({{i, file, slots, 0, 0}, std::move(handle)});
+    allSlots += slots;
+  }
+  if (present.empty()) return os::Failure{folder + ": no data files (record_0.tag to record_3.tag) to survey"};
+
+  // File after file, slot after slot: each file read from its start to its end.
+  auto buffer = std::make_unique<recording::FrameBuffer>();
+  std::int64_t done = 0;
+  for (Present& file : present) {
+    SurveyedFile& counts = file.File;
+    for (std::uint32_t slot = 0; slot < counts.Slots; ++slot) {
+      if (control.Cancelled()) {
+        survey.Cancelled = true;
+        break;
+      }
+      const FrameLocation where{counts.File, slot};
+      const recording::FrameHeaderRead read = recording::ReadSlotAsFrame(file.Handle, where, *buffer);
+      if (read.State == recording::FrameState::Good) {
+        SurveyedFrame frame{counts.File, slot, read.Header, read.When, numbering.FrameAt(counts.File, slot),
+                            numbering.StandingOf(counts.File, slot)};
+        ++counts.Frames;
+        if (frame.Frame) ++counts.Numbered;
+        survey.Frames.push_back(frame);
+      }
+      if (++done % ReportEvery == 0) control.Report(done, allSlots);
+    }
+    survey.Files.push_back(counts);
+    survey.Slots += counts.Slots;
+    survey.Numbered += counts.Numbered;
+    if (survey.Cancelled) return survey;
+  }
+  control.Report(done, allSlots);
+
+  std::sort(survey.Frames.begin(), survey.Frames.end(), [&](const SurveyedFrame& a, const SurveyedFrame& b) {
+    return numbering.WrittenRank(a.File, a.Slot) < numbering.WrittenRank(b.File, b.Slot);
+  });
+
+  if (numbering.Indexed()) {
+    // The chain after the newest admitted frame, from the headers read.
+    std::array<std::vector<std::int64_t>, MaxDataFiles> at;
+    for (const Present& file : present) at[static_cast<std::size_t>(file.File.File)].assign(file.File.Slots, -1);
+    for (std::size_t i = 0; i < survey.Frames.size(); ++i) {
+      const SurveyedFrame& frame = survey.Frames[i];
+      at[static_cast<std::size_t>(frame.File)][frame.Slot] = static_cast<std::int64_t>(i);
+    }
+    const auto stampAt = [&](FrameLocation where) -> std::optional<recording::StampTime> {
+      const auto& slots = at[static_cast<std::size_t>(where.File)];
+      if (where.Slot >= slots.size() || slots[where.Slot] < 0) return std::nullopt;
+      return survey.Frames[static_cast<std::size_t>(slots[where.Slot])].When;
+    };
+    survey.Stale = FollowStaleChain(set.Index(), stampAt, -1);
+  }
+  return survey;
+}
+
+}  // namespace kesto::jobs
