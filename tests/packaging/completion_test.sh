@@ -38,6 +38,8 @@ expect '' kesto-tag export x --fps ''
 expect 'below|bottom-right|' kesto-tag export x --time-at b
 expect '--from|--json|--region|--to|' kesto-tag activity x --
 expect '' kesto-tag activity x --region ''
+expect '--json|' kesto-tag survey x --
+expect 'survey|' kesto-tag su
 
 [ "$(bash -c 'source "$1"; COMP_WORDS=(kesto-tag info r); COMP_CWORD=2; _kesto_tag; shopt -p nullglob' _ "$completion")" = \
   "shopt -u nullglob" ] || fail "the completion leaves nullglob set"
