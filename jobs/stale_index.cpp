@@ -41,7 +41,8 @@ StaleIndex FindStaleIndex(const recording::RecordingSet& set, recording::FrameBu
   // Only a whole set is numbered by its index.
   if (!set.WhyIncomplete().empty()) return {};
   const auto stampAt = [&](FrameLocation where) -> std::optional<StampTime> {
-    const auto read = recording::ReadSlotAsFrame(set.DataFile(where.File), where, buffer);
+    const auto read =
+        recording::ReadSlotAsFrame(set.DataFile(where.File), where, buffer, recording::StampTexts::Skipped);
     if (read.State != recording::FrameState::Good) return std::nullopt;
     return read.When;
   };

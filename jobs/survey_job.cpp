@@ -68,6 +68,13 @@ os::Result<Survey> SurveyRecording(const std::string& path, const JobControl& co
   // File after file, slot after slot: each file read from its start to its end.
   auto buffer = std::make_unique<recording::FrameBuffer>();
   std::int64_t done = 0;
+  // Each frame with its place in the order written, worked out once.
+  struct Ranked {
+    std::int64_t Rank;
+    SurveyedFrame Frame;
+  };
+  std::vector<Ranked> ranked;
+  ranked.reserve(static_cast<std::size_t>(allSlots));
   for (Present& file : present) {
     SurveyedFile& counts = file.File;
     for (std::uint32_t slot = 0; slot < counts.Slots; ++slot) {
@@ -76,26 +83,29 @@ os::Result<Survey> SurveyRecording(const std::string& path, const JobControl& co
         break;
       }
       const FrameLocation where{counts.File, slot};
-      const recording::FrameHeaderRead read = recording::ReadSlotAsFrame(file.Handle, where, *buffer);
+      const recording::FrameHeaderRead read =
+          recording::ReadSlotAsFrame(file.Handle, where, *buffer, recording::StampTexts::Skipped);
       if (read.State == recording::FrameState::Good) {
         SurveyedFrame frame{counts.File, slot, read.Header, read.When, numbering.FrameAt(counts.File, slot),
                             numbering.StandingOf(counts.File, slot)};
         ++counts.Frames;
         if (frame.Frame) ++counts.Numbered;
-        survey.Frames.push_back(frame);
+        ranked.push_back({numbering.WrittenRank(counts.File, slot), frame});
       }
       if (++done % ReportEvery == 0) control.Report(done, allSlots);
     }
     survey.Files.push_back(counts);
     survey.Slots += counts.Slots;
     survey.Numbered += counts.Numbered;
-    if (survey.Cancelled) return survey;
+    if (survey.Cancelled) break;
   }
-  control.Report(done, allSlots);
+  if (!survey.Cancelled) control.Report(done, allSlots);
 
-  std::sort(survey.Frames.begin(), survey.Frames.end(), [&](const SurveyedFrame& a, const SurveyedFrame& b) {
-    return numbering.WrittenRank(a.File, a.Slot) < numbering.WrittenRank(b.File, b.Slot);
-  });
+  std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) { return a.Rank < b.Rank; });
+  survey.Frames.reserve(ranked.size());
+  for (const Ranked& frame : ranked) survey.Frames.push_back(frame.Frame);
+  ranked = {};
+  if (survey.Cancelled) return survey;
 
   if (numbering.Indexed()) {
     // The chain after the newest admitted frame, from the headers read.

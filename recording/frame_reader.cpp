@@ -18,10 +18,11 @@ std::string FrameReader::Where(const FrameHeaderRead& frame) const {
   return set_->DataFilePath(frame.Location->File) + ": slot " + std::to_string(frame.Location->Slot);
 }
 
-FrameHeaderRead ReadSlotAsFrame(const FileHandle& file, FrameLocation where, FrameBuffer& buffer) {
+FrameHeaderRead ReadSlotAsFrame(const FileHandle& file, FrameLocation where, FrameBuffer& buffer,
+                                StampTexts texts) {
   FrameHeaderRead read;
   read.Location = where;
-  const SlotRead slot = ReadSlotHeader(file, where.Slot, buffer);
+  const SlotRead slot = ReadSlotHeader(file, where.Slot, buffer, texts);
   read.Header = slot.Header;
   switch (slot.Status) {
     case SlotStatus::ReadError:

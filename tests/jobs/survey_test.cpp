@@ -103,7 +103,8 @@ const std::vector<Case>& Cases() {
          card.Index = IndexAfter(2, 10, 11);
          return card;
        },
-       "", recording::OpenIndexed, 20, 13, 11, 2, {{1, 1, 11, "past-write-position"}, {1, 2, 12, "past-write-position"}},
+       "", recording::OpenIndexed, 20, 13, 11, 2,
+       {{1, 1, 11, "past-write-position"}, {1, 2, 12, "past-write-position"}},
        true},
       {"OlderLeftoversNotWrapped",
        [] {

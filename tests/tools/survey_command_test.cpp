@@ -46,7 +46,8 @@ TEST(SurveyCommand, JsonListsTheFramesOutsideTheNumberingAndTheStaleIndex) {
   EXPECT_NE(text.Out.find("record_1.tag         10       10        4        6\n"), std::string::npos) << text.Out;
   EXPECT_NE(text.Out.find("all                  20       20       14        6\n"), std::string::npos) << text.Out;
   EXPECT_NE(text.Out.find("stale index: 3 frames"), std::string::npos) << text.Out;
-  EXPECT_NE(text.Out.find("  record_1.tag   slot      0  2010-04-01 00:00:30  newest\n"), std::string::npos) << text.Out;
+  EXPECT_NE(text.Out.find("  record_1.tag   slot      0  2010-04-01 00:00:30  newest\n"), std::string::npos)
+      << text.Out;
 }
 
 TEST(SurveyCommand, InfoAndVerifyTellAStaleIndexAndOnlyThen) {
