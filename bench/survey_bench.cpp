@@ -30,14 +30,15 @@ namespace fs = std::filesystem;
 
 constexpr int FileCount = 4;
 constexpr std::uint32_t SlotsPerFile = recording::MaxSlotsPerFile;
+constexpr std::uint32_t WritePosition = SlotsPerFile / 2;
 constexpr double Limit = 2.0;
 
 std::string EnsureFullCard(const std::string& root) {
-  const std::string folder = root + "/full-card/";
+  const std::string folder = root + "/survey-full-card/";
   const std::string done = folder + "complete";
   if (fs::exists(done)) return folder;
   fs::create_directories(folder);
-  if (!writer::WriteIndex(folder, testing::WrappedRing(1, SlotsPerFile / 2, SlotsPerFile, FileCount))) {
+  if (!writer::WriteIndex(folder, testing::WrappedRing(1, WritePosition, SlotsPerFile, FileCount))) {
     throw std::runtime_error(folder + ": cannot write the index");
   }
   writer::SlotSpec spec;
@@ -49,8 +50,11 @@ std::string EnsureFullCard(const std::string& root) {
     auto handle = os::FileHandle::CreateOrTruncate(path, 0644);
     if (!handle.Ok()) throw std::runtime_error(handle.Error());
     for (std::uint32_t slot = 0; slot < SlotsPerFile; ++slot) {
-      // A frame a second round the ring, within one day.
-      const int second = static_cast<int>((static_cast<std::int64_t>(file) * SlotsPerFile + slot) / 8 % 86400);
+      // Eight frames a second in the order written, from the oldest just
+      // after the write position of file 1, so the index is not stale.
+      const std::int64_t all = std::int64_t{FileCount} * SlotsPerFile;
+      const std::int64_t written = (std::int64_t{file} * SlotsPerFile + slot - (SlotsPerFile + WritePosition) + all) % all;
+      const int second = static_cast<int>(written / 8 % 86400);
       const writer::SlotStamp stamp = testing::StampOfSecond(second);
       header[13] = stamp.Year, header[14] = stamp.Month, header[15] = stamp.Day;
       header[17] = stamp.Hour, header[18] = stamp.Minute, header[19] = stamp.Second;
