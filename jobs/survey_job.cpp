@@ -58,12 +58,20 @@ os::Result<Survey> SurveyRecording(const std::string& path, const JobControl& co
     const std::string name = recording::DataFileNames[static_cast<std::size_t>(i)];
     const std::string file = os::FindEntryIgnoringCase(folder, name).value_or(folder + name);
     os::FileHandle handle = os::FileHandle::OpenRegularReadOnly(file);
-    if (!handle.IsOpen()) continue;
+    if (!handle.IsOpen()) {
+      if (os::PathTaken(file)) {
+        survey.Unreadable.push_back(file + ": cannot read it: " + os::WhyUnreadable(file).value_or("not a regular file"));
+      }
+      continue;
+    }
     const std::uint32_t slots = SlotsIn(handle.Length().value_or(0));
     present.push_back({{i, file, slots, 0, 0}, std::move(handle)});
     allSlots += slots;
   }
-  if (present.empty()) return os::Failure{folder + ": no data files (record_0.tag to record_3.tag) to survey"};
+  if (present.empty()) {
+    if (!survey.Unreadable.empty()) return os::Failure{survey.Unreadable.front()};
+    return os::Failure{folder + ": no data files (record_0.tag to record_3.tag) to survey"};
+  }
 
   // File after file, slot after slot: each file read from its start to its end.
   auto buffer = std::make_unique<recording::FrameBuffer>();

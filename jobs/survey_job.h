@@ -40,6 +40,9 @@ struct Survey {
   recording::OpenResult Result = recording::OpenUnknown;  // how the recording opens
   std::int32_t TotalFrames = 0;                           // the frames it numbers
   std::vector<SurveyedFile> Files;                        // the data files present, by number
+  // Data files there under their names that cannot be read, each as
+  // "PATH: cannot read it: REASON": what they hold stays unknown.
+  std::vector<std::string> Unreadable;
   // Every slot holding a frame, in the order written, oldest first (see
   // SlotNumbering::WrittenRank): numbered ones and the others alike.
   std::vector<SurveyedFrame> Frames;
@@ -49,7 +52,8 @@ struct Survey {
 };
 
 // Surveys the folder of the recording path belongs to (any file of it, or
-// the folder). Fails when the folder holds none of the four data files.
+// the folder). Fails when the folder holds none of the four data files
+// that can be read.
 os::Result<Survey> SurveyRecording(const std::string& path, const JobControl& control);
 
 }  // namespace kesto::jobs

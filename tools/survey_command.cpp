@@ -42,6 +42,7 @@ JsonObject SurveyJson(const std::string& path, const Survey& survey) {
     files.push_back(std::move(row));
   }
   json.AddObjects("files", files);
+  if (!survey.Unreadable.empty()) json.AddStrings("unreadable", survey.Unreadable);
   std::vector<JsonObject> outside;
   for (const SurveyedFrame& frame : survey.Frames) {
     if (frame.Frame) continue;
@@ -75,6 +76,7 @@ void PrintText(std::ostream& out, const std::string& path, const Survey& survey)
   std::snprintf(line, sizeof line, "%-14s %8lld %8lld %8lld %8lld\n", "all", static_cast<long long>(survey.Slots),
                 frames, static_cast<long long>(survey.Numbered), frames - static_cast<long long>(survey.Numbered));
   out << line;
+  for (const std::string& unreadable : survey.Unreadable) out << Printable(unreadable) << "\n";
   if (survey.Stale.Stale) {
     out << "stale index: " << survey.Stale.Frames
         << " frames after the newest the index admits go on from it, numbered as the oldest or not at all\n";

@@ -221,9 +221,12 @@ INSTANTIATE_TEST_SUITE_P(Cards, SurveyCase, ::testing::ValuesIn(Cases()),
 TEST(Survey, AFolderWithoutAnIndexNumbersNothingButThePickedFileAlone) {
   testing::TempFolder folder;
   ASSERT_TRUE(testing::WriteCard(folder.Path(), NoIndexCard()));
+  // A fourth name that is no file is told, not passed over.
+  std::filesystem::create_directory(folder / "record_3.tag");
 
   const auto asFolder = SurveyRecording(folder.Path(), {});
   ASSERT_TRUE(asFolder.Ok()) << asFolder.Error();
+  EXPECT_EQ(asFolder->Unreadable, std::vector<std::string>{folder / "record_3.tag: cannot read it: not a regular file"});
   EXPECT_EQ(asFolder->Result, recording::OpenUnknown);
   EXPECT_EQ(asFolder->Slots, 30);
   ASSERT_EQ(asFolder->Frames.size(), 25u);
