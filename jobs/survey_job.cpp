@@ -60,7 +60,8 @@ os::Result<Survey> SurveyRecording(const std::string& path, const JobControl& co
     os::FileHandle handle = os::FileHandle::OpenRegularReadOnly(file);
     if (!handle.IsOpen()) {
       if (os::PathTaken(file)) {
-        survey.Unreadable.push_back(file + ": cannot read it: " + os::WhyUnreadable(file).value_or("not a regular file"));
+        const std::string why = os::WhyUnreadable(file).value_or("not a regular file");
+        survey.Unreadable.push_back(file + ": cannot read it: " + why);
       }
       continue;
     }

@@ -226,7 +226,8 @@ TEST(Survey, AFolderWithoutAnIndexNumbersNothingButThePickedFileAlone) {
 
   const auto asFolder = SurveyRecording(folder.Path(), {});
   ASSERT_TRUE(asFolder.Ok()) << asFolder.Error();
-  EXPECT_EQ(asFolder->Unreadable, std::vector<std::string>{folder / "record_3.tag: cannot read it: not a regular file"});
+  EXPECT_EQ(asFolder->Unreadable,
+            std::vector<std::string>{folder / "record_3.tag: cannot read it: not a regular file"});
   EXPECT_EQ(asFolder->Result, recording::OpenUnknown);
   EXPECT_EQ(asFolder->Slots, 30);
   ASSERT_EQ(asFolder->Frames.size(), 25u);
