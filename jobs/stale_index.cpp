@@ -15,6 +15,7 @@ StaleIndex FollowStaleChain(const recording::RecordingIndex& index, const SlotSt
   if (!newest) return found;
   std::optional<StampTime> last = stampAt(*newest);
   if (!last) return found;
+  found.Newest = newest;
   // Never further than once round the ring, back to the newest.
   const std::int64_t steps = recording::RingSlots(index) - 1;
   FrameLocation at = *newest;

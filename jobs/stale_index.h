@@ -22,6 +22,10 @@ inline constexpr std::int64_t ContinuingSeconds = 10;
 
 struct StaleIndex {
   bool Stale = false;
+  // The newest frame the index admits, when it has one with a real stamp;
+  // the Frames slots after it in ring order (recording::NextInRing) are the
+  // ones that go on from it.
+  std::optional<recording::FrameLocation> Newest;
   // The frames after the newest the index admits that go on from it, one
   // after the other in ring order.
   std::int64_t Frames = 0;

@@ -290,6 +290,7 @@ TEST(StaleIndex, ReadFromTheSetAgreesWithTheSurveyAndHonoursItsLimit) {
   EXPECT_TRUE(whole.Stale);
   EXPECT_EQ(whole.Frames, 3);
   EXPECT_TRUE(whole.Finished);
+  EXPECT_EQ(whole.Newest, (recording::FrameLocation{1, 0}));
   const StaleIndex bounded = FindStaleIndex(set, buffer, 2);
   EXPECT_EQ(bounded.Frames, 2);
   EXPECT_FALSE(bounded.Finished);
