@@ -79,7 +79,8 @@ constexpr std::array<Command, 9> Commands = {{
      "with its file, slot, stamp and reason: guard, newest (written last, left out of a wrapped\n"
      "ring's count), past-write-position, past-count, file-outside-index or no-index; and\n"
      "whether the index is stale (frames after the newest it admits go on from it, stamped\n"
-     "at most 10 s apart); the recording's own numbering stays as it is",
+     "at most 10 s apart); the recording's own numbering stays as it is; status 1 when the\n"
+     "folder holds no data file that can be read",
      SurveyCommand},
 }};
 

@@ -96,6 +96,17 @@ const std::vector<Case>& Cases() {
        {{1, 1, 31, "guard"}, {1, 2, 32, "guard"}, {1, 3, 33, "guard"}, {1, 4, 14, "guard"}, {1, 5, 15, "guard"},
         {1, 0, 30, "newest"}},
        false},
+      {"StaleAtZero",
+       [] {
+         Card card;
+         Record(card, 2, 10, 42, 0);
+         card.Index = IndexAfter(2, 10, 40);  // the newest it admits is file 1's last slot
+         return card;
+       },
+       "", recording::OpenIndexed, 20, 20, 14, 2,
+       {{0, 0, 40, "guard"}, {0, 1, 41, "guard"}, {0, 2, 22, "guard"}, {0, 3, 23, "guard"}, {0, 4, 24, "guard"},
+        {1, 9, 39, "newest"}},
+       false},
       {"StaleNotWrapped",
        [] {
          Card card;
