@@ -323,3 +323,60 @@ TEST(StaleIndex, ReadFromTheSetAgreesWithTheSurveyAndHonoursItsLimit) {
 
 }  // namespace
 }  // namespace kesto::jobs
+
+namespace kesto::jobs {
+namespace {
+
+// The chain walked over stamps given slot by slot, no files: where the
+// newest admitted frame lies for each shape of index, and how the ring
+// goes on past a file's end and over a file without slots.
+TEST(StaleIndex, TheChainStartsAtTheNewestAdmittedFrameAndFollowsTheRing) {
+  using recording::FrameLocation;
+  const auto index = [](std::uint16_t current, std::uint32_t p, bool wrapped, std::array<std::uint32_t, 4> counts,
+                        std::uint16_t files) {
+    recording::RecordingIndex r;
+    r.CurrentFile = current;
+    r.WritePosition = p;
+    r.SlotCount = counts;
+    r.FileCount = files;
+    r.FilledCount = wrapped ? files : 0;
+    return r;
+  };
+  const struct {
+    const char* Name;
+    recording::RecordingIndex Index;
+    // Slots holding frames, with their seconds.
+    std::vector<std::pair<FrameLocation, int>> Stamps;
+    std::optional<FrameLocation> Newest;
+    std::int64_t Frames;
+  } rows[] = {
+      // Not wrapped, write position 0 of file 1: the newest is file 0's last slot.
+      {"not wrapped at 0", index(1, 0, false, {10, 10, 0, 0}, 2),
+       {{{0, 9}, 100}, {{1, 0}, 101}, {{1, 1}, 103}, {{1, 2}, 50}}, FrameLocation{0, 9}, 2},
+      // Wrapped in file 0 at its last slot; file 1 has no slots, so file 2 follows.
+      {"over an empty file", index(0, 10, true, {10, 0, 5, 0}, 3),
+       {{{0, 9}, 100}, {{2, 0}, 110}, {{2, 1}, 121}}, FrameLocation{0, 9}, 1},
+      // Backwards is no continuation, nor is a newest slot without a frame.
+      {"backwards", index(0, 3, true, {10, 10, 0, 0}, 2), {{{0, 2}, 100}, {{0, 3}, 99}}, FrameLocation{0, 2}, 0},
+      {"no newest frame", index(0, 3, true, {10, 10, 0, 0}, 2), {{{0, 3}, 100}}, std::nullopt, 0},
+      // Frames going on all the way round stop short of the newest again.
+      {"all round", index(0, 1, true, {2, 1, 0, 0}, 2), {{{0, 0}, 3}, {{0, 1}, 4}, {{1, 0}, 5}}, FrameLocation{0, 0}, 2},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    const SlotStampAt stampAt = [&](FrameLocation where) -> std::optional<recording::StampTime> {
+      for (const auto& [at, second] : row.Stamps) {
+        if (at == where) return recording::StampTime(std::chrono::seconds(1'270'080'000 + second));
+      }
+      return std::nullopt;
+    };
+    const StaleIndex found = FollowStaleChain(row.Index, stampAt, -1);
+    EXPECT_EQ(found.Newest, row.Newest);
+    EXPECT_EQ(found.Frames, row.Frames);
+    EXPECT_EQ(found.Stale, row.Frames > 0);
+    EXPECT_TRUE(found.Finished);
+  }
+}
+
+}  // namespace
+}  // namespace kesto::jobs
