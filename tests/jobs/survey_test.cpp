@@ -360,7 +360,8 @@ TEST(StaleIndex, TheChainStartsAtTheNewestAdmittedFrameAndFollowsTheRing) {
       {"backwards", index(0, 3, true, {10, 10, 0, 0}, 2), {{{0, 2}, 100}, {{0, 3}, 99}}, FrameLocation{0, 2}, 0},
       {"no newest frame", index(0, 3, true, {10, 10, 0, 0}, 2), {{{0, 3}, 100}}, std::nullopt, 0},
       // Frames going on all the way round stop short of the newest again.
-      {"all round", index(0, 1, true, {2, 1, 0, 0}, 2), {{{0, 0}, 3}, {{0, 1}, 4}, {{1, 0}, 5}}, FrameLocation{0, 0}, 2},
+      {"all round", index(0, 1, true, {2, 1, 0, 0}, 2), {{{0, 0}, 3}, {{0, 1}, 4}, {{1, 0}, 5}}, FrameLocation{0, 0},
+       2},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Name);
