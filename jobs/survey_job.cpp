@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <memory>
 
+#include "jobs/slot_header_pass.h"
+
 namespace kesto::jobs {
 namespace {
 
 using recording::FrameLocation;
 using recording::MaxDataFiles;
-
-// How often the progress is told, in slots.
-constexpr std::uint32_t ReportEvery = 256;
 
 bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -39,7 +38,7 @@ std::uint32_t SlotsIn(std::uint64_t length) {
 
 }  // namespace
 
-os::Result<Survey> SurveyRecording(const std::string& path, const JobControl& control) {
+os::Result<Survey> SurveyRecording(const std::string& path, const JobControl& control, int threads) {
   Survey survey;
   recording::RecordingSet set;
   survey.Result = set.Open(path);
@@ -48,16 +47,11 @@ os::Result<Survey> SurveyRecording(const std::string& path, const JobControl& co
 
   // The data files of the folder under the names the open accepts.
   const std::string folder = recording::FolderOf(path);
-  struct Present {
-    SurveyedFile File;
-    os::FileHandle Handle;
-  };
-  std::vector<Present> present;
-  std::int64_t allSlots = 0;
+  std::vector<PassFile> files;
   for (int i = 0; i < MaxDataFiles; ++i) {
     const std::string name = recording::DataFileNames[static_cast<std::size_t>(i)];
     const std::string file = os::FindEntryIgnoringCase(folder, name).value_or(folder + name);
-    os::FileHandle handle = os::FileHandle::OpenRegularReadOnly(file);
+    const os::FileHandle handle = os::FileHandle::OpenRegularReadOnly(file);
     if (!handle.IsOpen()) {
       if (os::PathTaken(file)) {
         const std::string why = os::WhyUnreadable(file).value_or("not a regular file");
@@ -66,50 +60,35 @@ os::Result<Survey> SurveyRecording(const std::string& path, const JobControl& co
       continue;
     }
     const std::uint32_t slots = SlotsIn(handle.Length().value_or(0));
-    present.push_back({{i, file, slots, 0, 0}, std::move(handle)});
-    allSlots += slots;
+    survey.Files.push_back({i, file, slots, 0, 0});
+    files.push_back({file, slots});
+    survey.Slots += slots;
   }
-  if (present.empty()) {
+  if (files.empty()) {
     if (!survey.Unreadable.empty()) return os::Failure{survey.Unreadable.front()};
     return os::Failure{folder + ": no data files (record_0.tag to record_3.tag) to survey"};
   }
 
-  // File after file, slot after slot: each file read from its start to its end.
-  auto buffer = std::make_unique<recording::FrameBuffer>();
-  std::int64_t done = 0;
+  HeaderPass pass = ReadFrameSlots(files, control, threads);
+  survey.Cancelled = pass.Cancelled;
   // Each frame with its place in the order written, worked out once.
   struct Ranked {
     std::int64_t Rank;
     SurveyedFrame Frame;
   };
   std::vector<Ranked> ranked;
-  ranked.reserve(static_cast<std::size_t>(allSlots));
-  for (Present& file : present) {
-    SurveyedFile& counts = file.File;
-    for (std::uint32_t slot = 0; slot < counts.Slots; ++slot) {
-      if (control.Cancelled()) {
-        survey.Cancelled = true;
-        break;
-      }
-      const FrameLocation where{counts.File, slot};
-      const recording::FrameHeaderRead read =
-          recording::ReadSlotAsFrame(file.Handle, where, *buffer, recording::StampTexts::Skipped);
-      if (read.State == recording::FrameState::Good) {
-        SurveyedFrame frame{counts.File, slot, read.Header, read.When, numbering.FrameAt(counts.File, slot),
-                            numbering.StandingOf(counts.File, slot)};
-        ++counts.Frames;
-        if (frame.Frame) ++counts.Numbered;
-        ranked.push_back({numbering.WrittenRank(counts.File, slot), frame});
-      }
-      if (++done % ReportEvery == 0) control.Report(done, allSlots);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    SurveyedFile& counts = survey.Files[i];
+    for (const FrameSlot& slot : pass.Files[i]) {
+      const SurveyedFrame frame{counts.File, slot.Slot, slot.Header, slot.When,
+                                numbering.FrameAt(counts.File, slot.Slot), numbering.StandingOf(counts.File, slot.Slot)};
+      ++counts.Frames;
+      if (frame.Frame) ++counts.Numbered;
+      ranked.push_back({numbering.WrittenRank(counts.File, slot.Slot), frame});
     }
-    survey.Files.push_back(counts);
-    survey.Slots += counts.Slots;
+    pass.Files[i] = {};
     survey.Numbered += counts.Numbered;
-    if (survey.Cancelled) break;
   }
-  if (!survey.Cancelled) control.Report(done, allSlots);
-
   std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) { return a.Rank < b.Rank; });
   survey.Frames.reserve(ranked.size());
   for (const Ranked& frame : ranked) survey.Frames.push_back(frame.Frame);
@@ -119,7 +98,7 @@ os::Result<Survey> SurveyRecording(const std::string& path, const JobControl& co
   if (numbering.Indexed()) {
     // The chain after the newest admitted frame, from the headers read.
     std::array<std::vector<std::int64_t>, MaxDataFiles> at;
-    for (const Present& file : present) at[static_cast<std::size_t>(file.File.File)].assign(file.File.Slots, -1);
+    for (const SurveyedFile& file : survey.Files) at[static_cast<std::size_t>(file.File)].assign(file.Slots, -1);
     for (std::size_t i = 0; i < survey.Frames.size(); ++i) {
       const SurveyedFrame& frame = survey.Frames[i];
       at[static_cast<std::size_t>(frame.File)][frame.Slot] = static_cast<std::int64_t>(i);

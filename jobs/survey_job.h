@@ -39,7 +39,7 @@ struct SurveyedFile {
 struct Survey {
   recording::OpenResult Result = recording::OpenUnknown;  // how the recording opens
   std::int32_t TotalFrames = 0;                           // the frames it numbers
-  std::vector<SurveyedFile> Files;                        // the data files present, by number
+  std::vector<SurveyedFile> Files;                        // the data files present that open, by number
   // Data files there under their names that cannot be read, each as
   // "PATH: cannot read it: REASON": what they hold stays unknown.
   std::vector<std::string> Unreadable;
@@ -54,6 +54,9 @@ struct Survey {
 // Surveys the folder of the recording path belongs to (any file of it, or
 // the folder). Fails when the folder holds none of the four data files
 // that can be read.
-os::Result<Survey> SurveyRecording(const std::string& path, const JobControl& control);
+// The headers are read on threads threads (0: one per processor), the
+// progress told from them one at a time (jobs/slot_header_pass.h); the
+// survey is the same whatever their number.
+os::Result<Survey> SurveyRecording(const std::string& path, const JobControl& control, int threads = 0);
 
 }  // namespace kesto::jobs

@@ -187,6 +187,14 @@ TEST_P(SurveyCase, ListsEveryFrameAndWhyTheHiddenOnesAreHidden) {
 
   const auto survey = SurveyRecording(path, {});
   ASSERT_TRUE(survey.Ok()) << survey.Error();
+  // The same on one thread as on many.
+  const auto alone = SurveyRecording(path, {}, 1);
+  ASSERT_TRUE(alone.Ok());
+  ASSERT_EQ(alone->Frames.size(), survey->Frames.size());
+  for (std::size_t i = 0; i < alone->Frames.size(); ++i) {
+    EXPECT_EQ(alone->Frames[i].File, survey->Frames[i].File);
+    EXPECT_EQ(alone->Frames[i].Slot, survey->Frames[i].Slot);
+  }
   EXPECT_EQ(survey->Result, c.Result);
   EXPECT_EQ(survey->Slots, c.Slots);
   EXPECT_EQ(static_cast<std::int64_t>(survey->Frames.size()), c.Frames);
@@ -273,6 +281,12 @@ TEST(Survey, AFolderWithoutDataFilesFailsAndAStopEndsIt) {
   Record(card, 2, 600, 1200, 0);
   card.Index = IndexAfter(2, 600, 1200);
   ASSERT_TRUE(testing::WriteCard(folder.Path(), card));
+  // Whole, on all threads, runs of slots read apart come back in the order written.
+  const auto whole = SurveyRecording(folder.Path(), {});
+  ASSERT_TRUE(whole.Ok());
+  ASSERT_EQ(whole->Frames.size(), 1200u);
+  EXPECT_TRUE(std::is_sorted(whole->Frames.begin(), whole->Frames.end(),
+                             [](const SurveyedFrame& a, const SurveyedFrame& b) { return *a.When < *b.When; }));
   std::atomic<bool> stop{false};
   std::int64_t lastTotal = 0;
   const JobControl control{[&](std::int64_t done, std::int64_t total) {
@@ -280,11 +294,12 @@ TEST(Survey, AFolderWithoutDataFilesFailsAndAStopEndsIt) {
                              if (done >= 512) stop = true;
                            },
                            &stop};
-  const auto stopped = SurveyRecording(folder.Path(), control);
+  // One thread, so that the stop comes after a known run of slots.
+  const auto stopped = SurveyRecording(folder.Path(), control, 1);
   ASSERT_TRUE(stopped.Ok());
   EXPECT_TRUE(stopped->Cancelled);
   EXPECT_EQ(lastTotal, 1200);
-  EXPECT_LT(stopped->Frames.size(), 1200u);
+  EXPECT_EQ(stopped->Frames.size(), 512u);
 }
 
 // The stale check the window and info make reads the chain itself, and
