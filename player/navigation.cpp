@@ -113,6 +113,7 @@ void Player::UseRecording(recording::RecordingSet opened, const std::string& pat
     window_.SetBarPosition(0);
   }
   ShowFrame(0);
+  NoteStaleIndex();
 }
 
 // The scale is kept as a 32-bit float, but the products and quotients with

@@ -203,6 +203,9 @@ class Player {
   // told (and that the set was incomplete, when so asked), the bar scaled
   // and frame 0 shown.
   void UseRecording(recording::RecordingSet opened, const std::string& path, bool announceIncomplete);
+  // Says in the status line when the index just opened is stale: frames
+  // after the newest it admits go on from it.
+  void NoteStaleIndex();
   // Tells the window where the marked stretch lies now.
   void ShowMarks();
   // The stamp of frame from the stamp index once it has come, else from

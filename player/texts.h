@@ -193,6 +193,11 @@ inline constexpr const char* NoEarlierEventText = "前面没有活动事件了";
 inline constexpr const char* ScanningEventOfText = "第 %1 个活动事件；仍在查找活动，目前找到 %2 个";
 inline constexpr const char* ScanningNoLaterText = "仍在查找活动：目前找到的 %1 个事件中，后面没有了";
 inline constexpr const char* ScanningNoEarlierText = "仍在查找活动：目前找到的 %1 个事件中，前面没有了";
+// A stale index found when a recording opens: the frames after the newest
+// it admits that go on from it; and the dialog while a long run of them is
+// counted.
+inline constexpr const char* StaleIndexText = "索引可能已过期：录像最后还有 %1 帧未编号";
+inline constexpr const char* StaleIndexTitleText = "正在查找未编号的帧…";
 // Going to a time of day given alone: the formats the box takes, beside it;
 // the frame found, the day's place among the days that have the time and
 // their number; and the box when no day has it.

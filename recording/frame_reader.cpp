@@ -18,16 +18,11 @@ std::string FrameReader::Where(const FrameHeaderRead& frame) const {
   return set_->DataFilePath(frame.Location->File) + ": slot " + std::to_string(frame.Location->Slot);
 }
 
-FrameHeaderRead FrameReader::ReadHeader(std::int32_t frame) {
+FrameHeaderRead ReadSlotAsFrame(const FileHandle& file, FrameLocation where, FrameBuffer& buffer,
+                                StampTexts texts) {
   FrameHeaderRead read;
-  read.Frame = frame;
-  read.Location = LocateFrame(set_->Index(), frame);
-  if (!read.Location) {
-    read.Problem = "frame " + std::to_string(frame) + " lies in no data file";
-    return read;
-  }
-  ++headerReads_;
-  const SlotRead slot = ReadSlotHeader(set_->DataFile(read.Location->File), read.Location->Slot, *buffer_);
+  read.Location = where;
+  const SlotRead slot = ReadSlotHeader(file, where.Slot, buffer, texts);
   read.Header = slot.Header;
   switch (slot.Status) {
     case SlotStatus::ReadError:
@@ -58,6 +53,20 @@ FrameHeaderRead FrameReader::ReadHeader(std::int32_t frame) {
     return read;
   }
   read.State = FrameState::Good;
+  return read;
+}
+
+FrameHeaderRead FrameReader::ReadHeader(std::int32_t frame) {
+  const auto location = LocateFrame(set_->Index(), frame);
+  if (!location) {
+    FrameHeaderRead read;
+    read.Frame = frame;
+    read.Problem = "frame " + std::to_string(frame) + " lies in no data file";
+    return read;
+  }
+  ++headerReads_;
+  FrameHeaderRead read = ReadSlotAsFrame(set_->DataFile(location->File), *location, *buffer_);
+  read.Frame = frame;
   return read;
 }
 

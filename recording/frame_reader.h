@@ -44,6 +44,13 @@ struct FrameRead : FrameHeaderRead {
   std::span<const std::uint8_t> Jpeg;
 };
 
+// Reads the header block of a slot of file and judges it as ReadHeader
+// judges a frame's: good when it names some JPEG data, else bad or
+// unreadable with the reason. Frame stays 0; Location is where; Stamp is
+// left empty when its texts are skipped.
+FrameHeaderRead ReadSlotAsFrame(const FileHandle& file, FrameLocation where, FrameBuffer& buffer,
+                                StampTexts texts = StampTexts::Made);
+
 // Reads frames of an open set through one frame buffer. It borrows both;
 // they must outlive it.
 class FrameReader {

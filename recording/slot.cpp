@@ -29,7 +29,7 @@ FrameStamp FrameStamp::From(const SlotHeader& h) {
   return s;
 }
 
-SlotRead ReadSlotHeader(const FileHandle& file, std::uint32_t slot, FrameBuffer& buffer) {
+SlotRead ReadSlotHeader(const FileHandle& file, std::uint32_t slot, FrameBuffer& buffer, StampTexts texts) {
   SlotRead result;
   if (!file.ReadExactly(buffer.data(), SlotHeaderBlockBytes, SlotOffset(slot))) {
     result.Status = SlotStatus::ReadError;
@@ -41,7 +41,7 @@ SlotRead ReadSlotHeader(const FileHandle& file, std::uint32_t slot, FrameBuffer&
     return result;
   }
   result.Status = SlotStatus::Valid;
-  result.Stamp = FrameStamp::From(result.Header);
+  if (texts == StampTexts::Made) result.Stamp = FrameStamp::From(result.Header);
   return result;
 }
 

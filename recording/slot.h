@@ -69,9 +69,14 @@ struct SlotRead {
   FrameStamp Stamp;   // meaningful when Valid
 };
 
+// Whether a header read makes the stamp's texts: a pass over every slot
+// that only compares stamps spares them.
+enum class StampTexts { Made, Skipped };
+
 // Reads and checks the header block of a slot. A failed or short read is a
 // read error; a wrong magic or a JPEG too long for the frame buffer is bad.
-SlotRead ReadSlotHeader(const FileHandle& file, std::uint32_t slot, FrameBuffer& buffer);
+SlotRead ReadSlotHeader(const FileHandle& file, std::uint32_t slot, FrameBuffer& buffer,
+                        StampTexts texts = StampTexts::Made);
 
 // Reads the JPEG data of a slot whose header is valid into the start of the
 // frame buffer; the bytes read, or why they could not be read in full.

@@ -10,7 +10,7 @@
 namespace kesto::tag {
 namespace {
 
-constexpr std::array<Command, 9> Commands = {{
+constexpr std::array<Command, 10> Commands = {{
     {"make-sample", "DIR", "write a demo recording into DIR, a new or empty folder", MakeSampleCommand},
     {"info", "PATH", "describe the recording that PATH belongs to", InfoCommand},
     {"frame", "PATH N [--out FILE]",
@@ -83,6 +83,16 @@ constexpr std::array<Command, 9> Commands = {{
      "saying \"failed\"; a stopped copy removes all it wrote; --check makes every digest of\n"
      "SHA256SUMS again and names each file that differs (status 1)",
      AcquireCommand},
+    {"survey", "PATH [--json]",
+     "every slot of every data file in PATH's folder, record_0.tag to record_3.tag whatever the\n"
+     "index says, its header read (no picture decoded): per file its slots, the frames they hold,\n"
+     "the ones the recording numbers and those outside; then each frame outside the numbering\n"
+     "with its file, slot, stamp and reason: guard, newest (written last, left out of a wrapped\n"
+     "ring's count), past-write-position, past-count, file-outside-index or no-index; and\n"
+     "whether the index is stale (frames after the newest it admits go on from it, stamped\n"
+     "at most 10 s apart); the recording's own numbering stays as it is; status 1 when the\n"
+     "folder holds no data file that can be read",
+     SurveyCommand},
 }};
 
 constexpr const char* Notes =
@@ -97,7 +107,7 @@ constexpr const char* Notes =
     "info, frame and make-sample always answer so. A byte of a path (or of any text) in it that\n"
     "is not part of a UTF-8 character is written \"\\udcXX\", XX its value, as Python's\n"
     "os.fsdecode() would (surrogateescape): os.fsencode() of the string gives the path's bytes.\n"
-    "verify, extract, export, activity and acquire show their progress when standard error is a\n"
+    "verify, extract, export, activity, acquire and survey show their progress when standard error is a\n"
 #ifdef _WIN32
     "terminal. Ctrl+C, Ctrl+Break or closing the console stops them, removes the file being\n"
     "written and ends with Windows' status for it, 0xC000013A. A new file is written as\n"

@@ -73,5 +73,6 @@ int ExtractCommand(Arguments arguments, Streams streams);
 int ExportCommand(Arguments arguments, Streams streams);
 int ActivityCommand(Arguments arguments, Streams streams);
 int AcquireCommand(Arguments arguments, Streams streams);
+int SurveyCommand(Arguments arguments, Streams streams);
 
 }  // namespace kesto::tag

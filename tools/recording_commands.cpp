@@ -1,11 +1,13 @@
 // info and frame: read a recording the way the player does and tell what
 // they found; frame gives the window's verdict on one frame.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 
 #include "jobs/frame_verdict.h"
+#include "jobs/stale_index.h"
 #include "os/interrupt.h"
 #include "os/output_file.h"
 #include "recording/frame_bounds.h"
@@ -59,6 +61,11 @@ int InfoCommand(Arguments arguments, Streams streams) {
   // The data files the index names that the folder lacks, by name.
   if (!set.MissingDataFiles().empty()) json.AddStrings("missing", set.MissingDataFiles());
   if (result == recording::OpenUnknown) return FailAnswering(streams, &json, os::Failure{path + ": " + set.WhyUnknown()});
+  // Frames the recorder wrote after the index last was: the ones that go
+  // on from the newest it admits.
+  const auto buffer = std::make_unique<recording::FrameBuffer>();
+  const jobs::StaleIndex stale = jobs::FindStaleIndex(set, *buffer, -1);
+  json.AddBool("stale_index", stale.Stale).AddNumber("stale_frames", stale.Frames);
   streams.Out << json.Text() << "\n";
   return ExitOk;
 }

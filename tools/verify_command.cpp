@@ -3,10 +3,12 @@
 // unreadable and where the timeline breaks. Anything but good fails, and so
 // does a recording without frames, where nothing was checked.
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "jobs/stale_index.h"
 #include "jobs/verify_job.h"
 #include "recording/frame_bounds.h"
 #include "tools/bound_options.h"
@@ -41,7 +43,7 @@ JsonObject StampedJson(const std::optional<StampedFrame>& frame) {
 
 
 JsonObject FindingsJson(const ReadableRecording& recording, const VerifyFindings& found,
-                        const jobs::VerifyRequest& request) {
+                        const jobs::VerifyRequest& request, const jobs::StaleIndex& stale) {
   JsonObject json;
   json.AddString("path", recording.Path()).AddString("result", recording::OpenResultName(recording.Result()));
   json.AddNumber("total_frames", recording.TotalFrames());
@@ -67,6 +69,7 @@ JsonObject FindingsJson(const ReadableRecording& recording, const VerifyFindings
   json.AddNumber("gap_seconds", request.GapSeconds);
   json.AddString("check", request.Check == jobs::FrameCheck::Picture ? "picture" : "slot");
   json.AddBool("interrupted", found.Cancelled);
+  json.AddBool("stale_index", stale.Stale).AddNumber("stale_frames", stale.Frames);
   AddBreaks(json, found.Timeline.Breaks(), found.Timeline.BreakCount());
   AddProblems(json, found.NotGood);
   AddProblems(json, found.Warned, IncompleteKeys);
@@ -74,7 +77,7 @@ JsonObject FindingsJson(const ReadableRecording& recording, const VerifyFindings
 }
 
 void PrintText(std::ostream& out, const ReadableRecording& recording, const VerifyFindings& found,
-               const jobs::VerifyRequest& request) {
+               const jobs::VerifyRequest& request, const jobs::StaleIndex& stale) {
   out << Printable(recording.Path()) << ": " << recording::OpenResultName(recording.Result()) << " recording, "
       << Frames(recording.TotalFrames()) << "\n";
   if (request.Check == jobs::FrameCheck::Slot) {
@@ -107,6 +110,10 @@ void PrintText(std::ostream& out, const ReadableRecording& recording, const Veri
   const std::int64_t breakCount = found.Timeline.BreakCount();
   out << "timeline breaks (backwards, or gaps over " << DurationText(request.GapSeconds) << "): " << breakCount << "\n";
   PrintBreakLines(out, breaks, breakCount, TextListLimit);
+  if (stale.Stale) {
+    out << "stale index: " << Frames(stale.Frames)
+        << " after the newest it admits go on from it, numbered as the oldest or not at all (see survey)\n";
+  }
 }
 
 }  // namespace
@@ -128,14 +135,20 @@ int VerifyCommand(Arguments arguments, Streams streams) {
 
   JobLine line(streams.Err, "verify");
   const VerifyFindings found = jobs::Verify(recording, request, line.Control());
+  jobs::StaleIndex stale;
+  if (!found.Cancelled) {
+    const auto buffer = std::make_unique<recording::FrameBuffer>();
+    // Heard stopping, but not shown: the progress line is verify's.
+    stale = jobs::FindStaleIndex(recording.Set(), *buffer, -1, {nullptr, line.Control().Cancel});
+  }
   line.Finish();
-  if (found.Cancelled) {
+  if (found.Cancelled || !stale.Finished) {
     // A script still gets its answer: what was read until then.
-    if (json) streams.Out << FindingsJson(recording, found, request).Text() << "\n";
+    if (json) streams.Out << FindingsJson(recording, found, request, stale).Text() << "\n";
     return Interrupted(streams, path, line.Signal());
   }
-  if (!json) PrintText(streams.Out, recording, found, request);
-  JsonObject answer = FindingsJson(recording, found, request);
+  if (!json) PrintText(streams.Out, recording, found, request, stale);
+  JsonObject answer = FindingsJson(recording, found, request, stale);
   // A recording without frames proves nothing: a script must not take it
   // for a sound card.
   if (recording.TotalFrames() == 0) {

@@ -40,6 +40,8 @@ expect '--from|--json|--region|--to|' kesto-tag activity x --
 expect '' kesto-tag activity x --region ''
 expect '--check|--json|' kesto-tag acquire --
 expect $'rec\ndir|' kesto-tag acquire re
+expect '--json|' kesto-tag survey x --
+expect 'survey|' kesto-tag su
 
 [ "$(bash -c 'source "$1"; COMP_WORDS=(kesto-tag info r); COMP_CWORD=2; _kesto_tag; shopt -p nullglob' _ "$completion")" = \
   "shopt -u nullglob" ] || fail "the completion leaves nullglob set"

@@ -333,7 +333,7 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
   EXPECT_EQ(help.Exit, 0);
   EXPECT_EQ(help.Err, "");
   EXPECT_EQ(help.Out.rfind("usage: kesto-tag COMMAND ARGUMENTS\n", 0), 0u) << help.Out;
-  for (const char* command : {"make-sample", "info", "frame", "verify", "find", "extract", "export"}) {
+  for (const char* command : {"make-sample", "info", "frame", "verify", "find", "extract", "export", "survey"}) {
     EXPECT_NE(help.Out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
   }
   for (const std::vector<std::string>& same : std::vector<std::vector<std::string>>{{"-h"}, {"help"}, {"verify", "--help"}}) {

@@ -99,6 +99,7 @@ for name in sample damaged; do
   same "$name: verify" verify "$r" --json
   same "$name: verify --quick" verify "$r" --quick --json
   same "$name: verify --gap 2" verify "$r" --gap 2 --json
+  same "$name: survey" survey "$r" --json
   same "$name: find" find "$r" 2025-01-01T00:00:00 --json
   same "$name: find --sorted" find "$r" "2024-12-31 23:50:00" --sorted --json
   for n in 0 1 7 300 2040 5000; do

@@ -1,0 +1,43 @@
+// One pass over the header blocks of every slot of some data files, each
+// slot judged as the frame reader judges it, no picture read. The files are
+// cut into runs of consecutive slots that several threads read at once, each
+// run from its first slot to its last: a card's latency is waited for on
+// all of them together, not slot after slot.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "jobs/job_control.h"
+#include "recording/slot.h"
+#include "recording/stamp_time.h"
+
+namespace kesto::jobs {
+
+struct PassFile {
+  std::string Path;
+  std::uint32_t Slots = 0;  // read slots 0 to Slots - 1
+};
+
+// A slot whose header names a frame.
+struct FrameSlot {
+  std::uint32_t Slot = 0;
+  recording::SlotHeader Header;
+  std::optional<recording::StampTime> When;  // none when the stamp names no real time
+};
+
+struct HeaderPass {
+  // For each file given, its slots that hold a frame, in slot order; those
+  // of a file that could not be opened again are missing.
+  std::vector<std::vector<FrameSlot>> Files;
+  bool Cancelled = false;  // stopped early: what was read, with gaps
+};
+
+// Reads every slot header of files on threads threads (0: one per
+// processor). The progress, in slots, is told after each run, from the
+// threads that read, one at a time; the stop request is heard between slots.
+HeaderPass ReadFrameSlots(const std::vector<PassFile>& files, const JobControl& control, int threads = 0);
+
+}  // namespace kesto::jobs
