@@ -333,7 +333,7 @@ player_environment() {
     QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING QT_FONT_DPI XDG_CURRENT_DESKTOP \
     DESKTOP_SESSION KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
   export QT_QPA_PLATFORM=xcb TMPDIR="$root/tmp" HOME="$root/home" XDG_CONFIG_HOME="$root/config" \
-    XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$root/runtime"
+    XDG_CACHE_HOME="$root/cache" XDG_DATA_HOME="$root/data" XDG_RUNTIME_DIR="$root/runtime"
   # Qt's own dialogs speak the system's language: English here, unless the
   # caller sets the language after this.
   unset LC_ALL LC_MESSAGES LANGUAGE

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/player/fake_window.h"
+#include "tests/support/environment.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/frame_slots.h"
 #include "tests/support/temp_folder.h"
@@ -69,6 +70,8 @@ class PlayerTest : public ::testing::Test {
 
   kesto::testing::TempFolder folder_;
   const std::string root_ = folder_.Path();
+  // Bookmarks and the record of snapshots go to the test's own data folder.
+  kesto::testing::ScopedVariable dataHome_{"XDG_DATA_HOME", root_ + "data"};
   FakeWindow window_;
   Player player_{window_, {root_ + "capture/", root_ + "tmp/tmp.jpg"}};
 };
