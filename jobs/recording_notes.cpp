@@ -134,6 +134,15 @@ os::Result<Bookmark> MakeBookmark(recording::FrameReader& reader, std::int32_t t
   return bookmark;
 }
 
+os::Result<os::Sha256Digest> DigestOfFile(const std::string& path, std::size_t maxBytes) {
+  const auto bytes = os::ReadWholeFile(path, maxBytes);
+  if (!bytes) {
+    return os::Failure{path + ": " + os::WhyUnreadable(path).value_or("larger than " + std::to_string(maxBytes >> 20) +
+                                                                       " MiB, not read back to be hashed")};
+  }
+  return os::Sha256Of(BytesOf(*bytes));
+}
+
 std::optional<NotesStore> NotesStore::OfUser() {
   const auto folder = os::UserDataFolder("kesto-player");
   if (!folder) return std::nullopt;

@@ -65,6 +65,12 @@ os::Result<std::vector<Bookmark>> BookmarksFromJson(std::string_view text);
 
 std::string HexOf(const os::Sha256Digest& digest);
 
+// The SHA-256 of the file at path, read whole: for a file the program has
+// just written, hashed from what reached the disk. Fails, saying why, when
+// it cannot be read or is larger than maxBytes (then it is not read).
+os::Result<os::Sha256Digest> DigestOfFile(const std::string& path, std::size_t maxBytes);
+inline constexpr std::size_t MostDigestedBytes = 256u << 20;
+
 // A bookmark at frame, its stamp read from the frame's slot, created now;
 // fails, saying why, for a frame outside 0 to total - 1 or one whose slot
 // holds no readable frame header (nothing there to come back to).

@@ -21,10 +21,6 @@ std::int64_t NowSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-// The largest finished file hashed by reading it whole; a larger one is
-// kept without a digest, as reading it back would hold the window too long.
-constexpr std::size_t MostHashedBytes = 256u << 20;
-
 std::string WhenOf(const std::optional<recording::StampTime>& when) { return when ? WindowTimeText(*when) : ""; }
 
 }  // namespace
@@ -162,19 +158,22 @@ os::Result<std::size_t> Player::ImportBookmarks(const std::string& path) {
 }
 
 void Player::RememberOutput(const std::string& kind, const std::string& path, std::int32_t from, std::int32_t to,
-                            const os::Sha256Digest& sha256) {
-  if (context_.State != StateLoaded) return;
-  notes_.Outputs.push_back({kind, path, from, to, jobs::HexOf(sha256), NowSeconds()});
-  (void)SaveNotes(false);
+                            const std::optional<os::Sha256Digest>& sha256) {
+  RememberOutputs({{kind, path, from, to, sha256 ? jobs::HexOf(*sha256) : std::string(), 0}});
 }
 
 void Player::RememberFile(const std::string& kind, const std::string& path, std::int32_t from, std::int32_t to) {
-  if (context_.State != StateLoaded) return;
-  const auto bytes = os::ReadWholeFile(path, MostHashedBytes);
-  const auto digest = bytes ? os::Sha256Of({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()})
-                            : os::Result<os::Sha256Digest>(os::Failure{"too large to read back"});
-  // Without a digest the file is still listed, its digest empty.
-  notes_.Outputs.push_back({kind, path, from, to, digest.Ok() ? jobs::HexOf(*digest) : std::string(), NowSeconds()});
+  const auto digest = jobs::DigestOfFile(path, jobs::MostDigestedBytes);
+  RememberOutput(kind, path, from, to, digest.Ok() ? std::optional(*digest) : std::nullopt);
+}
+
+void Player::RememberOutputs(std::vector<jobs::MadeOutput> outputs) {
+  if (context_.State != StateLoaded || outputs.empty()) return;
+  const std::int64_t now = NowSeconds();
+  for (jobs::MadeOutput& output : outputs) {
+    output.WrittenSeconds = now;
+    notes_.Outputs.push_back(std::move(output));
+  }
   (void)SaveNotes(false);
 }
 

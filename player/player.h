@@ -184,9 +184,12 @@ class Player {
   // "extract"): the file, the frames it shows and the SHA-256 of the bytes
   // written, kept with the bookmarks for the report. RememberFile hashes
   // the finished file.
+  // Without a digest (a file too large to read back) it is listed with none.
   void RememberOutput(const std::string& kind, const std::string& path, std::int32_t from, std::int32_t to,
-                      const os::Sha256Digest& sha256);
+                      const std::optional<os::Sha256Digest>& sha256);
   void RememberFile(const std::string& kind, const std::string& path, std::int32_t from, std::int32_t to);
+  // Many at once, kept in one write; their times are set to now.
+  void RememberOutputs(std::vector<jobs::MadeOutput> outputs);
   const std::vector<jobs::MadeOutput>& MadeOutputs() const { return notes_.Outputs; }
   // The event list's rows, in frame order.
   std::vector<EventListRow> EventListRows() const;

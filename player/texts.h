@@ -208,6 +208,9 @@ inline constexpr const char* EventDetailText = "%1 帧，最大变化 %2%";
 inline constexpr const char* DamagedDetailText = "第 %1 至 %2 帧";
 inline constexpr const char* GapDetailText = "中断 %1";
 inline constexpr const char* BackwardsDetailText = "时间倒退";
+// While what an export wrote is read back for its SHA-256, to be kept with
+// the recording's bookmarks.
+inline constexpr const char* RememberingText = "正在计算导出文件的 SHA-256…";
 
 // A text with "%1", "%2" ... replaced by values in order.
 std::string Filled(std::string text, std::initializer_list<std::string> values);

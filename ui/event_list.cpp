@@ -64,7 +64,7 @@ EventList::EventList(player::Player& player, player::PlayerWindow& window, ShowF
   layout->addLayout(buttons);
 
   connect(KindFilter, &QComboBox::currentIndexChanged, this, [this] { Fill(); });
-  connect(Table, &QTableWidget::cellDoubleClicked, this, [this] { GoToChosen(); });
+  connect(Table, &QTableWidget::cellDoubleClicked, this, [this](int row) { GoToRow(row); });
   connect(Table, &QTableWidget::itemSelectionChanged, this, [this] {
     const bool bookmark = ChosenBookmark().has_value();
     EditButton->setEnabled(bookmark);
@@ -129,9 +129,8 @@ std::optional<std::int32_t> EventList::ChosenBookmark() const {
   return at.data(Qt::UserRole).toInt();
 }
 
-void EventList::GoToChosen() {
-  const int row = Table->currentRow();
-  if (row < 0) return;
+void EventList::GoToRow(int row) {
+  if (row < 0 || row >= Table->rowCount()) return;
   showFrame_(Table->item(row, 1)->data(Qt::UserRole).toInt());
 }
 
@@ -139,7 +138,7 @@ bool EventList::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Table && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      GoToChosen();
+      GoToRow(Table->currentRow());
       return true;
     }
     if (key == Qt::Key_Delete) {

@@ -48,7 +48,7 @@ class EventList : public QWidget {
   void Fill();
   // The bookmark's frame of the row chosen, when it is one.
   std::optional<std::int32_t> ChosenBookmark() const;
-  void GoToChosen();
+  void GoToRow(int row);
   void ExportClicked();
   void ImportClicked();
 
