@@ -48,6 +48,11 @@ class BookmarksWindowTest : public WindowTest {
 };
 
 TEST_F(BookmarksWindowTest, BKeepsTheNoteOnEnterAndDropsItOnEscape) {
+  // After the other functions' former items.
+  const auto items = form1_->N3->actions();
+  ASSERT_GE(items.size(), 2);
+  EXPECT_EQ(items[items.size() - 2]->text().toStdString(), "添加书签…");
+  EXPECT_EQ(items.back()->text().toStdString(), "事件列表");
   Open(WriteRecording(8, 8));
   BookmarkWithKey(5, "a man at the gate", Qt::Key_Return);
   BookmarkWithKey(2, "never mind", Qt::Key_Escape);
