@@ -165,5 +165,43 @@ TEST_F(BookmarksTest, TheEventListHoldsTheBookmarksInFrameOrder) {
   EXPECT_EQ(rows[1].Frame, 6);
 }
 
+TEST_F(BookmarksTest, TheEventListHoldsEventsDamagedFramesAndBreaksWithTheBookmarks) {
+  using namespace std::chrono_literals;
+  const recording::StampTime start = std::chrono::sys_days{std::chrono::year{2010} / 4 / 1} + 9h;
+  const std::string folder = WriteGoodRecording(20);
+  Open(folder);
+  BookmarkAt(7, "seven");
+  // Change in frames 3 to 5, frame 10 skipped as bad.
+  auto scan = std::make_shared<jobs::ActivityScan>();
+  scan->Span = {0, 19};
+  const jobs::CellGrid grid = jobs::CellGrid::For(352, 288);
+  scan->Track.SetGrid(grid);
+  std::vector<std::uint64_t> quiet(static_cast<std::size_t>(grid.MapWords())), changed = quiet;
+  changed[0] = 0b11;
+  for (int n = 0; n < 20; ++n) {
+    const auto state = n == 0 ? jobs::FrameActivity::First : n == 10 ? jobs::FrameActivity::Skipped
+                                                                       : jobs::FrameActivity::Compared;
+    scan->Track.Add(start + std::chrono::seconds(n), state, n >= 3 && n <= 5 ? changed : quiet);
+  }
+  scan->Skipped.Add(10, "record_0.tag: slot 10", "not a valid frame slot", start + 10s);
+  player_.UseActivity(scan, folder + "record_0.tag");
+  // Frames 16 on stamped a minute later: one break.
+  auto index = std::make_shared<recording::StampIndex>();
+  for (int n = 0; n < 20; ++n) index->Add(start + std::chrono::seconds(n < 16 ? n : n + 60));
+  player_.UseStampIndex(index, folder + "record_0.tag");
+
+  const auto rows = player_.EventListRows();
+  std::vector<std::pair<EventListRow::Kind, std::int32_t>> listed;
+  for (const auto& row : rows) listed.push_back({row.What, row.Frame});
+  EXPECT_EQ(listed, (std::vector<std::pair<EventListRow::Kind, std::int32_t>>{
+                        {EventListRow::Activity, 3}, {EventListRow::Bookmark, 7}, {EventListRow::Damaged, 10},
+                        {EventListRow::Break, 16}}));
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].When, "2010/04/01 09:00:03");
+  EXPECT_EQ(rows[2].Detail, "第 10 至 10 帧: not a valid frame slot");
+  EXPECT_EQ(rows[3].When, "2010/04/01 09:01:16");
+  EXPECT_EQ(rows[3].Detail, "中断 " + recording::DurationText(61));  // 09:00:15 to 09:01:16
+}
+
 }  // namespace
 }  // namespace kesto::player::testing
