@@ -35,13 +35,18 @@ const char* KindText(EventListRow::Kind kind) {
   return "";
 }
 
+std::optional<jobs::NotesStore> Player::NotesStoreNow() const {
+  if (!notesDir_.empty()) return jobs::NotesStore(notesDir_);
+  return jobs::NotesStore::OfUser();
+}
+
 void Player::LoadNotes() {
   notes_ = {};
   notesProblem_.clear();
   files_ = jobs::FilesOf(recording_, opened_);
   if (!files_) {
     notesProblem_ = recording_.Path() + ": the recording's files cannot be read to tell them from others";
-  } else if (const auto store = jobs::NotesStore::OfUser(); !store) {
+  } else if (const auto store = NotesStoreNow(); !store) {
     notesProblem_ = "no data folder: neither XDG_DATA_HOME nor HOME is set";
   } else if (auto loaded = store->Load(*files_); loaded.Ok()) {
     notes_ = std::move(*loaded);
@@ -54,7 +59,7 @@ void Player::LoadNotes() {
 }
 
 bool Player::SaveNotes(bool inBox) {
-  const auto store = jobs::NotesStore::OfUser();
+  const auto store = NotesStoreNow();
   os::Status saved = !notesProblem_.empty() ? os::Status(os::Failure{notesProblem_})
                      : !store              ? os::Status(os::Failure{"no data folder: neither XDG_DATA_HOME nor HOME is set"})
                                            : store->Save(*files_, notes_);

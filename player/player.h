@@ -176,6 +176,9 @@ class Player {
   void NextBookmark();
   void PreviousBookmark();
   const std::vector<jobs::Bookmark>& Bookmarks() const { return notes_.Bookmarks; }
+  // Where the bookmarks are kept (ending in '/'), for the recordings opened
+  // from now on; empty, as at first, for the user's data folder.
+  void SetNotesFolder(std::string folder) { notesDir_ = std::move(folder); }
   // Writes them to a new JSON file; adds those of such a file. Fail saying
   // why.
   os::Status ExportBookmarks(const std::string& path) const;
@@ -261,6 +264,8 @@ class Player {
   std::optional<jobs::RecordingFiles> files_;  // its files' identity, when it could be read
   jobs::RecordingNotes notes_;
   std::string notesProblem_;  // why its notes could not be read, else ""
+  std::string notesDir_;      // as SetNotesFolder gave it
+  std::optional<jobs::NotesStore> NotesStoreNow() const;
 };
 
 }  // namespace kesto::player

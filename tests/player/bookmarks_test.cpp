@@ -39,6 +39,7 @@ TEST_F(BookmarksTest, TheNoteBoxKeepsOrDropsAndABookmarkSurvivesARestart) {
   // A restart: another window and player over the same data folder.
   FakeWindow again;
   Player restarted{again, {root_ + "capture/", root_ + "tmp/tmp2.jpg"}};
+  restarted.SetNotesFolder(NotesDir());
   again.player = &restarted;
   again.nextDialogPath = folder + "record_0.tag";
   restarted.OpenCommand();
@@ -104,7 +105,7 @@ TEST_F(BookmarksTest, ADamagedNotesFileIsNeitherUsedNorWrittenOver) {
   const std::string folder = WriteGoodRecording(4);
   Open(folder);
   BookmarkAt(1, "first");
-  const auto files = fs::directory_iterator(root_ + "data/kesto-player/");
+  const auto files = fs::directory_iterator(NotesDir());
   const std::string notes = files->path().string();
   { std::ofstream(notes, std::ios::trunc) << "{ not json"; }
   Open(folder);

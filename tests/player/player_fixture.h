@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "tests/player/fake_window.h"
-#include "tests/support/environment.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/frame_slots.h"
 #include "tests/support/temp_folder.h"
@@ -44,6 +43,7 @@ class PlayerTest : public ::testing::Test {
     fs::create_directories(root_ + "rec");
     fs::create_directories(root_ + "tmp");
     window_.player = &player_;
+    player_.SetNotesFolder(NotesDir());
     player_.SpeedChange();  // as the main window does when it is created
   }
 
@@ -70,10 +70,10 @@ class PlayerTest : public ::testing::Test {
 
   kesto::testing::TempFolder folder_;
   const std::string root_ = folder_.Path();
-  // Bookmarks and the record of snapshots go to the test's own data folder.
-  kesto::testing::ScopedVariable dataHome_{"XDG_DATA_HOME", root_ + "data"};
   FakeWindow window_;
+  // Bookmarks and the record of snapshots go to the test's own data folder.
   Player player_{window_, {root_ + "capture/", root_ + "tmp/tmp.jpg"}};
+  std::string NotesDir() const { return root_ + "data/kesto-player/"; }
 };
 
 }  // namespace kesto::player::testing
