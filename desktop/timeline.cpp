@@ -30,6 +30,7 @@ const QColor AxisLine(128, 128, 160);
 const QColor BandEdge(200, 204, 216);
 const QColor Outlier(230, 120, 0);
 const QColor MarkedShade(255, 214, 90);
+const QColor BookmarkMark(170, 0, 170);
 
 // Angle delta of one notch of a usual mouse wheel, and how much one notch
 // narrows the view.
@@ -48,6 +49,9 @@ constexpr double MinorTickRoom = 5;
 constexpr int OutlierMarkWidth = 7;
 // Half the width the cursor is drawn in, its head included.
 constexpr int CursorHalfWidth = 4;
+// A bookmark's mark: a wedge this wide, pointing down into the band; the
+// pointer finds it this far either side.
+constexpr int BookmarkHalfWidth = 4;
 // The largest hover picture; a larger one is scaled down to fit.
 constexpr QSize PictureBox(160, 120);
 constexpr int PopupPadding = 4;
@@ -192,6 +196,28 @@ void Timeline::SetDamaged(std::vector<TimelineTime> damaged) {
   std::sort(damaged.begin(), damaged.end());
   damaged_ = std::move(damaged);
   Invalidate();
+}
+
+void Timeline::SetBookmarks(std::vector<TimelineBookmark> bookmarks) {
+  std::stable_sort(bookmarks.begin(), bookmarks.end(),
+                   [](const TimelineBookmark& a, const TimelineBookmark& b) { return a.When < b.When; });
+  bookmarks_ = std::move(bookmarks);
+  Invalidate();
+}
+
+std::optional<QString> Timeline::BookmarkNoteAt(double x) const {
+  if (!recording_) return std::nullopt;
+  const TimelineBookmark* nearest = nullptr;
+  double distance = BookmarkHalfWidth + 0.5;
+  for (const TimelineBookmark& bookmark : bookmarks_) {
+    const double off = std::abs(XOf(bookmark.When) - x);
+    if (off < distance) {
+      distance = off;
+      nearest = &bookmark;
+    }
+  }
+  if (nearest == nullptr) return std::nullopt;
+  return nearest->Note;
 }
 
 QRect Timeline::CursorRect(double x) const {
@@ -391,6 +417,19 @@ void Timeline::PaintLayer() {
     }
   }
 
+  // Bookmarks: a wedge hanging from the band's top edge.
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(BookmarkMark);
+  for (const TimelineBookmark& bookmark : bookmarks_) {
+    const double x = XOf(bookmark.When);
+    if (x < -BookmarkHalfWidth || x > width() + BookmarkHalfWidth) continue;
+    const int at = static_cast<int>(std::lround(x));
+    const QPoint points[] = {{at - BookmarkHalfWidth, parts.Band.top()},
+                             {at + BookmarkHalfWidth, parts.Band.top()},
+                             {at, parts.Band.top() + 2 * BookmarkHalfWidth}};
+    painter.drawPolygon(points, 3);
+  }
+
   // Outliers beyond an end of the view that is the recording's: a wedge
   // pointing out of the control.
   const auto wedge = [&](int tip, int base) {
@@ -580,7 +619,8 @@ void Timeline::hideEvent(QHideEvent* event) {
 
 void Timeline::ShowHoverPicture(const QImage& picture, const QString& text) {
   if (!hoverAt_ || drag_ != Drag::None) return;
-  popup_->SetContent(picture, text);
+  const auto note = BookmarkNoteAt(hoverAt_->x());
+  popup_->SetContent(picture, note ? text + "\n" + *note : text);
   PlacePopup();
   popup_->show();
 }

@@ -51,6 +51,12 @@ struct TimelineActivity {
   double Strength = 0;
 };
 
+// A bookmark at the time of its frame, with its note.
+struct TimelineBookmark {
+  TimelineTime When;
+  QString Note;
+};
+
 // A labelled tick of the axis and where its label is drawn.
 struct TimelineTick {
   TimelineTime When;
@@ -88,6 +94,10 @@ class Timeline : public QWidget {
   // Replaces all activity; called again as a scan finds more.
   void SetActivity(std::vector<TimelineActivity> activity);
   void SetDamaged(std::vector<TimelineTime> damaged);
+  // Marked atop the band; hovering one adds its note to the hover's text.
+  void SetBookmarks(std::vector<TimelineBookmark> bookmarks);
+  // The note of the bookmark marked within a few pixels of x, the nearest.
+  std::optional<QString> BookmarkNoteAt(double x) const;
   // The shown frame's time, or none for no cursor. Repaints only the columns
   // the cursor leaves and enters, and nothing while it stays on its column.
   void SetShownTime(std::optional<TimelineTime> when);
@@ -187,6 +197,7 @@ class Timeline : public QWidget {
   std::optional<TimelineSpan> marked_;
   std::vector<TimelineActivity> activity_;
   std::vector<TimelineTime> damaged_;          // in order
+  std::vector<TimelineBookmark> bookmarks_;    // by When
   std::optional<TimelineTime> shown_;
 
   // The view: its first moment in seconds since the epoch, and its length.

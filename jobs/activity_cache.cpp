@@ -20,9 +20,6 @@ constexpr std::string_view Magic = "KESTOACT";
 constexpr std::uint32_t FileLayout = 2;
 constexpr std::string_view NameStart = "activity-";
 constexpr std::string_view NameEnd = ".kact";
-// Slot header blocks read into the key from each data file: enough to tell
-// another recording, few enough to cost milliseconds on a card.
-constexpr std::uint64_t SampledSlots = 64;
 // The most a frame's record takes: its state, stamp, word count and every
 // word of the largest change map, each with its place.
 constexpr std::uint64_t MostMapWords = (CellGrid::MaxCells + 63) / 64;
@@ -110,23 +107,6 @@ std::uint64_t FramesOf(recording::FrameSpan span) {
   return static_cast<std::uint64_t>(std::int64_t{span.Last} - span.First + 1);
 }
 
-// SampledSlots header blocks spread evenly over the data file, from its
-// first slot to its last, appended to sample; false when one cannot be read.
-bool SampleHeaders(const os::FileHandle& file, std::vector<std::uint8_t>& sample) {
-  const auto length = file.Length();
-  if (!length) return false;
-  const std::uint64_t slots = (*length + recording::SlotBytes - 1) / recording::SlotBytes;
-  const std::uint64_t taken = std::min(slots, SampledSlots);
-  for (std::uint64_t k = 0; k < taken; ++k) {
-    const std::uint64_t slot = taken == slots ? k : k * (slots - 1) / (taken - 1);
-    const std::uint64_t offset = slot * recording::SlotBytes;
-    const auto bytes = static_cast<std::size_t>(std::min<std::uint64_t>(recording::SlotHeaderBlockBytes, *length - offset));
-    sample.resize(sample.size() + bytes);
-    if (!file.ReadExactly(sample.data() + sample.size() - bytes, bytes, offset)) return false;
-  }
-  return true;
-}
-
 // The key of a scan of span: what the findings depend on.
 std::vector<std::uint8_t> KeyOf(const ActivityCache::Files& files, recording::FrameSpan span) {
   Writer key;
@@ -135,22 +115,8 @@ std::vector<std::uint8_t> KeyOf(const ActivityCache::Files& files, recording::Fr
   key.U32(ActivityAnalysisVersion);
   key.U32(static_cast<std::uint32_t>(span.First));
   key.U32(static_cast<std::uint32_t>(span.Last));
-  key.U8(static_cast<std::uint8_t>(files.Opened));
-  // The skipped frames' places name the files by these paths.
-  key.U8(static_cast<std::uint8_t>(files.DataPaths.size()));
-  for (const std::string& path : files.DataPaths) key.Text(path);
-  key.U8(static_cast<std::uint8_t>(files.Identities.size()));
-  for (const os::FileIdentity& file : files.Identities) {
-    key.U64(file.Device);
-    key.U64(file.Inode);
-    key.U64(file.Size);
-    key.I64(file.ModifiedSeconds);
-    key.I64(file.ModifiedNanoseconds);
-    key.I64(file.ChangedSeconds);
-    key.I64(file.ChangedNanoseconds);
-  }
-  key.Bytes(files.IndexBytes);
-  key.Bytes(files.SampledHeaders);
+  // The skipped frames' places name the files by the paths in it.
+  key.Bytes(IdentityBytes(files));
   return std::move(key.Out());
 }
 
@@ -300,28 +266,7 @@ std::optional<ActivityCache> ActivityCache::OfUser() {
 }
 
 std::optional<ActivityCache::Files> ActivityCache::FilesOf(const recording::ReadableRecording& recording) {
-  Files files;
-  files.Opened = recording.Result();
-  if (files.Opened == recording::OpenIndexed) {
-    const auto path = os::FindEntryIgnoringCase(recording::FolderOf(recording.Path()), recording::IndexFileName);
-    if (!path) return std::nullopt;
-    const auto index = os::FileHandle::OpenRegularReadOnly(*path);
-    const auto identity = os::IdentityOf(index);
-    if (!identity || !index.ReadExactly(files.IndexBytes.data(), files.IndexBytes.size(), 0)) return std::nullopt;
-    files.Identities.push_back(*identity);
-  }
-  std::vector<std::uint8_t> sample;
-  for (int i = 0; i < recording.Set().Index().FileCount && i < recording::MaxDataFiles; ++i) {
-    const os::FileHandle& data = recording.Set().DataFile(i);
-    const auto identity = os::IdentityOf(data);
-    if (!identity || !SampleHeaders(data, sample)) return std::nullopt;
-    files.Identities.push_back(*identity);
-    files.DataPaths.push_back(recording.Set().DataFilePath(i));
-  }
-  const auto digest = os::Sha256Of(sample);
-  if (!digest.Ok()) return std::nullopt;
-  files.SampledHeaders = *digest;
-  return files;
+  return jobs::FilesOf(recording.Set(), recording.Result());
 }
 
 std::optional<ActivityScan> ActivityCache::Load(const recording::ReadableRecording& recording,

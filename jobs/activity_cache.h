@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "jobs/activity_job.h"
+#include "jobs/recording_files.h"
 #include "os/file_identity.h"
 #include "os/sha256.h"
 #include "os/result.h"
@@ -56,13 +57,7 @@ class ActivityCache {
   // now: what it was opened as, the data files' paths, the identity of
   // index.cfg (when indexed) and of each data file, the index's bytes, the
   // digest of the sampled slot headers.
-  struct Files {
-    recording::OpenResult Opened = recording::OpenUnknown;
-    std::vector<std::string> DataPaths;
-    std::vector<os::FileIdentity> Identities;
-    std::array<std::uint8_t, recording::RecordingIndexBytes> IndexBytes{};
-    os::Sha256Digest SampledHeaders{};
-  };
+  using Files = RecordingFiles;
   // Nothing when a file cannot be read or its identity had.
   static std::optional<Files> FilesOf(const recording::ReadableRecording& recording);
 

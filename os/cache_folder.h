@@ -19,6 +19,14 @@ namespace kesto::os {
 // (the XDG base directory rules); nothing when neither is known.
 std::optional<std::string> UserCacheFolder(const std::string& name);
 
+// The folder name's own data folder, ending in '/', for what the user made
+// and would miss (bookmarks, the record of what was written): under
+// $XDG_DATA_HOME when that is an absolute path, else under
+// $HOME/.local/share; on Windows the roaming application data folder's
+// "Kesto-Player". Nothing when none is known. RefuseLinkedCacheFolder
+// guards it as it guards the cache.
+std::optional<std::string> UserDataFolder(const std::string& name);
+
 // Whether the cache folder may be read and written: fails, saying why, when
 // it or the folder it is in (the user's cache folder above the program's
 // own) is a symbolic link, dangling or not, or on Windows a junction or any

@@ -85,6 +85,14 @@ Status OutputFile::Publish() {
   return status;
 }
 
+Status OutputFile::PublishReplacing() {
+  Status status = file_.CloseWritten();
+  if (status.Ok()) status = RenameReplacing(tempPath_, finalPath_);
+  if (status.Ok()) tempPath_.clear();
+  Discard();
+  return status;
+}
+
 void OutputFile::Discard() {
   file_.Close();
   if (!tempPath_.empty()) (void)RemoveFile(tempPath_);
@@ -96,6 +104,13 @@ Status WriteNewOutput(const std::string& path, std::span<const std::uint8_t> byt
   if (Status created = file.Create(path); !created.Ok()) return created;
   if (Status written = file.Write(bytes); !written.Ok()) return written;
   return file.Publish();
+}
+
+Status WriteReplacingOutput(const std::string& path, std::span<const std::uint8_t> bytes) {
+  OutputFile file;
+  if (Status created = file.Create(path); !created.Ok()) return created;
+  if (Status written = file.Write(bytes); !written.Ok()) return written;
+  return file.PublishReplacing();
 }
 
 }  // namespace kesto::os

@@ -46,6 +46,11 @@ class OutputFile {
   // else "cannot write: ..." or "cannot rename ...".
   Status Publish();
 
+  // Closes the file and gives it its final name, replacing the file that
+  // had it in one step; anything but success removes the temporary file.
+  // For the program's own records, which are rewritten whole.
+  Status PublishReplacing();
+
   // Removes the temporary file now.
   void Discard();
 
@@ -58,5 +63,9 @@ class OutputFile {
 // Writes bytes as a new file at path through an OutputFile: never over an
 // existing file ("already exists; not replaced"), never half-written.
 Status WriteNewOutput(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// Writes bytes at path through an OutputFile, replacing what was there only
+// once the new bytes are all written: the old file or the new, never half.
+Status WriteReplacingOutput(const std::string& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace kesto::os

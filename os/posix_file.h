@@ -176,6 +176,12 @@ Result<CreateResult> CreateNewFileIn(const FileHandle& folder, const std::string
 // FROM to it: " and the system's words.
 Result<CreateResult> RenameNoReplace(const std::string& from, const std::string& to);
 
+// Gives the file at from the name to, in the same folder, in one step,
+// replacing the file that had it: a reader finds the old file or the new,
+// never neither nor half of one. Fails with "cannot rename FROM to it: "
+// and the system's words.
+Status RenameReplacing(const std::string& from, const std::string& to);
+
 // Removes the file at path (a link itself, not what it points to); fails
 // with "PATH: cannot remove it: " and the system's words. Callers clearing
 // up after a failure let it go unheard.

@@ -55,6 +55,7 @@ void Player::OpenPath(const std::string& path) {
   recording::RecordingSet opened;
   const auto result = opened.Open(path);
   if (result != recording::OpenUnknown) {
+    opened_ = result;
     UseRecording(std::move(opened), path, result == recording::OpenSingleFile);
     return;
   }
@@ -77,6 +78,7 @@ void Player::OpenPath(const std::string& path) {
     return;
   }
   // The question told the user the set is incomplete: no second message.
+  opened_ = recording::OpenSingleFile;
   UseRecording(std::move(present), *alone, false);
 }
 
@@ -93,6 +95,7 @@ void Player::UseRecording(recording::RecordingSet opened, const std::string& pat
   events_.clear();
   foundSoFar_ = {};
   timeOfDay_.reset();
+  LoadNotes();
   window_.RecordingOpened(path);
   if (announceIncomplete) {
     window_.ShowMessage(MainText(TextKey::IncompleteText), MessageIcon::Error, recording_.WhyIncomplete());

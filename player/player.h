@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "jobs/activity_job.h"
+#include "jobs/recording_notes.h"
+#include "player/evidence.h"
 #include "player/marks.h"
 #include "player/recording_check.h"
 #include "player/recording_pace.h"
@@ -182,6 +184,37 @@ class Player {
   void SetSnapshotFolder(const std::string& folder);
   void Zoom();
 
+  // Bookmarks of the open recording, kept in the user's data folder for
+  // its files (jobs/recording_notes.h). AddBookmark asks for a note and
+  // bookmarks the frame shown; the next and previous ones are those after
+  // and before the frame shown.
+  void AddBookmark();
+  void EditBookmark(std::int32_t frame);
+  void DeleteBookmark(std::int32_t frame);
+  void NextBookmark();
+  void PreviousBookmark();
+  const std::vector<jobs::Bookmark>& Bookmarks() const { return notes_.Bookmarks; }
+  // Where the bookmarks are kept (ending in '/'), for the recordings opened
+  // from now on; empty, as at first, for the user's data folder.
+  void SetNotesFolder(std::string folder) { notesDir_ = std::move(folder); }
+  // Writes them to a new JSON file; adds those of such a file. Fail saying
+  // why.
+  os::Status ExportBookmarks(const std::string& path) const;
+  os::Result<std::size_t> ImportBookmarks(const std::string& path);
+  // What was written from the recording (kind "snapshot", "view", "export",
+  // "extract"): the file, the frames it shows and the SHA-256 of the bytes
+  // written, kept with the bookmarks for the report. RememberFile hashes
+  // the finished file.
+  // Without a digest (a file too large to read back) it is listed with none.
+  void RememberOutput(const std::string& kind, const std::string& path, std::int32_t from, std::int32_t to,
+                      const std::optional<os::Sha256Digest>& sha256);
+  void RememberFile(const std::string& kind, const std::string& path, std::int32_t from, std::int32_t to);
+  // Many at once, kept in one write; their times are set to now.
+  void RememberOutputs(std::vector<jobs::MadeOutput> outputs);
+  const std::vector<jobs::MadeOutput>& MadeOutputs() const { return notes_.Outputs; }
+  // The event list's rows, in frame order.
+  std::vector<EventListRow> EventListRows() const;
+
   // Pause between two frames at the current speed.
   int FramePauseMs() const { return context_.SpeedStep * context_.SpeedStep * 5 + 1; }
 
@@ -258,6 +291,20 @@ class Player {
   bool skipQuiet_ = false;
   // Finds events_ again from activity_ and region_.
   void FindEvents();
+
+  // The notes of the recording just opened, from the data folder.
+  void LoadNotes();
+  // Keeps notes_ for the open recording; false, after saying why in a box
+  // (or, for the record of outputs, which must not hold up their own
+  // confirmation, in the status line), when not.
+  bool SaveNotes(bool inBox = true);
+  void GoToBookmark(std::vector<jobs::Bookmark>::const_iterator bookmark, bool later);
+  recording::OpenResult opened_ = recording::OpenUnknown;  // what the open recording opened as
+  std::optional<jobs::RecordingFiles> files_;  // its files' identity, when it could be read
+  jobs::RecordingNotes notes_;
+  std::string notesProblem_;  // why its notes could not be read, else ""
+  std::string notesDir_;      // as SetNotesFolder gave it
+  std::optional<jobs::NotesStore> NotesStoreNow() const;
 };
 
 }  // namespace kesto::player

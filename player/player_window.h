@@ -7,8 +7,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "jobs/job_control.h"
+#include "jobs/recording_notes.h"
 #include "imaging/jpeg_picture.h"
 #include "recording/stamp_time.h"
 
@@ -115,6 +117,17 @@ class PlayerWindow {
   virtual void ShowStatus(const std::string& text) = 0;
   // Whether the activity scan of the recording just opened still goes on.
   virtual bool ScanningActivity() const { return false; }
+
+  // Asks for a bookmark's note in a small box titled title, prompt above
+  // its line, initial in it: Enter keeps what is typed, Escape drops it
+  // (nothing).
+  virtual std::optional<std::string> AskNote(const std::string& /*prompt*/, const std::string& /*initial*/) {
+    return std::nullopt;
+  }
+  // The open recording's bookmarks changed (added, edited, removed, or
+  // another recording opened): the timeline marks them, the event list
+  // lists them.
+  virtual void BookmarksChanged(const std::vector<jobs::Bookmark>& /*bookmarks*/) {}
 
   // Brings up the zoom window showing the JPEG file at path, enlarged;
   // a picture that does not load leaves it as it was. When the frame shown

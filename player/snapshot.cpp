@@ -49,7 +49,14 @@ os::Result<std::string> Player::SaveSnapshot() {
     const std::string name = context_.CaptureBaseName + std::to_string(n) + ".jpg";
     const auto created = os::CreateNewFileIn(*folder, name, picture->data(), picture->size());
     if (!created.Ok()) return Failure{context_.CaptureDir + name + "\n" + created.Error()};
-    if (*created == os::CreateResult::Created) return context_.CaptureDir + name;
+    if (*created == os::CreateResult::Created) {
+      // Kept for the report with the digest of the very bytes written.
+      const auto digest = os::Sha256Of({reinterpret_cast<const std::uint8_t*>(picture->data()), picture->size()});
+      if (digest.Ok()) {
+        RememberOutput("snapshot", context_.CaptureDir + name, context_.LastShownFrame, context_.LastShownFrame, *digest);
+      }
+      return context_.CaptureDir + name;
+    }
   }
   return Failure{context_.CaptureDir + context_.CaptureBaseName + "1.jpg to " + std::to_string(MaxSnapshotsPerStamp) +
                  ".jpg\nall of them exist already"};

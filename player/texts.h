@@ -181,6 +181,49 @@ inline constexpr const char* AcquireDoneText =
 
 namespace kesto::player::texts {
 
+// Bookmarks: the other functions' items, the note box (its title, and the
+// frame and stamp it is for), what Ctrl+B and Ctrl+Shift+B say, and when
+// the bookmarks cannot be kept.
+inline constexpr const char* AddBookmarkItemText = "添加书签…";
+inline constexpr const char* EventListItemText = "事件列表";
+inline constexpr const char* BookmarkNoteTitleText = "书签备注";
+inline constexpr const char* BookmarkNoteLabelText = "第 %1 帧（%2）的备注：";
+inline constexpr const char* BookmarkAddedText = "已在第 %1 帧添加书签";
+inline constexpr const char* BookmarkOfText = "第 %1 个书签，共 %2 个：%3";
+inline constexpr const char* NoLaterBookmarkText = "后面没有书签了";
+inline constexpr const char* NoEarlierBookmarkText = "前面没有书签了";
+inline constexpr const char* BookmarkNotAddedText = "无法在此帧添加书签";
+inline constexpr const char* BookmarksNotKeptText = "书签无法保存";
+// The event list: its title, its columns, the kinds and the filter of all,
+// its buttons and their dialogs.
+inline constexpr const char* EventListTitleText = "事件列表";
+inline constexpr const char* EventTimeColumnText = "时间";
+inline constexpr const char* EventFrameColumnText = "帧";
+inline constexpr const char* EventKindColumnText = "类型";
+inline constexpr const char* EventNoteColumnText = "说明";
+inline constexpr const char* AllKindsText = "全部";
+inline constexpr const char* ActivityKindText = "活动";
+inline constexpr const char* BookmarkKindText = "书签";
+inline constexpr const char* DamagedKindText = "损坏帧";
+inline constexpr const char* BreakKindText = "中断";
+inline constexpr const char* EditBookmarkText = "编辑书签…";
+inline constexpr const char* DeleteBookmarkText = "删除书签";
+inline constexpr const char* ExportBookmarksText = "导出书签…";
+inline constexpr const char* ImportBookmarksText = "导入书签…";
+inline constexpr const char* BookmarksFilterText = "书签 (*.json)";
+inline constexpr const char* BookmarksExportedText = "书签已导出：%1";
+inline constexpr const char* BookmarksImportedText = "已导入 %1 个书签";
+inline constexpr const char* BookmarksNotImportedText = "无法导入书签";
+// The details of the event list's rows: an event's length and peak, a
+// stretch of damaged frames, a break's length or a step back in time.
+inline constexpr const char* EventDetailText = "%1 帧，最大变化 %2%";
+inline constexpr const char* DamagedDetailText = "第 %1 至 %2 帧";
+inline constexpr const char* GapDetailText = "中断 %1";
+inline constexpr const char* BackwardsDetailText = "时间倒退";
+// While what an export wrote is read back for its SHA-256, to be kept with
+// the recording's bookmarks.
+inline constexpr const char* RememberingText = "正在计算导出文件的 SHA-256…";
+
 // A text with "%1", "%2" ... replaced by values in order.
 std::string Filled(std::string text, std::initializer_list<std::string> values);
 

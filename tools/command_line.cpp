@@ -10,7 +10,7 @@
 namespace kesto::tag {
 namespace {
 
-constexpr std::array<Command, 10> Commands = {{
+constexpr std::array<Command, 11> Commands = {{
     {"make-sample", "DIR", "write a demo recording into DIR, a new or empty folder", MakeSampleCommand},
     {"info", "PATH", "describe the recording that PATH belongs to", InfoCommand},
     {"frame", "PATH N [--out FILE]",
@@ -93,6 +93,14 @@ constexpr std::array<Command, 10> Commands = {{
      "at most 10 s apart); the recording's own numbering stays as it is; status 1 when the\n"
      "folder holds no data file that can be read",
      SurveyCommand},
+    {"bookmarks", "PATH [add N NOTE | remove N | export FILE | import FILE] [--json]",
+     "list the bookmarks kept for the recording, one line each: its frame, the frame's stamp\n"
+     "and its note; add keeps a bookmark at frame N with NOTE (status 1 for a frame without a\n"
+     "readable slot), in place of one there; remove drops frame N's (status 1 when there is\n"
+     "none); export writes them as JSON to a new FILE, import adds those of such a FILE; they\n"
+     "are kept in $XDG_DATA_HOME/kesto-player/ (else ~/.local/share/kesto-player/), never\n"
+     "beside the recording, for its files as they are: a copy or a rewrite has none",
+     BookmarksCommand},
 }};
 
 constexpr const char* Notes =

@@ -74,5 +74,6 @@ int ExportCommand(Arguments arguments, Streams streams);
 int ActivityCommand(Arguments arguments, Streams streams);
 int AcquireCommand(Arguments arguments, Streams streams);
 int SurveyCommand(Arguments arguments, Streams streams);
+int BookmarksCommand(Arguments arguments, Streams streams);
 
 }  // namespace kesto::tag

@@ -9,6 +9,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -31,6 +32,7 @@
 #include "ui/Unit3.h"
 #include "ui/activity_runner.h"
 #include "ui/check_window.h"
+#include "ui/event_list.h"
 #include "ui/fixed_window.h"
 #include "ui/go_to_time_dialog.h"
 #include "ui/job_runner.h"
@@ -218,6 +220,8 @@ void TForm1::BuildMenu() {
   RecordingPaceItem = N3->addAction(U(RecordingPaceItemText));
   RecordingPaceItem->setCheckable(true);
   connect(RecordingPaceItem, &QAction::toggled, this, [this](bool on) { player_.SetRecordingPace(on); });
+  AddBookmarkItem = N3->addAction(U(AddBookmarkItemText));
+  EventListItem = N3->addAction(U(EventListItemText));
   N1 = bar->addMenu(QString());
   N5 = N1->addAction(QString());  // the version; choosing it does nothing
   N2->setObjectName("N2");
@@ -242,6 +246,8 @@ void TForm1::BindEvents() {
   connect(SkipQuietItem, &QAction::toggled, this, [this](bool on) { player_.SetSkipQuiet(on); });
   connect(N10, &QAction::triggered, this, &TForm1::N10Click);
   connect(SnapshotFolderItem, &QAction::triggered, this, &TForm1::SnapshotFolderClick);
+  connect(AddBookmarkItem, &QAction::triggered, this, [this] { player_.AddBookmark(); });
+  connect(EventListItem, &QAction::triggered, this, &TForm1::EventListClick);
   connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
   connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
   connect(BitBtn5, &QPushButton::clicked, this, &TForm1::BitBtn5Click);
@@ -678,6 +684,41 @@ void TForm1::CheckClick() {
   checker_->activateWindow();
 }
 
+void TForm1::EventListClick() {
+  if (eventList_ == nullptr) {
+    eventList_ = new EventList(player_, *this, [this](std::int32_t frame) {
+      player_.StopPlayback();
+      player_.GoToFrame(frame);
+    }, this);
+    eventList_->PlaceBeside(*this);
+  }
+  eventList_->Refresh();
+  eventList_->show();
+  eventList_->raise();
+  eventList_->activateWindow();
+}
+
+std::optional<std::string> TForm1::AskNote(const std::string& prompt, const std::string& initial) {
+  // Enter keeps the note, Escape drops it: QInputDialog's own keys.
+  QInputDialog box(this);
+  box.setObjectName("BookmarkNote");
+  box.setWindowTitle(U(BookmarkNoteTitleText));
+  box.setLabelText(Q(prompt));
+  box.setTextValue(Q(initial));
+  if (box.exec() != QDialog::Accepted) return std::nullopt;
+  return box.textValue().toStdString();
+}
+
+void TForm1::BookmarksChanged(const std::vector<jobs::Bookmark>& bookmarks) {
+  std::vector<desktop::TimelineBookmark> marks;
+  for (const jobs::Bookmark& bookmark : bookmarks) {
+    // A stamp naming no real time has no place on the time axis.
+    if (const auto when = recording::ParseTimeText(bookmark.Stamp)) marks.push_back({*when, Q(bookmark.Note)});
+  }
+  Timeline1->SetBookmarks(std::move(marks));
+  if (eventList_ != nullptr) eventList_->Refresh();
+}
+
 void TForm1::GoToTimeClick() {
   if (!player_.GuardLoaded()) return;
   player_.StopPlayback();
@@ -726,6 +767,10 @@ void TForm1::BindKeys() {
   bind(Qt::Key_BracketRight, [this] { player_.PaceFaster(); });
   bind(Qt::Key_BracketLeft, [this] { player_.PaceSlower(); });
   bind(Qt::Key_Backslash, [this] { player_.PaceNormal(); });
+  bind(Qt::Key_B, [this] { player_.StopPlayback(); player_.AddBookmark(); });
+  bind(QKeySequence(Qt::CTRL | Qt::Key_B), [this] { Move([this] { player_.NextBookmark(); }); });
+  bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B), [this] { Move([this] { player_.PreviousBookmark(); }); });
+  bind(Qt::Key_L, [this] { EventListClick(); });
   bind(Qt::Key_F, [this] { Timeline1->CentreOnShown(); });
   bind(QKeySequence(Qt::SHIFT | Qt::Key_F), [this] { Timeline1->FitAll(); });
   N8->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));

@@ -28,6 +28,7 @@ namespace kesto::ui {
 class TForm2;
 class TForm3;
 class CheckWindow;
+class EventList;
 class JobThread;
 class ActivityRunner;
 
@@ -85,6 +86,8 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   QAction* SkipQuietItem = nullptr;  // "跳过无活动片段", a check item
   QAction* SnapshotFolderItem = nullptr;  // "收藏夹位置…"
   QAction* RecordingPaceItem = nullptr;  // "按录像时间播放", a check item
+  QAction* AddBookmarkItem = nullptr;     // "添加书签…"
+  QAction* EventListItem = nullptr;       // "事件列表"
   // The region events are looked for in, outlined on the picture.
   QFrame* RegionFrame = nullptr;
   QMenu* N1 = nullptr;
@@ -122,6 +125,8 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   void RunBeside(const std::string& label, const std::function<void(const jobs::JobControl&)>& work) override;
   void RecordingOpened(const std::string& path) override;
   void ShowStatus(const std::string& text) override;
+  std::optional<std::string> AskNote(const std::string& prompt, const std::string& initial) override;
+  void BookmarksChanged(const std::vector<jobs::Bookmark>& bookmarks) override;
 
  public slots:
   void N8Click();
@@ -138,6 +143,7 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   void Image1Click();
   void GoToTimeClick();
   void CheckClick();
+  void EventListClick();
   void ExportVideoClick();
   void ExportPicturesClick();
   void AcquireClick();
@@ -146,6 +152,8 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
 
   // The check window of the last check, while it is open.
   CheckWindow* Checker() const { return checker_.get(); }
+  // The event list, once it has been opened.
+  EventList* Events() const { return eventList_; }
   // Whether the stamps of the recording just opened are still being read.
   bool ReadingStamps() const { return readingStamps_; }
   // Whether the activity of the recording just opened is still being found.
@@ -200,6 +208,7 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   ExportFlow exportFlow_;
   AcquireFlow acquireFlow_;
   std::unique_ptr<CheckWindow> checker_;
+  EventList* eventList_ = nullptr;  // a child window, made when first asked for
   JobThread* stampJob_ = nullptr;  // reading the open recording's stamps, or done
   bool readingStamps_ = false;
   ActivityRunner* activityRunner_ = nullptr;

@@ -7,12 +7,17 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <algorithm>
+#include <cctype>
 #include <optional>
 
 #include "desktop/file_names.h"
 #include "desktop/message_box.h"
 #include "jobs/export_job.h"
 #include "jobs/extract_job.h"
+#include "jobs/recording_notes.h"
+#include "os/cache_folder.h"
+#include "recording/frame_bounds.h"
 #include "os/posix_file.h"
 #include "player/texts.h"
 #include "recording/recording_set.h"
@@ -61,6 +66,29 @@ os::Result<Report> RunOnRecording(
     recording.Open(path);
     return job(recording, request, control);
   });
+}
+
+// The pictures an extract wrote into its new folder, each with its frame,
+// which its name ends in ("YYMMDD_HHMMSS_frameN.jpg", "..._frameN_2.jpg"),
+// else the whole stretch.
+std::vector<std::pair<std::string, recording::FrameSpan>> PicturesIn(const std::string& folder,
+                                                                    recording::FrameSpan span) {
+  std::vector<std::pair<std::string, recording::FrameSpan>> pictures;
+  const std::string path = folder.empty() || os::IsSeparator(folder.back()) ? folder : folder + "/";
+  for (const os::FolderFile& file : os::RegularFilesIn(path)) {
+    recording::FrameSpan frames = span;
+    if (const auto at = file.Name.rfind("frame"); at != std::string::npos) {
+      std::size_t end = at + 5;
+      while (end < file.Name.size() && std::isdigit(static_cast<unsigned char>(file.Name[end])) != 0) ++end;
+      if (const auto n = recording::ParseWholeNumber(file.Name.substr(at + 5, end - at - 5));
+          n && *n >= span.First && *n <= span.Last) {
+        frames = {static_cast<std::int32_t>(*n), static_cast<std::int32_t>(*n)};
+      }
+    }
+    pictures.push_back({path + file.Name, frames});
+  }
+  std::sort(pictures.begin(), pictures.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return pictures;
 }
 
 // The folder exports went to last, kept between runs.
@@ -138,6 +166,7 @@ void ExportFlow::Video(const std::string& recordingPath) {
       window_.ShowMessage(CheckCancelledText, player::MessageIcon::None);
       return;
     }
+    Remember("export", {{*out, report->Span}});
     // One arg call: a second would take a "%2" in the file's name for its own.
     QString done = U(ExportDoneText)
                        .arg(Q(*out), QString::number(report->Written), QString::number(report->Skipped.Frames.Count()));
@@ -149,6 +178,30 @@ void ExportFlow::Video(const std::string& recordingPath) {
     window_.ShowMessage(done.toStdString(), player::MessageIcon::None);
     return;
   }
+}
+
+void ExportFlow::Remember(const std::string& kind,
+                          const std::vector<std::pair<std::string, recording::FrameSpan>>& files) {
+  if (files.empty()) return;
+  using Digests = std::vector<std::optional<os::Sha256Digest>>;
+  const Digests digests = RunWithProgress<Digests>(owner_, U(RememberingText), [&](const jobs::JobControl& control) {
+    Digests found;
+    for (const auto& [path, span] : files) {
+      if (control.Cancelled()) break;
+      const auto digest = jobs::DigestOfFile(path, jobs::MostDigestedBytes);
+      found.push_back(digest.Ok() ? std::optional(*digest) : std::nullopt);
+      control.Report(static_cast<std::int64_t>(found.size()), static_cast<std::int64_t>(files.size()));
+    }
+    return found;
+  });
+  std::vector<jobs::MadeOutput> made;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    // Listed even when stopped before its digest: the file was written.
+    const auto& digest = i < digests.size() ? digests[i] : std::nullopt;
+    made.push_back({kind, files[i].first, files[i].second.First, files[i].second.Last,
+                    digest ? jobs::HexOf(*digest) : std::string(), 0});
+  }
+  player_.RememberOutputs(std::move(made));
 }
 
 void ExportFlow::Pictures(const std::string& recordingPath) {
@@ -179,6 +232,7 @@ void ExportFlow::Pictures(const std::string& recordingPath) {
       return;
     }
     KeepExportFolder(chosen);
+    Remember("extract", PicturesIn(report->Folder, report->Span));
     const QString folder = desktop::PathText(report->Folder);
     const QString done = U(ExportPicturesDoneText)
                              .arg(folder, QString::number(report->Written.Count()),

@@ -8,6 +8,8 @@
 
 #include <QString>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "player/player.h"
 
@@ -30,6 +32,10 @@ class ExportFlow {
   // Says that where could not be written, with details (the job's words).
   void WriteFailed(const QString& where, const QString& details);
   void WriteFailed(const QString& where, const std::string& details);
+
+  // Keeps what an export wrote, with each file's SHA-256 read back from
+  // the disk on a worker, in the recording's record of what was made from it.
+  void Remember(const std::string& kind, const std::vector<std::pair<std::string, recording::FrameSpan>>& files);
 
   QWidget* owner_;
   player::PlayerWindow& window_;

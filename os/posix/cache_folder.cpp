@@ -21,6 +21,14 @@ std::optional<std::string> UserCacheFolder(const std::string& name) {
   return std::nullopt;
 }
 
+std::optional<std::string> UserDataFolder(const std::string& name) {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/" + name + "/";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/share/" + name + "/";
+  return std::nullopt;
+}
+
 Status MakeFolders(const std::string& path) {
   // Each folder of the path in turn, from the root down.
   for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {

@@ -223,6 +223,11 @@ Result<CreateResult> RenameNoReplace(const std::string& from, const std::string&
   return Failure{"cannot rename " + from + " to it: " + ErrorText(errno)};
 }
 
+Status RenameReplacing(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return Failure{"cannot rename " + from + " to it: " + ErrorText(errno)};
+  return {};
+}
+
 Status RemoveFile(const std::string& path) {
   if (::unlink(path.c_str()) != 0) return Failure{path + ": cannot remove it: " + ErrorText(errno)};
   return {};

@@ -26,6 +26,18 @@ std::optional<std::string> UserCacheFolder(const std::string& name) {
   return folder + "/" + name + "/cache/";
 }
 
+std::optional<std::string> UserDataFolder(const std::string& /*name*/) {
+  // Roaming: bookmarks follow the user to another computer of the domain.
+  wchar_t* roaming = nullptr;
+  if (::SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &roaming) != S_OK) {
+    ::CoTaskMemFree(roaming);
+    return std::nullopt;
+  }
+  const std::string folder = windows::PathFromSystem(roaming);
+  ::CoTaskMemFree(roaming);
+  return folder + "/Kesto-Player/";
+}
+
 Status MakeFolders(const std::string& path) {
   const std::wstring wide = windows::Wide(path);
   // Each folder of the path in turn, from the first below the drive's

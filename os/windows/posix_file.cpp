@@ -350,6 +350,11 @@ Result<CreateResult> RenameNoReplace(const std::string& from, const std::string&
   return Failure{"cannot rename " + from + " to it: " + MessageFor(error)};
 }
 
+Status RenameReplacing(const std::string& from, const std::string& to) {
+  if (::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
+  return Failure{"cannot rename " + from + " to it: " + MessageFor(::GetLastError())};
+}
+
 Status RemoveFile(const std::string& path) {
   if (!::DeleteFileW(Wide(path).c_str())) return Failure{path + ": cannot remove it: " + windows::LastErrorText()};
   return {};

@@ -333,7 +333,7 @@ player_environment() {
     QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING QT_FONT_DPI XDG_CURRENT_DESKTOP \
     DESKTOP_SESSION KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
   export QT_QPA_PLATFORM=xcb TMPDIR="$root/tmp" HOME="$root/home" XDG_CONFIG_HOME="$root/config" \
-    XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$root/runtime"
+    XDG_CACHE_HOME="$root/cache" XDG_DATA_HOME="$root/data" XDG_RUNTIME_DIR="$root/runtime"
   # Qt's own dialogs speak the system's language: English here, unless the
   # caller sets the language after this.
   unset LC_ALL LC_MESSAGES LANGUAGE
@@ -486,7 +486,7 @@ expect_frame "$shown" after-snapshot
 
 # --- 7. Zoom -------------------------------------------------------------------
 step "Zooming in on frame $shown from the second menu"
-choose_menu_item 2 2 6 zoom
+choose_menu_item 2 2 8 zoom
 find_zoom() {
   zoom=$(xdotool search --onlyvisible --name '^Zoom In$' 2>/dev/null | head -n 1)
   [ -n "$zoom" ]
@@ -531,7 +531,7 @@ clock_record() {
 }
 
 sync_clock() {
-  choose_menu_item 2 1 6 clock-sync
+  choose_menu_item 2 1 8 clock-sync
   find_clock() {
     clock=$(xdotool search --onlyvisible --name "^${clock_title}\$" 2>/dev/null | head -n 1)
     [ -n "$clock" ]
@@ -864,7 +864,7 @@ step "Checking a recording with a break from the window"
 patched_copy broken-rec 50 15 '\036'
 open_with_keys "$root/broken-rec/record_0.tag"
 expect_frame 0 broken-opened 10
-choose_menu_item 2 3 6 check
+choose_menu_item 2 3 8 check
 find_check() {
   check=$(xdotool search --onlyvisible --name '^检查录像$' 2>/dev/null | head -n 1)
   [ -n "$check" ]

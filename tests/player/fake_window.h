@@ -69,6 +69,9 @@ class FakeWindow : public PlayerWindow {
   std::vector<std::string> besideRuns;  // the labels of the work run beside the window
   std::atomic<bool> cancelBeside{false};
 
+  std::vector<std::optional<std::string>> noteAnswers;
+  std::vector<std::string> notePrompts, noteInitials;
+  std::vector<jobs::Bookmark> bookmarks;  // as last told
   std::vector<std::string> statuses;  // every note of the status line, in order
   bool scanning = false;               // the activity scan still goes on
 
@@ -198,6 +201,16 @@ class FakeWindow : public PlayerWindow {
     work(control);
   }
   void ShowStatus(const std::string& text) override { statuses.push_back(text); }
+  // The note box: each answer in turn, nothing (Escape) once none is left.
+  std::optional<std::string> AskNote(const std::string& prompt, const std::string& initial) override {
+    notePrompts.push_back(prompt);
+    noteInitials.push_back(initial);
+    if (noteAnswers.empty()) return std::nullopt;
+    auto answer = noteAnswers.front();
+    noteAnswers.erase(noteAnswers.begin());
+    return answer;
+  }
+  void BookmarksChanged(const std::vector<jobs::Bookmark>& now) override { bookmarks = now; }
   bool ScanningActivity() const override { return scanning; }
   void ShowZoom(const std::string& path, bool shown, const std::string& text) override {
     zoomed.push_back(shown ? path : "(" + text + ")");

@@ -43,6 +43,7 @@ class PlayerTest : public ::testing::Test {
     fs::create_directories(root_ + "rec");
     fs::create_directories(root_ + "tmp");
     window_.player = &player_;
+    player_.SetNotesFolder(NotesDir());
     player_.SpeedChange();  // as the main window does when it is created
   }
 
@@ -70,7 +71,9 @@ class PlayerTest : public ::testing::Test {
   kesto::testing::TempFolder folder_;
   const std::string root_ = folder_.Path();
   FakeWindow window_;
+  // Bookmarks and the record of snapshots go to the test's own data folder.
   Player player_{window_, {root_ + "capture/", root_ + "tmp/tmp.jpg"}};
+  std::string NotesDir() const { return root_ + "data/kesto-player/"; }
 };
 
 }  // namespace kesto::player::testing

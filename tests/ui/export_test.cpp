@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include "os/sha256.h"
 #include "video/video_writer.h"
 #include "tests/support/read_only_folder.h"
 #include "tests/support/shell_output.h"
@@ -546,6 +547,46 @@ TEST_F(ExportTest, PicturesGoIntoANewFolderOfTheirOwnThatTheDoneBoxOffersToShow)
   }
   ASSERT_EQ(boxes_.Records().size(), 2u);
   EXPECT_EQ(boxes_.Records()[1].text, Q("无法打开文件管理器，文件夹位于：" + out + "/100401_090001_frame1-3_4"));
+}
+
+// What an export wrote is kept with the recording's bookmarks for a
+// report: each file, the frames it shows and the SHA-256 of its bytes.
+TEST_F(ExportTest, WhatAnExportWroteIsRememberedWithItsDigest) {
+  const std::string folder = WriteRecording(6, 6, "rec", 2);  // frame 2 bad
+  Open(folder);
+  Mark(1, 3);
+  const std::string out = root_ + "pictures";
+  fs::create_directories(out);
+  ASSERT_EQ(ExportPictures({out}), 1u);
+  const std::string made = DoneFolder();
+  const auto digestOf = [](const std::string& bytes) {
+    return jobs::HexOf(*os::Sha256Of({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}));
+  };
+  ASSERT_EQ(Player().MadeOutputs().size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const int n = i == 0 ? 1 : 3;
+    const jobs::MadeOutput& picture = Player().MadeOutputs()[i];
+    EXPECT_EQ(picture.Kind, "extract");
+    EXPECT_EQ(picture.Path, made + "/" + PictureName(n));
+    EXPECT_EQ(picture.From, n);
+    EXPECT_EQ(picture.To, n);
+    EXPECT_EQ(picture.Sha256, digestOf(Picture(n)));
+  }
+
+  if (!VideoWriterFound()) GTEST_SKIP() << "no video writer module beside the test: " << video::LoadVideoWriter().Error();
+  Activate();
+  ExportVideo(Q(folder) + "clip");
+  ASSERT_EQ(Player().MadeOutputs().size(), 3u);
+  const jobs::MadeOutput video = Player().MadeOutputs()[2];
+  EXPECT_EQ(video.Kind, "export");
+  EXPECT_EQ(video.Path, folder + "clip.mkv");
+  EXPECT_EQ(video.From, 1);
+  EXPECT_EQ(video.To, 3);
+  EXPECT_EQ(video.Sha256, digestOf(ReadText(folder + "clip.mkv")));
+  // Read back from the data folder when the recording opens again.
+  Open(folder);
+  ASSERT_EQ(Player().MadeOutputs().size(), 3u);
+  EXPECT_EQ(Player().MadeOutputs()[2], video);
 }
 
 // The root folder, as a hurried answer to the folder dialog gave it: the

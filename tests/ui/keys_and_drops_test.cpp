@@ -170,8 +170,9 @@ TEST_F(KeysTest, TPlaysAtTheRecordingsPaceWhoseRateTheBracketsSetBesideTheSpeedB
                            static_cast<QWidget*>(form1_->Panel2)}) {
     EXPECT_FALSE(rate->geometry().intersects(control->geometry())) << control->objectName().toStdString();
   }
-  // The last item of the other functions' menu, a check item.
-  EXPECT_EQ(form1_->N3->actions().back(), form1_->RecordingPaceItem);
+  // An item of the other functions' menu, a check item.
+  EXPECT_TRUE(form1_->N3->actions().contains(form1_->RecordingPaceItem));
+  EXPECT_TRUE(form1_->RecordingPaceItem->isCheckable());
   EXPECT_EQ(form1_->RecordingPaceItem->text(), QString::fromUtf8("按录像时间播放"));
   Press(Qt::Key_T);
   EXPECT_TRUE(form1_->RecordingPaceItem->isChecked());

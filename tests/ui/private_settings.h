@@ -20,6 +20,8 @@ class PrivateSettings {
     }
     // The activity scans the windows keep go there too.
     qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(folder_.Path() + "cache"));
+    // And the bookmarks and the record of what was written.
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(folder_.Path() + "data"));
   }
 
  private:
