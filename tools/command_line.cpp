@@ -10,7 +10,7 @@
 namespace kesto::tag {
 namespace {
 
-constexpr std::array<Command, 8> Commands = {{
+constexpr std::array<Command, 9> Commands = {{
     {"make-sample", "DIR", "write a demo recording into DIR, a new or empty folder", MakeSampleCommand},
     {"info", "PATH", "describe the recording that PATH belongs to", InfoCommand},
     {"frame", "PATH N [--out FILE]",
@@ -72,6 +72,23 @@ constexpr std::array<Command, 8> Commands = {{
      "$XDG_CACHE_HOME/kesto-player/ (else ~/.cache/kesto-player/), never beside the recording,\n"
      "and used again while its files are unchanged, whatever the region",
      ActivityCommand},
+    {"view", "PATH N --out FILE.png [--crop X,Y,W,H] [--brightness B] [--contrast C] [--gamma G] "
+     "[--auto-levels] [--sharpen AMOUNT[,RADIUS]] [--average K] [--json]",
+     "write frame N as the window's adjusted picture shows it, one recorded pixel a file pixel,\n"
+     "to the new PNG file FILE.png, and beside it FILE.png.json, how it was made: the\n"
+     "recording, the frame, its stamp, data file and slot, the SHA-256 of its JPEG bytes, the\n"
+     "part kept, each step in order with its values, the frames averaged, the program; the\n"
+     "window's saved view is the same, so a view made again from its record's values compares;\n"
+     "never over an existing file; --crop keeps X,Y,W,H of the frame's pixels alone (all of it\n"
+     "in the frame); --average K (1 to 16) takes the mean of the K frames around N, for a\n"
+     "camera that does not move, bad and unreadable ones and those of another size left out\n"
+     "and counted; then, in this order: --auto-levels maps the luma below which and above\n"
+     "which 0.5 % of the picture lies to 0 and 255, one mapping for all three channels;\n"
+     "--brightness B (-255 to 255) adds B to every level; --contrast C (0 to 10) multiplies\n"
+     "the distance from mid-grey; --gamma G (0.1 to 10, above 1 lightens the dark parts);\n"
+     "--sharpen AMOUNT (0 to 10) with RADIUS (0.3 to 20 pixels, default 1), an unsharp mask;\n"
+     "a value outside its range is a wrong command line (status 2)",
+     ViewCommand},
 }};
 
 constexpr const char* Notes =

@@ -72,5 +72,6 @@ int FindCommand(Arguments arguments, Streams streams);
 int ExtractCommand(Arguments arguments, Streams streams);
 int ExportCommand(Arguments arguments, Streams streams);
 int ActivityCommand(Arguments arguments, Streams streams);
+int ViewCommand(Arguments arguments, Streams streams);
 
 }  // namespace kesto::tag
