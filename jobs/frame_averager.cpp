@@ -34,6 +34,8 @@ const FrameAverager::Kept& FrameAverager::Decoded(std::int32_t frame, int width,
   const bool loaded = decoder_.LoadBytes(read.Jpeg.data(), read.Jpeg.size());
   if (loaded && width > 0 && (decoder_.Width() != width || decoder_.Height() != height)) {
     kept.OtherSize = true;
+    kept.Width = decoder_.Width();
+    kept.Height = decoder_.Height();
     kept.Problem = "its picture is " + std::to_string(decoder_.Width()) + " × " + std::to_string(decoder_.Height());
     return kept;
   }
@@ -71,20 +73,18 @@ os::Result<AveragedFrame> FrameAverager::Average(std::int32_t frame, int count) 
     return os::Failure{"frames of " + std::to_string(width) + " × " + std::to_string(height) +
                        " are too large to average " + std::to_string(count) + " of"};
   }
-  if (width != width_ || height != height_) {
-    // Frames left out for their size may be of the shown one's now.
-    std::erase_if(kept_, [](const auto& entry) { return entry.second.OtherSize; });
-    width_ = width;
-    height_ = height;
-  }
-
   AveragedFrame result;
   std::vector<const imaging::RgbImage*> pictures;
   for (std::int32_t at = first; at <= last; ++at) {
-    const Kept& kept = at == frame ? shown : Decoded(at, width, height);
-    if (kept.Drawn) {
+    const Kept* kept = at == frame ? &shown : &Decoded(at, width, height);
+    if (kept->OtherSize && kept->Width == width && kept->Height == height) {
+      // Passed over for another shown frame's size, but of this one's.
+      kept_.erase(at);
+      kept = &Decoded(at, width, height);
+    }
+    if (kept->Drawn && kept->Picture.Width == width && kept->Picture.Height == height) {
       result.Averaged.push_back(at);
-      pictures.push_back(&kept.Picture);
+      pictures.push_back(&kept->Picture);
     } else {
       result.LeftOut.push_back(at);
     }

@@ -61,8 +61,11 @@ class FrameAverager {
  private:
   struct Kept {
     bool Drawn = false;  // good or incomplete
-    // Not drawn, its picture being of another size than the one asked for.
+    // Not drawn, its picture being of another size than the one asked for:
+    // Width x Height.
     bool OtherSize = false;
+    int Width = 0;
+    int Height = 0;
     std::string Problem;  // why not, when not
     imaging::RgbImage Picture;
   };
@@ -77,8 +80,7 @@ class FrameAverager {
   std::map<std::int32_t, Kept> kept_;
   imaging::RgbImage average_;
   std::vector<std::uint16_t> sum_;
-  int width_ = 0;  // the shown frame's size at the last call
-  int height_ = 0;
+
   std::int64_t decodes_ = 0;
 };
 
