@@ -41,7 +41,12 @@ const FrameAverager::Kept& FrameAverager::Decoded(std::int32_t frame, int width,
   }
   imaging::DrawResult drawn;
   if (loaded) {
-    kept.Picture = imaging::RgbImage(decoder_.Width(), decoder_.Height());
+    if (spare_.Width == decoder_.Width() && spare_.Height == decoder_.Height()) {
+      kept.Picture = std::move(spare_);
+      spare_ = {};
+    } else {
+      kept.Picture = imaging::RgbImage(decoder_.Width(), decoder_.Height());
+    }
     drawn = decoder_.Draw(kept.Picture.View());
     ++decodes_;
   }
@@ -52,6 +57,27 @@ const FrameAverager::Kept& FrameAverager::Decoded(std::int32_t frame, int width,
   return kept;
 }
 
+void FrameAverager::Accumulate(const imaging::RgbImage& picture, bool add) {
+  // Apart, and in blocks of a fixed length, so that the compiler adds
+  // sixteen channels at once even where it vectorises only such loops.
+  const std::uint8_t* __restrict from = picture.Pixels.data();
+  std::uint16_t* __restrict to = sum_.data();
+  const std::size_t bytes = sum_.size();
+  constexpr std::size_t Block = 16;
+  const std::size_t blocked = bytes - bytes % Block;
+  if (add) {
+    for (std::size_t i = 0; i < blocked; i += Block) {
+      for (std::size_t j = 0; j < Block; ++j) to[i + j] = static_cast<std::uint16_t>(to[i + j] + from[i + j]);
+    }
+    for (std::size_t i = blocked; i < bytes; ++i) to[i] = static_cast<std::uint16_t>(to[i] + from[i]);
+  } else {
+    for (std::size_t i = 0; i < blocked; i += Block) {
+      for (std::size_t j = 0; j < Block; ++j) to[i + j] = static_cast<std::uint16_t>(to[i + j] - from[i + j]);
+    }
+    for (std::size_t i = blocked; i < bytes; ++i) to[i] = static_cast<std::uint16_t>(to[i] - from[i]);
+  }
+}
+
 os::Result<AveragedFrame> FrameAverager::Average(std::int32_t frame, int count) {
   if (frame < 0 || frame >= total_) {
     return os::Failure{"frame " + std::to_string(frame) +
@@ -59,7 +85,19 @@ os::Result<AveragedFrame> FrameAverager::Average(std::int32_t frame, int count) 
   }
   count = std::clamp(count, 1, MaxFrames);
   const auto [first, last] = Window(frame, count, total_);
-  std::erase_if(kept_, [&](const auto& entry) { return entry.first < first || entry.first > last; });
+  // Frames leaving the window leave the sum first, while their pixels are kept.
+  std::erase_if(summed_, [&](std::int32_t at) {
+    if (at >= first && at <= last) return false;
+    Accumulate(kept_.at(at).Picture, false);
+    return true;
+  });
+  std::erase_if(kept_, [&](auto& entry) {
+    if (entry.first >= first && entry.first <= last) return false;
+    // Its pixels' memory takes the next frame's: a fresh block of this size
+    // costs the system's zeroed pages, nearly a decode's time.
+    if (!entry.second.Picture.Pixels.empty()) spare_ = std::move(entry.second.Picture);
+    return true;
+  });
 
   // The shown frame is taken at whatever size it has.
   if (const auto found = kept_.find(frame); found != kept_.end() && found->second.OtherSize) kept_.erase(found);
@@ -93,19 +131,31 @@ os::Result<AveragedFrame> FrameAverager::Average(std::int32_t frame, int count) 
     result.Picture = &shown.Picture;
     return result;
   }
-  // Sixteen levels of 255 fit in sixteen bits.
-  sum_.assign(frameBytes, 0);
-  for (const imaging::RgbImage* picture : pictures) {
-    const std::uint8_t* from = picture->Pixels.data();
-    std::uint16_t* to = sum_.data();
-    for (std::size_t i = 0; i < frameBytes; ++i) to[i] = static_cast<std::uint16_t>(to[i] + from[i]);
+  // The sum follows the window: a step forward takes one frame out and puts
+  // one in, rather than adding all of them up again.
+  if (width != sumWidth_ || height != sumHeight_) {
+    summed_.clear();
+    sum_.assign(frameBytes, 0);
+    sumWidth_ = width;
+    sumHeight_ = height;
+    average_ = imaging::RgbImage(width, height);
   }
-  average_ = imaging::RgbImage(width, height);
+  for (const std::int32_t at : summed_) {
+    if (!std::binary_search(result.Averaged.begin(), result.Averaged.end(), at)) Accumulate(kept_.at(at).Picture, false);
+  }
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    if (!std::binary_search(summed_.begin(), summed_.end(), result.Averaged[i])) Accumulate(*pictures[i], true);
+  }
+  summed_ = result.Averaged;
   // A table of the rounded means spares a division per channel.
   const auto n = static_cast<unsigned>(pictures.size());
-  std::vector<std::uint8_t> mean(n * 255 + 1);
-  for (unsigned total = 0; total < mean.size(); ++total) mean[total] = static_cast<std::uint8_t>((total + n / 2) / n);
-  for (std::size_t i = 0; i < frameBytes; ++i) average_.Pixels[i] = mean[sum_[i]];
+  if (mean_.size() != n * 255 + 1) {
+    mean_.resize(n * 255 + 1);
+    for (unsigned total = 0; total < mean_.size(); ++total) mean_[total] = static_cast<std::uint8_t>((total + n / 2) / n);
+  }
+  const std::uint16_t* sum = sum_.data();
+  std::uint8_t* out = average_.Pixels.data();
+  for (std::size_t i = 0; i < frameBytes; ++i) out[i] = mean_[sum[i]];
   result.Picture = &average_;
   return result;
 }

@@ -53,7 +53,11 @@ class FrameAverager {
   recording::FrameReader& Reader() const { return *reader_; }
 
   // Forgets the decoded frames: the recording's files changed.
-  void Forget() { kept_.clear(); }
+  void Forget() {
+    kept_.clear();
+    summed_.clear();
+    sumWidth_ = 0;  // the sum starts again
+  }
 
   // Frames decoded so far, for tests and the benchmark.
   std::int64_t Decodes() const { return decodes_; }
@@ -78,8 +82,18 @@ class FrameAverager {
   std::int32_t total_;
   imaging::JpegPicture decoder_;
   std::map<std::int32_t, Kept> kept_;
+  imaging::RgbImage spare_;  // the pixels of a frame that left the window
+  // Adds picture to the sum, or takes it out.
+  void Accumulate(const imaging::RgbImage& picture, bool add);
+
   imaging::RgbImage average_;
+  // The sum of the pictures of summed_ (sorted), each channel: sixteen
+  // levels of 255 fit in sixteen bits.
   std::vector<std::uint16_t> sum_;
+  std::vector<std::int32_t> summed_;
+  int sumWidth_ = 0;
+  int sumHeight_ = 0;
+  std::vector<std::uint8_t> mean_;  // the rounded mean of each sum
 
   std::int64_t decodes_ = 0;
 };

@@ -103,6 +103,17 @@ TEST_F(AveragingTest, BadFramesAndOthersSizesAreLeftOutAndDecodedFramesUsedAgain
   ASSERT_TRUE(back.Ok());
   EXPECT_EQ(back->Averaged, around->Averaged);
 
+  // The sum that follows the window is the sum a fresh averager makes.
+  for (const std::int32_t frame : {11, 12, 15, 19, 8, 3}) {
+    const auto stepped = averager.Average(frame, 5);
+    ASSERT_TRUE(stepped.Ok()) << frame;
+    FrameAverager fresh(recording_.Reader(), recording_.TotalFrames());
+    const auto anew = fresh.Average(frame, 5);
+    ASSERT_TRUE(anew.Ok());
+    EXPECT_EQ(stepped->Averaged, anew->Averaged) << frame;
+    EXPECT_EQ(stepped->Picture->Pixels, anew->Picture->Pixels) << frame;
+  }
+
   const auto bad = averager.Average(5, 8);
   ASSERT_FALSE(bad.Ok());
   EXPECT_NE(bad.Error().find("frame 5: "), std::string::npos) << bad.Error();
