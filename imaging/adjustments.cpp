@@ -56,45 +56,45 @@ std::vector<float> GaussianWeights(double sigma) {
 }
 
 // Unsharp mask: the picture plus amount times its difference from its blur.
+// The blur goes across each row (padded with its edge pixels), then down
+// whole rows at a time, so that the inner loops run over memory in order.
 void Sharpen(RgbImage& picture, double amount, double radius) {
   const int width = picture.Width;
   const int height = picture.Height;
   if (width == 0 || height == 0) return;
   const std::vector<float> weights = GaussianWeights(radius);
   const int reach = static_cast<int>(weights.size() / 2);
-  const auto at = [](int x, int y, int w) { return (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 3; };
-  // Across, then down; a neighbour beyond an edge is the edge pixel.
+  const std::size_t rowLength = picture.Stride();
   std::vector<float> across(picture.Pixels.size());
+  std::vector<float> padded((static_cast<std::size_t>(width) + 2 * static_cast<std::size_t>(reach)) * 3);
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      float sum[3] = {0, 0, 0};
-      for (int i = -reach; i <= reach; ++i) {
-        const std::uint8_t* p = &picture.Pixels[at(std::clamp(x + i, 0, width - 1), y, width)];
-        const float w = weights[static_cast<std::size_t>(i + reach)];
-        for (int c = 0; c < 3; ++c) sum[c] += w * p[c];
-      }
-      for (int c = 0; c < 3; ++c) across[at(x, y, width) + static_cast<std::size_t>(c)] = sum[c];
+    const std::uint8_t* row = picture.Row(y);
+    for (int x = -reach; x < width + reach; ++x) {
+      const std::uint8_t* p = row + static_cast<std::size_t>(std::clamp(x, 0, width - 1)) * 3;
+      for (int c = 0; c < 3; ++c) padded[static_cast<std::size_t>(x + reach) * 3 + static_cast<std::size_t>(c)] = p[c];
+    }
+    float* out = &across[static_cast<std::size_t>(y) * rowLength];
+    for (std::size_t k = 0; k < rowLength; ++k) out[k] = 0;
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+      const float w = weights[i];
+      const float* from = &padded[i * 3];
+      for (std::size_t k = 0; k < rowLength; ++k) out[k] += w * from[k];
     }
   }
   const auto gain = static_cast<float>(amount);
-  std::vector<float> column(static_cast<std::size_t>(height) * 3);
-  for (int x = 0; x < width; ++x) {
-    for (int y = 0; y < height; ++y) {
-      float sum[3] = {0, 0, 0};
-      for (int i = -reach; i <= reach; ++i) {
-        const float* p = &across[at(x, std::clamp(y + i, 0, height - 1), width)];
-        const float w = weights[static_cast<std::size_t>(i + reach)];
-        for (int c = 0; c < 3; ++c) sum[c] += w * p[c];
-      }
-      for (int c = 0; c < 3; ++c) column[static_cast<std::size_t>(y) * 3 + static_cast<std::size_t>(c)] = sum[c];
+  std::vector<float> blurred(rowLength);
+  for (int y = 0; y < height; ++y) {
+    for (std::size_t k = 0; k < rowLength; ++k) blurred[k] = 0;
+    for (int i = -reach; i <= reach; ++i) {
+      const float w = weights[static_cast<std::size_t>(i + reach)];
+      const float* from = &across[static_cast<std::size_t>(std::clamp(y + i, 0, height - 1)) * rowLength];
+      for (std::size_t k = 0; k < rowLength; ++k) blurred[k] += w * from[k];
     }
-    // The blurred column is complete: the pixels above no longer feed it.
-    for (int y = 0; y < height; ++y) {
-      std::uint8_t* p = &picture.Pixels[at(x, y, width)];
-      for (int c = 0; c < 3; ++c) {
-        const float blurred = column[static_cast<std::size_t>(y) * 3 + static_cast<std::size_t>(c)];
-        p[c] = static_cast<std::uint8_t>(std::lround(Level(p[c] + gain * (p[c] - blurred))));
-      }
+    std::uint8_t* p = picture.Row(y);
+    for (std::size_t k = 0; k < rowLength; ++k) {
+      // Clamped first, so adding a half and cutting rounds as lround would.
+      const float level = std::min(std::max(p[k] + gain * (p[k] - blurred[k]), 0.0f), 255.0f);
+      p[k] = static_cast<std::uint8_t>(level + 0.5f);
     }
   }
 }
