@@ -6,10 +6,10 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 
 #include "imaging/jpeg_picture.h"
 #include "jobs/frame_averager.h"
+#include "jobs/json_object.h"
 #include "jobs/saved_view.h"
 #include "os/sha256.h"
 #include "tests/support/file_contents.h"
@@ -158,20 +158,17 @@ TEST_F(AveragingTest, TheSavedViewIsTheVisiblePartAtTheFramesOwnPixelsAndSaysHow
   made = MakeView(recording_.Set(), averager, adjusted);
   ASSERT_TRUE(std::holds_alternative<MadeView>(made));
   ASSERT_TRUE(WriteView(out_ / "adjusted.png", std::get<MadeView>(made)).Ok());
-  const auto record = nlohmann::json::parse(testing::ReadText(out_ / "adjusted.png.json"));
   const recording::FrameHeaderRead header = recording_.Reader().ReadHeader(12);
-  EXPECT_EQ(record["recording"], folder_.Path());
-  EXPECT_EQ(record["frame"], 12);
-  EXPECT_EQ(record["stamp"], "2010-04-01T09:00:03");
-  EXPECT_EQ(record["data_file"], folder_.Path() + "record_0.tag");
-  EXPECT_EQ(record["slot"], header.Location->Slot);
-  EXPECT_EQ(record["jpeg_sha256"], Hex(*os::Sha256Of(slots_[12].Jpeg)));
-  EXPECT_EQ(record["visible"], nlohmann::json::parse(R"({"x":8,"y":4,"width":40,"height":30})"));
-  EXPECT_EQ(record["adjustments"], nlohmann::json::parse(R"([{"step":"average","value":4},{"step":"auto-levels"},
-      {"step":"brightness","value":10},{"step":"sharpen","amount":1.5,"radius":1}])"));
-  EXPECT_EQ(record["averaged"], nlohmann::json::parse("[10,11,12,13]"));
-  EXPECT_EQ(record["program"], "kesto-test");
-  EXPECT_EQ(record["version"], "9.9");
+  ASSERT_TRUE(header.Location);
+  const std::string folder = folder_.Path();
+  EXPECT_EQ(testing::ReadText(out_ / "adjusted.png.json"),
+            "{\"recording\":" + JsonQuoted(folder) + ",\"frame\":12,\"stamp\":\"2010-04-01T09:00:03\",\"date\":\"2010/04/01\","
+            "\"time\":\"09:00:03\",\"data_file\":" + JsonQuoted(folder + "record_0.tag") + ",\"slot\":" +
+                std::to_string(header.Location->Slot) + ",\"jpeg_sha256\":\"" + Hex(*os::Sha256Of(slots_[12].Jpeg)) +
+                "\",\"frame_width\":96,\"frame_height\":64,\"visible\":{\"x\":8,\"y\":4,\"width\":40,\"height\":30},"
+                "\"adjustments\":[{\"step\":\"average\",\"value\":4},{\"step\":\"auto-levels\"},"
+                "{\"step\":\"brightness\",\"value\":10},{\"step\":\"sharpen\",\"amount\":1.5,\"radius\":1}],"
+                "\"average\":4,\"averaged\":[10,11,12,13],\"left_out\":[],\"program\":\"kesto-test\",\"version\":\"9.9\"}\n");
   const auto adjustedPng = testing::ReadPng(out_ / "adjusted.png");
   ASSERT_TRUE(adjustedPng);
   EXPECT_EQ(adjustedPng->width, 40);
