@@ -87,7 +87,8 @@ constexpr std::array<Command, 9> Commands = {{
      "--brightness B (-255 to 255) adds B to every level; --contrast C (0 to 10) multiplies\n"
      "the distance from mid-grey; --gamma G (0.1 to 10, above 1 lightens the dark parts);\n"
      "--sharpen AMOUNT (0 to 10) with RADIUS (0.3 to 20 pixels, default 1), an unsharp mask;\n"
-     "a value outside its range is a wrong command line (status 2)",
+     "a value outside its range is a wrong command line (status 2); status 1 when frame N\n"
+     "is bad, unreadable or out of range, or a file cannot be written",
      ViewCommand},
 }};
 
@@ -116,7 +117,7 @@ constexpr const char* Notes =
     "once all are complete, and stops as they do, removing the folders it made too; such files\n"
     "left by a run that was killed are never removed by another run, and are named in the\n"
     "error when they leave no free name.\n"
-    "frame --out stops so too, leaving no file, though it shows no progress.\n"
+    "frame --out and view stop so too, leaving no file, though they show no progress.\n"
 #ifdef _WIN32
     "export loads its video writer, kesto-tag-video.dll, from beside the program, else from\n"
     "..\\lib\\kesto-player\\ beside the program's folder, and only when the module and its folder\n"
