@@ -69,7 +69,8 @@ void Run(int steps) {
     scene.Height = height;
     const std::string folder = root / (std::to_string(width) + "x" + std::to_string(height) + "/");
     std::filesystem::create_directories(folder);
-    if (!testing::WriteStillRecording(folder, testing::StillSceneSlots(scene, steps + 2 * jobs::FrameAverager::MaxFrames))) {
+    if (!testing::WriteStillRecording(folder,
+                                      testing::StillSceneSlots(scene, steps + 2 * jobs::FrameAverager::MaxFrames))) {
       throw std::runtime_error(folder + ": cannot write");
     }
     recording::ReadableRecording recording;
@@ -87,10 +88,14 @@ void Run(int steps) {
     levels.Gamma = 1.5;
     imaging::Adjustments sharp;
     sharp.SharpenAmount = 1;
-    rows.push_back({"automatic levels and gamma on one frame, " + size, Ms(AdjustCost(frame, levels)), Ms(one), {},
-                    "reported", {}});
-    rows.push_back({"sharpening (radius 1) one frame, " + size, Ms(AdjustCost(frame, sharp)), Ms(one), {},
-                    "reported", {}});
+    rows.push_back({"automatic levels and gamma on one frame, " + size,
+                    Ms(AdjustCost(frame, levels)),
+                    Ms(one),
+                    {},
+                    "reported",
+                    {}});
+    rows.push_back(
+        {"sharpening (radius 1) one frame, " + size, Ms(AdjustCost(frame, sharp)), Ms(one), {}, "reported", {}});
   }
   std::cout << "Processor time per step, the median of " << Repetitions << " runs of " << steps
             << " steps; the reference is reading and decoding one frame at its own size.\n";

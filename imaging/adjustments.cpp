@@ -112,23 +112,26 @@ std::vector<AdjustmentStep> Adjustments::Steps() const {
 }
 
 os::Status Adjustments::Check() const {
-  for (const os::Status& fits : {InRange("brightness", Brightness, MinBrightness, MaxBrightness),
-                                 InRange("contrast", Contrast, MinContrast, MaxContrast),
-                                 InRange("gamma", Gamma, MinGamma, MaxGamma),
-                                 InRange("sharpening amount", SharpenAmount, MinSharpenAmount, MaxSharpenAmount),
-                                 InRange("sharpening radius", SharpenRadius, MinSharpenRadius, MaxSharpenRadius)}) {
+  for (const os::Status& fits :
+       {InRange("brightness", Brightness, MinBrightness, MaxBrightness),
+        InRange("contrast", Contrast, MinContrast, MaxContrast), InRange("gamma", Gamma, MinGamma, MaxGamma),
+        InRange("sharpening amount", SharpenAmount, MinSharpenAmount, MaxSharpenAmount),
+        InRange("sharpening radius", SharpenRadius, MinSharpenRadius, MaxSharpenRadius)}) {
     if (!fits.Ok()) return fits;
   }
   return {};
 }
 
-void ApplyAdjustments(const Adjustments& adjustments, RgbImage& picture) {
+AppliedAdjustments ApplyAdjustments(const Adjustments& adjustments, RgbImage& picture) {
+  AppliedAdjustments applied;
   const double brightness = Clamped(adjustments.Brightness, Adjustments::MinBrightness, Adjustments::MaxBrightness);
   const double contrast = Clamped(adjustments.Contrast, Adjustments::MinContrast, Adjustments::MaxContrast);
   const double gamma = Clamped(adjustments.Gamma, Adjustments::MinGamma, Adjustments::MaxGamma);
   const bool levels = adjustments.AutoLevels || brightness != 0 || contrast != 1 || gamma != 1;
   if (levels) {
     const auto [low, high] = adjustments.AutoLevels ? LumaBounds(picture) : std::pair<int, int>{0, 255};
+    applied.LevelsLow = low;
+    applied.LevelsHigh = high;
     std::array<std::uint8_t, 256> table{};
     for (int level = 0; level < 256; ++level) {
       double x = level;
@@ -140,11 +143,13 @@ void ApplyAdjustments(const Adjustments& adjustments, RgbImage& picture) {
     }
     for (std::uint8_t& value : picture.Pixels) value = table[value];
   }
-  const double amount = Clamped(adjustments.SharpenAmount, Adjustments::MinSharpenAmount, Adjustments::MaxSharpenAmount);
+  const double amount =
+      Clamped(adjustments.SharpenAmount, Adjustments::MinSharpenAmount, Adjustments::MaxSharpenAmount);
   if (amount > 0) {
     Sharpen(picture, amount,
             Clamped(adjustments.SharpenRadius, Adjustments::MinSharpenRadius, Adjustments::MaxSharpenRadius));
   }
+  return applied;
 }
 
 RgbImage CroppedImage(const RgbImage& picture, int x, int y, int width, int height) {

@@ -71,7 +71,13 @@ struct Adjustments {
 // of levels, each step clamped to 0..255 and rounded once at the end;
 // sharpening follows, its blur taking the edge pixels for those beyond.
 // Values outside their ranges are clamped into them.
-void ApplyAdjustments(const Adjustments& adjustments, RgbImage& picture);
+struct AppliedAdjustments {
+  // The luma levels automatic levels took for 0 and 255 (equal for a
+  // picture of one level, which is left as it is).
+  int LevelsLow = 0;
+  int LevelsHigh = 255;
+};
+AppliedAdjustments ApplyAdjustments(const Adjustments& adjustments, RgbImage& picture);
 
 // The part x, y, width x height of picture, which must lie inside it.
 RgbImage CroppedImage(const RgbImage& picture, int x, int y, int width, int height);

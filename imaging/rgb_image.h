@@ -23,9 +23,7 @@ struct RgbImage {
   std::uint8_t* Row(int y) { return Pixels.data() + static_cast<std::size_t>(y) * Stride(); }
   const std::uint8_t* Row(int y) const { return Pixels.data() + static_cast<std::size_t>(y) * Stride(); }
   // The image as a decoder's target.
-  RgbView View() {
-    return RgbView{Pixels.data(), Width, Height, static_cast<int>(Stride()), PixelLayout::Rgb888};
-  }
+  RgbView View() { return RgbView{Pixels.data(), Width, Height, static_cast<int>(Stride()), PixelLayout::Rgb888}; }
 };
 
 }  // namespace kesto::imaging

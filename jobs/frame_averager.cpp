@@ -80,8 +80,9 @@ void FrameAverager::Accumulate(const imaging::RgbImage& picture, bool add) {
 
 os::Result<AveragedFrame> FrameAverager::Average(std::int32_t frame, int count) {
   if (frame < 0 || frame >= total_) {
-    return os::Failure{"frame " + std::to_string(frame) +
-                       (total_ > 0 ? " is outside 0 to " + std::to_string(total_ - 1) : " of a recording without frames")};
+    return os::Failure{
+        "frame " + std::to_string(frame) +
+        (total_ > 0 ? " is outside 0 to " + std::to_string(total_ - 1) : " of a recording without frames")};
   }
   count = std::clamp(count, 1, MaxFrames);
   const auto [first, last] = Window(frame, count, total_);
@@ -141,7 +142,8 @@ os::Result<AveragedFrame> FrameAverager::Average(std::int32_t frame, int count) 
     average_ = imaging::RgbImage(width, height);
   }
   for (const std::int32_t at : summed_) {
-    if (!std::binary_search(result.Averaged.begin(), result.Averaged.end(), at)) Accumulate(kept_.at(at).Picture, false);
+    if (!std::binary_search(result.Averaged.begin(), result.Averaged.end(), at))
+      Accumulate(kept_.at(at).Picture, false);
   }
   for (std::size_t i = 0; i < pictures.size(); ++i) {
     if (!std::binary_search(summed_.begin(), summed_.end(), result.Averaged[i])) Accumulate(*pictures[i], true);
@@ -151,7 +153,8 @@ os::Result<AveragedFrame> FrameAverager::Average(std::int32_t frame, int count) 
   const auto n = static_cast<unsigned>(pictures.size());
   if (mean_.size() != n * 255 + 1) {
     mean_.resize(n * 255 + 1);
-    for (unsigned total = 0; total < mean_.size(); ++total) mean_[total] = static_cast<std::uint8_t>((total + n / 2) / n);
+    for (unsigned total = 0; total < mean_.size(); ++total)
+      mean_[total] = static_cast<std::uint8_t>((total + n / 2) / n);
   }
   const std::uint16_t* sum = sum_.data();
   std::uint8_t* out = average_.Pixels.data();

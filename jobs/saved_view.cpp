@@ -30,8 +30,9 @@ std::vector<std::int64_t> Wide(const std::vector<std::int32_t>& frames) {
 }
 
 // Each step as {"step": NAME, VALUE NAME: NUMBER...}, averaging first, as
-// applied.
-std::vector<JsonObject> StepsJson(const ViewRequest& request, int averaged) {
+// applied; automatic levels with the levels they found.
+std::vector<JsonObject> StepsJson(const ViewRequest& request, int averaged,
+                                  const imaging::AppliedAdjustments& applied) {
   std::vector<JsonObject> steps;
   if (averaged > 1) {
     JsonObject step;
@@ -41,6 +42,9 @@ std::vector<JsonObject> StepsJson(const ViewRequest& request, int averaged) {
     JsonObject step;
     step.AddString("step", adjustment.Name);
     for (const auto& value : adjustment.Values) step.AddDecimal(value.Name, value.Number);
+    // What the picture gave: the levels stretched to 0 and 255.
+    if (adjustment.Name == "auto-levels")
+      step.AddNumber("low", applied.LevelsLow).AddNumber("high", applied.LevelsHigh);
     steps.push_back(step);
   }
   return steps;
@@ -49,7 +53,7 @@ std::vector<JsonObject> StepsJson(const ViewRequest& request, int averaged) {
 }  // namespace
 
 std::variant<MadeView, ViewFailure> MakeView(const recording::RecordingSet& set, FrameAverager& averager,
-                                            const ViewRequest& request) {
+                                             const ViewRequest& request) {
   const auto averaged = averager.Average(request.Frame, request.Average);
   if (!averaged.Ok()) return ViewFailure{false, averaged.Error()};
   const imaging::RgbImage& whole = *averaged->Picture;
@@ -73,12 +77,14 @@ std::variant<MadeView, ViewFailure> MakeView(const recording::RecordingSet& set,
   // sharpening's blur at the visible part's edges takes the real neighbours,
   // as the window's picture does.
   imaging::RgbImage adjusted = whole;
-  imaging::ApplyAdjustments(request.Adjust, adjusted);
+  const imaging::AppliedAdjustments applied = imaging::ApplyAdjustments(request.Adjust, adjusted);
   view.Picture = imaging::CroppedImage(adjusted, visible.X, visible.Y, visible.Width, visible.Height);
 
   JsonObject place;
-  place.AddNumber("x", visible.X).AddNumber("y", visible.Y).AddNumber("width", visible.Width).AddNumber(
-      "height", visible.Height);
+  place.AddNumber("x", visible.X)
+      .AddNumber("y", visible.Y)
+      .AddNumber("width", visible.Width)
+      .AddNumber("height", visible.Height);
   JsonObject record;
   record.AddString("recording", recording::FolderOf(set.Path())).AddNumber("frame", request.Frame);
   if (read.When) {
@@ -94,7 +100,7 @@ std::variant<MadeView, ViewFailure> MakeView(const recording::RecordingSet& set,
       .AddNumber("frame_width", whole.Width)
       .AddNumber("frame_height", whole.Height)
       .AddObject("visible", place)
-      .AddObjects("adjustments", StepsJson(request, static_cast<int>(view.Averaged.size())))
+      .AddObjects("adjustments", StepsJson(request, static_cast<int>(view.Averaged.size()), applied))
       .AddNumber("average", std::clamp(request.Average, 1, FrameAverager::MaxFrames))
       .AddNumbers("averaged", Wide(view.Averaged))
       .AddNumbers("left_out", Wide(view.LeftOut))

@@ -53,7 +53,7 @@ struct ViewFailure {
 // recording of set), adjusted, then cut to the visible part. The record
 // names set's folder and data files.
 std::variant<MadeView, ViewFailure> MakeView(const recording::RecordingSet& set, FrameAverager& averager,
-                                            const ViewRequest& request);
+                                             const ViewRequest& request);
 
 // Writes view as the new files pngPath and pngPath + ".json", each under a
 // temporary name renamed when complete, never over an existing file: when

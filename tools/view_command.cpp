@@ -31,8 +31,8 @@ std::optional<double> ParseNumber(const std::string& text) {
 os::Result<imaging::Adjustments> ParseAdjustments(const Options& options) {
   imaging::Adjustments adjust;
   adjust.AutoLevels = options.Has("--auto-levels");
-  for (const auto& [name, value] : {std::pair{"--brightness", &adjust.Brightness}, std::pair{"--contrast", &adjust.Contrast},
-                                    std::pair{"--gamma", &adjust.Gamma}}) {
+  for (const auto& [name, value] : {std::pair{"--brightness", &adjust.Brightness},
+                                    std::pair{"--contrast", &adjust.Contrast}, std::pair{"--gamma", &adjust.Gamma}}) {
     const auto text = options.Value(name);
     if (!text) continue;
     const auto number = ParseNumber(*text);
@@ -61,9 +61,15 @@ JsonObject Answer(const std::string& out, std::int64_t frame) {
 }  // namespace
 
 int ViewCommand(Arguments arguments, Streams streams) {
-  const Options options(arguments, {{"--out", true, "a file"}, {"--crop", true}, {"--brightness", true},
-                                    {"--contrast", true}, {"--gamma", true}, {"--auto-levels", false},
-                                    {"--sharpen", true}, {"--average", true}, {"--json", false}});
+  const Options options(arguments, {{"--out", true, "a file"},
+                                    {"--crop", true},
+                                    {"--brightness", true},
+                                    {"--contrast", true},
+                                    {"--gamma", true},
+                                    {"--auto-levels", false},
+                                    {"--sharpen", true},
+                                    {"--average", true},
+                                    {"--json", false}});
   if (!options.Parsed().Ok()) return UsageError(streams, options.Parsed().Error());
   const auto& positional = options.Positional();
   if (positional.size() != 2) return UsageError(streams, "view takes a path and a frame number");
@@ -100,10 +106,10 @@ int ViewCommand(Arguments arguments, Streams streams) {
   JsonObject answer = Answer(*out, *frame);
   if (*frame < 0 || *frame >= recording.TotalFrames()) {
     const std::int32_t total = recording.TotalFrames();
-    return FailAnswering(streams, json ? &answer : nullptr,
-                         os::Failure{path + ": frame " + std::to_string(*frame) +
-                                     (total > 0 ? " is outside 0 to " + std::to_string(total - 1)
-                                                : " of a recording without frames")});
+    return FailAnswering(
+        streams, json ? &answer : nullptr,
+        os::Failure{path + ": frame " + std::to_string(*frame) +
+                    (total > 0 ? " is outside 0 to " + std::to_string(total - 1) : " of a recording without frames")});
   }
   request.Frame = static_cast<std::int32_t>(*frame);
   jobs::FrameAverager averager(recording.Reader(), recording.TotalFrames());

@@ -1,12 +1,13 @@
 // The picture adjustments against levels worked out by hand on small
 // pictures, their order, their ranges, and PNG files read back by libpng.
+#include "imaging/adjustments.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <vector>
 
-#include "imaging/adjustments.h"
 #include "imaging/png_file.h"
 #include "tests/support/jpeg_test_support.h"
 #include "tests/support/png_reading.h"
@@ -19,7 +20,8 @@ namespace {
 RgbImage GreyRow(const std::vector<int>& levels) {
   RgbImage picture(static_cast<int>(levels.size()), 1);
   for (std::size_t i = 0; i < levels.size(); ++i) {
-    for (int c = 0; c < 3; ++c) picture.Pixels[i * 3 + static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(levels[i]);
+    for (int c = 0; c < 3; ++c)
+      picture.Pixels[i * 3 + static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(levels[i]);
   }
   return picture;
 }
@@ -80,12 +82,16 @@ TEST(Adjustments, AutoLevelsStretchTheLumaPastTheOutliersAlikeForEveryChannel) {
   picture.Pixels[2 * 3 + 2] = 30;
   Adjustments adjust;
   adjust.AutoLevels = true;
-  ApplyAdjustments(adjust, picture);
-  const auto at = [&](std::size_t pixel, int channel) { return picture.Pixels[pixel * 3 + static_cast<std::size_t>(channel)]; };
+  const AppliedAdjustments applied = ApplyAdjustments(adjust, picture);
+  EXPECT_EQ(applied.LevelsLow, 50);
+  EXPECT_EQ(applied.LevelsHigh, 150);
+  const auto at = [&](std::size_t pixel, int channel) {
+    return picture.Pixels[pixel * 3 + static_cast<std::size_t>(channel)];
+  };
   EXPECT_EQ(at(0, 0), 0);
   EXPECT_EQ(at(1, 0), 255);
-  EXPECT_EQ(at(3, 1), 0);                 // 50
-  EXPECT_EQ(at(150, 2), 255);             // 150
+  EXPECT_EQ(at(3, 1), 0);                    // 50
+  EXPECT_EQ(at(150, 2), 255);                // 150
   EXPECT_EQ(at(levels.size() - 1, 0), 128);  // 100: 127.5
   // (80 - 50) * 2.55 = 76.5; 40 and 30 below 50.
   EXPECT_EQ(at(2, 0), 77);
@@ -148,11 +154,11 @@ TEST(Adjustments, StepsAreListedInTheOrderAppliedAndValuesOutsideTheirRangesRefu
   Adjustments sharp;
   sharp.SharpenAmount = 1;
   sharp.SharpenRadius = 0.1;
-  for (const Wrong& wrong : {Wrong{With(256, 1, 1), "brightness 256 is outside -255 to 255"},
-                             Wrong{With(0, -0.5, 1), "contrast -0.5 is outside 0 to 10"},
-                             Wrong{With(0, 1, 0), "gamma 0 is outside 0.1 to 10"},
-                             Wrong{With(0, 1, nan), "gamma nan is outside 0.1 to 10"},
-                             Wrong{sharp, "sharpening radius 0.1 is outside 0.3 to 20"}}) {
+  for (const Wrong& wrong :
+       {Wrong{With(256, 1, 1), "brightness 256 is outside -255 to 255"},
+        Wrong{With(0, -0.5, 1), "contrast -0.5 is outside 0 to 10"},
+        Wrong{With(0, 1, 0), "gamma 0 is outside 0.1 to 10"}, Wrong{With(0, 1, nan), "gamma nan is outside 0.1 to 10"},
+        Wrong{sharp, "sharpening radius 0.1 is outside 0.3 to 20"}}) {
     EXPECT_EQ(wrong.adjust.Check().Error(), wrong.says);
   }
 }

@@ -2,15 +2,17 @@
 // noisy scene averaged towards its clean picture, frames left out and
 // counted, decoded frames used again, and the view's PNG and record as new
 // files only.
+#include "jobs/saved_view.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 
 #include "imaging/jpeg_picture.h"
 #include "jobs/frame_averager.h"
 #include "jobs/json_object.h"
-#include "jobs/saved_view.h"
 #include "os/sha256.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/jpeg_test_support.h"
@@ -161,14 +163,24 @@ TEST_F(AveragingTest, TheSavedViewIsTheVisiblePartAtTheFramesOwnPixelsAndSaysHow
   const recording::FrameHeaderRead header = recording_.Reader().ReadHeader(12);
   ASSERT_TRUE(header.Location);
   const std::string folder = folder_.Path();
-  EXPECT_EQ(testing::ReadText(out_ / "adjusted.png.json"),
-            "{\"recording\":" + JsonQuoted(folder) + ",\"frame\":12,\"stamp\":\"2010-04-01T09:00:03\",\"date\":\"2010/04/01\","
-            "\"time\":\"09:00:03\",\"data_file\":" + JsonQuoted(folder + "record_0.tag") + ",\"slot\":" +
-                std::to_string(header.Location->Slot) + ",\"jpeg_sha256\":\"" + Hex(*os::Sha256Of(slots_[12].Jpeg)) +
-                "\",\"frame_width\":96,\"frame_height\":64,\"visible\":{\"x\":8,\"y\":4,\"width\":40,\"height\":30},"
-                "\"adjustments\":[{\"step\":\"average\",\"value\":4},{\"step\":\"auto-levels\"},"
-                "{\"step\":\"brightness\",\"value\":10},{\"step\":\"sharpen\",\"amount\":1.5,\"radius\":1}],"
-                "\"average\":4,\"averaged\":[10,11,12,13],\"left_out\":[],\"program\":\"kesto-test\",\"version\":\"9.9\"}\n");
+  // The levels automatic levels found, which only the picture tells.
+  const std::string text = testing::ReadText(out_ / "adjusted.png.json");
+  std::smatch levels;
+  ASSERT_TRUE(std::regex_search(text, levels, std::regex(R"("auto-levels","low":(\d+),"high":(\d+))"))) << text;
+  EXPECT_LT(std::stoi(levels[1]), std::stoi(levels[2]));
+  EXPECT_EQ(
+      text,
+      "{\"recording\":" + JsonQuoted(folder) +
+          ",\"frame\":12,\"stamp\":\"2010-04-01T09:00:03\",\"date\":\"2010/04/01\","
+          "\"time\":\"09:00:03\",\"data_file\":" +
+          JsonQuoted(folder + "record_0.tag") + ",\"slot\":" + std::to_string(header.Location->Slot) +
+          ",\"jpeg_sha256\":\"" + Hex(*os::Sha256Of(slots_[12].Jpeg)) +
+          "\",\"frame_width\":96,\"frame_height\":64,\"visible\":{\"x\":8,\"y\":4,\"width\":40,\"height\":30},"
+          "\"adjustments\":[{\"step\":\"average\",\"value\":4},{\"step\":\"auto-levels\",\"low\":" +
+          levels[1].str() + ",\"high\":" + levels[2].str() +
+          "},"
+          "{\"step\":\"brightness\",\"value\":10},{\"step\":\"sharpen\",\"amount\":1.5,\"radius\":1}],"
+          "\"average\":4,\"averaged\":[10,11,12,13],\"left_out\":[],\"program\":\"kesto-test\",\"version\":\"9.9\"}\n");
   const auto adjustedPng = testing::ReadPng(out_ / "adjusted.png");
   ASSERT_TRUE(adjustedPng);
   EXPECT_EQ(adjustedPng->width, 40);

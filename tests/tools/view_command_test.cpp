@@ -37,8 +37,8 @@ class ViewCommandTest : public ::testing::Test {
 
 TEST_F(ViewCommandTest, AViewMadeAgainFromItsRecordsValuesIsTheSamePicture) {
   const std::string first = scratch_ / "first.png";
-  const Outcome made = View({"5", "--out", first, "--crop", "10,20,64,48", "--average", "6", "--auto-levels",
-                             "--gamma", "1.4", "--contrast", "1.2", "--brightness", "-8", "--sharpen", "0.8,1.5"});
+  const Outcome made = View({"5", "--out", first, "--crop", "10,20,64,48", "--average", "6", "--auto-levels", "--gamma",
+                             "1.4", "--contrast", "1.2", "--brightness", "-8", "--sharpen", "0.8,1.5"});
   ASSERT_EQ(made.Exit, 0) << made.Err;
   EXPECT_EQ(made.Out, "wrote " + first + " (64 × 48 of frame 5, the mean of 6 frames) and " + first + ".json\n");
   const auto record = nlohmann::json::parse(testing::ReadText(first + ".json"));
@@ -48,10 +48,13 @@ TEST_F(ViewCommandTest, AViewMadeAgainFromItsRecordsValuesIsTheSamePicture) {
 
   // The record's values, turned back into options.
   const auto& visible = record["visible"];
-  std::vector<std::string> again = {record["frame"].dump(), "--out", scratch_ / "again.png", "--crop",
-                                    visible["x"].dump() + "," + visible["y"].dump() + "," + visible["width"].dump() +
-                                        "," + visible["height"].dump(),
-                                    "--json"};
+  std::vector<std::string> again = {
+      record["frame"].dump(),
+      "--out",
+      scratch_ / "again.png",
+      "--crop",
+      visible["x"].dump() + "," + visible["y"].dump() + "," + visible["width"].dump() + "," + visible["height"].dump(),
+      "--json"};
   for (const auto& step : record["adjustments"]) {
     const std::string name = step["step"];
     again.push_back("--" + name);
@@ -100,7 +103,8 @@ TEST_F(ViewCommandTest, WrongValuesAreUsageErrorsAndUnusableFramesFailures) {
       {{"3", "--out", out, "--average", "17"}, 2, "--average \"17\" is not a whole number from 1 to 16"},
       {{"3", "--out", out, "--average", "0"}, 2, "--average \"0\" is not a whole number from 1 to 16"},
       {{"3", "--out", out, "--crop", "1,2,3"}, 2, "--crop "},
-      {{"3", "--out", out, "--crop", "100,0,29,10"}, 2,
+      {{"3", "--out", out, "--crop", "100,0,29,10"},
+       2,
        "--crop 100,0,29,10 does not fit in the picture: the frame is 128 × 96"},
       {{"12", "--out", out}, 1, "frame 12 is outside 0 to 11"},
   };
