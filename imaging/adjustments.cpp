@@ -58,6 +58,8 @@ std::vector<float> GaussianWeights(double sigma) {
 // Unsharp mask: the picture plus amount times its difference from its blur.
 // The blur goes across each row (padded with its edge pixels), then down
 // whole rows at a time, so that the inner loops run over memory in order.
+// Only the rows across that the blur down still needs are kept, a ring of
+// 2 * reach + 1: a whole frame of floats would be four times its pixels.
 void Sharpen(RgbImage& picture, double amount, double radius) {
   const int width = picture.Width;
   const int height = picture.Height;
@@ -65,29 +67,36 @@ void Sharpen(RgbImage& picture, double amount, double radius) {
   const std::vector<float> weights = GaussianWeights(radius);
   const int reach = static_cast<int>(weights.size() / 2);
   const std::size_t rowLength = picture.Stride();
-  std::vector<float> across(picture.Pixels.size());
+  const auto ringRows = static_cast<std::size_t>(2 * reach + 1);
+  std::vector<float> ring(ringRows * rowLength);
+  const auto acrossRow = [&](int y) { return &ring[static_cast<std::size_t>(y) % ringRows * rowLength]; };
   std::vector<float> padded((static_cast<std::size_t>(width) + 2 * static_cast<std::size_t>(reach)) * 3);
-  for (int y = 0; y < height; ++y) {
+  // Row y blurred across, from the picture's row before it is sharpened.
+  const auto blurAcross = [&](int y) {
     const std::uint8_t* row = picture.Row(y);
     for (int x = -reach; x < width + reach; ++x) {
       const std::uint8_t* p = row + static_cast<std::size_t>(std::clamp(x, 0, width - 1)) * 3;
       for (int c = 0; c < 3; ++c) padded[static_cast<std::size_t>(x + reach) * 3 + static_cast<std::size_t>(c)] = p[c];
     }
-    float* out = &across[static_cast<std::size_t>(y) * rowLength];
+    float* out = acrossRow(y);
     for (std::size_t k = 0; k < rowLength; ++k) out[k] = 0;
     for (std::size_t i = 0; i < weights.size(); ++i) {
       const float w = weights[i];
       const float* from = &padded[i * 3];
       for (std::size_t k = 0; k < rowLength; ++k) out[k] += w * from[k];
     }
-  }
+  };
   const auto gain = static_cast<float>(amount);
   std::vector<float> blurred(rowLength);
+  int across = 0;  // rows blurred across so far
   for (int y = 0; y < height; ++y) {
+    // Every row the blur down reads is blurred across before row y, the
+    // first of them to be sharpened, changes.
+    for (; across <= std::min(height - 1, y + reach); ++across) blurAcross(across);
     for (std::size_t k = 0; k < rowLength; ++k) blurred[k] = 0;
     for (int i = -reach; i <= reach; ++i) {
       const float w = weights[static_cast<std::size_t>(i + reach)];
-      const float* from = &across[static_cast<std::size_t>(std::clamp(y + i, 0, height - 1)) * rowLength];
+      const float* from = acrossRow(std::clamp(y + i, 0, height - 1));
       for (std::size_t k = 0; k < rowLength; ++k) blurred[k] += w * from[k];
     }
     std::uint8_t* p = picture.Row(y);

@@ -2,6 +2,7 @@
 #include "jobs/frame_averager.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "jobs/frame_verdict.h"
@@ -57,24 +58,52 @@ const FrameAverager::Kept& FrameAverager::Decoded(std::int32_t frame, int width,
   return kept;
 }
 
+namespace {
+
+// Sixteen channels at a time in the compiler's own vector types, which
+// become SSE2 on every x86-64 (and plain code elsewhere).
+constexpr std::size_t Lanes = 16;
+using ByteLanes = std::uint8_t __attribute__((vector_size(Lanes)));
+using WordLanes = std::uint16_t __attribute__((vector_size(Lanes * 2)));
+using LongLanes = std::uint32_t __attribute__((vector_size(Lanes * 4)));
+
+// Through references: vectors wider than SSE2's passed by value would
+// change the calling convention.
+template <typename V, typename T>
+void Load(V& v, const T* at) {
+  std::memcpy(&v, at, sizeof v);
+}
+
+template <typename V, typename T>
+void Store(T* at, const V& v) {
+  std::memcpy(at, &v, sizeof v);
+}
+
+// The rounded mean of sum over count frames, (sum + count / 2) / count,
+// as a multiplication: with Scale = ceil(2^20 / count) the product is off
+// by less than 4088 / 2^20, too little to pass a whole number for sums of
+// at most sixteen levels of 255.
+constexpr int MeanShift = 20;
+std::uint32_t MeanScale(unsigned count) { return ((1u << MeanShift) + count - 1) / count; }
+
+}  // namespace
+
 void FrameAverager::Accumulate(const imaging::RgbImage& picture, bool add) {
-  // Apart, and in blocks of a fixed length, so that the compiler adds
-  // sixteen channels at once even where it vectorises only such loops.
-  const std::uint8_t* __restrict from = picture.Pixels.data();
-  std::uint16_t* __restrict to = sum_.data();
+  const std::uint8_t* from = picture.Pixels.data();
+  std::uint16_t* to = sum_.data();
   const std::size_t bytes = sum_.size();
-  constexpr std::size_t Block = 16;
-  const std::size_t blocked = bytes - bytes % Block;
-  if (add) {
-    for (std::size_t i = 0; i < blocked; i += Block) {
-      for (std::size_t j = 0; j < Block; ++j) to[i + j] = static_cast<std::uint16_t>(to[i + j] + from[i + j]);
-    }
-    for (std::size_t i = blocked; i < bytes; ++i) to[i] = static_cast<std::uint16_t>(to[i] + from[i]);
-  } else {
-    for (std::size_t i = 0; i < blocked; i += Block) {
-      for (std::size_t j = 0; j < Block; ++j) to[i + j] = static_cast<std::uint16_t>(to[i + j] - from[i + j]);
-    }
-    for (std::size_t i = blocked; i < bytes; ++i) to[i] = static_cast<std::uint16_t>(to[i] - from[i]);
+  const std::size_t blocked = bytes - bytes % Lanes;
+  for (std::size_t i = 0; i < blocked; i += Lanes) {
+    ByteLanes bytesIn;
+    WordLanes sum;
+    Load(bytesIn, from + i);
+    Load(sum, to + i);
+    const WordLanes levels = __builtin_convertvector(bytesIn, WordLanes);
+    sum = add ? sum + levels : sum - levels;
+    Store(to + i, sum);
+  }
+  for (std::size_t i = blocked; i < bytes; ++i) {
+    to[i] = static_cast<std::uint16_t>(add ? to[i] + from[i] : to[i] - from[i]);
   }
 }
 
@@ -149,16 +178,21 @@ os::Result<AveragedFrame> FrameAverager::Average(std::int32_t frame, int count) 
     if (!std::binary_search(summed_.begin(), summed_.end(), result.Averaged[i])) Accumulate(*pictures[i], true);
   }
   summed_ = result.Averaged;
-  // A table of the rounded means spares a division per channel.
   const auto n = static_cast<unsigned>(pictures.size());
-  if (mean_.size() != n * 255 + 1) {
-    mean_.resize(n * 255 + 1);
-    for (unsigned total = 0; total < mean_.size(); ++total)
-      mean_[total] = static_cast<std::uint8_t>((total + n / 2) / n);
-  }
+  const std::uint32_t scale = MeanScale(n);
   const std::uint16_t* sum = sum_.data();
   std::uint8_t* out = average_.Pixels.data();
-  for (std::size_t i = 0; i < frameBytes; ++i) out[i] = mean_[sum[i]];
+  const std::size_t blocked = frameBytes - frameBytes % Lanes;
+  for (std::size_t i = 0; i < blocked; i += Lanes) {
+    WordLanes sums;
+    Load(sums, sum + i);
+    const LongLanes wide = __builtin_convertvector(sums, LongLanes);
+    const ByteLanes means = __builtin_convertvector(((wide + n / 2) * scale) >> MeanShift, ByteLanes);
+    Store(out + i, means);
+  }
+  for (std::size_t i = blocked; i < frameBytes; ++i) {
+    out[i] = static_cast<std::uint8_t>(((sum[i] + n / 2) * scale) >> MeanShift);
+  }
   result.Picture = &average_;
   return result;
 }

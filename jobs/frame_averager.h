@@ -93,7 +93,6 @@ class FrameAverager {
   std::vector<std::int32_t> summed_;
   int sumWidth_ = 0;
   int sumHeight_ = 0;
-  std::vector<std::uint8_t> mean_;  // the rounded mean of each sum
 
   std::int64_t decodes_ = 0;
 };

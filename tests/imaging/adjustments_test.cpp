@@ -124,6 +124,16 @@ TEST(Adjustments, SharpeningOvershootsAnEdgeByTheBlursDifference) {
     EXPECT_EQ(row, (std::vector<int>{100, 100, 89, 211, 200, 200})) << "row " << y;
   }
 
+  // The same edge lying across, in a picture taller than the blur's reach.
+  RgbImage lying(3, 8);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 9; ++x) lying.Row(y)[x] = y < 4 ? 100 : 200;
+  }
+  ApplyAdjustments(adjust, lying);
+  std::vector<int> column;
+  for (int y = 0; y < 8; ++y) column.push_back(lying.Row(y)[4]);
+  EXPECT_EQ(column, (std::vector<int>{100, 100, 100, 89, 211, 200, 200, 200}));
+
   RgbImage flat = GreyRow(std::vector<int>(20, 77));
   adjust.SharpenAmount = 5;
   adjust.SharpenRadius = 3;
