@@ -4,7 +4,7 @@
 KESTO_PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev libgl-dev qt6-translations-l10n
-  libjpeg62-turbo-dev libjpeg-turbo-progs nettle-dev
+  libjpeg62-turbo-dev libjpeg-turbo-progs nettle-dev libpng-dev
   libgtest-dev nlohmann-json3-dev
   fonts-wqy-microhei
   xvfb xauth xdotool x11-utils imagemagick

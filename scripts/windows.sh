@@ -2,7 +2,8 @@
 # Builds the Windows package on Debian. Cross-compiles, with Debian's
 # mingw-w64 (posix threads), the libraries the program needs from Debian's own
 # source packages: Qt (Core, Gui, Widgets and the Windows plugins, as
-# DLLs), libjpeg-turbo, x264 and FFmpeg (static), and GoogleTest for the tests.
+# DLLs), libjpeg-turbo, zlib and libpng, x264 and FFmpeg (static), and
+# GoogleTest for the tests.
 # Then builds the project with cmake/windows-x86_64.cmake into build-windows/
 # and lays out build-windows/kesto-player-VERSION-windows-x86_64.zip.
 #
@@ -317,6 +318,32 @@ install_jpeg_files() {
   cp jconfig.h "$source/jerror.h" "$source/jmorecfg.h" "$source/jpeglib.h" "$out/include/"
 }
 
+# zlib, static, for libpng: Qt carries its own inside its DLLs and FFmpeg is
+# built without one. The library and its two headers alone.
+build_zlib() {
+  local source="$1" out="$2"
+  cmake_cross -S "$source" -B . -DCMAKE_INSTALL_PREFIX="$out"
+  cmake --build . --target zlibstatic
+  mkdir -p "$out/lib" "$out/include"
+  cp libzlibstatic.a "$out/lib/libz.a"
+  cp zconf.h "$source/zlib.h" "$out/include/"
+  keep_licenses "$out" zlib "$source" README debian/copyright
+}
+
+# libpng, static, over that zlib, for the saved view's pictures; the
+# library and its headers alone.
+build_libpng() {
+  local source="$1" out="$2" zlib="${prefix[zlib]}"
+  cmake_cross -S "$source" -B . -DCMAKE_INSTALL_PREFIX="$out" \
+    -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+    -DZLIB_LIBRARY="$zlib/lib/libz.a" -DZLIB_INCLUDE_DIR="$zlib/include"
+  cmake --build . --target png_static
+  mkdir -p "$out/lib" "$out/include"
+  cp libpng16.a "$out/lib/"
+  cp pnglibconf.h "$source/png.h" "$source/pngconf.h" "$out/include/"
+  keep_licenses "$out" libpng "$source" LICENSE debian/copyright
+}
+
 # x264, static, for FFmpeg's libx264 encoder.
 build_x264() {
   local source="$1" out="$2"
@@ -378,6 +405,18 @@ build_googletest() {
   cmake --install .
 }
 
+# zlib, then libpng over it.
+build_png_libraries() {
+  local version source
+  version="$(source_version zlib)"
+  source="$(fetch_source zlib "$version")"
+  cached_build zlib "$version" "$source"
+  version="$(source_version libpng1.6)"
+  source="$(fetch_source libpng1.6 "$version")"
+  # Another zlib makes another libpng.
+  cached_build libpng "$version" "$source" "zlib: ${prefix[zlib]}"
+}
+
 build_dependencies() {
   local version source
   setup_source_apt
@@ -385,6 +424,7 @@ build_dependencies() {
   version="$(source_version libjpeg-turbo)"
   source="$(fetch_source libjpeg-turbo "$version")"
   cached_build libjpeg_turbo "$version" "$source"
+  build_png_libraries
 
   # H.264 export: FFmpeg's libx264 encoder (which makes FFmpeg GPL, as the
   # program is).
@@ -448,7 +488,7 @@ build_project() {
 # The Qt-free core (os, imaging, recording, jobs, clocksync, writer, video,
 # kesto-tag) and its tests, built for Windows into build-windows-core/ and
 # run under Wine. Console programs only, so Wine is kept from any X display.
-# Needs libjpeg-turbo and GoogleTest only: the video module, which needs
+# Needs libjpeg-turbo, zlib, libpng and GoogleTest only: the video module, which needs
 # FFmpeg (and x264), is left to the package's build.
 test_core() {
   local version source
@@ -456,6 +496,7 @@ test_core() {
   version="$(source_version libjpeg-turbo)"
   source="$(fetch_source libjpeg-turbo "$version")"
   cached_build libjpeg_turbo "$version" "$source"
+  build_png_libraries
   version="$(dpkg-query -W -f='${Version}' googletest)"
   cached_build googletest "$version" /usr/src/googletest
 
@@ -488,7 +529,7 @@ copy_licenses() {
   local dest="$1/licenses" name
   mkdir -p "$dest"
   cp "$root/LICENSE" "$1/LICENSE.txt"
-  for name in qtbase ffmpeg x264 libjpeg_turbo; do
+  for name in qtbase ffmpeg x264 libjpeg_turbo zlib libpng; do
     [ -n "${prefix[$name]:-}" ] || continue
     cp -r "${prefix[$name]}/share/licenses/"* "$dest/"
   done

@@ -10,7 +10,7 @@
 namespace kesto::tag {
 namespace {
 
-constexpr std::array<Command, 11> Commands = {{
+constexpr std::array<Command, 12> Commands = {{
     {"make-sample", "DIR", "write a demo recording into DIR, a new or empty folder", MakeSampleCommand},
     {"info", "PATH", "describe the recording that PATH belongs to", InfoCommand},
     {"frame", "PATH N [--out FILE]",
@@ -101,6 +101,24 @@ constexpr std::array<Command, 11> Commands = {{
      "are kept in $XDG_DATA_HOME/kesto-player/ (else ~/.local/share/kesto-player/), never\n"
      "beside the recording, for its files as they are: a copy or a rewrite has none",
      BookmarksCommand},
+    {"view", "PATH N --out FILE.png [--crop X,Y,W,H] [--brightness B] [--contrast C] [--gamma G] "
+     "[--auto-levels] [--sharpen AMOUNT[,RADIUS]] [--average K] [--json]",
+     "write frame N as the window's adjusted picture shows it, one recorded pixel a file pixel,\n"
+     "to the new PNG file FILE.png, and beside it FILE.png.json, how it was made: the\n"
+     "recording, the frame, its stamp, data file and slot, the SHA-256 of its JPEG bytes, the\n"
+     "part kept, each step in order with its values, the frames averaged, the program; the\n"
+     "window's saved view is the same, so a view made again from its record's values compares;\n"
+     "never over an existing file; --crop keeps X,Y,W,H of the frame's pixels alone (all of it\n"
+     "in the frame); --average K (1 to 16) takes the mean of the K frames around N, for a\n"
+     "camera that does not move, bad and unreadable ones and those of another size left out\n"
+     "and counted; then, in this order: --auto-levels maps the luma below which and above\n"
+     "which 0.5 % of the picture lies to 0 and 255, one mapping for all three channels;\n"
+     "--brightness B (-255 to 255) adds B to every level; --contrast C (0 to 10) multiplies\n"
+     "the distance from mid-grey; --gamma G (0.1 to 10, above 1 lightens the dark parts);\n"
+     "--sharpen AMOUNT (0 to 10) with RADIUS (0.3 to 20 pixels, default 1), an unsharp mask;\n"
+     "a value outside its range is a wrong command line (status 2); status 1 when frame N\n"
+     "is bad, unreadable or out of range, or a file cannot be written",
+     ViewCommand},
 }};
 
 constexpr const char* Notes =
@@ -128,7 +146,7 @@ constexpr const char* Notes =
     "once all are complete, and stops as they do, removing the folders it made too; such files\n"
     "left by a run that was killed are never removed by another run, and are named in the\n"
     "error when they leave no free name.\n"
-    "frame --out stops so too, leaving no file, though it shows no progress.\n"
+    "frame --out and view stop so too, leaving no file, though they show no progress.\n"
 #ifdef _WIN32
     "export loads its video writer, kesto-tag-video.dll, from beside the program, else from\n"
     "..\\lib\\kesto-player\\ beside the program's folder, and only when the module and its folder\n"

@@ -7,12 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "jobs/json_object.h"
+
 namespace kesto::tag {
 
-// The length of the well-formed UTF-8 character starting at text[at]
-// (1 to 4), or 0 when the bytes there are no such character: a stray
-// continuation byte, a cut sequence, an overlong form, a surrogate.
-std::size_t Utf8CharLength(std::string_view text, std::size_t at);
+using jobs::Utf8CharLength;  // jobs/json_object.h
 
 // text with control characters, DEL and bytes that are not UTF-8 written
 // as "\xNN", and a backslash as "\\"; printable UTF-8 passes unchanged.

@@ -42,6 +42,10 @@ expect '--check|--json|' kesto-tag acquire --
 expect $'rec\ndir|' kesto-tag acquire re
 expect '--json|' kesto-tag survey x --
 expect 'survey|' kesto-tag su
+expect '--auto-levels|--average|' kesto-tag view x 3 --a
+expect '0.1|' kesto-tag view x 3 --gamma 0
+expect '0|1|10|' kesto-tag view x 3 --contrast ''
+expect '.rec-hidden|' kesto-tag view x 3 --out .rec
 
 [ "$(bash -c 'source "$1"; COMP_WORDS=(kesto-tag info r); COMP_CWORD=2; _kesto_tag; shopt -p nullglob' _ "$completion")" = \
   "shopt -u nullglob" ] || fail "the completion leaves nullglob set"

@@ -112,6 +112,9 @@ for name in sample damaged; do
   same "$name: activity in a region" activity "$r" --region 0,0,176,144 --json
   same "$name: export" export "$r" --from 0 --to 400 --json @OUT@.mkv
   same_video "$name: exported video"
+  same "$name: view" view "$r" 300 --average 8 --auto-levels --gamma 1.3 --sharpen 1 --crop 10,10,200,150 --json \
+    --out @OUT@
+  same_files "$name: view's picture"
   same "$name: usage error" frame "$r"
 done
 

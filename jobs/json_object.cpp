@@ -1,11 +1,37 @@
-#include "tools/json_object.h"
+#include "jobs/json_object.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "tools/terminal_text.h"
+namespace kesto::jobs {
 
-namespace kesto::tag {
+std::size_t Utf8CharLength(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+  for (std::size_t i = at + 2; i < at + length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  }
+  return length;
+}
+
 
 std::string JsonQuoted(std::string_view text) {
   std::string out = "\"";
@@ -115,4 +141,4 @@ JsonObject& JsonObject::AddObjects(std::string_view key, const std::vector<JsonO
   return *this;
 }
 
-}  // namespace kesto::tag
+}  // namespace kesto::jobs
