@@ -330,6 +330,7 @@ bool JpegPicture::Parse(std::vector<std::uint8_t>& bytes) {
     if (width > MaxDimension || height > MaxDimension) return false;
   }
   data_.swap(bytes);
+  decoded_.clear();
   width_ = width;
   height_ = height;
   return true;
@@ -348,6 +349,20 @@ DrawResult JpegPicture::Draw(const RgbView& target) {
   result.warnings = static_cast<int>(d.errors.Manager.num_warnings);
   result.firstWarning = result.warnings > 0 ? d.errors.FirstWarning : 0;
   result.tooCostly = !result.ok && d.errors.Stopped;
+  return result;
+}
+
+DrawResult JpegPicture::DrawPart(const PartRect& source, const RgbView& target, Enlarging enlarging) {
+  if (width_ <= 0 || height_ <= 0) return {};
+  const int stride = width_ * 4;
+  if (decoded_.empty()) {
+    decoded_.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height_));
+    decodedResult_ = Draw({decoded_.data(), width_, height_, stride, PixelLayout::Rgb32});
+  }
+  if (!decodedResult_.ok) return decodedResult_;
+  DrawResult result = decodedResult_;
+  result.ok = imaging::DrawPart(RgbView{decoded_.data(), width_, height_, stride, PixelLayout::Rgb32}, source, target, enlarging);
+  result.rowsWritten = result.ok ? target.height : 0;
   return result;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/frame_part.h"
 #include "imaging/pixels.h"
 
 namespace kesto::imaging {
@@ -82,6 +83,10 @@ class JpegPicture {
   // Fatal decoder errors, an empty or missing picture and an unusable target
   // fail the draw; libjpeg never ends the process.
   DrawResult Draw(const RgbView& target);
+  // Draws source, a rectangle in the picture's own pixels, scaled into the
+  // whole of target (frame_part.h). The picture is decoded at its own size
+  // once per load, so that drawing other parts of it decodes nothing again.
+  DrawResult DrawPart(const PartRect& source, const RgbView& target, Enlarging enlarging);
 
  private:
   struct Decoder;
@@ -93,6 +98,10 @@ class JpegPicture {
   std::vector<std::uint8_t> staging_;  // bytes being loaded, swapped in on success
   int width_ = 0;
   int height_ = 0;
+  // The whole picture decoded at its own size for DrawPart, and how that
+  // decode went; empty until the first DrawPart after a load.
+  std::vector<std::uint8_t> decoded_;
+  DrawResult decodedResult_;
 };
 
 }  // namespace kesto::imaging

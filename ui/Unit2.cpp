@@ -1,6 +1,7 @@
 // The clock-sync window: the computer's clock shown, and the clock file
 // written to the volume chosen.
 #include "ui/Unit2.h"
+#include "desktop/qt_text.h"
 
 #include <QFontMetrics>
 #include <QLocale>
@@ -15,7 +16,7 @@ namespace kesto::ui {
 using namespace player::texts;
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+using desktop::Q;
 
 // The locale's short time format with seconds: where it has none, ":ss" is
 // added after the minutes with the separator the locale puts between hours

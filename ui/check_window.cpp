@@ -1,4 +1,5 @@
 #include "ui/check_window.h"
+#include "desktop/qt_text.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -25,8 +26,7 @@ jobs::VerifyRequest CheckRequest() {
   return request;
 }
 
-QString U(const char* text) { return QString::fromUtf8(text); }
-QString U(const std::string& text) { return QString::fromStdString(text); }
+using desktop::U;
 
 }  // namespace
 

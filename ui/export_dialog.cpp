@@ -1,4 +1,5 @@
 #include "ui/export_dialog.h"
+#include "desktop/qt_text.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -12,7 +13,7 @@
 namespace kesto::ui {
 namespace {
 
-QString U(const char* text) { return QString::fromUtf8(text); }
+using desktop::U;
 
 // The forms offered, by the extension the job knows them by.
 const char* const Forms[] = {"mkv", "mp4", "avi"};

@@ -1,6 +1,7 @@
 // Exporting from the main window: the dialogs, the job behind its progress
 // dialog and the box that ends it.
 #include "ui/export_flow.h"
+#include "desktop/qt_text.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -24,8 +25,8 @@ namespace kesto::ui {
 using namespace player::texts;
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-QString U(const char* text) { return QString::fromUtf8(text); }
+using desktop::Q;
+using desktop::U;
 
 // The save dialog for a video of format, starting at offered (a folder and
 // a name); its path, ending in the format's extension, or nothing when

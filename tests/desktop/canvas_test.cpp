@@ -86,11 +86,14 @@ class CanvasTest : public ::testing::Test {
   kesto::testing::TempFolder dir_;
 };
 
-TEST_F(CanvasTest, StartsWhiteAtItsFixedSize) {
+TEST_F(CanvasTest, StartsWhiteAtItsFirstSizeAndStaysWhiteWhenResized) {
   PictureCanvas canvas(QSize(352, 288));
+  EXPECT_EQ(canvas.size(), QSize(352, 288));
   EXPECT_EQ(canvas.Surface().size(), QSize(352, 288));
-  EXPECT_EQ(canvas.minimumSize(), QSize(352, 288));
-  EXPECT_EQ(canvas.maximumSize(), QSize(352, 288));
+  EXPECT_TRUE(WhiteOutside(canvas.Surface(), QRect()));
+  canvas.show();
+  canvas.resize(500, 300);
+  EXPECT_EQ(canvas.Surface().size(), QSize(500, 300));
   EXPECT_TRUE(WhiteOutside(canvas.Surface(), QRect()));
 }
 
@@ -177,7 +180,7 @@ TEST_F(CanvasTest, FailedDecodeKeepsTheSurfaceOrShowsThePartialPicture) {
   }
 }
 
-TEST_F(CanvasTest, LeftPressEmitsClicked) {
+TEST_F(CanvasTest, ALeftClickEmitsClicked) {
   PictureCanvas canvas(QSize(352, 288));
   QSignalSpy clicks(&canvas, &PictureCanvas::clicked);
   QTest::mouseClick(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
@@ -185,7 +188,10 @@ TEST_F(CanvasTest, LeftPressEmitsClicked) {
   QTest::mouseClick(&canvas, Qt::RightButton, Qt::NoModifier, QPoint(10, 10));
   QTest::mouseClick(&canvas, Qt::MiddleButton, Qt::NoModifier, QPoint(10, 10));
   EXPECT_EQ(clicks.count(), 1);
+  // The click is told when the button comes up: a drag that pans is none.
   QTest::mousePress(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));
+  EXPECT_EQ(clicks.count(), 1);
+  QTest::mouseRelease(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));
   EXPECT_EQ(clicks.count(), 2);
 }
 
