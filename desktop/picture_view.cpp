@@ -15,9 +15,12 @@ double PictureView::FitScale() const {
                   static_cast<double>(area_.height()) / frame_.height());
 }
 
+double PictureView::SmallestScale() const { return std::min(FitScale(), 1.0); }
+
 bool PictureView::Zoomed() const { return scale_ > FitScale() * (1 + 1e-9); }
 
-QPointF PictureView::AreaCentre() const { return QPointF(area_.width() / 2.0, area_.height() / 2.0); }
+// On a whole pixel, so that a frame at a whole scale lies on whole pixels.
+QPointF PictureView::AreaCentre() const { return QPointF(area_.width() / 2, area_.height() / 2); }
 
 void PictureView::SetArea(QSize area) {
   if (area == area_) return;
@@ -35,7 +38,7 @@ void PictureView::SetFrame(QSize frame) {
 
 void PictureView::ZoomAbout(QPointF areaPoint, double factor) {
   const QPointF fixed = ToFrame(areaPoint);
-  scale_ = std::clamp(scale_ * factor, FitScale(), std::max(FitScale(), MaxScale));
+  scale_ = std::clamp(scale_ * factor, SmallestScale(), std::max(FitScale(), MaxScale));
   centre_ = fixed - (areaPoint - AreaCentre()) / scale_;
   Limit();
 }
@@ -58,7 +61,7 @@ void PictureView::Pan(QPointF delta) {
 
 void PictureView::Limit() {
   const double fit = FitScale();
-  scale_ = std::clamp(scale_, fit, std::max(fit, MaxScale));
+  scale_ = std::clamp(scale_, SmallestScale(), std::max(fit, MaxScale));
   // Within a hair of the whole frame is the whole frame, so that zooming
   // back out always ends exactly there.
   if (std::abs(scale_ / fit - 1) < 1e-9) scale_ = fit;

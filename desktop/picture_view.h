@@ -28,6 +28,9 @@ class PictureView {
   double Scale() const { return scale_; }
   // The scale that shows the whole frame in the area, in its own shape.
   double FitScale() const;
+  // The smallest scale: the whole frame, or one recorded pixel per screen
+  // pixel in an area larger than the frame at its own size.
+  double SmallestScale() const;
   // Whether more than the whole frame's scale is shown.
   bool Zoomed() const;
 
