@@ -72,17 +72,53 @@ imaging::DrawResult PictureCanvas::DrawStretched(imaging::JpegPicture& picture, 
 imaging::DrawResult PictureCanvas::ShowFrame(imaging::JpegPicture& picture) {
   if (picture.Width() <= 0 || picture.Height() <= 0) return {};
   const QSize size(picture.Width(), picture.Height());
-  if (scratch_.size() != size) scratch_ = QImage(size, QImage::Format_RGB32);
-  const imaging::DrawResult result = picture.Draw(ViewOf(scratch_));
+  const bool resized = shown_.Width() <= 0 || view_.Frame() != size;
+  PictureView view = view_;
+  view.SetFrame(size);
+  const imaging::DrawResult result = DrawThrough(picture, view);
   if (!result.ok) return result;
-  // The decoded frame becomes the one shown; the former one the scratch
-  // for the next, so nothing is copied.
-  const bool resized = frame_.isNull() || view_.Frame() != size;
-  frame_.swap(scratch_);
+  // The picture drawn becomes the one shown, kept for drawing it again as
+  // the view moves; the caller's gets the former one.
+  shown_.Swap(picture);
+  view_ = view;
   unavailable_.clear();
-  view_.SetFrame(size);
-  Render();
+  update();
   if (resized) emit viewChanged();
+  return result;
+}
+
+imaging::DrawResult PictureCanvas::DrawThrough(imaging::JpegPicture& picture, const PictureView& view) {
+  const QRect drawn = view.DrawnArea();
+  if (drawn.isEmpty()) return {};
+  if (scratch_.size() != drawn.size()) scratch_ = QImage(drawn.size(), QImage::Format_RGB32);
+  const QRectF source = view.ToFrame(QRectF(drawn)) & QRectF(QPointF(0, 0), QSizeF(view.Frame()));
+  // The whole frame below the scale where pixels are enlarged is drawn
+  // straight from the decoder (an exact copy at its own size, the faster
+  // shrink when smaller), so that playback without a zoom decodes nothing
+  // it does not show; a part, or squares, come from the frame decoded whole.
+  constexpr double Hair = 1e-6;
+  const bool whole = source.width() > view.Frame().width() - Hair && source.height() > view.Frame().height() - Hair &&
+                     view.Scale() < imaging::EnlargeFrom;
+  const imaging::DrawResult result =
+      whole ? picture.Draw(ViewOf(scratch_))
+            : picture.DrawPart({source.x(), source.y(), source.width(), source.height()}, ViewOf(scratch_),
+                               smooth_ ? imaging::Enlarging::Smooth : imaging::Enlarging::Squares);
+  if (!result.ok) return result;
+  // The surround around the drawn part, then the part.
+  const auto surround = [this](int y, int from, int to) {
+    if (to > from) std::fill_n(reinterpret_cast<QRgb*>(surface_.scanLine(y)) + from, to - from, Surround);
+  };
+  const auto rowBytes = static_cast<std::size_t>(drawn.width()) * 4;
+  for (int y = 0; y < surface_.height(); ++y) {
+    if (y < drawn.top() || y > drawn.bottom()) {
+      surround(y, 0, surface_.width());
+      continue;
+    }
+    surround(y, 0, drawn.left());
+    std::memcpy(surface_.scanLine(y) + static_cast<std::ptrdiff_t>(drawn.left()) * 4,
+                scratch_.constScanLine(y - drawn.top()), rowBytes);
+    surround(y, drawn.right() + 1, surface_.width());
+  }
   return result;
 }
 
@@ -92,29 +128,8 @@ void PictureCanvas::ResetView() {
 }
 
 void PictureCanvas::Render() {
-  if (frame_.isNull()) return;
-  const QRect drawn = view_.DrawnArea();
-  // The surround first, row by row around the drawn part.
-  const auto surround = [this](int y, int from, int to) {
-    if (to > from) std::fill_n(reinterpret_cast<QRgb*>(surface_.scanLine(y)) + from, to - from, Surround);
-  };
-  for (int y = 0; y < surface_.height(); ++y) {
-    if (y < drawn.top() || y > drawn.bottom()) {
-      surround(y, 0, surface_.width());
-    } else {
-      surround(y, 0, drawn.left());
-      surround(y, drawn.right() + 1, surface_.width());
-    }
-  }
-  if (!drawn.isEmpty()) {
-    const QRectF source = view_.ToFrame(QRectF(drawn)) & QRectF(QPointF(0, 0), QSizeF(frame_.size()));
-    const imaging::RgbView target{surface_.bits() + static_cast<std::ptrdiff_t>(drawn.y()) * surface_.bytesPerLine() +
-                                      static_cast<std::ptrdiff_t>(drawn.x()) * 4,
-                                  drawn.width(), drawn.height(), static_cast<int>(surface_.bytesPerLine()),
-                                  imaging::PixelLayout::Rgb32};
-    imaging::DrawPart(ViewOf(frame_), {source.x(), source.y(), source.width(), source.height()}, target,
-                      smooth_ ? imaging::Enlarging::Smooth : imaging::Enlarging::Squares);
-  }
+  if (shown_.Width() <= 0) return;
+  DrawThrough(shown_, view_);
   update();
 }
 
@@ -125,7 +140,7 @@ void PictureCanvas::ViewMoved() {
 }
 
 void PictureCanvas::Step(int steps, std::optional<QPointF> about) {
-  if (frame_.isNull()) return;
+  if (shown_.Width() <= 0) return;
   if (about) {
     view_.Step(steps, *about);
   } else {
@@ -135,7 +150,7 @@ void PictureCanvas::Step(int steps, std::optional<QPointF> about) {
 }
 
 void PictureCanvas::ShowActualSize() {
-  if (frame_.isNull()) return;
+  if (shown_.Width() <= 0) return;
   view_.ShowActualSize();
   ViewMoved();
 }
@@ -152,13 +167,14 @@ void PictureCanvas::ShowUnavailable(const QString& text) {
 }
 
 QRect PictureCanvas::InsetPlace() const {
-  if (!view_.Zoomed() || frame_.isNull()) return {};
+  if (!view_.Zoomed() || shown_.Width() <= 0) return {};
+  const QSize frame = view_.Frame();
   const int side = std::min(width(), height());
   int insetWidth = std::min(InsetWidest, std::max(side / InsetShare, 16));
-  int insetHeight = insetWidth * frame_.height() / frame_.width();
+  int insetHeight = insetWidth * frame.height() / frame.width();
   if (insetHeight > insetWidth) {
     insetHeight = insetWidth;
-    insetWidth = insetHeight * frame_.width() / frame_.height();
+    insetWidth = insetHeight * frame.width() / frame.height();
   }
   return QRect(width() - InsetMargin - insetWidth, height() - InsetMargin - insetHeight, insetWidth, insetHeight);
 }
@@ -166,14 +182,18 @@ QRect PictureCanvas::InsetPlace() const {
 void PictureCanvas::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.drawImage(event->rect(), surface_, event->rect());
-  if (const QRect inset = InsetPlace(); !inset.isEmpty()) {
-    // The whole frame, with the part shown outlined.
-    painter.drawImage(inset, frame_);
+  const imaging::RgbView* decoded = shown_.Decoded();
+  if (const QRect inset = InsetPlace(); !inset.isEmpty() && decoded != nullptr) {
+    // The whole frame, with the part shown outlined: sampled, not averaged,
+    // as it is drawn again with every frame.
+    const QImage frame(decoded->pixels, decoded->width, decoded->height, decoded->stride, QImage::Format_RGB32);
+    painter.drawImage(inset, frame);
+    const QSizeF frameSize(view_.Frame());
     painter.setPen(QColor(255, 255, 255, 160));
     painter.drawRect(inset.adjusted(-1, -1, 0, 0));
     const QRectF shown = view_.VisibleFrame();
-    const double across = static_cast<double>(inset.width()) / frame_.width();
-    const double down = static_cast<double>(inset.height()) / frame_.height();
+    const double across = inset.width() / frameSize.width();
+    const double down = inset.height() / frameSize.height();
     painter.setPen(Qt::yellow);
     painter.drawRect(QRectF(inset.x() + shown.x() * across, inset.y() + shown.y() * down, shown.width() * across,
                             shown.height() * down)
@@ -224,7 +244,7 @@ void PictureCanvas::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void PictureCanvas::wheelEvent(QWheelEvent* event) {
-  if (frame_.isNull()) return QWidget::wheelEvent(event);
+  if (shown_.Width() <= 0) return QWidget::wheelEvent(event);
   // A notch is 120; a touchpad's finer turns add up to one.
   wheelAngle_ += event->angleDelta().y();
   const int notches = wheelAngle_ / 120;
@@ -240,7 +260,7 @@ void PictureCanvas::resizeEvent(QResizeEvent* event) {
   resized.fill(Qt::white);
   surface_.swap(resized);
   view_.SetArea(size());
-  if (frame_.isNull()) {
+  if (shown_.Width() <= 0) {
     // Before the first frame the surface shows what it showed, at the new size.
     QPainter(&surface_).drawImage(0, 0, resized);
   }

@@ -66,8 +66,8 @@ class PictureCanvas : public QWidget {
 
   // The picture as drawn, without the inset or the dimming over it.
   const QImage& Surface() const { return surface_; }
-  // The frame last shown, decoded at its own size; null before the first.
-  const QImage& Frame() const { return frame_; }
+  // The picture last shown; none (0 x 0) before the first.
+  imaging::JpegPicture& Shown() { return shown_; }
   // Where the inset of the whole frame stands while zoomed; empty when not.
   QRect InsetPlace() const;
 
@@ -86,7 +86,10 @@ class PictureCanvas : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  // Draws the visible part of the frame into the surface and the rest dark.
+  // Draws picture through view into the surface, the rest of it dark; a
+  // failed draw leaves the surface as it was.
+  imaging::DrawResult DrawThrough(imaging::JpegPicture& picture, const PictureView& view);
+  // The shown picture again, through the view as it is now.
   void Render();
   // After the view changed: the surface again, and the cursor that tells a
   // drag pans.
@@ -94,7 +97,7 @@ class PictureCanvas : public QWidget {
 
   QImage surface_;  // Format_RGB32, which Qt paints without converting
   QImage scratch_;  // decoding happens here; kept between draws of one size, or swapped with the surface
-  QImage frame_;    // the frame shown through the view, at its own size
+  imaging::JpegPicture shown_;  // the picture shown through the view
   PictureView view_;
   bool smooth_ = false;
   QString unavailable_;  // shown over the dimmed surface when not empty

@@ -357,13 +357,25 @@ DrawResult JpegPicture::DrawPart(const PartRect& source, const RgbView& target, 
   const int stride = width_ * 4;
   if (decoded_.empty()) {
     decoded_.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height_));
-    decodedResult_ = Draw({decoded_.data(), width_, height_, stride, PixelLayout::Rgb32});
+    decodedView_ = {decoded_.data(), width_, height_, stride, PixelLayout::Rgb32};
+    decodedResult_ = Draw(decodedView_);
   }
   if (!decodedResult_.ok) return decodedResult_;
   DrawResult result = decodedResult_;
-  result.ok = imaging::DrawPart(RgbView{decoded_.data(), width_, height_, stride, PixelLayout::Rgb32}, source, target, enlarging);
+  result.ok = imaging::DrawPart(decodedView_, source, target, enlarging);
   result.rowsWritten = result.ok ? target.height : 0;
   return result;
+}
+
+void JpegPicture::Swap(JpegPicture& other) noexcept {
+  std::swap(decoder_, other.decoder_);
+  data_.swap(other.data_);
+  staging_.swap(other.staging_);
+  std::swap(width_, other.width_);
+  std::swap(height_, other.height_);
+  decoded_.swap(other.decoded_);
+  std::swap(decodedResult_, other.decodedResult_);
+  std::swap(decodedView_, other.decodedView_);
 }
 
 }  // namespace kesto::imaging

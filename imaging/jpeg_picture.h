@@ -87,6 +87,12 @@ class JpegPicture {
   // whole of target (frame_part.h). The picture is decoded at its own size
   // once per load, so that drawing other parts of it decodes nothing again.
   DrawResult DrawPart(const PartRect& source, const RgbView& target, Enlarging enlarging);
+  // The whole picture as DrawPart decoded it (32-bit pixels, Rgb32); none
+  // before DrawPart or when that decode failed.
+  const RgbView* Decoded() const { return decoded_.empty() || !decodedResult_.ok ? nullptr : &decodedView_; }
+
+  // Exchanges two pictures, decoded pixels and all, without copying.
+  void Swap(JpegPicture& other) noexcept;
 
  private:
   struct Decoder;
@@ -102,6 +108,7 @@ class JpegPicture {
   // decode went; empty until the first DrawPart after a load.
   std::vector<std::uint8_t> decoded_;
   DrawResult decodedResult_;
+  RgbView decodedView_;
 };
 
 }  // namespace kesto::imaging

@@ -296,7 +296,7 @@ imaging::DrawResult TForm1::DrawPicture() {
   const imaging::DrawResult result = Image1->ShowFrame(Image2);
   // The zoom window follows when asked to; a failed draw is told it by
   // ShowPictureUnavailable.
-  if (form3_ != nullptr && result.ok) form3_->Follow(Image2);
+  if (form3_ != nullptr && result.ok) form3_->Follow(Image1->Shown());
   return result;
 }
 

@@ -216,7 +216,12 @@ TEST_F(CanvasTest, AFrameIsShownWholeInItsOwnShapeCentredOnDark) {
     const Image inside = Cut(canvas.Surface(), c.drawn);
     const Image expected = c.drawn.size() == c.frame ? *decoded
                                                      : kesto::testing::AreaAverage(*decoded, c.drawn.width(), c.drawn.height());
-    EXPECT_LE(kesto::testing::MaxDifference(inside, expected), c.drawn.size() == c.frame ? 0 : 1) << c.frame.width();
+    if (c.drawn.size() == c.frame) {
+      EXPECT_EQ(kesto::testing::MaxDifference(inside, expected), 0) << c.frame.width();
+    } else {
+      // Shrunk by the decoder's faster average, as the stretched draw does.
+      EXPECT_GE(kesto::testing::Psnr(expected, inside), 40) << c.frame.width();
+    }
     for (int y = 0; y < 288; ++y) {
       for (int x = 0; x < 352; ++x) {
         if (!c.drawn.contains(x, y)) {
