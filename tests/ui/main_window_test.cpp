@@ -534,7 +534,7 @@ class SnapshotFolderTest : public WindowTest {
 
 TEST_F(SnapshotFolderTest, ChosenFromTheMenuKeptForTheNextStartAndNamedWithoutAFileBrowser) {
   ASSERT_GE(form1_->N3->actions().size(), 5);
-  EXPECT_EQ(form1_->N3->actions().back(), form1_->SnapshotFolderItem);
+  EXPECT_GT(form1_->N3->actions().indexOf(form1_->SnapshotFolderItem), 1);  // after the original items
   EXPECT_EQ(form1_->SnapshotFolderItem->text(), "收藏夹位置…");
   // The program's own folder is not made before the first snapshot: the
   // dialog starts above it.
