@@ -90,7 +90,6 @@ imaging::DrawResult PictureCanvas::ShowFrame(imaging::JpegPicture& picture) {
 imaging::DrawResult PictureCanvas::DrawThrough(imaging::JpegPicture& picture, const PictureView& view) {
   const QRect drawn = view.DrawnArea();
   if (drawn.isEmpty()) return {};
-  if (scratch_.size() != drawn.size()) scratch_ = QImage(drawn.size(), QImage::Format_RGB32);
   const QRectF source = view.ToFrame(QRectF(drawn)) & QRectF(QPointF(0, 0), QSizeF(view.Frame()));
   // The whole frame below the scale where pixels are enlarged is drawn
   // straight from the decoder (an exact copy at its own size, the faster
@@ -99,25 +98,44 @@ imaging::DrawResult PictureCanvas::DrawThrough(imaging::JpegPicture& picture, co
   constexpr double Hair = 1e-6;
   const bool whole = source.width() > view.Frame().width() - Hair && source.height() > view.Frame().height() - Hair &&
                      view.Scale() < imaging::EnlargeFrom;
-  const imaging::DrawResult result =
-      whole ? picture.Draw(ViewOf(scratch_))
-            : picture.DrawPart({source.x(), source.y(), source.width(), source.height()}, ViewOf(scratch_),
-                               smooth_ ? imaging::Enlarging::Smooth : imaging::Enlarging::Squares);
-  if (!result.ok) return result;
-  // The surround around the drawn part, then the part.
+  imaging::DrawResult result;
+  if (whole) {
+    // The decoder may fail half-way: it writes aside, and the surface
+    // changes only once it is done.
+    if (scratch_.size() != drawn.size()) scratch_ = QImage(drawn.size(), QImage::Format_RGB32);
+    result = picture.Draw(ViewOf(scratch_));
+    if (!result.ok) return result;
+    if (drawn == surface_.rect()) {
+      surface_.swap(scratch_);
+      return result;
+    }
+    const auto rowBytes = static_cast<std::size_t>(drawn.width()) * 4;
+    for (int y = 0; y < drawn.height(); ++y) {
+      std::memcpy(surface_.scanLine(drawn.top() + y) + static_cast<std::ptrdiff_t>(drawn.left()) * 4,
+                  scratch_.constScanLine(y), rowBytes);
+    }
+  } else {
+    // The part is drawn only once the whole frame has decoded: straight
+    // into the surface.
+    const imaging::RgbView target{surface_.bits() + static_cast<std::ptrdiff_t>(drawn.y()) * surface_.bytesPerLine() +
+                                      static_cast<std::ptrdiff_t>(drawn.x()) * 4,
+                                  drawn.width(), drawn.height(), static_cast<int>(surface_.bytesPerLine()),
+                                  imaging::PixelLayout::Rgb32};
+    result = picture.DrawPart({source.x(), source.y(), source.width(), source.height()}, target,
+                              smooth_ ? imaging::Enlarging::Smooth : imaging::Enlarging::Squares);
+    if (!result.ok) return result;
+  }
+  // The surround around the drawn part.
   const auto surround = [this](int y, int from, int to) {
     if (to > from) std::fill_n(reinterpret_cast<QRgb*>(surface_.scanLine(y)) + from, to - from, Surround);
   };
-  const auto rowBytes = static_cast<std::size_t>(drawn.width()) * 4;
   for (int y = 0; y < surface_.height(); ++y) {
     if (y < drawn.top() || y > drawn.bottom()) {
       surround(y, 0, surface_.width());
-      continue;
+    } else {
+      surround(y, 0, drawn.left());
+      surround(y, drawn.right() + 1, surface_.width());
     }
-    surround(y, 0, drawn.left());
-    std::memcpy(surface_.scanLine(y) + static_cast<std::ptrdiff_t>(drawn.left()) * 4,
-                scratch_.constScanLine(y - drawn.top()), rowBytes);
-    surround(y, drawn.right() + 1, surface_.width());
   }
   return result;
 }
@@ -186,10 +204,12 @@ void PictureCanvas::paintEvent(QPaintEvent* event) {
   if (const QRect inset = InsetPlace(); !inset.isEmpty() && decoded != nullptr) {
     // The whole frame, with the part shown outlined: sampled, not averaged,
     // as it is drawn again with every frame.
-    const QImage frame(decoded->pixels, decoded->width, decoded->height, decoded->stride, QImage::Format_RGB32);
-    painter.drawImage(inset, frame);
+    if (inset_.size() != inset.size()) inset_ = QImage(inset.size(), QImage::Format_RGB32);
+    imaging::DrawSampled(*decoded, ViewOf(inset_));
+    painter.drawImage(inset.topLeft(), inset_);
     const QSizeF frameSize(view_.Frame());
-    painter.setPen(QColor(255, 255, 255, 160));
+    // Opaque: a see-through pen costs Qt more than the whole picture.
+    painter.setPen(QColor(160, 160, 160));
     painter.drawRect(inset.adjusted(-1, -1, 0, 0));
     const QRectF shown = view_.VisibleFrame();
     const double across = inset.width() / frameSize.width();

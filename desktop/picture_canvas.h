@@ -98,6 +98,7 @@ class PictureCanvas : public QWidget {
   QImage surface_;  // Format_RGB32, which Qt paints without converting
   QImage scratch_;  // decoding happens here; kept between draws of one size, or swapped with the surface
   imaging::JpegPicture shown_;  // the picture shown through the view
+  QImage inset_;                // the whole frame, small, while zoomed
   PictureView view_;
   bool smooth_ = false;
   QString unavailable_;  // shown over the dimmed surface when not empty

@@ -38,6 +38,19 @@ void DrawSquares(const RgbView& frame, const PartRect& source, const RgbView& ta
   const PixelPlaces from = PlacesOf(frame.layout);
   const PixelPlaces to = PlacesOf(target.layout);
   const bool words = frame.layout == PixelLayout::Rgb32 && target.layout == PixelLayout::Rgb32;
+  // The target columns that repeat one frame column, left to right.
+  struct Run {
+    int first, length, source;
+  };
+  std::vector<Run> runs;
+  for (int x = 0; x < target.width; ++x) {
+    const int source = columns[static_cast<std::size_t>(x)];
+    if (!runs.empty() && runs.back().source == source) {
+      ++runs.back().length;
+    } else {
+      runs.push_back({x, 1, source});
+    }
+  }
   const std::size_t rowBytes = static_cast<std::size_t>(target.width) * static_cast<std::size_t>(to.bytes);
   for (int y = 0; y < target.height; ++y) {
     std::uint8_t* out = PixelAt(target, 0, y);
@@ -48,9 +61,10 @@ void DrawSquares(const RgbView& frame, const PartRect& source, const RgbView& ta
     }
     const std::uint8_t* in = PixelAt(frame, 0, rows[static_cast<std::size_t>(y)]);
     if (words) {
+      // Each frame pixel of the row fills its run of target pixels.
       auto* outWords = reinterpret_cast<std::uint32_t*>(out);
       const auto* inWords = reinterpret_cast<const std::uint32_t*>(in);
-      for (int x = 0; x < target.width; ++x) outWords[x] = inWords[columns[static_cast<std::size_t>(x)]];
+      for (const Run& run : runs) std::fill_n(outWords + run.first, run.length, inWords[run.source]);
       continue;
     }
     for (int x = 0; x < target.width; ++x) {
@@ -158,6 +172,15 @@ bool DrawPart(const RgbView& frame, const PartRect& source, const RgbView& targe
   } else {
     DrawSmooth(frame, source, target);
   }
+  return true;
+}
+
+bool DrawSampled(const RgbView& frame, const RgbView& target) {
+  if (frame.pixels == nullptr || target.pixels == nullptr || frame.width <= 0 || frame.height <= 0 ||
+      target.width <= 0 || target.height <= 0) {
+    return false;
+  }
+  DrawSquares(frame, {0, 0, static_cast<double>(frame.width), static_cast<double>(frame.height)}, target);
   return true;
 }
 

@@ -31,4 +31,9 @@ inline constexpr double EnlargeFrom = 2;
 // inside frame, or either picture has no pixels.
 bool DrawPart(const RgbView& frame, const PartRect& source, const RgbView& target, Enlarging enlarging);
 
+// The whole of frame into target, each target pixel the frame pixel its
+// centre falls on, at any scale: a small picture drawn again with every
+// frame, at a fraction of an average's cost.
+bool DrawSampled(const RgbView& frame, const RgbView& target);
+
 }  // namespace kesto::imaging

@@ -330,7 +330,7 @@ bool JpegPicture::Parse(std::vector<std::uint8_t>& bytes) {
     if (width > MaxDimension || height > MaxDimension) return false;
   }
   data_.swap(bytes);
-  decoded_.clear();
+  decodedValid_ = false;
   width_ = width;
   height_ = height;
   return true;
@@ -355,8 +355,9 @@ DrawResult JpegPicture::Draw(const RgbView& target) {
 DrawResult JpegPicture::DrawPart(const PartRect& source, const RgbView& target, Enlarging enlarging) {
   if (width_ <= 0 || height_ <= 0) return {};
   const int stride = width_ * 4;
-  if (decoded_.empty()) {
+  if (!decodedValid_) {
     decoded_.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height_));
+    decodedValid_ = true;
     decodedView_ = {decoded_.data(), width_, height_, stride, PixelLayout::Rgb32};
     decodedResult_ = Draw(decodedView_);
   }
@@ -374,6 +375,7 @@ void JpegPicture::Swap(JpegPicture& other) noexcept {
   std::swap(width_, other.width_);
   std::swap(height_, other.height_);
   decoded_.swap(other.decoded_);
+  std::swap(decodedValid_, other.decodedValid_);
   std::swap(decodedResult_, other.decodedResult_);
   std::swap(decodedView_, other.decodedView_);
 }

@@ -89,7 +89,7 @@ class JpegPicture {
   DrawResult DrawPart(const PartRect& source, const RgbView& target, Enlarging enlarging);
   // The whole picture as DrawPart decoded it (32-bit pixels, Rgb32); none
   // before DrawPart or when that decode failed.
-  const RgbView* Decoded() const { return decoded_.empty() || !decodedResult_.ok ? nullptr : &decodedView_; }
+  const RgbView* Decoded() const { return decodedValid_ && decodedResult_.ok ? &decodedView_ : nullptr; }
 
   // Exchanges two pictures, decoded pixels and all, without copying.
   void Swap(JpegPicture& other) noexcept;
@@ -105,8 +105,10 @@ class JpegPicture {
   int width_ = 0;
   int height_ = 0;
   // The whole picture decoded at its own size for DrawPart, and how that
-  // decode went; empty until the first DrawPart after a load.
+  // decode went; valid from the first DrawPart after a load. The buffer is
+  // kept between pictures of one size.
   std::vector<std::uint8_t> decoded_;
+  bool decodedValid_ = false;
   DrawResult decodedResult_;
   RgbView decodedView_;
 };
