@@ -51,6 +51,17 @@ void DrawSquares(const RgbView& frame, const PartRect& source, const RgbView& ta
       runs.push_back({x, 1, source});
     }
   }
+  // The runs inside the edges when they all have one length and follow
+  // consecutive frame columns; the edge runs may be cut short.
+  std::size_t evenFrom = runs.size() > 2 ? 1 : 0;
+  std::size_t evenTo = runs.size() > 2 ? runs.size() - 1 : 0;
+  const int evenLength = evenTo > evenFrom ? runs[evenFrom].length : 0;
+  for (std::size_t r = evenFrom + 1; r < evenTo; ++r) {
+    if (runs[r].length != evenLength || runs[r].source != runs[r - 1].source + 1) {
+      evenFrom = evenTo = 0;
+      break;
+    }
+  }
   const std::size_t rowBytes = static_cast<std::size_t>(target.width) * static_cast<std::size_t>(to.bytes);
   for (int y = 0; y < target.height; ++y) {
     std::uint8_t* out = PixelAt(target, 0, y);
@@ -64,7 +75,24 @@ void DrawSquares(const RgbView& frame, const PartRect& source, const RgbView& ta
       // Each frame pixel of the row fills its run of target pixels.
       auto* outWords = reinterpret_cast<std::uint32_t*>(out);
       const auto* inWords = reinterpret_cast<const std::uint32_t*>(in);
-      for (const Run& run : runs) std::fill_n(outWords + run.first, run.length, inWords[run.source]);
+      std::size_t r = 0;
+      for (; r < evenFrom; ++r) std::fill_n(outWords + runs[r].first, runs[r].length, inWords[runs[r].source]);
+      if (evenTo > evenFrom) {
+        // Runs of one length over consecutive frame columns, as at a whole
+        // scale: without a table, two at a time into one 64-bit store.
+        const std::uint32_t* from = inWords + runs[evenFrom].source;
+        std::uint32_t* to = outWords + runs[evenFrom].first;
+        const std::size_t count = evenTo - evenFrom;
+        if (evenLength == 2) {
+          for (std::size_t i = 0; i < count; ++i) {
+            const std::uint64_t pair = from[i] | (static_cast<std::uint64_t>(from[i]) << 32);
+            std::memcpy(to + 2 * i, &pair, sizeof pair);
+          }
+        } else {
+          for (std::size_t i = 0; i < count; ++i) std::fill_n(to + i * evenLength, evenLength, from[i]);
+        }
+      }
+      for (r = evenTo; r < runs.size(); ++r) std::fill_n(outWords + runs[r].first, runs[r].length, inWords[runs[r].source]);
       continue;
     }
     for (int x = 0; x < target.width; ++x) {
