@@ -1,7 +1,6 @@
 // The main window's binding: its controls laid out, their events, keys and
 // drops bound to the player, and the PlayerWindow the player reaches it by.
 #include "ui/Unit1.h"
-#include "desktop/qt_text.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -12,24 +11,22 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QSettings>
 #include <QShortcut>
 #include <QUrl>
-#include <cmath>
+#include <algorithm>
 
-#include "jobs/stamp_index_job.h"
 #include "desktop/file_names.h"
 #include "desktop/glyph_label.h"
 #include "desktop/message_box.h"
+#include "desktop/qt_text.h"
 #include "os/posix_file.h"
 #include "desktop/pump_wait.h"
 #include "recording/recording_set.h"
 #include "player/texts.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
-#include "ui/activity_runner.h"
 #include "ui/check_window.h"
 #include "ui/go_to_time_dialog.h"
 #include "ui/job_runner.h"

@@ -1,13 +1,13 @@
 // The clock-sync window: the computer's clock shown, and the clock file
 // written to the volume chosen.
 #include "ui/Unit2.h"
-#include "desktop/qt_text.h"
 
 #include <QFontMetrics>
 #include <QLocale>
 
 #include "clocksync/clock_sync_record.h"
 #include "desktop/message_box.h"
+#include "desktop/qt_text.h"
 #include "player/texts.h"
 #include "ui/painting.h"
 

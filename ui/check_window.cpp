@@ -1,5 +1,4 @@
 #include "ui/check_window.h"
-#include "desktop/qt_text.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -9,6 +8,7 @@
 #include <QShortcut>
 #include <algorithm>
 
+#include "desktop/qt_text.h"
 #include "jobs/verify_job.h"
 #include "os/posix_file.h"
 #include "player/texts.h"

@@ -1,5 +1,4 @@
 #include "ui/export_dialog.h"
-#include "desktop/qt_text.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -8,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "desktop/qt_text.h"
 #include "player/texts.h"
 
 namespace kesto::ui {

@@ -1,7 +1,6 @@
 // Exporting from the main window: the dialogs, the job behind its progress
 // dialog and the box that ends it.
 #include "ui/export_flow.h"
-#include "desktop/qt_text.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -12,6 +11,7 @@
 
 #include "desktop/file_names.h"
 #include "desktop/message_box.h"
+#include "desktop/qt_text.h"
 #include "jobs/export_job.h"
 #include "jobs/extract_job.h"
 #include "os/posix_file.h"
