@@ -173,6 +173,11 @@ void PictureCanvas::ShowActualSize() {
   ViewMoved();
 }
 
+void PictureCanvas::ShowPart(const QRectF& part) {
+  view_.ShowPart(part);
+  ViewMoved();
+}
+
 void PictureCanvas::SetSmooth(bool smooth) {
   if (smooth == smooth_) return;
   smooth_ = smooth;

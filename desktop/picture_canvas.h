@@ -52,8 +52,10 @@ class PictureCanvas : public QWidget {
   void Step(int steps, std::optional<QPointF> about = std::nullopt);
   void ResetView();
   void ShowActualSize();
-  // The part of the frame shown, in the frame's own pixels.
+  // The part of the frame shown, in the frame's own pixels, and showing a
+  // part so kept again.
   QRectF VisibleFrame() const { return view_.VisibleFrame(); }
+  void ShowPart(const QRectF& part);
   // Blends enlarged pixels rather than drawing them as squares.
   void SetSmooth(bool smooth);
   bool Smooth() const { return smooth_; }

@@ -59,6 +59,13 @@ void PictureView::Pan(QPointF delta) {
   Limit();
 }
 
+void PictureView::ShowPart(const QRectF& part) {
+  if (part.isEmpty() || area_.isEmpty()) return;
+  scale_ = std::min(area_.width() / part.width(), area_.height() / part.height());
+  centre_ = part.center();
+  Limit();
+}
+
 void PictureView::Limit() {
   const double fit = FitScale();
   scale_ = std::clamp(scale_, SmallestScale(), std::max(fit, MaxScale));

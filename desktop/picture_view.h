@@ -53,6 +53,9 @@ class PictureView {
   void ShowActualSize();
   // Moves the picture by delta area pixels: the frame follows the pointer.
   void Pan(QPointF delta);
+  // Shows part, a rectangle in frame pixels, as large as the area holds it
+  // whole, centred (within limits): a view kept and shown again.
+  void ShowPart(const QRectF& part);
 
   // Between the area's pixel positions and the frame's.
   QPointF ToFrame(QPointF areaPoint) const;

@@ -139,4 +139,24 @@ TEST(PictureViewTest, MapsBothWaysAndKeepsTheZoomWhenTheAreaOrFrameStays) {
   EXPECT_FALSE(view.Zoomed());
 }
 
+TEST(PictureViewTest, APartKeptIsShownAgainWholeAndCentred) {
+  PictureView view(QSize(352, 288), QSize(640, 480));
+  view.Step(+5, QPointF(300, 40));
+  view.Pan(QPointF(-17, 9));
+  const QRectF kept = view.VisibleFrame();
+  PictureView again(QSize(352, 288), QSize(640, 480));
+  again.ShowPart(kept);
+  EXPECT_NEAR(again.Scale(), view.Scale(), 1e-9);
+  ExpectNear(again.VisibleFrame().topLeft(), kept.topLeft(), 1e-9);
+  // In an area of another shape the part is shown whole, centred.
+  PictureView wide(QSize(704, 288), QSize(640, 480));
+  wide.ShowPart(QRectF(100, 100, 88, 72));
+  EXPECT_NEAR(wide.Scale(), 4, 1e-9);
+  ExpectNear(wide.ToFrame(QPointF(352, 144)), QPointF(144, 136), 1e-9);
+  // A part beyond the limits ends at the frame's edge and the largest scale.
+  wide.ShowPart(QRectF(630, 470, 2, 2));
+  EXPECT_DOUBLE_EQ(wide.Scale(), PictureView::MaxScale);
+  EXPECT_NEAR(wide.VisibleFrame().right(), 640, 1e-9);
+}
+
 }  // namespace
