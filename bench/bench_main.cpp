@@ -27,6 +27,7 @@
 #include "bench/playback_bench.h"
 #include "bench/reference_decoder.h"
 #include "bench/results_table.h"
+#include "bench/view_bench.h"
 #include "bench/zoom_bench.h"
 #include "desktop/application.h"
 
@@ -65,6 +66,13 @@ constexpr const Size& ZoomSize = Sizes[1];
 constexpr double ZoomLimit = 1.2;
 constexpr int ZoomPictures = 200;
 constexpr int ZoomRepetitions = 5;
+// The main picture zoomed, and grown: at most these times the processor of
+// the same playback as the window starts.
+constexpr double ZoomedScale = 4;
+constexpr double ZoomedLimit = 1.2;
+constexpr QSize LargeArea(1280, 960);
+constexpr double LargeAreaLimit = 1.5;
+constexpr int ViewRepetitions = 3;
 constexpr int ChoicePictures = 200;
 constexpr int ChoiceRepetitions = 5;
 
@@ -165,6 +173,26 @@ std::vector<ResultRow> FastestPlaybackRows(BenchWindow& window, const Ring& ring
            scanningRate / limit, "ratio >= 0.90", scanningRate / limit >= 0.9},
           CostRow(prefix + "processor time of the whole process per frame", Median(cpus), "libjpeg", Median(decodes),
                   size.PlaybackCpuLimit, true)};
+}
+
+// Fastest playback zoomed to 4 screen pixels a recorded pixel for each size,
+// and of the larger frames in a 1280 x 960 picture area.
+std::vector<ResultRow> ViewRows(BenchWindow& window, const std::vector<Ring>& rings) {
+  std::vector<ResultRow> rows;
+  for (std::size_t i = 0; i < rings.size(); ++i) {
+    std::cerr << "zoomed playback " << Name(Sizes[i]) << "...\n";
+    window.Open(rings[i].Folder);
+    const ViewPlaybackCost zoomed = MeasureZoomedPlayback(window, Frames, ZoomedScale, ViewRepetitions);
+    rows.push_back(CostRow("Fastest playback, " + Name(Sizes[i]) + ", zoomed to 4 screen pixels a recorded pixel, "
+                           "processor time per frame",
+                           zoomed.Changed, "unzoomed", zoomed.AsStarted, ZoomedLimit, true));
+  }
+  std::cerr << "playback in a large picture area...\n";
+  window.Open(rings[1].Folder);
+  const ViewPlaybackCost large = MeasureLargeAreaPlayback(window, Frames, LargeArea, ViewRepetitions);
+  rows.push_back(CostRow("Fastest playback, " + Name(Sizes[1]) + ", in a 1280x960 picture area, processor time per frame",
+                         large.Changed, "352x288 area", large.AsStarted, LargeAreaLimit, true));
+  return rows;
 }
 
 ResultRow ZoomRow(BenchWindow& window, const Ring& ring) {
@@ -276,6 +304,8 @@ void RunAll(const std::string& dataDir) {
       const auto playback = FastestPlaybackRows(window, rings[i], Sizes[i]);
       rows.insert(rows.end(), playback.begin(), playback.end());
     }
+    const auto view = ViewRows(window, rings);
+    rows.insert(rows.end(), view.begin(), view.end());
     rows.push_back(ZoomRow(window, rings[1]));
     rows.push_back(DefaultSpeedRow(window));
     const auto paced = PacedRows(window, EnsurePacedRecording(dataDir, 640, 480, PacedPerSecond, PacedFrames));
@@ -337,9 +367,16 @@ void ZoomOnly(const std::string& dataDir) {
             << " processor time per picture\n";
 }
 
+void ViewOnly(const std::string& dataDir) {
+  std::vector<Ring> rings;
+  for (const Size& size : Sizes) rings.push_back(EnsureRing(dataDir, size.Width, size.Height));
+  BenchWindow window;
+  PrintTable(std::cout, ViewRows(window, rings));
+}
+
 int Usage() {
   std::cerr << "usage: kesto-bench run DATA_DIR | display DATA_DIR WIDTH HEIGHT | play DATA_DIR WIDTH HEIGHT"
-               " | zoom DATA_DIR | memory FOLDER FRAMES\n";
+               " | zoom DATA_DIR | view DATA_DIR | memory FOLDER FRAMES\n";
   return 2;
 }
 
@@ -361,6 +398,8 @@ int main(int argc, char** argv) {
       PlayOnly(args[1], std::stoi(args[2]), std::stoi(args[3]));
     } else if (args[0] == "zoom" && args.size() == 2) {
       ZoomOnly(args[1]);
+    } else if (args[0] == "view" && args.size() == 2) {
+      ViewOnly(args[1]);
     } else if (args[0] == "memory" && args.size() == 3) {
       ReportMemoryOverPlayback(args[1], std::stoi(args[2]));
     } else {

@@ -330,6 +330,7 @@ bool JpegPicture::Parse(std::vector<std::uint8_t>& bytes) {
     if (width > MaxDimension || height > MaxDimension) return false;
   }
   data_.swap(bytes);
+  decodedValid_ = false;
   width_ = width;
   height_ = height;
   return true;
@@ -349,6 +350,34 @@ DrawResult JpegPicture::Draw(const RgbView& target) {
   result.firstWarning = result.warnings > 0 ? d.errors.FirstWarning : 0;
   result.tooCostly = !result.ok && d.errors.Stopped;
   return result;
+}
+
+DrawResult JpegPicture::DrawPart(const PartRect& source, const RgbView& target, Enlarging enlarging) {
+  if (width_ <= 0 || height_ <= 0) return {};
+  const int stride = width_ * 4;
+  if (!decodedValid_) {
+    decoded_.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height_));
+    decodedValid_ = true;
+    decodedView_ = {decoded_.data(), width_, height_, stride, PixelLayout::Rgb32};
+    decodedResult_ = Draw(decodedView_);
+  }
+  if (!decodedResult_.ok) return decodedResult_;
+  DrawResult result = decodedResult_;
+  result.ok = imaging::DrawPart(decodedView_, source, target, enlarging);
+  result.rowsWritten = result.ok ? target.height : 0;
+  return result;
+}
+
+void JpegPicture::Swap(JpegPicture& other) noexcept {
+  std::swap(decoder_, other.decoder_);
+  data_.swap(other.data_);
+  staging_.swap(other.staging_);
+  std::swap(width_, other.width_);
+  std::swap(height_, other.height_);
+  decoded_.swap(other.decoded_);
+  std::swap(decodedValid_, other.decodedValid_);
+  std::swap(decodedResult_, other.decodedResult_);
+  std::swap(decodedView_, other.decodedView_);
 }
 
 }  // namespace kesto::imaging

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/frame_part.h"
 #include "imaging/pixels.h"
 
 namespace kesto::imaging {
@@ -82,6 +83,16 @@ class JpegPicture {
   // Fatal decoder errors, an empty or missing picture and an unusable target
   // fail the draw; libjpeg never ends the process.
   DrawResult Draw(const RgbView& target);
+  // Draws source, a rectangle in the picture's own pixels, scaled into the
+  // whole of target (frame_part.h). The picture is decoded at its own size
+  // once per load, so that drawing other parts of it decodes nothing again.
+  DrawResult DrawPart(const PartRect& source, const RgbView& target, Enlarging enlarging);
+  // The whole picture as DrawPart decoded it (32-bit pixels, Rgb32); none
+  // before DrawPart or when that decode failed.
+  const RgbView* Decoded() const { return decodedValid_ && decodedResult_.ok ? &decodedView_ : nullptr; }
+
+  // Exchanges two pictures, decoded pixels and all, without copying.
+  void Swap(JpegPicture& other) noexcept;
 
  private:
   struct Decoder;
@@ -93,6 +104,13 @@ class JpegPicture {
   std::vector<std::uint8_t> staging_;  // bytes being loaded, swapped in on success
   int width_ = 0;
   int height_ = 0;
+  // The whole picture decoded at its own size for DrawPart, and how that
+  // decode went; valid from the first DrawPart after a load. The buffer is
+  // kept between pictures of one size.
+  std::vector<std::uint8_t> decoded_;
+  bool decodedValid_ = false;
+  DrawResult decodedResult_;
+  RgbView decodedView_;
 };
 
 }  // namespace kesto::imaging

@@ -262,3 +262,10 @@ inline constexpr const char* NoCardVolumeText =
     "No SD card found: insert it, then open this window again. Nothing was written.";
 
 }  // namespace kesto::player::texts
+
+namespace kesto::player::texts {
+// The main window's picture: full screen (the other functions' menu, F11),
+// and the zoom window following the frame shown.
+inline constexpr const char* FullScreenItemText = "全屏";
+inline constexpr const char* ZoomFollowsText = "跟随播放";
+}  // namespace kesto::player::texts

@@ -12,17 +12,16 @@
 #include <QInputDialog>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QSettings>
 #include <QShortcut>
 #include <QUrl>
-#include <cmath>
+#include <algorithm>
 
-#include "jobs/stamp_index_job.h"
 #include "desktop/file_names.h"
 #include "desktop/glyph_label.h"
 #include "desktop/message_box.h"
+#include "desktop/qt_text.h"
 #include "os/posix_file.h"
 #include "desktop/pump_wait.h"
 #include "desktop/tick_count.h"
@@ -30,13 +29,13 @@
 #include "player/texts.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
-#include "ui/activity_runner.h"
 #include "ui/check_window.h"
 #include "ui/event_list.h"
-#include "ui/fixed_window.h"
 #include "ui/go_to_time_dialog.h"
 #include "ui/job_runner.h"
 #include "ui/painting.h"
+#include "ui/picture_region.h"
+#include "ui/recording_overview.h"
 
 namespace kesto::ui {
 
@@ -53,12 +52,9 @@ constexpr int TimelineHeight = 72;
 // (tests/e2e/player_e2e.sh counts on the height too).
 constexpr int StatusHeight = 20;
 constexpr int StatusNoteMs = 8000;
-// The hover picture beside the timeline.
-constexpr int HoverPictureWidth = 160;
-constexpr int HoverPictureHeight = 120;
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-QString U(const char* text) { return QString::fromUtf8(text); }
+using desktop::Q;
+using desktop::U;
 
 // The folder a recording was last opened from, kept between runs.
 const QString LastFolderKey = QStringLiteral("open/lastFolder");
@@ -86,7 +82,7 @@ QFrame* MakeInfoPanel(QWidget* parent, QRect place) {
 }  // namespace
 
 TForm1::TForm1(player::PlayerPaths paths, QWidget* parent)
-    : QMainWindow(parent, FixedWindowFlags),
+    : QMainWindow(parent),
       player_(*this, std::move(paths)),
       exportFlow_(this, *this, player_),
       acquireFlow_(this, *this, player_) {
@@ -111,9 +107,10 @@ void TForm1::BuildControls() {
   auto* client = new QWidget(this);
   client->setFixedSize(ClientWidth, ClientHeight);
   setCentralWidget(client);
-  // The timeline goes under the listed client, which stays as it was: the
-  // window grows by the timeline's height, and the main window's layout
-  // keeps the fixed client at its top left.
+  // The timeline goes under the listed client, which is the listed size at
+  // the window's first size: the window grows by the timeline's height, and
+  // the main window's layout keeps the client, sized by resizeEvent, at its
+  // top left.
   Timeline1 = new desktop::Timeline(this);
   Timeline1->setObjectName("Timeline1");
   Timeline1->FitAllAction()->setText(U(player::texts::TimelineFitAllText));
@@ -136,7 +133,6 @@ void TForm1::BuildControls() {
   RegionFrame->setStyleSheet("QFrame { color: yellow; background: transparent; }");
   RegionFrame->setAttribute(Qt::WA_TransparentForMouseEvents);
   RegionFrame->hide();
-  Image1->installEventFilter(this);
   NothingOpenHint = MakeLabel(Panel1, U(NothingOpenHintText), Image1->geometry(), 13, false, Qt::darkGray,
                               std::nullopt, Qt::AlignCenter);
   NothingOpenHint->setObjectName("NothingOpenHint");
@@ -222,6 +218,8 @@ void TForm1::BuildMenu() {
   connect(RecordingPaceItem, &QAction::toggled, this, [this](bool on) { player_.SetRecordingPace(on); });
   AddBookmarkItem = N3->addAction(U(AddBookmarkItemText));
   EventListItem = N3->addAction(U(EventListItemText));
+  FullScreenItem = N3->addAction(U(FullScreenItemText));
+  FullScreenItem->setCheckable(true);
   N1 = bar->addMenu(QString());
   N5 = N1->addAction(QString());  // the version; choosing it does nothing
   N2->setObjectName("N2");
@@ -257,7 +255,9 @@ void TForm1::BindEvents() {
   connect(Image1, &desktop::PictureCanvas::clicked, this, &TForm1::Image1Click);
   connect(Timeline1, &desktop::Timeline::TimeChosen, this, &TForm1::TimelineChosen);
   connect(Timeline1, &desktop::Timeline::HoverAt, this, &TForm1::TimelineHover);
-  activityRunner_ = new ActivityRunner(this);
+  connect(FullScreenItem, &QAction::triggered, this, &TForm1::SetFullScreen);
+  overview_ = new RecordingOverview(*Timeline1, *StampNote, player_, this);
+  region_ = new RegionDrawer(*Image1, *RegionFrame, player_, [this] { overview_->Rescore(); }, this);
 }
 
 void TForm1::FormCreate() {
@@ -282,7 +282,10 @@ void TForm1::FormCreate() {
   FitText(Label9);
   MaskEdit1->SetText(JumpStartText);  // already its text: notifies nothing
 
-  setFixedSize(ClientWidth, ClientHeight + TimelineHeight + StatusHeight + menuBar()->sizeHint().height());
+  // The first size is the listed one, and the smallest.
+  const QSize first(ClientWidth, ClientHeight + TimelineHeight + StatusHeight + menuBar()->sizeHint().height());
+  setMinimumSize(first);
+  resize(first);
   move(549, 237);
 }
 
@@ -305,10 +308,17 @@ void TForm1::MarksChanged(const std::optional<player::MarkedBounds>& marked) {
 bool TForm1::LoadPicture(std::span<const std::uint8_t> jpeg) { return Image2.LoadBytes(jpeg.data(), jpeg.size()); }
 
 imaging::DrawResult TForm1::DrawPicture() {
-  return Image1->DrawStretched(Image2, QRect(0, 0, player::PictureWidth, player::PictureHeight));
+  const imaging::DrawResult result = Image1->ShowFrame(Image2);
+  // The zoom window follows when asked to; a failed draw is told it by
+  // ShowPictureUnavailable.
+  if (form3_ != nullptr && result.ok) form3_->Follow(Image1->Shown());
+  return result;
 }
 
-void TForm1::ShowPictureUnavailable(const std::string& text) { Image1->ShowUnavailable(Q(text)); }
+void TForm1::ShowPictureUnavailable(const std::string& text) {
+  Image1->ShowUnavailable(Q(text));
+  if (form3_ != nullptr) form3_->FollowUnavailable(Q(text));
+}
 
 int TForm1::BarWidth() const { return TrackBar1->width(); }
 void TForm1::SetBarMaximum(int maximum) { TrackBar1->SetMaximum(maximum); }
@@ -360,27 +370,6 @@ QString TForm1::DialogFolder() const {
   return QDir::homePath();
 }
 
-namespace {
-
-const QString RegionKey = QStringLiteral("region/");
-
-QString RegionSettingKey(const std::string& folder) {
-  // QSettings takes '/' for a group: the folder is kept as one key, made of
-  // its bytes, which need not be text.
-  const QByteArray absolute = QByteArray::fromStdString(desktop::AbsolutePathBytes(folder));
-  return RegionKey + QString::fromLatin1(absolute.toBase64(QByteArray::Base64UrlEncoding));
-}
-
-// A kept region read by kesto-tag's rule; one it refuses (a hand-edited or
-// damaged setting) is dropped.
-std::optional<jobs::PictureRegion> RegionFromText(const QString& text) {
-  const auto region = jobs::PictureRegion::Parse(text.toStdString());
-  if (!region.Ok()) return std::nullopt;
-  return *region;
-}
-
-}  // namespace
-
 void TForm1::RecordingOpened(const std::string& path) {
   openedPath_ = path;
   NothingOpenHint->hide();
@@ -389,94 +378,15 @@ void TForm1::RecordingOpened(const std::string& path) {
                           QDir::toNativeSeparators(QDir(desktop::PathText(RecordingFolder())).absolutePath())));
   QSettings().setValue(LastFolderKey, QDir(desktop::TextFolder(path)).absolutePath());
   if (checker_) checker_->RecordingChanged(path);
-  Timeline1->SetStretches({});
-  Timeline1->SetDamaged({});
-  activity_.clear();
-  activityPeak_ = 0;
-  Timeline1->SetActivity({});
+  // Another recording, another camera: the whole frame again.
+  Image1->ResetView();
   // The region kept for this recording, before the scan tells its scores.
-  player_.SetRegion(RegionFromText(QSettings().value(RegionSettingKey(RecordingFolder())).toString()));
-  OutlineRegion();
-  ReadStamps(path);
-  FindActivity(path);
+  region_->Restore(RecordingFolder());
+  overview_->Start(path);
 }
 
-bool TForm1::ScanningActivity() const { return activityRunner_->Running(); }
-
-void TForm1::FindActivity(const std::string& path) {
-  activityRunner_->disconnect(this);
-  // N and Shift+N answer from what the scan has found so far, for the
-  // region it began with.
-  connect(activityRunner_, &ActivityRunner::scored, this,
-          [this, path, region = player_.Region()](const std::vector<jobs::FrameScore>& scores) {
-            player_.AddScannedScores(scores, region, path);
-            ActivityScored(scores);
-          });
-  connect(activityRunner_, &ActivityRunner::finished, this,
-          [this, path](std::shared_ptr<const jobs::ActivityScan> scan) { ActivityFound(std::move(scan), path); });
-  activityRunner_->Start(path, player_.Region());
-}
-
-void TForm1::ActivityScored(const std::vector<jobs::FrameScore>& scores) {
-  for (const jobs::FrameScore& score : scores) {
-    AddActivity(score);
-  }
-  ShowActivity();
-}
-
-void TForm1::ActivityFound(std::shared_ptr<const jobs::ActivityScan> scan, const std::string& path) {
-  if (scan == nullptr) return;
-  player_.UseActivity(scan, path);
-  // The scan read every slot's stamp: when the stamp index has not come
-  // yet, it is the scan's, and the second pass stops.
-  if (readingStamps_) {
-    if (auto index = scan->StampsOfRecording(player_.Recording().TotalFrames())) {
-      stampJob_->Release();
-      stampJob_ = nullptr;
-      readingStamps_ = false;
-      StampNote->clear();
-      player_.UseStampIndex(std::make_shared<const recording::StampIndex>(std::move(*index)), path);
-      ShowStretches();
-    }
-  }
-  // The scores came for the region of the moment the scan began.
-  RescoreActivity();
-  // Frames the scan could not compare, placed at the stamp of the last
-  // frame before them that has one when they have none of their own.
-  std::vector<desktop::TimelineTime> damaged;
-  std::optional<recording::StampTime> last;
-  const jobs::ActivityTrack& track = scan->Track;
-  for (std::int32_t i = 0; i < track.Size(); ++i) {
-    if (const auto when = track.StampOf(i)) last = when;
-    if (track.StateOf(i) == jobs::FrameActivity::Skipped && last) damaged.push_back(*last);
-  }
-  Timeline1->SetDamaged(std::move(damaged));
-}
-
-void TForm1::ReadStamps(const std::string& path) {
-  if (stampJob_ != nullptr) stampJob_->Release();
-  readingStamps_ = true;
-  // The index is the job's own until it is done, so that the job may end
-  // on its own when another recording opens first.
-  auto built = std::make_shared<std::shared_ptr<const recording::StampIndex>>();
-  stampJob_ = new JobThread(
-      [built, path](const jobs::JobControl& control) {
-        recording::ReadableRecording recording;
-        if (recording.Open(path) == recording::OpenUnknown) return;
-        if (auto index = jobs::BuildStampIndex(recording, control)) {
-          *built = std::make_shared<const recording::StampIndex>(std::move(*index));
-        }
-      },
-      this);
-  connect(stampJob_, &JobThread::progressed, StampNote,
-          [this](int permille) { StampNote->setText(U(StampIndexProgressText).arg(permille / 10)); });
-  connect(stampJob_, &JobThread::done, this, [this, built, path] {
-    readingStamps_ = false;
-    StampNote->clear();
-    player_.UseStampIndex(*built, path);
-    ShowStretches();
-  });
-}
+bool TForm1::ScanningActivity() const { return overview_->ScanningActivity(); }
+bool TForm1::ReadingStamps() const { return overview_->ReadingStamps(); }
 
 void TForm1::RunBeside(const std::string& label, const std::function<void(const jobs::JobControl&)>& work) {
   RunWithProgress(this, Q(label), work);
@@ -541,131 +451,10 @@ void TForm1::SpdOnChange() { player_.SpeedChange(); }
 void TForm1::MaskEditOnChange() { player_.Jump(); }
 void TForm1::Image1Click() { player_.TakeSnapshot(); }
 
-void TForm1::ShowStretches() {
-  std::vector<desktop::TimelineStretch> spans;
-  for (const player::Stretch& stretch : player_.RecordedStretches()) {
-    spans.push_back({stretch.From, stretch.To, stretch.LastFrame - stretch.FirstFrame + 1});
-  }
-  Timeline1->SetStretches(std::move(spans), player::Player::StretchGapSeconds);
-}
-
-void TForm1::UseRegion(std::optional<jobs::PictureRegion> region) {
-  player_.SetRegion(region);
-  QSettings settings;
-  const QString key = RegionSettingKey(RecordingFolder());
-  if (region) {
-    settings.setValue(key, Q(region->Text()));
-  } else {
-    settings.remove(key);
-  }
-  OutlineRegion();
-  RescoreActivity();
-}
-
-void TForm1::OutlineRegion() {
-  const auto& region = player_.Region();
-  // The picture area shows the frame stretched: the region is drawn scaled
-  // the same way, from the frame's pixels to the area's.
-  const int width = Image2.Width() > 0 ? Image2.Width() : player::PictureWidth;
-  const int height = Image2.Height() > 0 ? Image2.Height() : player::PictureHeight;
-  if (!region) {
-    RegionFrame->hide();
-    return;
-  }
-  const QPoint origin = Image1->pos();
-  const int x0 = region->X * player::PictureWidth / width;
-  const int y0 = region->Y * player::PictureHeight / height;
-  const int x1 = (region->X + region->Width) * player::PictureWidth / width;
-  const int y1 = (region->Y + region->Height) * player::PictureHeight / height;
-  RegionFrame->setGeometry(QRect(origin + QPoint(x0, y0), origin + QPoint(x1, y1) - QPoint(1, 1)) & Image1->geometry());
-  RegionFrame->show();
-  RegionFrame->raise();
-}
-
-void TForm1::AddActivity(const jobs::FrameScore& score) {
-  // The frames that make events, as N finds them; a lone changed cell is noise.
-  if (!score.Active || !score.When) return;
-  activity_.push_back({*score.When, *score.When, score.Score});
-  activityPeak_ = std::max(activityPeak_, score.Score);
-}
-
-void TForm1::ShowActivity() {
-  // A thing a tenth of the picture's size changes a few hundredths of its
-  // cells: the bars are drawn against the largest change found so far.
-  std::vector<desktop::TimelineActivity> shown = activity_;
-  for (desktop::TimelineActivity& a : shown) a.Strength = activityPeak_ > 0 ? a.Strength / activityPeak_ : 0;
-  Timeline1->SetActivity(std::move(shown));
-}
-
-void TForm1::RescoreActivity() {
-  const jobs::ActivityScan* scan = player_.Activity();
-  if (scan == nullptr || !scan->Track.Grid()) return;
-  activity_.clear();
-  activityPeak_ = 0;
-  for (const jobs::FrameScore& score : jobs::ScoresIn(scan->Track, player_.Region())) AddActivity(score);
-  ShowActivity();
-}
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != Image1) return QMainWindow::eventFilter(watched, event);
-  const auto type = event->type();
-  if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) {
-    return false;
-  }
-  auto* mouse = static_cast<QMouseEvent*>(event);
-  const QPoint at = mouse->position().toPoint();
-  if (type == QEvent::MouseButtonPress) {
-    if (mouse->button() != Qt::LeftButton || !(mouse->modifiers() & Qt::ShiftModifier)) return false;
-    if (!player_.GuardLoaded()) return true;
-    regionStart_ = at;
-    return true;  // no snapshot
-  }
-  if (!regionStart_) return false;
-  const QRect area(0, 0, player::PictureWidth, player::PictureHeight);
-  const QRect drawn = QRect(*regionStart_, at).normalized() & area;
-  if (type == QEvent::MouseMove) {
-    RegionFrame->setGeometry(drawn.translated(Image1->pos()));
-    RegionFrame->show();
-    RegionFrame->raise();
-    return true;
-  }
-  regionStart_.reset();
-  // A click rather than a drag clears the region.
-  if (drawn.width() < 4 || drawn.height() < 4) {
-    UseRegion(std::nullopt);
-    return true;
-  }
-  const int width = Image2.Width() > 0 ? Image2.Width() : player::PictureWidth;
-  const int height = Image2.Height() > 0 ? Image2.Height() : player::PictureHeight;
-  const int x0 = drawn.left() * width / player::PictureWidth;
-  const int y0 = drawn.top() * height / player::PictureHeight;
-  const int x1 = (drawn.right() + 1) * width / player::PictureWidth;
-  const int y1 = (drawn.bottom() + 1) * height / player::PictureHeight;
-  UseRegion(jobs::PictureRegion{x0, y0, x1 - x0, y1 - y0});
-  return true;
-}
+void TForm1::TimelineHover(desktop::TimelineTime when, QPoint) { overview_->Hover(when); }
 
 void TForm1::TimelineChosen(desktop::TimelineTime when) {
   Move([this, when] { player_.GoToNearTime(when); });
-}
-
-void TForm1::TimelineHover(desktop::TimelineTime when, QPoint) {
-  // Before the stamp index has come a hover tells the time alone: it never
-  // waits for the index.
-  QImage picture;
-  QString text = Q(player::WindowTimeText(when));
-  if (player_.HasStampIndex()) {
-    if (const auto frame = player_.FrameNearTime(when)) {
-      if (const auto jpeg = player_.FrameJpeg(*frame)) {
-        imaging::JpegPicture small;
-        picture = QImage(HoverPictureWidth, HoverPictureHeight, QImage::Format_RGB32);
-        const imaging::RgbView view{picture.bits(), picture.width(), picture.height(),
-                                    static_cast<int>(picture.bytesPerLine()), imaging::PixelLayout::Rgb32};
-        if (!small.LoadBytes(jpeg->data(), jpeg->size()) || !small.Draw(view).ok) picture = QImage();
-      }
-    }
-  }
-  Timeline1->ShowHoverPicture(picture, text);
 }
 
 void TForm1::ExportVideoClick() { exportFlow_.Video(openedPath_); }
@@ -733,7 +522,7 @@ void TForm1::GoToTimeClick() {
 }
 
 void TForm1::Form1OnClose() {
-  activityRunner_->Stop();
+  overview_->Stop();
   player_.WindowClose();
   // The program ends with this window, even while playback waits inside an
   // event or other windows are open.
@@ -773,6 +562,15 @@ void TForm1::BindKeys() {
   bind(Qt::Key_L, [this] { EventListClick(); });
   bind(Qt::Key_F, [this] { Timeline1->CentreOnShown(); });
   bind(QKeySequence(Qt::SHIFT | Qt::Key_F), [this] { Timeline1->FitAll(); });
+  // The picture's zoom; the jump box keeps its digits (desktop/jump_box.cpp).
+  for (const auto key : {Qt::Key_Plus, Qt::Key_Equal}) bind(key, [this] { Image1->Step(+1); });
+  bind(Qt::Key_Minus, [this] { Image1->Step(-1); });
+  bind(Qt::Key_0, [this] { Image1->ResetView(); });
+  bind(Qt::Key_1, [this] { Image1->ShowActualSize(); });
+  bind(Qt::Key_F11, [this] { SetFullScreen(!isFullScreen()); });
+  bind(Qt::Key_Escape, [this] {
+    if (isFullScreen()) SetFullScreen(false);
+  });
   N8->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   GoToTimeItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
   ExportVideoItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
@@ -813,11 +611,43 @@ void TForm1::dropEvent(QDropEvent* event) {
   player_.OpenPath(*path);
 }
 
+void TForm1::SetFullScreen(bool on) {
+  if (on) {
+    showFullScreen();
+  } else {
+    showNormal();
+  }
+  FullScreenItem->setChecked(on);
+}
+
 void TForm1::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
+  // The client takes the room under the menu bar that the timeline and the
+  // status line leave; never less than the listed client.
+  QWidget* client = centralWidget();
+  const int top = menuBar()->sizeHint().height();
+  const QSize room(std::max(ClientWidth, width()),
+                   std::max(ClientHeight, height() - top - TimelineHeight - StatusHeight));
+  if (client->size() != room) client->setFixedSize(room);
+  const int wider = room.width() - ClientWidth;
+  const int taller = room.height() - ClientHeight;
+  // The picture grows; the controls right of it keep to its right edge, and
+  // the position and speed bars to its foot, each beside its neighbours as
+  // listed.
+  Panel1->setGeometry(10, 10, 360 + wider, 300 + taller);
+  Image1->setGeometry(2, 4, player::PictureWidth + wider, player::PictureHeight + taller);
+  NothingOpenHint->setGeometry(Image1->geometry());
+  TrackBar1->setGeometry(0, 312 + taller, 369 + wider, 25);
+  Label8->move(376 + wider, 312 + taller);
+  TrackBar2->move(432 + wider, 310 + taller);
+  BitBtn4->move(376 + wider, 42);
+  BitBtn2->move(440 + wider, 35);
+  BitBtn5->move(512 + wider, 42);
+  Panel3->move(376 + wider, 120);
+  Panel2->move(376 + wider, 216);
   // Under the client, wherever the menu bar's height puts it.
-  Timeline1->setGeometry(0, centralWidget()->geometry().bottom() + 1, ClientWidth, TimelineHeight);
-  StatusLine->setGeometry(0, Timeline1->geometry().bottom() + 1, ClientWidth, StatusHeight);
+  Timeline1->setGeometry(0, top + room.height(), room.width(), TimelineHeight);
+  StatusLine->setGeometry(0, Timeline1->geometry().bottom() + 1, room.width(), StatusHeight);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -29,8 +29,8 @@ class TForm2;
 class TForm3;
 class CheckWindow;
 class EventList;
-class JobThread;
-class ActivityRunner;
+class RegionDrawer;
+class RecordingOverview;
 
 class TForm1 : public QMainWindow, public player::PlayerWindow {
   Q_OBJECT
@@ -88,6 +88,7 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   QAction* RecordingPaceItem = nullptr;  // "按录像时间播放", a check item
   QAction* AddBookmarkItem = nullptr;     // "添加书签…"
   QAction* EventListItem = nullptr;       // "事件列表"
+  QAction* FullScreenItem = nullptr;      // "全屏", a check item
   // The region events are looked for in, outlined on the picture.
   QFrame* RegionFrame = nullptr;
   QMenu* N1 = nullptr;
@@ -155,16 +156,16 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   // The event list, once it has been opened.
   EventList* Events() const { return eventList_; }
   // Whether the stamps of the recording just opened are still being read.
-  bool ReadingStamps() const { return readingStamps_; }
+  bool ReadingStamps() const;
   // Whether the activity of the recording just opened is still being found.
   bool ScanningActivity() const override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // The listed layout at the first size; beyond it the picture area takes
+  // the room, the controls beside it keep to its right edge and the bars to
+  // its foot.
   void resizeEvent(QResizeEvent* event) override;
-  // Shift and a drag on the picture draw the region; Shift and a click
-  // clear it.
-  bool eventFilter(QObject* watched, QEvent* event) override;
   // A recording folder, a ".tag" file or "index.cfg" dropped on the window
   // opens as the Open command would open it.
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -184,24 +185,8 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   std::string RecordingFolder() const;
   void FormCreate();
   void Form1OnClose();
-  // Reads the stamps of the recording at path on a worker, for going to a
-  // time; the player gets the index once it is done.
-  void ReadStamps(const std::string& path);
-  // Finds the activity of the recording at path beside the window, or
-  // takes it from the cache; the timeline shows it as it comes.
-  void FindActivity(const std::string& path);
-  // The timeline's stretches from the player's stamp index.
-  void ShowStretches();
-  // Gives the player the region, in the frame's own pixels, keeps it for
-  // the recording's folder and outlines it; none clears it.
-  void UseRegion(std::optional<jobs::PictureRegion> region);
-  void OutlineRegion();
-  // The timeline's activity again, from the kept scan, for a new region.
-  void RescoreActivity();
-  void AddActivity(const jobs::FrameScore& score);
-  void ShowActivity();
-  void ActivityScored(const std::vector<jobs::FrameScore>& scores);
-  void ActivityFound(std::shared_ptr<const jobs::ActivityScan> scan, const std::string& path);
+  // Full screen, or back to the window as it was.
+  void SetFullScreen(bool on);
 
   player::Player player_;
   std::string openedPath_;  // the recording open now, as it was given, as bytes
@@ -209,12 +194,8 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   AcquireFlow acquireFlow_;
   std::unique_ptr<CheckWindow> checker_;
   EventList* eventList_ = nullptr;  // a child window, made when first asked for
-  JobThread* stampJob_ = nullptr;  // reading the open recording's stamps, or done
-  bool readingStamps_ = false;
-  ActivityRunner* activityRunner_ = nullptr;
-  std::vector<desktop::TimelineActivity> activity_;  // the frames of events, each with its share changed
-  double activityPeak_ = 0;                            // the largest share among them
-  std::optional<QPoint> regionStart_;  // where a Shift-drag on the picture began
+  RecordingOverview* overview_ = nullptr;
+  RegionDrawer* region_ = nullptr;
   TForm2* form2_ = nullptr;
   TForm3* form3_ = nullptr;
 };

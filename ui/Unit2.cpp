@@ -7,6 +7,7 @@
 
 #include "clocksync/clock_sync_record.h"
 #include "desktop/message_box.h"
+#include "desktop/qt_text.h"
 #include "player/texts.h"
 #include "ui/painting.h"
 
@@ -15,7 +16,7 @@ namespace kesto::ui {
 using namespace player::texts;
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+using desktop::Q;
 
 // The locale's short time format with seconds: where it has none, ":ss" is
 // added after the minutes with the separator the locale puts between hours

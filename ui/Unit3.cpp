@@ -18,14 +18,18 @@ TForm3::TForm3(QWidget* parent)
   Image1 = new desktop::PictureCanvas(QSize(PictureWidth, PictureHeight), this);
   Image1->setObjectName("Image1");
   Image1->move(0, 0);
+  FollowBox = new QCheckBox(QString::fromUtf8(ZoomFollowsText), this);
+  FollowBox->setObjectName("FollowBox");
+  FollowBox->setGeometry(8, PictureHeight + 2, PictureWidth - 16, FollowHeight - 4);
+  FollowBox->setFocusPolicy(Qt::NoFocus);  // Escape and the keys stay the window's
   Form3OnCreate();
 }
 
 void TForm3::Form3OnCreate() {
   setWindowTitle(ZoomCaptionText);
-  // The client area holds exactly the picture; the frame around it is the
-  // window manager's.
-  setFixedSize(PictureWidth, PictureHeight);
+  // The client area holds exactly the picture and the strip under it; the
+  // frame around it is the window manager's.
+  setFixedSize(PictureWidth, PictureHeight + FollowHeight);
 }
 
 void TForm3::ShowUnavailable(const QString& text) {
@@ -47,6 +51,15 @@ void TForm3::ShowPicture(const std::string& path) {
     const QString text = QString("JPEG error #%1").arg(result.errorCode);
     QTimer::singleShot(0, this, [text] { desktop::ShowExceptionMessage(text); });
   }
+}
+
+void TForm3::Follow(imaging::JpegPicture& picture) {
+  if (!Follows()) return;
+  Image1->DrawStretched(picture, QRect(0, 0, PictureWidth, PictureHeight));
+}
+
+void TForm3::FollowUnavailable(const QString& text) {
+  if (Follows()) Image1->ShowUnavailable(text);
 }
 
 }  // namespace kesto::ui

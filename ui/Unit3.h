@@ -1,6 +1,8 @@
-// The zoom window: the current frame enlarged to 640 x 480.
+// The zoom window: the current frame enlarged to 640 x 480, and under it a
+// check box that makes it follow the frame the main window shows.
 #pragma once
 
+#include <QCheckBox>
 #include <QWidget>
 #include <string>
 
@@ -15,6 +17,8 @@ class TForm3 : public QWidget {
  public:
   static constexpr int PictureWidth = 640;
   static constexpr int PictureHeight = 480;
+  // The strip under the picture that holds the check box.
+  static constexpr int FollowHeight = 24;
 
   explicit TForm3(QWidget* parent = nullptr);
 
@@ -25,8 +29,14 @@ class TForm3 : public QWidget {
   // Shows the window with its picture dimmed and text on it: the frame
   // shown in the main window has no picture.
   void ShowUnavailable(const QString& text);
+  // The main window's new frame, while the window is open and follows it:
+  // drawn as ShowPicture draws, without raising the window or reporting.
+  void Follow(imaging::JpegPicture& picture);
+  void FollowUnavailable(const QString& text);
+  bool Follows() const { return isVisible() && FollowBox->isChecked(); }
 
   desktop::PictureCanvas* Image1 = nullptr;
+  QCheckBox* FollowBox = nullptr;  // "跟随播放", off at first
 
  private:
   void Form3OnCreate();

@@ -8,6 +8,7 @@
 #include <QShortcut>
 #include <algorithm>
 
+#include "desktop/qt_text.h"
 #include "jobs/verify_job.h"
 #include "os/posix_file.h"
 #include "player/texts.h"
@@ -25,8 +26,7 @@ jobs::VerifyRequest CheckRequest() {
   return request;
 }
 
-QString U(const char* text) { return QString::fromUtf8(text); }
-QString U(const std::string& text) { return QString::fromStdString(text); }
+using desktop::U;
 
 }  // namespace
 

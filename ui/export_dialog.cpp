@@ -7,12 +7,13 @@
 #include <algorithm>
 #include <string>
 
+#include "desktop/qt_text.h"
 #include "player/texts.h"
 
 namespace kesto::ui {
 namespace {
 
-QString U(const char* text) { return QString::fromUtf8(text); }
+using desktop::U;
 
 // The forms offered, by the extension the job knows them by.
 const char* const Forms[] = {"mkv", "mp4", "avi"};

@@ -13,6 +13,7 @@
 
 #include "desktop/file_names.h"
 #include "desktop/message_box.h"
+#include "desktop/qt_text.h"
 #include "jobs/export_job.h"
 #include "jobs/extract_job.h"
 #include "jobs/recording_notes.h"
@@ -29,8 +30,8 @@ namespace kesto::ui {
 using namespace player::texts;
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-QString U(const char* text) { return QString::fromUtf8(text); }
+using desktop::Q;
+using desktop::U;
 
 // The save dialog for a video of format, starting at offered (a folder and
 // a name); its path, ending in the format's extension, or nothing when

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include <QApplication>
+#include <QWheelEvent>
+#include <cmath>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -86,11 +88,14 @@ class CanvasTest : public ::testing::Test {
   kesto::testing::TempFolder dir_;
 };
 
-TEST_F(CanvasTest, StartsWhiteAtItsFixedSize) {
+TEST_F(CanvasTest, StartsWhiteAtItsFirstSizeAndStaysWhiteWhenResized) {
   PictureCanvas canvas(QSize(352, 288));
+  EXPECT_EQ(canvas.size(), QSize(352, 288));
   EXPECT_EQ(canvas.Surface().size(), QSize(352, 288));
-  EXPECT_EQ(canvas.minimumSize(), QSize(352, 288));
-  EXPECT_EQ(canvas.maximumSize(), QSize(352, 288));
+  EXPECT_TRUE(WhiteOutside(canvas.Surface(), QRect()));
+  canvas.show();
+  canvas.resize(500, 300);
+  EXPECT_EQ(canvas.Surface().size(), QSize(500, 300));
   EXPECT_TRUE(WhiteOutside(canvas.Surface(), QRect()));
 }
 
@@ -177,7 +182,144 @@ TEST_F(CanvasTest, FailedDecodeKeepsTheSurfaceOrShowsThePartialPicture) {
   }
 }
 
-TEST_F(CanvasTest, LeftPressEmitsClicked) {
+// The pixel of an independently decoded frame at (x, y), as the canvas
+// shows it.
+QRgb FramePixel(const Image& frame, int x, int y) {
+  const std::uint8_t* p = frame.Row(y) + static_cast<std::size_t>(x) * 3;
+  return qRgb(p[0], p[1], p[2]);
+}
+
+void Wheel(QWidget& widget, QPoint at, int angle) {
+  QWheelEvent event(QPointF(at), widget.mapToGlobal(QPointF(at)), QPoint(), QPoint(0, angle), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&widget, &event);
+}
+
+TEST_F(CanvasTest, AFrameIsShownWholeInItsOwnShapeCentredOnDark) {
+  struct Case {
+    QSize frame;
+    QRect drawn;
+  };
+  const Case cases[] = {
+      {{352, 288}, {0, 0, 352, 288}},   // the recorder's own size fills the picture, exactly
+      {{640, 480}, {0, 12, 352, 264}},  // wider: dark bands above and below
+      {{176, 288}, {88, 0, 176, 288}},  // narrower: dark beside
+  };
+  for (const Case& c : cases) {
+    const std::string path = WritePicture("frame.jpg", Encode(c.frame.width(), c.frame.height()));
+    const auto decoded = kesto::testing::DjpegDecode(path);
+    ASSERT_TRUE(decoded);
+    PictureCanvas canvas(QSize(352, 288));
+    JpegPicture picture;
+    ASSERT_TRUE(picture.Load(path));
+    ASSERT_TRUE(canvas.ShowFrame(picture).ok);
+    const Image inside = Cut(canvas.Surface(), c.drawn);
+    const Image expected = c.drawn.size() == c.frame ? *decoded
+                                                     : kesto::testing::AreaAverage(*decoded, c.drawn.width(), c.drawn.height());
+    if (c.drawn.size() == c.frame) {
+      EXPECT_EQ(kesto::testing::MaxDifference(inside, expected), 0) << c.frame.width();
+    } else {
+      // Shrunk by the decoder's faster average, as the stretched draw does.
+      EXPECT_GE(kesto::testing::Psnr(expected, inside), 40) << c.frame.width();
+    }
+    for (int y = 0; y < 288; ++y) {
+      for (int x = 0; x < 352; ++x) {
+        if (!c.drawn.contains(x, y)) {
+          ASSERT_EQ(canvas.Surface().pixel(x, y), PictureCanvas::Surround) << x << "," << y;
+        }
+      }
+    }
+    EXPECT_FALSE(canvas.View().Zoomed());
+    EXPECT_TRUE(canvas.InsetPlace().isEmpty());
+  }
+}
+
+TEST_F(CanvasTest, TheWheelZoomsAboutThePointerInSquaresAndADragPans) {
+  const std::string path = WritePicture("frame.jpg", Encode(352, 288));
+  const auto decoded = kesto::testing::DjpegDecode(path);
+  ASSERT_TRUE(decoded);
+  PictureCanvas canvas(QSize(352, 288));
+  canvas.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+  JpegPicture picture;
+  ASSERT_TRUE(picture.Load(path));
+  ASSERT_TRUE(canvas.ShowFrame(picture).ok);
+  QSignalSpy clicks(&canvas, &PictureCanvas::clicked);
+
+  // Two notches at (100, 80) double the scale; the frame's pixel (100, 80)
+  // stays under the pointer and every pixel is a 2 x 2 square.
+  Wheel(canvas, QPoint(100, 80), 240);
+  const auto squareAt = [&](int x, int y, double scale, QPointF fixed, QPointF pointer) {
+    return FramePixel(*decoded, static_cast<int>(std::floor(fixed.x() + (x + 0.5 - pointer.x()) / scale)),
+                      static_cast<int>(std::floor(fixed.y() + (y + 0.5 - pointer.y()) / scale)));
+  };
+  for (int y = 0; y < 288; ++y) {
+    for (int x = 0; x < 352; ++x) {
+      ASSERT_EQ(canvas.Surface().pixel(x, y), squareAt(x, y, 2, {100, 80}, {100, 80})) << x << "," << y;
+    }
+  }
+  // Zoomed, the inset shows the whole frame over the picture.
+  const QRect inset = canvas.InsetPlace();
+  ASSERT_FALSE(inset.isEmpty());
+  EXPECT_TRUE(canvas.rect().contains(inset));
+  const QImage painted = canvas.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_NE(painted.copy(inset), canvas.Surface().copy(inset));
+  EXPECT_EQ(painted.copy(0, 0, 100, 100), canvas.Surface().copy(0, 0, 100, 100));
+
+  // A drag moves the picture with the pointer, and takes no snapshot.
+  const QImage before = canvas.Surface().copy();
+  QTest::mousePress(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(200, 150));
+  QTest::mouseMove(&canvas, QPoint(180, 140));
+  QTest::mouseMove(&canvas, QPoint(150, 120));
+  QTest::mouseRelease(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(150, 120));
+  EXPECT_EQ(clicks.count(), 0);
+  EXPECT_EQ(canvas.Surface().copy(0, 0, 302, 258), before.copy(50, 30, 302, 258));
+  // A click without movement is still a click.
+  QTest::mouseClick(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(150, 120));
+  EXPECT_EQ(clicks.count(), 1);
+
+  // One recorded pixel per screen pixel: here the whole frame, exactly.
+  canvas.ShowActualSize();
+  EXPECT_EQ(kesto::testing::MaxDifference(Cut(canvas.Surface(), canvas.rect()), *decoded), 0);
+}
+
+TEST_F(CanvasTest, SmoothEnlargingBlendsNeighboursWhereSquaresRepeatThem) {
+  const std::string path = WritePicture("frame.jpg", Encode(352, 288));
+  const auto decoded = kesto::testing::DjpegDecode(path);
+  ASSERT_TRUE(decoded);
+  PictureCanvas canvas(QSize(352, 288));
+  JpegPicture picture;
+  ASSERT_TRUE(picture.Load(path));
+  ASSERT_TRUE(canvas.ShowFrame(picture).ok);
+  canvas.Step(+4);  // 4 screen pixels a frame pixel about the centre
+  EXPECT_NEAR(canvas.View().Scale(), 4, 1e-9);
+  const QImage squares = canvas.Surface().copy();
+  canvas.SetSmooth(true);
+  const QImage smooth = canvas.Surface().copy();
+  EXPECT_NE(smooth, squares);
+  // The part shown, 88 x 72 frame pixels from (132, 108): each smooth pixel
+  // lies between the four frame pixels around its centre.
+  for (int y = 0; y < 288; y += 3) {
+    for (int x = 0; x < 352; x += 3) {
+      const double fx = 132 + (x + 0.5) / 4 - 0.5, fy = 108 + (y + 0.5) / 4 - 0.5;
+      const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
+      for (int channel = 0; channel < 3; ++channel) {
+        int low = 255, high = 0;
+        for (const auto& [dx, dy] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}}) {
+          const int v = decoded->Row(std::min(y0 + dy, 287))[std::min(x0 + dx, 351) * 3 + channel];
+          low = std::min(low, v);
+          high = std::max(high, v);
+        }
+        const QRgb pixel = smooth.pixel(x, y);
+        const int shown = channel == 0 ? qRed(pixel) : channel == 1 ? qGreen(pixel) : qBlue(pixel);
+        ASSERT_GE(shown, low - 1) << x << "," << y;
+        ASSERT_LE(shown, high + 1) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST_F(CanvasTest, ALeftClickEmitsClicked) {
   PictureCanvas canvas(QSize(352, 288));
   QSignalSpy clicks(&canvas, &PictureCanvas::clicked);
   QTest::mouseClick(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
@@ -185,7 +327,10 @@ TEST_F(CanvasTest, LeftPressEmitsClicked) {
   QTest::mouseClick(&canvas, Qt::RightButton, Qt::NoModifier, QPoint(10, 10));
   QTest::mouseClick(&canvas, Qt::MiddleButton, Qt::NoModifier, QPoint(10, 10));
   EXPECT_EQ(clicks.count(), 1);
+  // The click is told when the button comes up: a drag that pans is none.
   QTest::mousePress(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));
+  EXPECT_EQ(clicks.count(), 1);
+  QTest::mouseRelease(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));
   EXPECT_EQ(clicks.count(), 2);
 }
 

@@ -43,6 +43,7 @@ readonly tolerance=1
 # rounding of the decode (or of the average) may differ.
 readonly zoom_width=640 zoom_height=480
 readonly zoom_tolerance=1
+readonly zoom_strip=24  # the "跟随播放" check box under the zoom window's picture
 readonly clock_title='Tavik Player'
 readonly express_x=68 express_y=112         # centre of Button1 (16,96 105x33)
 readonly card_mount=/media/KESTOCARD
@@ -486,7 +487,7 @@ expect_frame "$shown" after-snapshot
 
 # --- 7. Zoom -------------------------------------------------------------------
 step "Zooming in on frame $shown from the second menu"
-choose_menu_item 2 2 8 zoom
+choose_menu_item 2 2 9 zoom
 find_zoom() {
   zoom=$(xdotool search --onlyvisible --name '^Zoom In$' 2>/dev/null | head -n 1)
   [ -n "$zoom" ]
@@ -494,8 +495,8 @@ find_zoom() {
 poll 5 find_zoom || fail "the second item of the second menu opened no window named Zoom In; see $out/menu-zoom.png"
 eval "$(xdotool getwindowgeometry --shell "$zoom")"
 say "zoom window $zoom at $X,$Y, ${WIDTH}x$HEIGHT"
-if [ "$WIDTH" -ne "$zoom_width" ] || [ "$HEIGHT" -ne "$zoom_height" ]; then
-  fail "the zoom window's client area is ${WIDTH}x$HEIGHT, not ${zoom_width}x$zoom_height"
+if [ "$WIDTH" -ne "$zoom_width" ] || [ "$HEIGHT" -ne $((zoom_height + zoom_strip)) ]; then
+  fail "the zoom window's client area is ${WIDTH}x$HEIGHT, not ${zoom_width}x$((zoom_height + zoom_strip))"
 fi
 decode "$shown"
 convert "$root/frames/$shown.ppm" -scale "${zoom_width}x${zoom_height}!" "$root/zoomed.ppm"
@@ -503,7 +504,8 @@ zoom_shows_frame() {
   shot_path zoom
   pointer_to "$off_x" "$off_y"
   import -window "$zoom" "$shot"
-  last_diff=$(max_difference "$shot" "$root/zoomed.ppm")
+  convert "$shot" -crop "${zoom_width}x${zoom_height}+0+0" +repage "$root/zoom-crop.ppm"
+  last_diff=$(max_difference "$root/zoom-crop.ppm" "$root/zoomed.ppm")
   [ "$last_diff" -le "$zoom_tolerance" ]
 }
 poll 5 zoom_shows_frame ||
@@ -531,7 +533,7 @@ clock_record() {
 }
 
 sync_clock() {
-  choose_menu_item 2 1 8 clock-sync
+  choose_menu_item 2 1 9 clock-sync
   find_clock() {
     clock=$(xdotool search --onlyvisible --name "^${clock_title}\$" 2>/dev/null | head -n 1)
     [ -n "$clock" ]
@@ -864,7 +866,7 @@ step "Checking a recording with a break from the window"
 patched_copy broken-rec 50 15 '\036'
 open_with_keys "$root/broken-rec/record_0.tag"
 expect_frame 0 broken-opened 10
-choose_menu_item 2 3 8 check
+choose_menu_item 2 3 9 check
 find_check() {
   check=$(xdotool search --onlyvisible --name '^检查录像$' 2>/dev/null | head -n 1)
   [ -n "$check" ]
@@ -880,6 +882,65 @@ xdotool click --repeat 2 --delay 80 1
 expect_frame 50 check-row
 say "double-clicking the check's first row shows frame 50; see $out/check-window.png"
 "$close_bin" "$check"
+
+step "Resizing the window, then zooming, panning and stepping frame 50"
+# Larger: the picture area takes the room; at one recorded pixel per screen
+# pixel (key 1) the frame stands centred at its own size.
+focus "$main"
+xdotool windowsize --sync "$main" 800 600 || fail "the main window cannot be resized"
+sized() {
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  [ "$WIDTH" -eq 800 ] && [ "$HEIGHT" -eq 600 ]
+}
+poll 5 sized || fail "the main window is ${WIDTH}x$HEIGHT after a resize to 800x600"
+area_w=$((picture_w + 800 - client_width))
+area_h=$((picture_h + 600 - menu_h - timeline_height - status_height - client_height))
+centre_x=$((area_w / 2)) centre_y=$((area_h / 2))
+# crop_area NAME W H X Y: the screen's W x H at X,Y of the picture area into $root/NAME.ppm.
+crop_area() {
+  shot_path "$1"
+  pointer_to "$off_x" "$off_y"
+  import -window "$main" "$shot"
+  convert "$shot" -crop "${2}x${3}+$((picture_x + $4))+$((menu_h + picture_y + $5))" +repage "$root/$1.ppm"
+}
+# area_shows NAME W H X Y FRAME GEOMETRY SCALE: the crop equals frame FRAME's
+# GEOMETRY, enlarged SCALE times by repeating its pixels.
+area_shows() {
+  crop_area "$1" "$2" "$3" "$4" "$5"
+  convert "$root/frames/$6.ppm" -crop "$7" +repage -scale "$8" "$root/$1-expected.ppm"
+  last_diff=$(max_difference "$root/$1.ppm" "$root/$1-expected.ppm")
+  [ "$last_diff" -le "$tolerance" ]
+}
+decode 50
+decode 51
+focus "$main"
+xdotool key 1
+one_to_one() { area_shows one-to-one 352 288 $((centre_x - 176)) $((centre_y - 144)) 50 352x288+0+0 100%; }
+poll 5 one_to_one || fail "key 1 in a ${area_w}x$area_h picture area does not show frame 50 centred at its own size (max channel difference $last_diff); see $shot"
+say "resized to 800x600: key 1 shows frame 50 at its own size, centred in the ${area_w}x$area_h picture area"
+# Two steps in double the scale about the centre: squares of 2 x 2 pixels.
+xdotool key plus plus
+zoomed_in() { area_shows zoomed 200 200 $((centre_x - 100)) $((centre_y - 100)) 50 100x100+126+94 200%; }
+poll 5 zoomed_in || fail "+ + does not show frame 50 at twice its size about the centre (max channel difference $last_diff); see $shot"
+say "+ + shows frame 50's pixels as 2x2 squares about the centre"
+# A drag pans: the picture follows the pointer, 40 and 20 screen pixels.
+from_x=$((main_x + picture_x + centre_x)) from_y=$((main_y + menu_h + picture_y + centre_y))
+pointer_to "$from_x" "$from_y"
+snapshots_before=$(ls -A "$root/work/capture" 2>/dev/null | wc -l)
+xdotool mousedown 1
+for d in 10 20 30 40; do xdotool mousemove --sync $((from_x - d)) $((from_y - d / 2)); done
+xdotool mouseup 1
+panned() { area_shows panned 200 200 $((centre_x - 100)) $((centre_y - 100)) 50 100x100+146+104 200%; }
+poll 5 panned || fail "a drag does not pan frame 50 with the pointer (max channel difference $last_diff); see $shot"
+[ "$(ls -A "$root/work/capture" 2>/dev/null | wc -l)" -eq "$snapshots_before" ] || fail "a drag that pans took a snapshot"
+say "a drag pans the zoomed picture with the pointer and takes no snapshot"
+# The next frame keeps the zoom and the pan: the same spot of frame 51.
+focus "$main"
+xdotool key Right
+stepped() { area_shows stepped 200 200 $((centre_x - 100)) $((centre_y - 100)) 51 100x100+146+104 200%; }
+poll 5 stepped || fail "after a step the same spot of frame 51 is not shown (max channel difference $last_diff); see $shot"
+say "stepping to frame 51 keeps the zoom and the pan"
+xdotool key 0
 
 step "SIGTERM ends the player as closing its window does"
 [ -n "$(ls -A "$root/tmp")" ] || fail "the player shows a frame but holds no temporary folder"

@@ -767,3 +767,45 @@ TEST_F(JpegPictureTest, AWorkBudgetStopsLargePicturesOfManyScansAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- drawing a part ------------------------------------------------------------
+
+TEST_F(JpegPictureTest, DrawsAPartAsSquaresOfDjpegsPixelsAndRefusesAPartOutside) {
+  const std::string path = Write("picture.jpg", Encode(640, 480));
+  const auto decoded = kesto::testing::DjpegDecode(path);
+  ASSERT_TRUE(decoded);
+  JpegPicture picture;
+  ASSERT_TRUE(picture.Load(path));
+  // 3, 2 and 2.5 target pixels a frame pixel: each target pixel is the
+  // frame pixel its centre falls on, into a 24-bit target with padded rows.
+  struct Case {
+    kesto::imaging::PartRect source;
+    int width, height;
+  };
+  for (const Case& c : {Case{{100, 50, 40, 30}, 120, 90}, Case{{0, 0, 320, 240}, 640, 480},
+                        Case{{600.5, 470.25, 39.5, 9.75}, 99, 24}}) {
+    Target target(c.width, c.height);
+    ASSERT_TRUE(picture.DrawPart(c.source, target.View(), kesto::imaging::Enlarging::Squares).ok);
+    EXPECT_TRUE(target.PaddingUntouched());
+    const Image shown = target.Pixels();
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        const int fx = static_cast<int>(c.source.x + (x + 0.5) * c.source.width / c.width);
+        const int fy = static_cast<int>(c.source.y + (y + 0.5) * c.source.height / c.height);
+        ASSERT_EQ(std::memcmp(shown.Row(y) + x * 3, decoded->Row(fy) + fx * 3, 3), 0) << x << "," << y;
+      }
+    }
+  }
+  // The picture at its own size is an exact copy; a part reaching out of
+  // the picture draws nothing.
+  Target whole(640, 480);
+  ASSERT_TRUE(picture.DrawPart({0, 0, 640, 480}, whole.View(), kesto::imaging::Enlarging::Squares).ok);
+  EXPECT_EQ(kesto::testing::MaxDifference(whole.Pixels(), *decoded), 0);
+  Target outside(50, 50);
+  EXPECT_FALSE(picture.DrawPart({620, 0, 40, 40}, outside.View(), kesto::imaging::Enlarging::Squares).ok);
+  EXPECT_TRUE(outside.UntouchedFrom(0));
+}
+
+}  // namespace

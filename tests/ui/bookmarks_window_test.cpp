@@ -48,11 +48,13 @@ class BookmarksWindowTest : public WindowTest {
 };
 
 TEST_F(BookmarksWindowTest, BKeepsTheNoteOnEnterAndDropsItOnEscape) {
-  // After the other functions' former items.
+  // After the other functions' former items, one after the other.
   const auto items = form1_->N3->actions();
-  ASSERT_GE(items.size(), 2);
-  EXPECT_EQ(items[items.size() - 2]->text().toStdString(), "添加书签…");
-  EXPECT_EQ(items.back()->text().toStdString(), "事件列表");
+  const qsizetype add = items.indexOf(form1_->AddBookmarkItem);
+  ASSERT_GT(add, 1);
+  ASSERT_LT(add + 1, items.size());
+  EXPECT_EQ(items[add]->text().toStdString(), "添加书签…");
+  EXPECT_EQ(items[add + 1]->text().toStdString(), "事件列表");
   Open(WriteRecording(8, 8));
   BookmarkWithKey(5, "a man at the gate", Qt::Key_Return);
   BookmarkWithKey(2, "never mind", Qt::Key_Escape);

@@ -60,8 +60,10 @@ TEST_F(MainWindowTest, ControlsStandWhereTheLayoutPutsThem) {
   EXPECT_EQ(form1_->Timeline1->geometry(), QRect(0, client.bottom() + 1, 571, 72));
   EXPECT_EQ(form1_->StatusLine->geometry(), QRect(0, client.bottom() + 73, 571, 20));
   EXPECT_EQ(form1_->StatusLine->geometry().bottom() + 1, form1_->height());
-  EXPECT_FALSE(form1_->windowFlags() & Qt::WindowMaximizeButtonHint);
-  EXPECT_EQ(form1_->minimumSize(), form1_->maximumSize());  // not resizable
+  // Resizable and maximisable, never smaller than its first size.
+  EXPECT_TRUE(form1_->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(form1_->minimumSize(), form1_->size());
+  EXPECT_GT(form1_->maximumSize().width(), form1_->width());
 }
 
 TEST_F(MainWindowTest, StartsWithItsCaptionsAndEmptyTexts) {
@@ -337,8 +339,11 @@ TEST_F(MainWindowTest, ZoomShowsTheFrameAt640By480) {
   form1_->N10->trigger();
   EXPECT_TRUE(form3_->isVisible());
   EXPECT_EQ(form3_->windowTitle(), "Zoom In");
-  EXPECT_EQ(form3_->size(), QSize(640, 480));
+  // The picture as listed, the check box in a strip under it.
+  EXPECT_EQ(form3_->size(), QSize(640, 480 + TForm3::FollowHeight));
   EXPECT_EQ(form3_->Image1->geometry(), QRect(0, 0, 640, 480));
+  EXPECT_EQ(form3_->FollowBox->text(), "跟随播放");
+  EXPECT_FALSE(form3_->FollowBox->isChecked());
   const auto expected = IndependentDecode(root_, jpegs_[0]);
   if (!expected) GTEST_SKIP() << "djpeg is not installed";
   const auto shown = SurfaceImage(form3_->Image1->Surface(), QRect(0, 0, 640, 480));
@@ -529,7 +534,7 @@ class SnapshotFolderTest : public WindowTest {
 
 TEST_F(SnapshotFolderTest, ChosenFromTheMenuKeptForTheNextStartAndNamedWithoutAFileBrowser) {
   ASSERT_GE(form1_->N3->actions().size(), 5);
-  EXPECT_TRUE(form1_->N3->actions().contains(form1_->SnapshotFolderItem));
+  EXPECT_GT(form1_->N3->actions().indexOf(form1_->SnapshotFolderItem), 1);  // after the original items
   EXPECT_EQ(form1_->SnapshotFolderItem->text(), "收藏夹位置…");
   // The program's own folder is not made before the first snapshot: the
   // dialog starts above it.

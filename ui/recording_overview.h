@@ -1,0 +1,69 @@
+// The overview of the recording the main window has open: its stamps read
+// beside the window (for going to a time and the timeline's stretches), its
+// activity found or taken from the cache (the timeline's bars, N and
+// Shift+N), the damaged frames, and the small picture a timeline hover asks
+// for.
+#pragma once
+
+#include <QLabel>
+#include <QObject>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop/timeline.h"
+#include "jobs/activity_job.h"
+#include "player/player.h"
+
+namespace kesto::ui {
+
+class JobThread;
+class ActivityRunner;
+
+class RecordingOverview : public QObject {
+  Q_OBJECT
+
+ public:
+  // stampNote tells how far reading the stamps has got.
+  RecordingOverview(desktop::Timeline& timeline, QLabel& stampNote, player::Player& player, QObject* parent = nullptr);
+
+  // A recording just opened at path: the timeline empties, then its stamps
+  // and its activity (for the player's region of now) are found.
+  void Start(const std::string& path);
+  // Lets the activity scan go; the window is closing.
+  void Stop();
+  // The timeline's activity again, from the kept scan, for a new region.
+  void Rescore();
+  // The timeline's hover at when: the frame nearest it, small, and the time.
+  void Hover(desktop::TimelineTime when);
+
+  // Whether the stamps of the recording just opened are still being read.
+  bool ReadingStamps() const { return readingStamps_; }
+  // Whether its activity is still being found.
+  bool ScanningActivity() const;
+
+ private:
+  // Reads the stamps of the recording at path on a worker; the player gets
+  // the index once it is done.
+  void ReadStamps(const std::string& path);
+  // Finds the activity beside the window, or takes it from the cache; the
+  // timeline shows it as it comes.
+  void FindActivity(const std::string& path);
+  // The timeline's stretches from the player's stamp index.
+  void ShowStretches();
+  void AddActivity(const jobs::FrameScore& score);
+  void ShowActivity();
+  void ActivityScored(const std::vector<jobs::FrameScore>& scores);
+  void ActivityFound(std::shared_ptr<const jobs::ActivityScan> scan, const std::string& path);
+
+  desktop::Timeline& timeline_;
+  QLabel& stampNote_;
+  player::Player& player_;
+  JobThread* stampJob_ = nullptr;  // reading the open recording's stamps, or done
+  bool readingStamps_ = false;
+  ActivityRunner* activityRunner_ = nullptr;
+  std::vector<desktop::TimelineActivity> activity_;  // the frames of events, each with its share changed
+  double activityPeak_ = 0;                            // the largest share among them
+};
+
+}  // namespace kesto::ui
