@@ -25,7 +25,13 @@ cmake --build "$build" -j2
 suppressions="$build/lsan.supp"
 echo "leak:libdbus-1.so" >"$suppressions"
 
-export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+# LeakSanitizer's tracer of GCC 12 misreads the dynamic TLS of modules loaded
+# with dlopen once glibc 2.36 has resized a thread's table of them (export's
+# video module and the libraries it brings, after the frame pass's threads):
+# it dies at exit with "Tracer caught signal 11". Not following
+# __tls_get_addr leaves those blocks to the ordinary heap scan; memory errors
+# and leaks are found as before.
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0"
 
