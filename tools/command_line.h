@@ -75,5 +75,6 @@ int ActivityCommand(Arguments arguments, Streams streams);
 int AcquireCommand(Arguments arguments, Streams streams);
 int SurveyCommand(Arguments arguments, Streams streams);
 int BookmarksCommand(Arguments arguments, Streams streams);
+int ReportCommand(Arguments arguments, Streams streams);
 
 }  // namespace kesto::tag
