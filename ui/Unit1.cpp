@@ -89,7 +89,8 @@ TForm1::TForm1(player::PlayerPaths paths, QWidget* parent)
     : QMainWindow(parent, FixedWindowFlags),
       player_(*this, std::move(paths)),
       exportFlow_(this, *this, player_),
-      acquireFlow_(this, *this, player_) {
+      acquireFlow_(this, *this, player_),
+      reportFlow_(this, *this, player_) {
   setObjectName("Form1");
   setFont(PixelFont(11, false));
   BuildControls();
@@ -210,6 +211,7 @@ void TForm1::BuildMenu() {
   ExportVideoItem = N2->addAction(U(ExportVideoItemText));
   ExportPicturesItem = N2->addAction(U(ExportPicturesItemText));
   AcquireItem = N2->addAction(U(AcquireItemText));
+  ReportItem = N2->addAction(U(ReportItemText));
   N3 = bar->addMenu(QString());
   N4 = N3->addAction(QString());
   N10 = N3->addAction(QString());
@@ -242,6 +244,7 @@ void TForm1::BindEvents() {
   connect(ExportVideoItem, &QAction::triggered, this, &TForm1::ExportVideoClick);
   connect(ExportPicturesItem, &QAction::triggered, this, &TForm1::ExportPicturesClick);
   connect(AcquireItem, &QAction::triggered, this, &TForm1::AcquireClick);
+  connect(ReportItem, &QAction::triggered, this, &TForm1::ReportClick);
   connect(N4, &QAction::triggered, this, &TForm1::N4Click);
   connect(SkipQuietItem, &QAction::toggled, this, [this](bool on) { player_.SetSkipQuiet(on); });
   connect(N10, &QAction::triggered, this, &TForm1::N10Click);
@@ -671,6 +674,7 @@ void TForm1::TimelineHover(desktop::TimelineTime when, QPoint) {
 void TForm1::ExportVideoClick() { exportFlow_.Video(openedPath_); }
 void TForm1::ExportPicturesClick() { exportFlow_.Pictures(openedPath_); }
 void TForm1::AcquireClick() { acquireFlow_.Run(openedPath_); }
+void TForm1::ReportClick() { reportFlow_.Run(openedPath_); }
 
 void TForm1::CheckClick() {
   if (!player_.GuardLoaded()) return;
