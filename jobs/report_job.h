@@ -90,8 +90,10 @@ struct ReportRequest {
 // no recording. A stop request ends it early with Cancelled set.
 os::Result<ReportContent> GatherReport(const ReportRequest& request, const JobControl& control);
 
-// The report as one JSON object, on one line or laid out indent spaces a
-// level; the pictures are left out, their digests and sizes kept.
+// The report as one JSON object, on one line (indent below 0) or laid out
+// for reading; the pictures are left out, their digests and sizes kept.
+// Bytes of a path or a note that are no UTF-8 come as "\udcXX", as in
+// kesto-tag's other answers.
 std::string ReportJson(const ReportContent& content, int indent = -1);
 
 // The report as one HTML page needing nothing else: styles inline, the

@@ -3,20 +3,12 @@
 #include <cstdio>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
+#include "jobs/json_text.h"
 #include "jobs/report_job.h"
 #include "recording/stamp_time.h"
 
 namespace kesto::jobs {
 namespace {
-
-using json = nlohmann::ordered_json;
-
-json StampedJson(const std::optional<StampedFrame>& frame) {
-  if (!frame) return nullptr;
-  return {{"frame", frame->Frame}, {"stamp", recording::TimeText(frame->When)}};
-}
 
 std::string StampOf(const std::optional<recording::StampTime>& when) {
   return when ? recording::TimeText(*when) : std::string();
@@ -90,94 +82,121 @@ std::string Hash(const std::string& hex) { return "<span class=\"hash\">" + Esca
 }  // namespace
 
 std::string ReportJson(const ReportContent& content, int indent) {
-  json report;
-  report["folder"] = content.Folder;
-  report["opened"] = content.Opened;
-  report["total_frames"] = content.TotalFrames;
-  json files = json::array();
+  const auto text = [](const std::string& value) { return JsonValue::String(value); };
+  const auto number = [](std::int64_t value) { return JsonValue::Number(value); };
+  const auto textOrNull = [](const std::string& value) {
+    return value.empty() ? JsonValue::Null() : JsonValue::String(value);
+  };
+  const auto stamped = [&](const std::optional<StampedFrame>& frame) {
+    if (!frame) return JsonValue::Null();
+    return std::move(JsonValue::Object().Set("frame", number(frame->Frame)).Set("stamp", text(recording::TimeText(frame->When))));
+  };
+  JsonValue report = JsonValue::Object();
+  report.Set("folder", text(content.Folder))
+      .Set("opened", text(content.Opened))
+      .Set("total_frames", number(content.TotalFrames));
+  JsonValue files = JsonValue::Array();
   for (const ReportFile& file : content.Files) {
-    json entry{{"name", file.Name}, {"size", file.Size}, {"modified", file.Modified}};
-    entry["sha256"] = file.Sha256.empty() ? json(nullptr) : json(file.Sha256);
-    if (!file.Problem.empty()) entry["problem"] = file.Problem;
-    if (!file.Acquired.empty()) entry["acquired_sha256"] = file.Acquired;
-    files.push_back(std::move(entry));
+    JsonValue entry = JsonValue::Object();
+    entry.Set("name", text(file.Name))
+        .Set("size", number(static_cast<std::int64_t>(file.Size)))
+        .Set("modified", text(file.Modified))
+        .Set("sha256", textOrNull(file.Sha256));
+    if (!file.Problem.empty()) entry.Set("problem", text(file.Problem));
+    if (!file.Acquired.empty()) entry.Set("acquired_sha256", text(file.Acquired));
+    files.Add(std::move(entry));
   }
-  report["files"] = std::move(files);
+  report.Set("files", std::move(files));
   if (content.Acquisition) {
     const ReportAcquisition& a = *content.Acquisition;
-    report["acquisition"] = {{"source", a.Source},     {"program", a.Program},        {"version", a.Version},
-                             {"started", a.Started},   {"recorded_result", a.Result}, {"checked_same", a.CheckedSame},
-                             {"findings", a.Findings}};
+    JsonValue findings = JsonValue::Array();
+    for (const std::string& finding : a.Findings) findings.Add(text(finding));
+    report.Set("acquisition", std::move(JsonValue::Object()
+                                            .Set("source", text(a.Source))
+                                            .Set("program", text(a.Program))
+                                            .Set("version", text(a.Version))
+                                            .Set("started", text(a.Started))
+                                            .Set("recorded_result", text(a.Result))
+                                            .Set("checked_same", JsonValue::Bool(a.CheckedSame))
+                                            .Set("findings", std::move(findings))));
   } else {
-    report["acquisition"] = nullptr;
+    report.Set("acquisition", JsonValue::Null());
   }
   if (content.Index) {
     const recording::RecordingIndex& index = *content.Index;
-    report["index"] = {{"current_file", index.CurrentFile},
-                       {"write_position", index.WritePosition},
-                       {"slot_counts", index.SlotCount},
-                       {"file_count", index.FileCount},
-                       {"filled_count", index.FilledCount},
-                       {"wrapped", index.Wrapped()}};
+    JsonValue counts = JsonValue::Array();
+    for (const std::uint32_t count : index.SlotCount) counts.Add(number(count));
+    report.Set("index", std::move(JsonValue::Object()
+                                      .Set("current_file", number(index.CurrentFile))
+                                      .Set("write_position", number(index.WritePosition))
+                                      .Set("slot_counts", std::move(counts))
+                                      .Set("file_count", number(index.FileCount))
+                                      .Set("filled_count", number(index.FilledCount))
+                                      .Set("wrapped", JsonValue::Bool(index.Wrapped()))));
   } else {
-    report["index"] = nullptr;
+    report.Set("index", JsonValue::Null());
   }
-  report["first"] = StampedJson(content.First);
-  report["last"] = StampedJson(content.Last);
-  report["gap_seconds"] = content.GapSeconds;
-  report["break_count"] = content.BreakCount;
-  json breaks = json::array();
+  report.Set("first", stamped(content.First))
+      .Set("last", stamped(content.Last))
+      .Set("gap_seconds", number(content.GapSeconds))
+      .Set("break_count", number(content.BreakCount));
+  JsonValue breaks = JsonValue::Array();
   for (const recording::TimelineBreak& b : content.Breaks) {
-    breaks.push_back({{"kind", b.What == recording::TimelineBreak::Gap ? "gap" : "backwards"},
-                      {"from_frame", b.FromFrame},
-                      {"to_frame", b.ToFrame},
-                      {"from", recording::TimeText(b.From)},
-                      {"to", recording::TimeText(b.To)},
-                      {"seconds", b.Seconds()}});
+    breaks.Add(std::move(JsonValue::Object()
+                             .Set("kind", text(b.What == recording::TimelineBreak::Gap ? "gap" : "backwards"))
+                             .Set("from_frame", number(b.FromFrame))
+                             .Set("to_frame", number(b.ToFrame))
+                             .Set("from", text(recording::TimeText(b.From)))
+                             .Set("to", text(recording::TimeText(b.To)))
+                             .Set("seconds", number(b.Seconds()))));
   }
-  report["breaks"] = std::move(breaks);
-  report["good"] = content.Good;
-  report["incomplete"] = content.Incomplete;
-  report["bad"] = content.Bad;
-  report["unreadable"] = content.Unreadable;
-  report["outside_index"] = content.OutsideIndex ? json(*content.OutsideIndex) : json(nullptr);
-  if (!content.SurveyProblem.empty()) report["survey_problem"] = content.SurveyProblem;
-  report["activity_scanned"] = content.ActivityScanned;
-  json events = json::array();
+  report.Set("breaks", std::move(breaks))
+      .Set("good", number(content.Good))
+      .Set("incomplete", number(content.Incomplete))
+      .Set("bad", number(content.Bad))
+      .Set("unreadable", number(content.Unreadable))
+      .Set("outside_index", content.OutsideIndex ? number(*content.OutsideIndex) : JsonValue::Null());
+  if (!content.SurveyProblem.empty()) report.Set("survey_problem", text(content.SurveyProblem));
+  report.Set("activity_scanned", JsonValue::Bool(content.ActivityScanned));
+  JsonValue events = JsonValue::Array();
   for (const ActivityEvent& e : content.Events) {
-    events.push_back({{"first_frame", e.FirstFrame},
-                      {"last_frame", e.LastFrame},
-                      {"first_stamp", StampOf(e.FirstStamp)},
-                      {"last_stamp", StampOf(e.LastStamp)},
-                      {"peak_frame", e.PeakFrame}});
+    events.Add(std::move(JsonValue::Object()
+                             .Set("first_frame", number(e.FirstFrame))
+                             .Set("last_frame", number(e.LastFrame))
+                             .Set("first_stamp", textOrNull(StampOf(e.FirstStamp)))
+                             .Set("last_stamp", textOrNull(StampOf(e.LastStamp)))
+                             .Set("peak_frame", number(e.PeakFrame))));
   }
-  report["events"] = std::move(events);
-  json bookmarks = json::array();
+  report.Set("events", std::move(events));
+  JsonValue bookmarks = JsonValue::Array();
   for (const ReportBookmark& b : content.Bookmarks) {
-    json entry{{"frame", b.Mark.Frame}, {"stamp", b.Mark.Stamp}, {"note", b.Mark.Note}};
-    entry["jpeg_sha256"] = b.JpegSha256.empty() ? json(nullptr) : json(b.JpegSha256);
-    entry["jpeg_bytes"] = b.Jpeg.size();
-    if (!b.Problem.empty()) entry["problem"] = b.Problem;
-    bookmarks.push_back(std::move(entry));
+    JsonValue entry = JsonValue::Object();
+    entry.Set("frame", number(b.Mark.Frame))
+        .Set("stamp", text(b.Mark.Stamp))
+        .Set("note", text(b.Mark.Note))
+        .Set("jpeg_sha256", textOrNull(b.JpegSha256))
+        .Set("jpeg_bytes", number(static_cast<std::int64_t>(b.Jpeg.size())));
+    if (!b.Problem.empty()) entry.Set("problem", text(b.Problem));
+    bookmarks.Add(std::move(entry));
   }
-  report["bookmarks"] = std::move(bookmarks);
-  json outputs = json::array();
+  report.Set("bookmarks", std::move(bookmarks));
+  JsonValue outputs = JsonValue::Array();
   for (const MadeOutput& o : content.Outputs) {
-    outputs.push_back({{"kind", o.Kind},
-                       {"path", o.Path},
-                       {"from", o.From},
-                       {"to", o.To},
-                       {"sha256", o.Sha256},
-                       {"written", o.WrittenSeconds}});
+    outputs.Add(std::move(JsonValue::Object()
+                              .Set("kind", text(o.Kind))
+                              .Set("path", text(o.Path))
+                              .Set("from", number(o.From))
+                              .Set("to", number(o.To))
+                              .Set("sha256", text(o.Sha256))
+                              .Set("written", number(o.WrittenSeconds))));
   }
-  report["outputs"] = std::move(outputs);
-  if (!content.NotesProblem.empty()) report["notes_problem"] = content.NotesProblem;
-  report["made"] = content.Made;
-  report["program"] = content.Program;
-  report["version"] = content.Version;
-  report["interrupted"] = content.Cancelled;
-  // Replaced, not refused: a path or a note that is no UTF-8 still writes.
-  return report.dump(indent, ' ', false, json::error_handler_t::replace);
+  report.Set("outputs", std::move(outputs));
+  if (!content.NotesProblem.empty()) report.Set("notes_problem", text(content.NotesProblem));
+  report.Set("made", text(content.Made))
+      .Set("program", text(content.Program))
+      .Set("version", text(content.Version))
+      .Set("interrupted", JsonValue::Bool(content.Cancelled));
+  return indent < 0 ? report.Line() : report.Text();
 }
 
 std::string ReportHtml(const ReportContent& content) {

@@ -1,6 +1,6 @@
 // The module kesto-tag loads to draw a report's PDF: Qt's application made
-// here, on the offscreen platform, when the program has none (kesto-tag
-// never does), so no display is needed.
+// here when the program has none (kesto-tag never does), on the offscreen
+// platform, so no display is needed.
 #include <QGuiApplication>
 #include <algorithm>
 #include <cstring>
@@ -25,7 +25,11 @@ std::unique_ptr<QGuiApplication> ApplicationIfNone() {
   static int argc = 1;
   static char name[] = "kesto-tag";
   static char* argv[] = {name, nullptr};
+#ifndef _WIN32
+  // No display needed; Windows' own platform needs none either, and is the
+  // one its package carries.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
   return std::make_unique<QGuiApplication>(argc, argv);
 }
 

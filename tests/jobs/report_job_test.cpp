@@ -1,6 +1,6 @@
 // The report's content: a verified copy's digests checked again and a
 // changed byte found; the outputs recorded and a kept activity scan listed,
-// in the JSON and the page alike; a bookmark on a frame that holds no
+// in the JSON and the page alike, a note's stray byte kept; a bookmark on a frame that holds no
 // picture says so; a stop request ends it, marked as stopped.
 #include <gtest/gtest.h>
 
@@ -128,6 +128,10 @@ TEST_F(ReportNotesTest, OutputsAndAKeptScanAreListedAndABookmarkWithoutAPictureS
     EXPECT_NE(text.find(made.Path), std::string::npos);
     EXPECT_NE(text.find(content->Bookmarks[1].JpegSha256), std::string::npos);
   }
+  // A byte of a note that is no UTF-8 is kept as kesto-tag's answers keep it.
+  ReportContent odd = *content;
+  odd.Bookmarks[1].Mark.Note = "picture \xff";
+  EXPECT_NE(ReportJson(odd).find(R"("note":"picture \udcff")"), std::string::npos) << ReportJson(odd);
   // Without a kept scan the report says it was not scanned, rather than none found.
   request.Cache = ActivityCache((cache_ / "empty/"));
   const auto unscanned = GatherReport(request, {});
