@@ -2,11 +2,18 @@
 // tools and its HTML and JSON searched: every file's digest as sha256sum
 // makes it, the verdict counts, the bookmark's note (Chinese), picture and
 // JPEG digest as `frame --out` writes the bytes, numbered pages, embedded
-// fonts; never over an existing file; a wrong command line is status 2.
+// fonts; never over an existing file; a wrong command line is status 2;
+// Ctrl-C stops it.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
 
+#include "tests/support/card_folder.h"
 #include "tests/support/environment.h"
 #include "tests/support/shell_output.h"
 #include "tests/support/still_scene.h"
@@ -145,6 +152,26 @@ TEST_F(ReportCommand, AWrongCommandLineIsStatusTwoAndWritesNothing) {
   const Outcome none = RunTag(scratch_, {"report", out_ / "nothing-here", out_ / "report.pdf"});
   EXPECT_EQ(none.Exit, 1);
   EXPECT_EQ(std::distance(fs::directory_iterator(out_.Path()), fs::directory_iterator()), 0);
+}
+
+// Ctrl-C stops it once it has begun reading, with 130, and writes nothing.
+TEST(Report, AStopBySignalWritesNothing) {
+  TempFolder scratch, root, out;
+  const std::string card = root / "card/";
+  ASSERT_TRUE(kesto::testing::WriteCardFolder(card, 4, 800));  // 100 MiB to hash, 3200 frames to verify
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, card.c_str(), IN_OPEN), 0);
+  kesto::testing::ChildProcess tag = testing::StartTag(scratch, {"report", card, out / "report.pdf"});
+  ASSERT_GT(tag.Pid(), 0);
+  pollfd ready{watch, POLLIN, 0};
+  ASSERT_EQ(::poll(&ready, 1, 20000), 1);  // the recording opened
+  ::close(watch);
+  ASSERT_EQ(::kill(tag.Pid(), SIGINT), 0);
+  const Outcome run = testing::WaitTag(scratch, tag);
+  EXPECT_EQ(run.Exit, 130) << run.Err;
+  EXPECT_EQ(run.Err, "kesto-tag: " + card + ": interrupted\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(out.Path()), fs::directory_iterator()), 0);
 }
 
 }  // namespace
