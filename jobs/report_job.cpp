@@ -10,6 +10,7 @@
 #include "jobs/recording_files.h"
 #include "jobs/survey_job.h"
 #include "os/copy_files.h"
+#include "os/own_program.h"
 #include "os/posix_file.h"
 #include "os/sha256.h"
 #include "recording/frame_reader.h"
@@ -169,14 +170,20 @@ os::Result<ReportContent> GatherReport(const ReportRequest& request, const JobCo
   content.Program = request.Program;
   content.Version = request.Version;
   content.Folder = recording::FolderOf(recording.Path());
+  // Named in full, as a reader elsewhere needs it; the files are read
+  // through the name as given.
+  const std::string folder = content.Folder;
+  if (const auto real = os::RealPath(folder); real.Ok()) {
+    content.Folder = *real + (os::IsSeparator(real->back()) ? "" : "/");
+  }
   content.Opened = recording::OpenResultName(recording.Result());
   content.TotalFrames = recording.TotalFrames();
   if (recording.Result() == recording::OpenIndexed) content.Index = recording.Set().Index();
 
   for (const std::string& name : RecordingFileNames(recording.Set(), recording.Result())) {
-    content.Files.push_back(DescribeFile(content.Folder, name, control));
+    content.Files.push_back(DescribeFile(folder, name, control));
   }
-  content.Acquisition = AcquisitionOf(content.Folder, content.Files, control);
+  content.Acquisition = AcquisitionOf(folder, content.Files, control);
   if (control.Cancelled()) {
     content.Cancelled = true;
     return content;

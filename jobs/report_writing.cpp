@@ -21,11 +21,20 @@ std::string Escaped(const std::string& text) {
   out.reserve(text.size());
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -89,7 +98,8 @@ std::string ReportJson(const ReportContent& content, int indent) {
   };
   const auto stamped = [&](const std::optional<StampedFrame>& frame) {
     if (!frame) return JsonValue::Null();
-    return std::move(JsonValue::Object().Set("frame", number(frame->Frame)).Set("stamp", text(recording::TimeText(frame->When))));
+    return std::move(
+        JsonValue::Object().Set("frame", number(frame->Frame)).Set("stamp", text(recording::TimeText(frame->When))));
   };
   JsonValue report = JsonValue::Object();
   report.Set("folder", text(content.Folder))
@@ -206,7 +216,8 @@ std::string ReportHtml(const ReportContent& content) {
       "<style>body{font-family:'WenQuanYi Micro Hei','Microsoft YaHei',sans-serif;font-size:10pt;margin:1.5em}"
       "h1{font-size:16pt}h2{font-size:12pt;margin-top:1.2em;border-bottom:1px solid #888}"
       "table{border-collapse:collapse;margin:0.4em 0}th,td{border:1px solid #aaa;padding:2px 5px;text-align:left;"
-      "vertical-align:top}th{background:#eee}.hash{font-family:'DejaVu Sans Mono',monospace;font-size:8pt;white-space:nowrap}"
+      "vertical-align:top}th{background:#eee}.hash{font-family:'DejaVu Sans "
+      "Mono',monospace;font-size:8pt;white-space:nowrap}"
       "img{display:block;margin:0.3em 0}</style></head><body>\n"
       "<h1>录像报告 Recording report</h1>\n");
   page.Line("录像文件夹 Recording folder: " + Escaped(content.Folder));
@@ -219,7 +230,8 @@ std::string ReportHtml(const ReportContent& content) {
   page.Table({"名称 Name", "大小 Size (bytes)", "修改时间 Modified"});
   for (const ReportFile& file : content.Files) {
     page.Row({"<b>" + Escaped(file.Name) + "</b>", std::to_string(file.Size), Escaped(file.Modified)});
-    page.Wide(3, file.Sha256.empty() ? "无法读取 Unreadable: " + Escaped(file.Problem) : "SHA-256 " + Hash(file.Sha256));
+    page.Wide(3,
+              file.Sha256.empty() ? "无法读取 Unreadable: " + Escaped(file.Problem) : "SHA-256 " + Hash(file.Sha256));
     if (!file.Acquired.empty()) {
       page.Wide(3, "采集时 When acquired " + Hash(file.Acquired) +
                        (file.Acquired == file.Sha256 ? " 相同 same" : " <b>不同 differs</b>"));
@@ -272,10 +284,10 @@ std::string ReportHtml(const ReportContent& content) {
   page.Table({"完好 Good", "不完整 Incomplete", "损坏 Bad", "无法读取 Unreadable", "索引之外 Outside the index"});
   page.Row({std::to_string(content.Good), std::to_string(content.Incomplete), std::to_string(content.Bad),
             std::to_string(content.Unreadable),
-            content.OutsideIndex ? std::to_string(*content.OutsideIndex)
-                                 : "未调查 not surveyed" + (content.SurveyProblem.empty()
-                                                             ? std::string()
-                                                             : ": " + Escaped(content.SurveyProblem))});
+            content.OutsideIndex
+                ? std::to_string(*content.OutsideIndex)
+                : "未调查 not surveyed" +
+                      (content.SurveyProblem.empty() ? std::string() : ": " + Escaped(content.SurveyProblem))});
   page.EndTable();
 
   page.Heading("活动 Activity");

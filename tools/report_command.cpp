@@ -34,7 +34,8 @@ bool EndsWith(const std::string& text, const std::string& end) {
 int ReportCommand(Arguments arguments, Streams streams) {
   const Options options(arguments, {{"--json", false}});
   if (!options.Parsed().Ok()) return UsageError(streams, options.Parsed().Error());
-  if (options.Positional().size() != 2) return UsageError(streams, "report takes a recording's path and OUT.pdf or OUT.html");
+  if (options.Positional().size() != 2)
+    return UsageError(streams, "report takes a recording's path and OUT.pdf or OUT.html");
   const std::string& path = options.Positional()[0];
   const std::string& out = options.Positional()[1];
   Form form;

@@ -65,7 +65,8 @@ void ReportFlow::Run(const std::string& recordingPath) {
     request.Notes = player_.KeptNotesStore();
     request.Cache = jobs::ActivityCache::OfUser();
     const auto content = RunWithProgress<os::Result<jobs::ReportContent>>(
-        owner_, U(ReportProgressText), [&](const jobs::JobControl& control) { return jobs::GatherReport(request, control); });
+        owner_, U(ReportProgressText),
+        [&](const jobs::JobControl& control) { return jobs::GatherReport(request, control); });
     if (!content.Ok()) {
       window_.ShowMessage(U(ReportNotDoneText).arg(chosen).toStdString(), player::MessageIcon::Error, content.Error());
       return;
