@@ -65,6 +65,17 @@ JsonValue& JsonValue::Add(JsonValue value) {
   return *this;
 }
 
+std::string JsonValue::Line() const {
+  if (kind_ == Kind::Scalar) return scalar_;
+  std::string text(1, kind_ == Kind::Object ? '{' : '[');
+  for (std::size_t n = 0; n < members_.size(); ++n) {
+    if (n > 0) text += ',';
+    if (kind_ == Kind::Object) text += Quoted(members_[n].first) + ":";
+    text += members_[n].second.Line();
+  }
+  return text + (kind_ == Kind::Object ? '}' : ']');
+}
+
 std::string JsonValue::Text(int indent) const {
   if (kind_ == Kind::Scalar) return scalar_;
   const char* ends = kind_ == Kind::Object ? "{}" : "[]";

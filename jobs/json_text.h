@@ -16,6 +16,7 @@ class JsonValue {
   static JsonValue String(std::string_view text);
   static JsonValue Number(std::int64_t value);
   static JsonValue Bool(bool value);
+  static JsonValue Null() { return JsonValue(Kind::Scalar, "null"); }
   static JsonValue Object() { return JsonValue(Kind::Object, {}); }
   static JsonValue Array() { return JsonValue(Kind::Array, {}); }
 
@@ -28,6 +29,8 @@ class JsonValue {
   // "\udcXX", as kesto-tag's answers do (Python's surrogateescape), so a
   // file's name still names it.
   std::string Text(int indent = 0) const;
+  // The same on one line, without spaces, as kesto-tag prints its answers.
+  std::string Line() const;
 
  private:
   enum class Kind { Scalar, Object, Array };

@@ -197,6 +197,8 @@ class Player {
   // Where the bookmarks are kept (ending in '/'), for the recordings opened
   // from now on; empty, as at first, for the user's data folder.
   void SetNotesFolder(std::string folder) { notesDir_ = std::move(folder); }
+  // Where they are kept now, for a report; none without a data folder.
+  std::optional<jobs::NotesStore> KeptNotesStore() const { return NotesStoreNow(); }
   // Writes them to a new JSON file; adds those of such a file. Fail saying
   // why.
   os::Status ExportBookmarks(const std::string& path) const;

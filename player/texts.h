@@ -176,6 +176,17 @@ inline constexpr const char* AcquireNotDoneText = "无法复制到：%1";
 inline constexpr const char* AcquireFailedText = "复制失败，未完成的副本已删除：%1\n原因已记在其中的 acquisition.json。";
 inline constexpr const char* AcquireDoneText =
     "录像已复制并校验：%1\n%2 个文件，副本与原件的 SHA-256 一致；校验值在 SHA256SUMS，记录在 acquisition.json。";
+// The report of the open recording (File menu): the item, the save dialog
+// and its file kinds, the progress, a name already taken, a report that
+// could not be made (why below it), and the done box.
+inline constexpr const char* ReportItemText = "生成报告…";
+inline constexpr const char* ReportTitleText = "保存录像报告";
+inline constexpr const char* ReportFileName = "录像报告.pdf";
+inline constexpr const char* ReportFilterText = "PDF 文件 (*.pdf);;网页 (*.html)";
+inline constexpr const char* ReportProgressText = "正在检查每一帧并生成报告…";
+inline constexpr const char* ReportTakenText = "文件已存在，不会覆盖：%1\n请换一个名称。";
+inline constexpr const char* ReportNotDoneText = "无法生成报告：%1";
+inline constexpr const char* ReportDoneText = "报告已保存：%1";
 
 }  // namespace kesto::player::texts
 

@@ -9,7 +9,7 @@ KESTO_PACKAGES=(
   fonts-wqy-microhei
   xvfb xauth xdotool x11-utils imagemagick
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
-  desktop-file-utils man-db bash-completion
+  desktop-file-utils man-db bash-completion poppler-utils
 )
 
 # What scripts/windows.sh needs besides: the MinGW-w64 cross compiler, Wine

@@ -10,7 +10,7 @@
 namespace kesto::tag {
 namespace {
 
-constexpr std::array<Command, 12> Commands = {{
+constexpr std::array<Command, 13> Commands = {{
     {"make-sample", "DIR", "write a demo recording into DIR, a new or empty folder", MakeSampleCommand},
     {"info", "PATH", "describe the recording that PATH belongs to", InfoCommand},
     {"frame", "PATH N [--out FILE]",
@@ -119,6 +119,16 @@ constexpr std::array<Command, 12> Commands = {{
      "a value outside its range is a wrong command line (status 2); status 1 when frame N\n"
      "is bad, unreadable or out of range, or a file cannot be written",
      ViewCommand},
+    {"report", "PATH OUT.pdf|OUT.html [--json]",
+     "the recording's report as evidence, to a new OUT (never over one): its folder, each file\n"
+     "with size, modification time and SHA-256 (and a verified copy's own, checked again), the\n"
+     "index, the first and last stamp and the breaks, the good, incomplete, bad and unreadable\n"
+     "frames (every frame read as verify reads it), the frames outside the index, the activity\n"
+     "kept from a scan, every bookmark with its note, its frame's picture and the SHA-256 of\n"
+     "its JPEG bytes, the snapshots, views and exports made from it with their digests, and\n"
+     "when and by what it was made; OUT.html is one page needing nothing else, OUT.pdf has\n"
+     "numbered pages with the fonts embedded; --json prints the same as one JSON object",
+     ReportCommand},
 }};
 
 constexpr const char* Notes =
@@ -133,12 +143,13 @@ constexpr const char* Notes =
     "info, frame and make-sample always answer so. A byte of a path (or of any text) in it that\n"
     "is not part of a UTF-8 character is written \"\\udcXX\", XX its value, as Python's\n"
     "os.fsdecode() would (surrogateescape): os.fsencode() of the string gives the path's bytes.\n"
-    "verify, extract, export, activity, acquire and survey show their progress when standard error is a\n"
+    "verify, extract, export, activity, acquire, survey and report show their progress when\n"
+    "standard error is a terminal.\n"
 #ifdef _WIN32
-    "terminal. Ctrl+C, Ctrl+Break or closing the console stops them, removes the file being\n"
+    "Ctrl+C, Ctrl+Break or closing the console stops them, removes the file being\n"
     "written and ends with Windows' status for it, 0xC000013A. A new file is written as\n"
 #else
-    "terminal. Ctrl-C (SIGINT), SIGTERM or SIGHUP stops them, removes the file being written and\n"
+    "Ctrl-C (SIGINT), SIGTERM or SIGHUP stops them, removes the file being written and\n"
     "ends with 128 + the signal's number: 130, 143 or 129. A new file is written as\n"
 #endif
     "\".NAME.partNUMBER\" beside NAME (NAME cut short there when the whole would pass the 255\n"

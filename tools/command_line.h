@@ -76,5 +76,6 @@ int AcquireCommand(Arguments arguments, Streams streams);
 int SurveyCommand(Arguments arguments, Streams streams);
 int BookmarksCommand(Arguments arguments, Streams streams);
 int ViewCommand(Arguments arguments, Streams streams);
+int ReportCommand(Arguments arguments, Streams streams);
 
 }  // namespace kesto::tag

@@ -85,7 +85,8 @@ TForm1::TForm1(player::PlayerPaths paths, QWidget* parent)
     : QMainWindow(parent),
       player_(*this, std::move(paths)),
       exportFlow_(this, *this, player_),
-      acquireFlow_(this, *this, player_) {
+      acquireFlow_(this, *this, player_),
+      reportFlow_(this, *this, player_) {
   setObjectName("Form1");
   setFont(PixelFont(11, false));
   BuildControls();
@@ -206,6 +207,7 @@ void TForm1::BuildMenu() {
   ExportVideoItem = N2->addAction(U(ExportVideoItemText));
   ExportPicturesItem = N2->addAction(U(ExportPicturesItemText));
   AcquireItem = N2->addAction(U(AcquireItemText));
+  ReportItem = N2->addAction(U(ReportItemText));
   N3 = bar->addMenu(QString());
   N4 = N3->addAction(QString());
   N10 = N3->addAction(QString());
@@ -240,6 +242,7 @@ void TForm1::BindEvents() {
   connect(ExportVideoItem, &QAction::triggered, this, &TForm1::ExportVideoClick);
   connect(ExportPicturesItem, &QAction::triggered, this, &TForm1::ExportPicturesClick);
   connect(AcquireItem, &QAction::triggered, this, &TForm1::AcquireClick);
+  connect(ReportItem, &QAction::triggered, this, &TForm1::ReportClick);
   connect(N4, &QAction::triggered, this, &TForm1::N4Click);
   connect(SkipQuietItem, &QAction::toggled, this, [this](bool on) { player_.SetSkipQuiet(on); });
   connect(N10, &QAction::triggered, this, &TForm1::N10Click);
@@ -460,6 +463,7 @@ void TForm1::TimelineChosen(desktop::TimelineTime when) {
 void TForm1::ExportVideoClick() { exportFlow_.Video(openedPath_); }
 void TForm1::ExportPicturesClick() { exportFlow_.Pictures(openedPath_); }
 void TForm1::AcquireClick() { acquireFlow_.Run(openedPath_); }
+void TForm1::ReportClick() { reportFlow_.Run(openedPath_); }
 
 void TForm1::CheckClick() {
   if (!player_.GuardLoaded()) return;

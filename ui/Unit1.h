@@ -21,6 +21,7 @@
 #include "desktop/track_bar.h"
 #include "player/player.h"
 #include "ui/acquire_flow.h"
+#include "ui/report_flow.h"
 #include "ui/export_flow.h"
 
 namespace kesto::ui {
@@ -79,6 +80,7 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   QAction* ExportVideoItem = nullptr;     // "导出视频…"
   QAction* ExportPicturesItem = nullptr;  // "导出图片…"
   QAction* AcquireItem = nullptr;         // "复制录像并校验…"
+  QAction* ReportItem = nullptr;          // "生成报告…"
   QMenu* N3 = nullptr;
   QAction* N4 = nullptr;
   QAction* N10 = nullptr;
@@ -148,6 +150,7 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   void ExportVideoClick();
   void ExportPicturesClick();
   void AcquireClick();
+  void ReportClick();
   void TimelineChosen(desktop::TimelineTime when);
   void TimelineHover(desktop::TimelineTime when, QPoint at);
 
@@ -192,6 +195,7 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   std::string openedPath_;  // the recording open now, as it was given, as bytes
   ExportFlow exportFlow_;
   AcquireFlow acquireFlow_;
+  ReportFlow reportFlow_;
   std::unique_ptr<CheckWindow> checker_;
   EventList* eventList_ = nullptr;  // a child window, made when first asked for
   RecordingOverview* overview_ = nullptr;

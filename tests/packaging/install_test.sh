@@ -33,6 +33,19 @@ if "$scratch/alone/bin/kesto-tag" export "$scratch/sample" --to 5 "$scratch/alon
 fi
 grep -q "alone/bin/../lib/kesto-player/kesto-tag-video.so" "$scratch/alone.log" ||
   fail "no clear refusal: $(cat "$scratch/alone.log")"
+# The report's PDF writer comes from lib/kesto-player too (with the window
+# program's Qt); alone, kesto-tag still writes the HTML.
+if [ "$gui" = 1 ]; then
+  "$tag" report "$scratch/sample" "$scratch/report.pdf" >"$scratch/report.log" 2>&1 ||
+    fail "installed kesto-tag writes no PDF report: $(cat "$scratch/report.log")"
+  if "$scratch/alone/bin/kesto-tag" report "$scratch/sample" "$scratch/alone.pdf" 2>"$scratch/alone.log"; then
+    fail "kesto-tag without its report module wrote a PDF"
+  fi
+  grep -q "alone/bin/../lib/kesto-player/kesto-report-pdf.so" "$scratch/alone.log" ||
+    fail "no clear refusal of the PDF: $(cat "$scratch/alone.log")"
+fi
+"$scratch/alone/bin/kesto-tag" report "$scratch/sample" "$scratch/alone.html" >/dev/null 2>&1 ||
+  fail "kesto-tag alone writes no HTML report"
 
 # The desktop entry, its file type and its icon.
 desktop-file-validate "$prefix/share/applications/kesto-player.desktop" || fail "desktop entry"
