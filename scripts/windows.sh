@@ -558,6 +558,43 @@ EOF
   log "package: $build_dir/$name.zip"
 }
 
+# Writes the NSIS macros naming the package's files, for the installer to
+# put in place and its uninstaller to take away one by one.
+installer_file_list() {
+  local dir="$1" file folder
+  echo '!macro KESTO_FILES'
+  while IFS= read -r folder; do
+    printf '  SetOutPath "$INSTDIR%s"\n' "$(tr / '\\' <<<"${folder#.}")"
+    find "$dir/$folder" -maxdepth 1 -type f -printf '  File "%p"\n' | sort
+  done < <(cd "$dir" && find . -type d | sort)
+  echo '!macroend'
+  echo '!macro KESTO_DELETE_FILES'
+  (cd "$dir" && find . -type f | sort) | while IFS= read -r file; do
+    printf '  Delete "$INSTDIR%s"\n' "$(tr / '\\' <<<"${file#.}")"
+  done
+  echo '!macroend'
+  echo '!macro KESTO_FOLDERS'
+  (cd "$dir" && find . -mindepth 1 -type d | sort -r) | while IFS= read -r folder; do
+    printf '  RMDir "$INSTDIR%s"\n' "$(tr / '\\' <<<"${folder#.}")"
+  done
+  echo '!macroend'
+}
+
+# Builds build-windows/kesto-player-VERSION-windows-x86_64-setup.exe from
+# the package folder with NSIS (packaging/windows/installer.nsi).
+make_installer() {
+  local dir="$1" version setup list
+  version="$(project_version)"
+  setup="$build_dir/kesto-player-$version-windows-x86_64-setup.exe"
+  list="$build_dir/installer-files.nsh"
+  installer_file_list "$dir" >"$list"
+  rm -f "$setup"
+  makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSOURCE="$dir" -DFILES="$list" \
+    -DICON="$root/packaging/windows/kesto-player.ico" -DOUTFILE="$setup" \
+    "$root/packaging/windows/installer.nsi" >&2
+  log "installer: $setup"
+}
+
 is_system_dll() {
   local dll="${1,,}" known
   dll="${dll%.dll}"
@@ -612,6 +649,9 @@ run_tests() {
   bash "$root/tests/tools/windows_parity.sh" "$package_dir/kesto-tag.exe" "$tag"
   log "kesto-player.exe end to end under Wine"
   bash "$root/tests/e2e/windows_player_e2e.sh" "$package_dir/kesto-player.exe" "$tag" "$build_dir/e2e-output"
+  log "the installer under Wine"
+  bash "$root/tests/e2e/windows_installer_test.sh" \
+    "$build_dir/kesto-player-$(project_version)-windows-x86_64-setup.exe" "$tag" "$build_dir/installer-output"
 }
 
 main() {
@@ -627,6 +667,7 @@ main() {
 
   build_project
   package "$build_dir/kesto-player.exe" "$build_dir/tools/kesto-tag.exe" "$build_dir/tools/kesto-tag-video.dll"
+  make_installer "$build_dir/package/kesto-player-$(project_version)-windows-x86_64"
   [ "$run_tests" -eq 1 ] && run_tests "$build_dir/package/kesto-player-$(project_version)-windows-x86_64"
   return 0
 }
