@@ -535,12 +535,18 @@ memory card, play it, step frame by frame, jump, keep snapshots, export a
 stretch as a video, and set the recorder's clock.
 
 Unpack the whole folder anywhere and start kesto-player.exe; nothing is
-installed. A recording can also be given on the command line:
+installed (kesto-player-VERSION-windows-x86_64-setup.exe installs the same
+program, with a Start menu entry and an uninstaller). A recording can also
+be given on the command line:
   kesto-player.exe e:\
 kesto-tag.exe is the command-line companion (kesto-tag.exe --help).
 
 Snapshots go into the "capture" folder of the folder the program was
-started in. The clock file is written to the root of the drive chosen in
+started in, or, where that is the program's own folder or holds a
+recording, into Pictures\Kesto-Player\capture. Settings are kept in the
+registry (HKEY_CURRENT_USER\Software\Kesto-Player), bookmarks in
+%APPDATA%\Kesto-Player, the activity cache in %LOCALAPPDATA%\kesto-player.
+The clock file is written to the root of the drive chosen in
 the clock window (e:\timesync.bin).
 
 This build was cross-compiled on Debian and tested under Wine; it has not
@@ -559,7 +565,9 @@ EOF
 }
 
 # Writes the NSIS macros naming the package's files, for the installer to
-# put in place and its uninstaller to take away one by one.
+# put in place and its uninstaller to take away one by one. ($INSTDIR is
+# NSIS's, the backslash Windows'.)
+# shellcheck disable=SC2016,SC1003
 installer_file_list() {
   local dir="$1" file folder
   echo '!macro KESTO_FILES'
@@ -651,7 +659,7 @@ run_tests() {
   bash "$root/tests/e2e/windows_player_e2e.sh" "$package_dir/kesto-player.exe" "$tag" "$build_dir/e2e-output"
   log "the installer under Wine"
   bash "$root/tests/e2e/windows_installer_test.sh" \
-    "$build_dir/kesto-player-$(project_version)-windows-x86_64-setup.exe" "$tag" "$build_dir/installer-output"
+    "$build_dir/kesto-player-$(project_version)-windows-x86_64-setup.exe" "$package_dir" "$tag" "$build_dir/installer-output"
 }
 
 main() {

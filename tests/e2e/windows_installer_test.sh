@@ -120,10 +120,11 @@ quiet_wine reg add "$classes\\.tag" /ve /d "$other_type" /f >/dev/null
 
 step "Silent install into $install_windows"
 # NSIS takes /D= unquoted, to the end of the command line, which wine would
-# quote for its spaces: cmd passes the line on as it is written.
-setup_windows=$(winepath -w "$setup_exe" 2>/dev/null)
+# quote for its spaces: cmd passes the line on as it is written. The
+# installer is started from its own folder, so that its name, which has no
+# spaces, needs no quotes either (wine would escape them).
 start=$(date +%s%N)
-quiet_wine cmd /c "\"$setup_windows\" /S /D=$install_windows" >"$out/setup.log" ||
+(cd "$(dirname "$setup_exe")" && quiet_wine cmd /c "$(basename "$setup_exe") /S /D=$install_windows") >"$out/setup.log" ||
   fail "the installer ended with status $?; see $out"
 installed() { [ -f "$install/Uninstall.exe" ] && key_exists "$uninstall_key"; }
 poll 60 installed || fail "after 60 s no Uninstall.exe in $install, or no uninstall entry"
