@@ -7,7 +7,8 @@
 # uninstalls silently and checks that nothing of the installer's is left:
 # no file, no folder, no key, no value, while the user's own things stay (a
 # file type another program owns, the folder the install went into, the
-# program's settings).
+# program's settings). Then once more for all users (/ALLUSERS), into
+# Program Files with the machine's keys, and away again.
 #
 # Usage: windows_installer_test.sh SETUP_EXE PACKAGE_DIR HOST_KESTO_TAG OUTPUT_DIR
 # WINEPREFIX names the Wine prefix to use (made ready beforehand); the test
@@ -54,6 +55,8 @@ readonly install_windows="$parent_windows\\Kesto Player"
 readonly parent="$WINEPREFIX/drive_c/users/$user_name/测试 文件夹"
 readonly install="$parent/Kesto Player"
 readonly shortcut="$WINEPREFIX/drive_c/users/$user_name/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Kesto-Player.lnk"
+readonly all_install="$WINEPREFIX/drive_c/Program Files/Kesto-Player"
+readonly all_shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Kesto-Player.lnk"
 
 quiet_wine() { env -u DISPLAY -u WAYLAND_DISPLAY wine "$@" 2>>"$out/wine.log"; }
 key_exists() { quiet_wine reg query "$1" >/dev/null 2>&1; }
@@ -83,11 +86,17 @@ cleanup() {
   set +e
   # Whatever a failed run left behind goes, so that the next starts clean.
   if [ "$status" -ne 0 ]; then
-    [ -f "$install/Uninstall.exe" ] && quiet_wine "$install/Uninstall.exe" /S "_?=$install_windows"
-    for key in "$uninstall_key" "$classes\\$progid" "$classes\\Applications\\kesto-player.exe" "$classes\\.cfg"; do
-      quiet_wine reg delete "$key" /f >/dev/null 2>&1
+    for folder in "$install" "$all_install"; do
+      [ -f "$folder/Uninstall.exe" ] && quiet_wine "$folder/Uninstall.exe" /S && poll 30 test ! -e "$folder"
+      rm -rf "$folder"
     done
-    rm -f "$shortcut"
+    for root_key in HKCU HKLM; do
+      for key in "${uninstall_key/HKCU/$root_key}" "$root_key\\Software\\Classes\\$progid" \
+        "$root_key\\Software\\Classes\\Applications\\kesto-player.exe" "$root_key\\Software\\Classes\\.cfg"; do
+        quiet_wine reg delete "$key" /f >/dev/null 2>&1
+      done
+    done
+    rm -f "$shortcut" "$all_shortcut"
   fi
   quiet_wine reg delete "$classes\\.tag" /f >/dev/null 2>&1
   quiet_wine reg delete "$settings_key" /f >/dev/null 2>&1
@@ -107,10 +116,12 @@ done
 [ -f "$package_dir/kesto-player.exe" ] || fail "no kesto-player.exe in $package_dir"
 rm -rf "$out"
 mkdir -p "$out"
-for key in "$uninstall_key" "$classes\\$progid" "$classes\\.tag" "$classes\\.cfg"; do
+for key in "$uninstall_key" "${uninstall_key/HKCU/HKLM}" "$classes\\$progid" "$classes\\.tag" "$classes\\.cfg" \
+  'HKLM\Software\Classes\.tag' 'HKLM\Software\Classes\.cfg'; do
   ! key_exists "$key" || fail "the Wine prefix has $key already; it is left alone"
 done
 [ ! -e "$parent" ] || fail "$parent exists already; it is left alone"
+[ ! -e "$all_install" ] || fail "$all_install exists already; it is left alone"
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 trap 'fail "command failed at line $LINENO: $BASH_COMMAND"' ERR
@@ -203,4 +214,26 @@ grep -qxF "@=\"$other_type\"" <<<"$tag_type" || fail ".tag's own file type is go
 [ -d "$parent" ] || fail "the uninstaller took away the folder the install went into"
 key_exists "$settings_key\\Kesto-Player" || fail "the uninstaller took the user's settings away"
 say "no file, folder or key of the installer's is left; .tag's file type, the user's folder and settings stay"
+
+step "For all users, with /ALLUSERS, into its own folder"
+# Wine's user is an administrator, as /ALLUSERS needs.
+(cd "$(dirname "$setup_exe")" && quiet_wine cmd /c "$(basename "$setup_exe") /S /ALLUSERS") >"$out/setup-all.log" ||
+  fail "the installer for all users ended with status $?; see $out"
+machine_entry=${uninstall_key/HKCU/HKLM}
+all_users_installed() { [ -f "$all_install/Uninstall.exe" ] && key_exists "$machine_entry"; }
+poll 60 all_users_installed || fail "after 60 s no Uninstall.exe in $all_install, or no entry in $machine_entry"
+entry=$(export_key "$machine_entry" uninstall-all) || fail "cannot export $machine_entry"
+has_value "$entry" InstallLocation "$(reg_string 'C:\Program Files\Kesto-Player')"
+key_exists "HKLM\\Software\\Classes\\$progid" || fail "no file type $progid for all users"
+[ -f "$all_shortcut" ] || fail "no Start menu entry for all users, $all_shortcut"
+! key_exists "$uninstall_key" || fail "the all-users install made the current user's entry"
+quiet_wine "$all_install/Uninstall.exe" /S >"$out/uninstall-all.log" || fail "the uninstaller ended with status $?"
+all_gone() { [ ! -e "$all_install" ]; }
+poll 60 all_gone || fail "60 s after the uninstaller $all_install still holds: $(cd "$all_install" && find . | head)"
+for key in "$machine_entry" "HKLM\\Software\\Classes\\$progid" 'HKLM\Software\Classes\Applications\kesto-player.exe' \
+  'HKLM\Software\Classes\.tag' 'HKLM\Software\Classes\.cfg'; do
+  ! key_exists "$key" || fail "$key stayed after the uninstall"
+done
+[ ! -e "$all_shortcut" ] || fail "the Start menu entry for all users stayed"
+say "installed into Program Files with the machine's keys and Start menu, and all of it taken away again"
 step "PASS"
