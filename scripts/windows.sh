@@ -558,10 +558,29 @@ licenses folder.
 EOF
   copy_licenses "$dir"
   check_imports "$dir"
+  check_resources "$dir"
 
   rm -f "$build_dir/$name.zip"
   (cd "$build_dir/package" && zip -qr9 "$build_dir/$name.zip" "$name")
   log "package: $build_dir/$name.zip"
+}
+
+# Fails unless each program is of its kind (kesto-player.exe a window
+# program, kesto-tag.exe a console one) and carries one manifest, its
+# version block with the project's version, and the icon.
+check_resources() {
+  local dir="$1" program subsystem resources version
+  version="$(project_version)"
+  for program in kesto-player.exe:2 kesto-tag.exe:3; do
+    subsystem="$($triple-objdump -p "$dir/${program%:*}" | awk '/^Subsystem/ {print $2 + 0}')"
+    [ "$subsystem" = "${program#*:}" ] || die "${program%:*} has subsystem $subsystem, not ${program#*:}"
+    resources="$($triple-windres -i "$dir/${program%:*}" -O rc 2>/dev/null)" || die "cannot read ${program%:*}'s resources"
+    [ "$(grep -c 'RT_MANIFEST' <<<"$resources")" -eq 1 ] || die "${program%:*} has not exactly one manifest"
+    grep -q 'longPathAware' <<<"$resources" || die "${program%:*}'s manifest is not its own"
+    grep -qF "VALUE \"ProductVersion\", \"$version.0\"" <<<"$resources" || die "${program%:*} carries no version $version"
+    grep -q 'RT_GROUP_ICON' <<<"$resources" || die "${program%:*} carries no icon"
+  done
+  log "package: both programs carry their manifest, version and icon"
 }
 
 # Writes the NSIS macros naming the package's files, for the installer to
