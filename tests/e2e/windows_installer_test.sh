@@ -8,7 +8,8 @@
 # no file, no folder, no key, no value, while the user's own things stay (a
 # file type another program owns, the folder the install went into, the
 # program's settings). Then once more for all users (/ALLUSERS), into
-# Program Files with the machine's keys, and away again.
+# Program Files with the machine's keys, on a Chinese system (the
+# installer names the file type in Chinese), and away again.
 #
 # Usage: windows_installer_test.sh SETUP_EXE PACKAGE_DIR HOST_KESTO_TAG OUTPUT_DIR
 # WINEPREFIX names the Wine prefix to use (made ready beforehand); the test
@@ -173,8 +174,9 @@ awk -v a="$((16#$size))" -v b="$kilobytes" 'BEGIN { exit !(a > b * 0.9 && a < b 
 say "the uninstall entry names the folder, the version $version and $((16#$size)) KiB"
 
 file_type=$(export_key "$classes\\$progid" file-type) || fail "no file type $progid"
-grep -qxF '@="Kesto-Player recording"' <<<"$file_type" || grep -qxF '@="Kesto 录像"' <<<"$file_type" ||
-  fail "the file type is not named as a recording: $(grep -m1 '^@=' <<<"$file_type")"
+# The system speaks English here: so does the installer.
+grep -qxF '@="Kesto-Player recording"' <<<"$file_type" ||
+  fail "the file type is not named in English: $(grep -m1 '^@=' <<<"$file_type")"
 grep -qxF "@=$(reg_string "$exe_windows,0")" <<<"$file_type" || fail "the file type's icon is not the program's"
 grep -qxF "@=$(reg_string "\"$exe_windows\" \"%1\"")" <<<"$file_type" || fail "the file type does not open with the installed program"
 for extension in .tag .cfg; do
@@ -215,16 +217,18 @@ grep -qxF "@=\"$other_type\"" <<<"$tag_type" || fail ".tag's own file type is go
 key_exists "$settings_key\\Kesto-Player" || fail "the uninstaller took the user's settings away"
 say "no file, folder or key of the installer's is left; .tag's file type, the user's folder and settings stay"
 
-step "For all users, with /ALLUSERS, into its own folder"
-# Wine's user is an administrator, as /ALLUSERS needs.
-(cd "$(dirname "$setup_exe")" && quiet_wine cmd /c "$(basename "$setup_exe") /S /ALLUSERS") >"$out/setup-all.log" ||
+step "For all users, with /ALLUSERS, into its own folder, on a Chinese system"
+# Wine's user is an administrator, as /ALLUSERS needs; Wine takes the
+# system's language from the locale.
+(cd "$(dirname "$setup_exe")" && env -u DISPLAY -u WAYLAND_DISPLAY LC_ALL=zh_CN.UTF-8 wine cmd /c "$(basename "$setup_exe") /S /ALLUSERS" 2>>"$out/wine.log") >"$out/setup-all.log" ||
   fail "the installer for all users ended with status $?; see $out"
 machine_entry=${uninstall_key/HKCU/HKLM}
 all_users_installed() { [ -f "$all_install/Uninstall.exe" ] && key_exists "$machine_entry"; }
 poll 60 all_users_installed || fail "after 60 s no Uninstall.exe in $all_install, or no entry in $machine_entry"
 entry=$(export_key "$machine_entry" uninstall-all) || fail "cannot export $machine_entry"
 has_value "$entry" InstallLocation "$(reg_string 'C:\Program Files\Kesto-Player')"
-key_exists "HKLM\\Software\\Classes\\$progid" || fail "no file type $progid for all users"
+file_type=$(export_key "HKLM\\Software\\Classes\\$progid" file-type-all) || fail "no file type $progid for all users"
+grep -qxF '@="Kesto 录像"' <<<"$file_type" || fail "the file type is not named in Chinese: $(grep -m1 '^@=' <<<"$file_type")"
 [ -f "$all_shortcut" ] || fail "no Start menu entry for all users, $all_shortcut"
 ! key_exists "$uninstall_key" || fail "the all-users install made the current user's entry"
 quiet_wine "$all_install/Uninstall.exe" /S >"$out/uninstall-all.log" || fail "the uninstaller ended with status $?"
@@ -235,5 +239,5 @@ for key in "$machine_entry" "HKLM\\Software\\Classes\\$progid" 'HKLM\Software\Cl
   ! key_exists "$key" || fail "$key stayed after the uninstall"
 done
 [ ! -e "$all_shortcut" ] || fail "the Start menu entry for all users stayed"
-say "installed into Program Files with the machine's keys and Start menu, and all of it taken away again"
+say "installed in Chinese into Program Files with the machine's keys and Start menu, and all of it taken away again"
 step "PASS"
