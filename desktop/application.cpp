@@ -32,6 +32,13 @@ KestoApplication::KestoApplication(int& argc, char** argv) : QApplication(argc, 
   // Only the application name, not the display name: a display name would be
   // appended to every window caption on some platforms.
   setApplicationName(QString::fromLatin1(ApplicationName));
+#ifdef Q_OS_WIN
+  // Windows keeps QSettings in the registry, in the key named after the
+  // organisation and the application, and without an organisation keeps
+  // nothing at all: the settings go to HKEY_CURRENT_USER\Software\Kesto-Player\Kesto-Player.
+  // Elsewhere the name stays unset, so the settings file stays where it is.
+  setOrganizationName(QString::fromLatin1(ApplicationName));
+#endif
   setDesktopFileName(QString::fromLatin1(ApplicationName));
 }
 

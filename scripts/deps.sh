@@ -18,7 +18,7 @@ KESTO_WINDOWS_PACKAGES=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   binutils-mingw-w64-x86-64 mingw-w64-tools
   wine wine64 fonts-wine xvfb
-  nasm ninja-build perl python3 dpkg-dev ccache zip
+  nasm ninja-build perl python3 dpkg-dev ccache zip nsis
   googletest qt6-base-dev-tools qt6-translations-l10n
   libjpeg-turbo-progs imagemagick xdotool ffmpeg
 )

@@ -576,12 +576,18 @@ memory card, play it, step frame by frame, jump, keep snapshots, export a
 stretch as a video, and set the recorder's clock.
 
 Unpack the whole folder anywhere and start kesto-player.exe; nothing is
-installed. A recording can also be given on the command line:
+installed (kesto-player-VERSION-windows-x86_64-setup.exe installs the same
+program, with a Start menu entry and an uninstaller). A recording can also
+be given on the command line:
   kesto-player.exe e:\
 kesto-tag.exe is the command-line companion (kesto-tag.exe --help).
 
 Snapshots go into the "capture" folder of the folder the program was
-started in. The clock file is written to the root of the drive chosen in
+started in, or, where that is the program's own folder or holds a
+recording, into Pictures\Kesto-Player\capture. Settings are kept in the
+registry (HKEY_CURRENT_USER\Software\Kesto-Player), bookmarks in
+%APPDATA%\Kesto-Player, the activity cache in %LOCALAPPDATA%\kesto-player.
+The clock file is written to the root of the drive chosen in
 the clock window (e:\timesync.bin).
 
 This build was cross-compiled on Debian and tested under Wine; it has not
@@ -593,10 +599,68 @@ licenses folder.
 EOF
   copy_licenses "$dir"
   check_imports "$dir"
+  check_resources "$dir"
 
   rm -f "$build_dir/$name.zip"
   (cd "$build_dir/package" && zip -qr9 "$build_dir/$name.zip" "$name")
   log "package: $build_dir/$name.zip"
+}
+
+# Fails unless each program is of its kind (kesto-player.exe a window
+# program, kesto-tag.exe a console one) and carries one manifest, its
+# version block with the project's version, and the icon.
+check_resources() {
+  local dir="$1" program subsystem resources version
+  version="$(project_version)"
+  for program in kesto-player.exe:2 kesto-tag.exe:3; do
+    subsystem="$($triple-objdump -p "$dir/${program%:*}" | awk '/^Subsystem/ {print $2 + 0}')"
+    [ "$subsystem" = "${program#*:}" ] || die "${program%:*} has subsystem $subsystem, not ${program#*:}"
+    resources="$($triple-windres -i "$dir/${program%:*}" -O rc 2>/dev/null)" || die "cannot read ${program%:*}'s resources"
+    [ "$(grep -c 'RT_MANIFEST' <<<"$resources")" -eq 1 ] || die "${program%:*} has not exactly one manifest"
+    grep -q 'longPathAware' <<<"$resources" || die "${program%:*}'s manifest is not its own"
+    grep -qF "VALUE \"ProductVersion\", \"$version.0\"" <<<"$resources" || die "${program%:*} carries no version $version"
+    grep -q 'RT_GROUP_ICON' <<<"$resources" || die "${program%:*} carries no icon"
+  done
+  log "package: both programs carry their manifest, version and icon"
+}
+
+# Writes the NSIS macros naming the package's files, for the installer to
+# put in place and its uninstaller to take away one by one. ($INSTDIR is
+# NSIS's, the backslash Windows'.)
+# shellcheck disable=SC2016,SC1003
+installer_file_list() {
+  local dir="$1" file folder
+  echo '!macro KESTO_FILES'
+  while IFS= read -r folder; do
+    printf '  SetOutPath "$INSTDIR%s"\n' "$(tr / '\\' <<<"${folder#.}")"
+    find "$dir/$folder" -maxdepth 1 -type f -printf '  File "%p"\n' | sort
+  done < <(cd "$dir" && find . -type d | sort)
+  echo '!macroend'
+  echo '!macro KESTO_DELETE_FILES'
+  (cd "$dir" && find . -type f | sort) | while IFS= read -r file; do
+    printf '  Delete "$INSTDIR%s"\n' "$(tr / '\\' <<<"${file#.}")"
+  done
+  echo '!macroend'
+  echo '!macro KESTO_FOLDERS'
+  (cd "$dir" && find . -mindepth 1 -type d | sort -r) | while IFS= read -r folder; do
+    printf '  RMDir "$INSTDIR%s"\n' "$(tr / '\\' <<<"${folder#.}")"
+  done
+  echo '!macroend'
+}
+
+# Builds build-windows/kesto-player-VERSION-windows-x86_64-setup.exe from
+# the package folder with NSIS (packaging/windows/installer.nsi).
+make_installer() {
+  local dir="$1" version setup list
+  version="$(project_version)"
+  setup="$build_dir/kesto-player-$version-windows-x86_64-setup.exe"
+  list="$build_dir/installer-files.nsh"
+  installer_file_list "$dir" >"$list"
+  rm -f "$setup"
+  makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSOURCE="$dir" -DFILES="$list" \
+    -DICON="$root/packaging/windows/kesto-player.ico" -DOUTFILE="$setup" \
+    "$root/packaging/windows/installer.nsi" >&2
+  log "installer: $setup"
 }
 
 is_system_dll() {
@@ -653,6 +717,9 @@ run_tests() {
   bash "$root/tests/tools/windows_parity.sh" "$package_dir/kesto-tag.exe" "$tag"
   log "kesto-player.exe end to end under Wine"
   bash "$root/tests/e2e/windows_player_e2e.sh" "$package_dir/kesto-player.exe" "$tag" "$build_dir/e2e-output"
+  log "the installer under Wine"
+  bash "$root/tests/e2e/windows_installer_test.sh" \
+    "$build_dir/kesto-player-$(project_version)-windows-x86_64-setup.exe" "$package_dir" "$tag" "$build_dir/installer-output"
 }
 
 main() {
@@ -668,6 +735,7 @@ main() {
 
   build_project
   package "$build_dir/kesto-player.exe" "$build_dir/tools/kesto-tag.exe" "$build_dir/tools/kesto-tag-video.dll"
+  make_installer "$build_dir/package/kesto-player-$(project_version)-windows-x86_64"
   [ "$run_tests" -eq 1 ] && run_tests "$build_dir/package/kesto-player-$(project_version)-windows-x86_64"
   return 0
 }
