@@ -734,7 +734,8 @@ main() {
   [ "$deps_only" -eq 1 ] && return
 
   build_project
-  package "$build_dir/kesto-player.exe" "$build_dir/tools/kesto-tag.exe" "$build_dir/tools/kesto-tag-video.dll"
+  package "$build_dir/kesto-player.exe" "$build_dir/tools/kesto-tag.exe" "$build_dir/tools/kesto-tag-video.dll" \
+    "$build_dir/tools/kesto-report-pdf.dll"
   make_installer "$build_dir/package/kesto-player-$(project_version)-windows-x86_64"
   [ "$run_tests" -eq 1 ] && run_tests "$build_dir/package/kesto-player-$(project_version)-windows-x86_64"
   return 0
