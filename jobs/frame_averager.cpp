@@ -114,7 +114,11 @@ os::Result<AveragedFrame> FrameAverager::Average(std::int32_t frame, int count) 
         (total_ > 0 ? " is outside 0 to " + std::to_string(total_ - 1) : " of a recording without frames")};
   }
   count = std::clamp(count, 1, MaxFrames);
-  const auto [first, last] = Window(frame, count, total_);
+  // Named apart rather than bound: the lambdas below take them, which
+  // clang 14 (the fuzz build) refuses for structured bindings.
+  const auto window = Window(frame, count, total_);
+  const std::int32_t first = window.first;
+  const std::int32_t last = window.second;
   // Frames leaving the window leave the sum first, while their pixels are kept.
   std::erase_if(summed_, [&](std::int32_t at) {
     if (at >= first && at <= last) return false;
