@@ -13,6 +13,7 @@
 #include "recording/frame_bounds.h"
 #include "tools/bound_options.h"
 #include "tools/break_lines.h"
+#include "tools/all_frames_option.h"
 #include "tools/command_line.h"
 #include "tools/job_line.h"
 #include "tools/json_object.h"
@@ -119,7 +120,7 @@ void PrintText(std::ostream& out, const ReadableRecording& recording, const Veri
 }  // namespace
 
 int VerifyCommand(Arguments arguments, Streams streams) {
-  const Options options(arguments, {{"--gap", true}, {"--quick", false}, {"--json", false}});
+  const Options options(arguments, {{"--gap", true}, {"--quick", false}, {"--json", false}, AllFramesOption});
   if (!options.Parsed().Ok()) return UsageError(streams, options.Parsed().Error());
   if (options.Positional().size() != 1) return UsageError(streams, "verify takes one path");
   jobs::VerifyRequest request;
@@ -131,7 +132,7 @@ int VerifyCommand(Arguments arguments, Streams streams) {
   const std::string& path = options.Positional()[0];
 
   ReadableRecording recording;
-  if (recording.Open(path) == recording::OpenUnknown) return NoRecording(streams, path, json);
+  if (const auto failed = OpenForCommand(recording, path, options, streams, json)) return *failed;
 
   JobLine line(streams.Err, "verify");
   const VerifyFindings found = jobs::Verify(recording, request, line.Control());
