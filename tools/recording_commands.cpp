@@ -92,6 +92,16 @@ int FrameCommand(Arguments arguments, Streams streams) {
 
   JsonObject json;
   json.AddNumber("frame", *frame);
+  // In the numbering of every frame, the recording's own number of it too.
+  const recording::AllFrames* all = recording.All();
+  const bool inRange = *frame >= 0 && *frame < recording.TotalFrames();
+  if (all != nullptr && inRange) {
+    if (const auto own = all->OwnFrame(static_cast<std::int32_t>(*frame))) {
+      json.AddNumber("own_frame", *own);
+    } else {
+      json.AddNull("own_frame");
+    }
+  }
   // One answer in every case; a failure also carries its "error".
   auto fail = [&](const char* status, const std::string& where, const std::string& what) {
     json.AddString("status", status);
