@@ -33,15 +33,22 @@ std::vector<recording::AllFrames::Entry> AllFramesOrder(const Survey& survey) {
   return entries;
 }
 
-os::Status OpenAllFrames(recording::ReadableRecording& recording, const std::string& path, const JobControl& control) {
+os::Result<std::shared_ptr<const recording::AllFrames>> NumberAllFrames(const std::string& path,
+                                                                         const JobControl& control) {
   auto survey = SurveyRecording(path, control);
-  if (!survey.Ok()) return survey.AsStatus();
+  if (!survey.Ok()) return os::Failure{survey.Error()};
   if (survey->Cancelled) return os::Failure{"stopped"};
   std::array<std::string, recording::MaxDataFiles> paths;
   for (const SurveyedFile& file : survey->Files) paths[static_cast<std::size_t>(file.File)] = file.Path;
   auto all = recording::AllFrames::Make(paths, AllFramesOrder(*survey));
+  if (!all.Ok()) return os::Failure{all.Error()};
+  return std::make_shared<const recording::AllFrames>(std::move(*all));
+}
+
+os::Status OpenAllFrames(recording::ReadableRecording& recording, const std::string& path, const JobControl& control) {
+  auto all = NumberAllFrames(path, control);
   if (!all.Ok()) return all.AsStatus();
-  recording.OpenAllFrames(path, std::make_shared<const recording::AllFrames>(std::move(*all)));
+  recording.OpenAllFrames(path, std::move(*all));
   return {};
 }
 

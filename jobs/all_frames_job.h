@@ -4,6 +4,7 @@
 // it as they read the recording's own.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ namespace kesto::jobs {
 // Slots that hold no frame are not in it: the recording's own numbering
 // still shows its damaged ones.
 std::vector<recording::AllFrames::Entry> AllFramesOrder(const Survey& survey);
+
+// Surveys the folder path belongs to and numbers every frame found so.
+// Fails as OpenAllFrames does.
+os::Result<std::shared_ptr<const recording::AllFrames>> NumberAllFrames(const std::string& path,
+                                                                         const JobControl& control);
 
 // Surveys the folder path belongs to and opens recording on path with every
 // frame numbered so. Fails when the survey finds no data file or is stopped

@@ -74,7 +74,12 @@ bool Player::SaveNotes(bool inBox) {
 
 void Player::AddBookmark() {
   if (!GuardLoaded()) return;
-  const std::int32_t frame = context_.CurrentFrame;
+  const auto own = OwnNumber(context_.CurrentFrame);
+  if (!own) {
+    window_.ShowMessage(texts::BookmarkNotAddedText, MessageIcon::Error, texts::OutsideIndexBookmarkText);
+    return;
+  }
+  const std::int32_t frame = *own;
   recording::FrameReader reader(recording_, buffer_);
   auto made = jobs::MakeBookmark(reader, recording_.TotalFrames(), frame, {});
   if (!made.Ok()) {
@@ -112,16 +117,18 @@ void Player::DeleteBookmark(std::int32_t frame) {
 void Player::NextBookmark() {
   if (!GuardLoaded()) return;
   const auto& marks = notes_.Bookmarks;
-  GoToBookmark(std::find_if(marks.begin(), marks.end(),
-                            [this](const jobs::Bookmark& b) { return b.Frame > context_.CurrentFrame; }),
+  const std::int32_t here = OwnNumber(context_.CurrentFrame).value_or(-1);
+  GoToBookmark(std::find_if(marks.begin(), marks.end(), [here](const jobs::Bookmark& b) { return b.Frame > here; }),
                true);
 }
 
 void Player::PreviousBookmark() {
   if (!GuardLoaded()) return;
   const auto& marks = notes_.Bookmarks;
-  const auto before = std::find_if(marks.rbegin(), marks.rend(),
-                                   [this](const jobs::Bookmark& b) { return b.Frame < context_.CurrentFrame; });
+  // A frame outside the own numbering counts as lying past every bookmark.
+  const std::int32_t here = OwnNumber(context_.CurrentFrame).value_or(recording_.TotalFrames());
+  const auto before =
+      std::find_if(marks.rbegin(), marks.rend(), [here](const jobs::Bookmark& b) { return b.Frame < here; });
   GoToBookmark(before == marks.rend() ? marks.end() : std::prev(before.base()), false);
 }
 
@@ -135,7 +142,7 @@ void Player::GoToBookmark(std::vector<jobs::Bookmark>::const_iterator bookmark, 
   // the bookmarks again.
   const jobs::Bookmark found = *bookmark;
   const std::string which = std::to_string(bookmark - marks.begin() + 1), count = std::to_string(marks.size());
-  GoToFrame(found.Frame);
+  GoToFrame(ShownNumber(found.Frame));
   window_.ShowStatus(Filled(texts::BookmarkOfText, {which, count, found.Note}));
 }
 

@@ -84,6 +84,7 @@ void Player::OpenPath(const std::string& path) {
 
 void Player::UseRecording(recording::RecordingSet opened, const std::string& path, bool announceIncomplete) {
   recording_ = std::move(opened);
+  all_ = nullptr;
   ++opens_;
   stamps_ = nullptr;
   openedPath_ = path;
@@ -97,10 +98,11 @@ void Player::UseRecording(recording::RecordingSet opened, const std::string& pat
   timeOfDay_.reset();
   LoadNotes();
   window_.RecordingOpened(path);
+  window_.NumberingChanged(nullptr);
   if (announceIncomplete) {
     window_.ShowMessage(MainText(TextKey::IncompleteText), MessageIcon::Error, recording_.WhyIncomplete());
   }
-  const std::int32_t total = recording_.TotalFrames();
+  const std::int32_t total = TotalFrames();
   if (total <= 0) {
     window_.SetLastFrameText("0");
     const FlagScope setting(settingBar_);
@@ -157,12 +159,12 @@ void Player::BarChange() {
   if (!GuardLoaded(!settingBar_)) return;
   const std::int32_t frame = FrameFromBar();
   context_.CurrentFrame = frame;
-  if (frame < recording_.TotalFrames()) ShowFrame(frame);
+  if (frame < TotalFrames()) ShowFrame(frame);
 }
 
 void Player::StepForward() {
   if (!GuardLoaded()) return;
-  if (context_.CurrentFrame < recording_.TotalFrames() - 1) {
+  if (context_.CurrentFrame < TotalFrames() - 1) {
     ++context_.CurrentFrame;
     ShowFrame(context_.CurrentFrame);
     SetBarPosition(context_.CurrentFrame);
@@ -183,7 +185,7 @@ void Player::Jump() {
   const auto number = window_.JumpNumber();
   if (!number) return;
   const int n = *number;
-  if (n < recording_.TotalFrames()) {
+  if (n < TotalFrames()) {
     ShowFrame(n);
     context_.CurrentFrame = n;
     SetBarPosition(n);
@@ -195,7 +197,7 @@ void Player::Jump() {
 
 void Player::GoToFrame(std::int32_t frame) {
   if (!GuardLoaded()) return;
-  if (frame < 0 || frame >= recording_.TotalFrames()) return;
+  if (frame < 0 || frame >= TotalFrames()) return;
   ShowFrame(frame);
   context_.CurrentFrame = frame;
   SetBarPosition(frame);
@@ -203,7 +205,7 @@ void Player::GoToFrame(std::int32_t frame) {
 
 void Player::GoToLastFrame() {
   if (!GuardLoaded()) return;
-  GoToFrame(recording_.TotalFrames() - 1);
+  GoToFrame(TotalFrames() - 1);
 }
 
 void Player::SpeedChange() { context_.SpeedStep = window_.SpeedBarMaximum() - window_.SpeedBarPosition(); }

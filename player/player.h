@@ -20,6 +20,8 @@
 #include "player/player_context.h"
 #include "os/result.h"
 #include "player/player_window.h"
+#include "recording/all_frames.h"
+#include "recording/frame_reader.h"
 #include "recording/recording_set.h"
 #include "recording/slot.h"
 #include "recording/stamp_index.h"
@@ -48,6 +50,20 @@ class Player {
   // Read-only views: the player's operations are the only way to change them.
   const PlayerContext& Context() const { return context_; }
   const recording::RecordingSet& Recording() const { return recording_; }
+  // The frames of the numbering shown: the recording's own, or every frame
+  // on the card (SetAllFrames).
+  std::int32_t TotalFrames() const { return all_ ? all_->TotalFrames() : recording_.TotalFrames(); }
+  // The numbering of every frame while the window shows it, else null.
+  const recording::AllFrames* AllFramesShown() const { return all_.get(); }
+  // Shares it with a job the window starts (null for the own numbering).
+  std::shared_ptr<const recording::AllFrames> SharedAllFrames() const { return all_; }
+
+  // "显示全部帧": shows every frame on the card, oldest first by stamp,
+  // after a survey of the folder behind the window's progress dialog, or
+  // the recording's own numbering again; the frame shown stays shown, or
+  // going back, the nearest the own numbering has. Cancelled, nothing
+  // changes. False when the numbering did not change.
+  bool SetAllFrames(bool on);
 
   // Frame display.
   FrameStatus ShowFrame(std::int32_t frame);
@@ -236,6 +252,15 @@ class Player {
   // told (and that the set was incomplete, when so asked), the bar scaled
   // and frame 0 shown.
   void UseRecording(recording::RecordingSet opened, const std::string& path, bool announceIncomplete);
+  // A reader of the frames in the numbering shown, through buffer_.
+  recording::FrameReader Reader();
+  // Makes all the numbering shown (null: the own one), showing frame of it.
+  void UseNumbering(std::shared_ptr<const recording::AllFrames> all, std::int32_t frame);
+  // The recording's own number of frame of the numbering shown, if it has
+  // one; and the frame shown for an own number (the nearest there is).
+  // Bookmarks are kept by the own numbers whichever is shown.
+  std::optional<std::int32_t> OwnNumber(std::int32_t shown) const;
+  std::int32_t ShownNumber(std::int32_t own) const;
   // Says in the status line when the index just opened is stale: frames
   // after the newest it admits go on from it.
   void NoteStaleIndex();
@@ -265,6 +290,7 @@ class Player {
   // Where each frame's JPEG data goes, at context_.TempPicturePath.
   os::RewrittenFile tempPicture_;
   recording::RecordingSet recording_;
+  std::shared_ptr<const recording::AllFrames> all_;  // while every frame is shown
   // Every slot read of the player goes through it: the frame shown, and
   // the headers a search reads.
   recording::FrameBuffer buffer_{};

@@ -176,6 +176,18 @@ inline constexpr const char* AcquireNotDoneText = "无法复制到：%1";
 inline constexpr const char* AcquireFailedText = "复制失败，未完成的副本已删除：%1\n原因已记在其中的 acquisition.json。";
 inline constexpr const char* AcquireDoneText =
     "录像已复制并校验：%1\n%2 个文件，副本与原件的 SHA-256 一致；校验值在 SHA256SUMS，记录在 acquisition.json。";
+// Every frame on the card (other functions' menu, key A): the item; the
+// caption's mark while it is shown; beside the frame number, a frame the
+// recording's own numbering leaves out; the dialog while the card is
+// surveyed; a folder with no frame in any data file; and why such a frame
+// takes no bookmark.
+inline constexpr const char* AllFramesItemText = "显示全部帧";
+inline constexpr const char* AllFramesCaptionText = "%1（显示全部帧）";
+inline constexpr const char* OutsideIndexText = "索引之外";
+inline constexpr const char* SurveyTitleText = "正在查看卡上的每一帧…";
+inline constexpr const char* NoFramesOnCardText = "数据文件中没有可显示的帧";
+inline constexpr const char* OutsideIndexBookmarkText =
+    "此帧在录像的编号之外：书签只记在录像自己编号的帧上。";
 
 }  // namespace kesto::player::texts
 
@@ -260,5 +272,4 @@ inline constexpr const char* PacePassedOverText = "跟不上录像时间，略�
 inline constexpr const char* ChooseCardVolumeText = "Choose the SD card's drive first: nothing was written.";
 inline constexpr const char* NoCardVolumeText =
     "No SD card found: insert it, then open this window again. Nothing was written.";
-
 }  // namespace kesto::player::texts
