@@ -100,7 +100,8 @@ class ReadableRecording {
   // Opens the recording that path belongs to.
   OpenResult Open(const std::string& path);
   // Opens it with its frames numbered by all instead (see jobs/all_frames_job.h,
-  // which makes the numbering); Result() still says how the set itself opened.
+  // which makes the numbering), or as Open with all null; Result() still
+  // says how the set itself opened.
   void OpenAllFrames(const std::string& path, std::shared_ptr<const AllFrames> all);
   // Opens the recording other has open, in the same numbering.
   OpenResult OpenLike(const ReadableRecording& other);

@@ -122,6 +122,11 @@ void TForm1::BuildControls() {
   StatusLine = new QStatusBar(this);
   StatusLine->setObjectName("StatusLine");
   StatusLine->setSizeGripEnabled(false);
+  // "索引之外" while the frame shown lies outside the recording's numbering.
+  OutsideIndexNote = new QLabel(U(player::texts::OutsideIndexText), StatusLine);
+  OutsideIndexNote->setObjectName("OutsideIndexNote");
+  StatusLine->addPermanentWidget(OutsideIndexNote);
+  OutsideIndexNote->hide();
 
   Panel1 = new QFrame(client);
   Panel1->setGeometry(10, 10, 360, 300);
@@ -220,6 +225,9 @@ void TForm1::BuildMenu() {
   RecordingPaceItem = N3->addAction(U(RecordingPaceItemText));
   RecordingPaceItem->setCheckable(true);
   connect(RecordingPaceItem, &QAction::toggled, this, [this](bool on) { player_.SetRecordingPace(on); });
+  AllFramesItem = N3->addAction(U(AllFramesItemText));
+  AllFramesItem->setCheckable(true);
+  connect(AllFramesItem, &QAction::toggled, this, &TForm1::AllFramesToggled);
   AddBookmarkItem = N3->addAction(U(AddBookmarkItemText));
   EventListItem = N3->addAction(U(EventListItemText));
   N1 = bar->addMenu(QString());
@@ -384,9 +392,10 @@ std::optional<jobs::PictureRegion> RegionFromText(const QString& text) {
 void TForm1::RecordingOpened(const std::string& path) {
   openedPath_ = path;
   NothingOpenHint->hide();
-  setWindowTitle(U(RecordingCaptionText)
-                     .arg(Q(MainText(TextKey::TitleText)),
-                          QDir::toNativeSeparators(QDir(desktop::PathText(RecordingFolder())).absolutePath())));
+  recordingCaption_ = U(RecordingCaptionText)
+                          .arg(Q(MainText(TextKey::TitleText)),
+                               QDir::toNativeSeparators(QDir(desktop::PathText(RecordingFolder())).absolutePath()));
+  setWindowTitle(recordingCaption_);
   QSettings().setValue(LastFolderKey, QDir(desktop::TextFolder(path)).absolutePath());
   if (checker_) checker_->RecordingChanged(path);
   Timeline1->SetStretches({});
@@ -400,6 +409,29 @@ void TForm1::RecordingOpened(const std::string& path) {
   ReadStamps(path);
   FindActivity(path);
 }
+
+void TForm1::AllFramesToggled(bool on) {
+  player_.StopPlayback();
+  player_.SetAllFrames(on);
+  // Cancelled or refused: the item shows the numbering that is shown.
+  const QSignalBlocker quiet(AllFramesItem);
+  AllFramesItem->setChecked(player_.AllFramesShown() != nullptr);
+}
+
+void TForm1::NumberingChanged(const recording::AllFrames* all) {
+  {
+    const QSignalBlocker quiet(AllFramesItem);
+    AllFramesItem->setChecked(all != nullptr);
+  }
+  if (!recordingCaption_.isEmpty()) {
+    setWindowTitle(all != nullptr ? U(AllFramesCaptionText).arg(recordingCaption_) : recordingCaption_);
+  }
+  OutsideIndexNote->hide();
+  // What the window found by frame number was found in the other numbering.
+  if (checker_) checker_->RecordingChanged(openedPath_, player_.SharedAllFrames());
+}
+
+void TForm1::FrameOutsideIndex(bool outside) { OutsideIndexNote->setVisible(outside); }
 
 bool TForm1::ScanningActivity() const { return activityRunner_->Running(); }
 
@@ -430,7 +462,7 @@ void TForm1::ActivityFound(std::shared_ptr<const jobs::ActivityScan> scan, const
   // The scan read every slot's stamp: when the stamp index has not come
   // yet, it is the scan's, and the second pass stops.
   if (readingStamps_) {
-    if (auto index = scan->StampsOfRecording(player_.Recording().TotalFrames())) {
+    if (auto index = scan->StampsOfRecording(player_.TotalFrames())) {
       stampJob_->Release();
       stampJob_ = nullptr;
       readingStamps_ = false;
@@ -675,10 +707,13 @@ void TForm1::AcquireClick() { acquireFlow_.Run(openedPath_); }
 void TForm1::CheckClick() {
   if (!player_.GuardLoaded()) return;
   // A new check each time, of the recording open now; the former one stops.
-  checker_ = std::make_unique<CheckWindow>(openedPath_, [this](std::int32_t frame) {
-    player_.StopPlayback();
-    player_.GoToFrame(frame);
-  });
+  checker_ = std::make_unique<CheckWindow>(
+      openedPath_,
+      [this](std::int32_t frame) {
+        player_.StopPlayback();
+        player_.GoToFrame(frame);
+      },
+      nullptr, player_.SharedAllFrames());
   checker_->show();
   checker_->raise();
   checker_->activateWindow();
@@ -764,6 +799,7 @@ void TForm1::BindKeys() {
   bind(QKeySequence(Qt::SHIFT | Qt::Key_N), [this] { Move([this] { player_.PreviousEvent(); }); });
   bind(Qt::Key_K, [this] { SkipQuietItem->toggle(); });
   bind(Qt::Key_T, [this] { RecordingPaceItem->toggle(); });
+  bind(Qt::Key_A, [this] { AllFramesItem->toggle(); });
   bind(Qt::Key_BracketRight, [this] { player_.PaceFaster(); });
   bind(Qt::Key_BracketLeft, [this] { player_.PaceSlower(); });
   bind(Qt::Key_Backslash, [this] { player_.PaceNormal(); });
