@@ -28,7 +28,7 @@ std::vector<recording::AllFrames::Entry> AllFramesOrder(const Survey& survey) {
   std::vector<recording::AllFrames::Entry> entries;
   entries.reserve(order.size());
   for (const std::size_t i : order) {
-    entries.push_back({{frames[i].File, frames[i].Slot}, frames[i].Frame.value_or(-1)});
+    entries.push_back({{frames[i].File, frames[i].Slot}, frames[i].Frame.value_or(-1), frames[i].When});
   }
   return entries;
 }

@@ -28,15 +28,24 @@ bool Player::SetAllFrames(bool on) {
   if (!GuardLoaded()) return false;
   if (on == (all_ != nullptr)) return false;
   if (!on) {
+    // A folder without an index has no numbering of its own to go back to.
+    if (recording_.TotalFrames() <= 0) return false;
     // The same frame in the own numbering, else the nearest it has.
     const std::int32_t frame = all_->ToOwn(context_.CurrentFrame).value_or(0);
     UseNumbering(nullptr, frame);
     return true;
   }
+  auto all = SurveyAllFrames(openedPath_);
+  if (all == nullptr) return false;
+  const std::int32_t frame = all->FromOwn(context_.CurrentFrame).value_or(0);
+  UseNumbering(std::move(all), frame);
+  return true;
+}
+
+std::shared_ptr<const recording::AllFrames> Player::SurveyAllFrames(const std::string& path) {
   // Surveyed through handles of its own, as the window's thread goes on.
   std::shared_ptr<const recording::AllFrames> all;
   std::string why;
-  const std::string path = openedPath_;
   window_.RunBeside(texts::SurveyTitleText, [&all, &why, path](const jobs::JobControl& control) {
     auto numbered = jobs::NumberAllFrames(path, control);
     if (numbered.Ok()) {
@@ -49,11 +58,9 @@ bool Player::SetAllFrames(bool on) {
     if (all != nullptr || !why.empty()) {
       window_.ShowMessage(texts::NoFramesOnCardText, MessageIcon::Error, why.empty() ? path : why);
     }
-    return false;
+    return nullptr;
   }
-  const std::int32_t frame = all->FromOwn(context_.CurrentFrame).value_or(0);
-  UseNumbering(std::move(all), frame);
-  return true;
+  return all;
 }
 
 void Player::UseNumbering(std::shared_ptr<const recording::AllFrames> all, std::int32_t frame) {

@@ -54,6 +54,15 @@ void Player::OpenPath(const std::string& path) {
   // and working, and the window keeps showing it.
   recording::RecordingSet opened;
   const auto result = opened.Open(path);
+  // A folder of data files without an index: every frame they hold, not
+  // the picked one's alone (a lone file still opens alone, below).
+  if (recording::DataFilesWithoutIndex(path) > 1) {
+    if (auto all = SurveyAllFrames(path)) {
+      opened_ = result;
+      UseRecording(std::move(opened), path, false, std::move(all));
+      return;
+    }
+  }
   if (result != recording::OpenUnknown) {
     opened_ = result;
     UseRecording(std::move(opened), path, result == recording::OpenSingleFile);
@@ -82,9 +91,10 @@ void Player::OpenPath(const std::string& path) {
   UseRecording(std::move(present), *alone, false);
 }
 
-void Player::UseRecording(recording::RecordingSet opened, const std::string& path, bool announceIncomplete) {
+void Player::UseRecording(recording::RecordingSet opened, const std::string& path, bool announceIncomplete,
+                          std::shared_ptr<const recording::AllFrames> all) {
   recording_ = std::move(opened);
-  all_ = nullptr;
+  all_ = std::move(all);
   ++opens_;
   stamps_ = nullptr;
   openedPath_ = path;
@@ -98,7 +108,7 @@ void Player::UseRecording(recording::RecordingSet opened, const std::string& pat
   timeOfDay_.reset();
   LoadNotes();
   window_.RecordingOpened(path);
-  window_.NumberingChanged(nullptr);
+  window_.NumberingChanged(all_.get());
   if (announceIncomplete) {
     window_.ShowMessage(MainText(TextKey::IncompleteText), MessageIcon::Error, recording_.WhyIncomplete());
   }

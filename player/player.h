@@ -251,7 +251,13 @@ class Player {
   // Makes opened the recording open now, as opened from path: the window is
   // told (and that the set was incomplete, when so asked), the bar scaled
   // and frame 0 shown.
-  void UseRecording(recording::RecordingSet opened, const std::string& path, bool announceIncomplete);
+  // With all, every frame on the card is shown from the start.
+  void UseRecording(recording::RecordingSet opened, const std::string& path, bool announceIncomplete,
+                    std::shared_ptr<const recording::AllFrames> all = nullptr);
+  // Every frame in the folder of path, surveyed behind the window's
+  // progress dialog; null when cancelled, or when there is none (a box
+  // then says so).
+  std::shared_ptr<const recording::AllFrames> SurveyAllFrames(const std::string& path);
   // A reader of the frames in the numbering shown, through buffer_.
   recording::FrameReader Reader();
   // Makes all the numbering shown (null: the own one), showing frame of it.

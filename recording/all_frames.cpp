@@ -25,8 +25,10 @@ os::Result<AllFrames> AllFrames::Make(const std::array<std::string, MaxDataFiles
     all.where_.push_back(entry.Where);
     all.own_.push_back(entry.Own);
     if (entry.Own >= 0) all.byOwn_.emplace_back(entry.Own, frame);
+    if (entry.Own < 0 && entry.When) all.outsideStamps_.push_back(*entry.When);
   }
   std::sort(all.byOwn_.begin(), all.byOwn_.end());
+  std::sort(all.outsideStamps_.begin(), all.outsideStamps_.end());
   return all;
 }
 

@@ -13,6 +13,7 @@
 #include "os/result.h"
 #include "recording/frame_locator.h"
 #include "recording/recording_set.h"
+#include "recording/stamp_time.h"
 
 namespace kesto::recording {
 
@@ -21,6 +22,7 @@ class AllFrames {
   struct Entry {
     FrameLocation Where;
     std::int32_t Own = -1;  // the recording's own frame number, -1 for a slot it does not number
+    std::optional<StampTime> When;  // its stamp, when it names a real time
   };
 
   // Opens the data files entries name, data file i from paths[i], and
@@ -43,6 +45,10 @@ class AllFrames {
   // one when two are as near); none when no frame has one.
   std::optional<std::int32_t> ToOwn(std::int32_t frame) const;
 
+  // The stamps of the frames outside the own numbering that name a real
+  // time, in order: where the timeline marks them.
+  const std::vector<StampTime>& OutsideStamps() const { return outsideStamps_; }
+
   const FileHandle& DataFile(int i) const { return files_[static_cast<std::size_t>(i)]; }
   const std::string& DataFilePath(int i) const { return paths_[static_cast<std::size_t>(i)]; }
 
@@ -53,6 +59,7 @@ class AllFrames {
   std::vector<std::int32_t> own_;
   // (own number, frame) of the frames that have one, by own number.
   std::vector<std::pair<std::int32_t, std::int32_t>> byOwn_;
+  std::vector<StampTime> outsideStamps_;
 };
 
 }  // namespace kesto::recording

@@ -427,6 +427,11 @@ void TForm1::NumberingChanged(const recording::AllFrames* all) {
     setWindowTitle(all != nullptr ? U(AllFramesCaptionText).arg(recordingCaption_) : recordingCaption_);
   }
   OutsideIndexNote->hide();
+  if (all != nullptr) {
+    Timeline1->SetOutsideIndex({all->OutsideStamps().begin(), all->OutsideStamps().end()});
+  } else {
+    Timeline1->SetOutsideIndex({});
+  }
   // What the window found by frame number was found in the other numbering.
   if (checker_) checker_->RecordingChanged(openedPath_, player_.SharedAllFrames());
 }

@@ -148,7 +148,7 @@ TEST(AllFrames, OwnNumbersMapToTheNearestFrameEitherWay) {
   // Frames 0, 3 and 4 lie outside the recording's own numbering.
   const std::vector<std::int32_t> owns = {-1, 0, 1, -1, -1, 2, 5};
   std::vector<recording::AllFrames::Entry> entries;
-  for (std::size_t i = 0; i < owns.size(); ++i) entries.push_back({{0, static_cast<std::uint32_t>(i)}, owns[i]});
+  for (std::size_t i = 0; i < owns.size(); ++i) entries.push_back({{0, static_cast<std::uint32_t>(i)}, owns[i], std::nullopt});
   const auto all = recording::AllFrames::Make(paths, entries);
   ASSERT_TRUE(all.Ok()) << all.Error();
 
@@ -166,13 +166,13 @@ TEST(AllFrames, OwnNumbersMapToTheNearestFrameEitherWay) {
   EXPECT_EQ(all->OwnFrame(6), 5);
 
   // None to map onto, and a file that is not there.
-  const auto none = recording::AllFrames::Make(paths, {{{0, 0}, -1}});
+  const auto none = recording::AllFrames::Make(paths, {{{0, 0}, -1, std::nullopt}});
   ASSERT_TRUE(none.Ok());
   EXPECT_EQ(none->FromOwn(0), std::nullopt);
   EXPECT_EQ(none->ToOwn(0), std::nullopt);
   paths[1] = folder / "record_1.tag";
-  EXPECT_FALSE(recording::AllFrames::Make(paths, {{{1, 0}, -1}}).Ok());
-  EXPECT_FALSE(recording::AllFrames::Make(paths, {{{2, 0}, -1}}).Ok());
+  EXPECT_FALSE(recording::AllFrames::Make(paths, {{{1, 0}, -1, std::nullopt}}).Ok());
+  EXPECT_FALSE(recording::AllFrames::Make(paths, {{{2, 0}, -1, std::nullopt}}).Ok());
 }
 
 TEST(AllFrames, AFolderWithoutDataFilesOrAStoppedSurveyOpensNothing) {

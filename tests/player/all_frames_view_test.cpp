@@ -1,7 +1,8 @@
 // "显示全部帧" on FakeWindow, on a ring whose index was written three frames
 // before the recorder stopped: every frame in stamp order, End the newest
 // and Home the oldest, the frames outside the own numbering told, and the
-// way back to the same frame or the nearest the own numbering has.
+// way back to the same frame or the nearest the own numbering has; a
+// folder without an index shown so at once.
 #include "player/texts.h"
 #include "tests/player/player_fixture.h"
 #include "tests/support/recorder_card.h"
@@ -106,6 +107,42 @@ TEST_F(AllFramesViewTest, ACancelledSurveyAnotherOpenAndBookmarksKeepTheOwnNumbe
   Open(folder_);
   EXPECT_FALSE(window_.allFrames);
   EXPECT_EQ(player_.TotalFrames(), 14);
+}
+
+// Without "index.cfg": a folder of several data files shows every frame
+// they hold at once, whichever is picked; a lone file still opens alone.
+TEST_F(AllFramesViewTest, AFolderWithoutAnIndexOpensInEveryFrameAtOnce) {
+  Card card;
+  kesto::testing::Record(card, 3, 10, 25, 0);
+  const std::string folder = root_ + "unindexed/";
+  fs::create_directories(folder);
+  ASSERT_TRUE(kesto::testing::WriteCard(folder, card));
+  for (const std::string& picked : {folder, folder + "record_1.tag"}) {
+    SCOPED_TRACE(picked);
+    window_.messages.clear();
+    player_.OpenPath(picked);
+    EXPECT_TRUE(window_.messages.empty());
+    EXPECT_TRUE(window_.allFrames);
+    EXPECT_EQ(player_.TotalFrames(), 25);
+    EXPECT_EQ(SecondShown(), 0);
+    player_.GoToLastFrame();
+    EXPECT_EQ(SecondShown(), 24);
+  }
+  // The folder has no numbering of its own to go back to.
+  player_.OpenPath(folder);
+  EXPECT_FALSE(player_.SetAllFrames(false));
+  EXPECT_TRUE(window_.allFrames);
+
+  Card lone;
+  kesto::testing::Record(lone, 1, 10, 7, 0);
+  const std::string alone = root_ + "lone/";
+  fs::create_directories(alone);
+  ASSERT_TRUE(kesto::testing::WriteCard(alone, lone));
+  player_.OpenPath(alone + "record_0.tag");
+  EXPECT_FALSE(window_.allFrames);
+  // Alone, as a single file numbers its slots: all ten of them.
+  EXPECT_EQ(player_.Recording().TotalFrames(), 10);
+  EXPECT_EQ(player_.TotalFrames(), 10);
 }
 
 }  // namespace
