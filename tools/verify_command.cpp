@@ -48,6 +48,8 @@ JsonObject FindingsJson(const ReadableRecording& recording, const VerifyFindings
   JsonObject json;
   json.AddString("path", recording.Path()).AddString("result", recording::OpenResultName(recording.Result()));
   json.AddNumber("total_frames", recording.TotalFrames());
+  // "all-frames" with --all-frames, else "index".
+  json.AddString("numbering", recording.All() != nullptr ? "all-frames" : "index");
   auto addStamped = [&](const char* key, const std::optional<StampedFrame>& frame) {
     if (frame) {
       json.AddObject(key, StampedJson(frame));
@@ -80,7 +82,8 @@ JsonObject FindingsJson(const ReadableRecording& recording, const VerifyFindings
 void PrintText(std::ostream& out, const ReadableRecording& recording, const VerifyFindings& found,
                const jobs::VerifyRequest& request, const jobs::StaleIndex& stale) {
   out << Printable(recording.Path()) << ": " << recording::OpenResultName(recording.Result()) << " recording, "
-      << Frames(recording.TotalFrames()) << "\n";
+      << Frames(recording.TotalFrames()) << (recording.All() != nullptr ? ", every frame on the card numbered" : "")
+      << "\n";
   if (request.Check == jobs::FrameCheck::Slot) {
     out << "check: slots only (--quick); pictures not decoded, so none is found incomplete or undrawable\n";
   }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "tests/support/environment.h"
 #include "tests/support/recorder_card.h"
 #include "tests/tools/tag_runner.h"
 
@@ -110,7 +111,10 @@ TEST(AllFramesOption, EveryCommandReadsEveryFrameOldestFirst) {
   const Outcome verify = RunTag(scratch, {"verify", folder.Path(), "--all-frames", "--json"});
   EXPECT_EQ(verify.Exit, 0) << verify.Err;
   EXPECT_EQ(Member(verify.Out, "good"), "20") << verify.Out;
-  EXPECT_EQ(Member(RunTag(scratch, {"verify", folder.Path(), "--json"}).Out, "good"), "14");
+  EXPECT_EQ(Member(verify.Out, "numbering"), "\"all-frames\"") << verify.Out;
+  const Outcome own = RunTag(scratch, {"verify", folder.Path(), "--json"});
+  EXPECT_EQ(Member(own.Out, "good"), "14");
+  EXPECT_EQ(Member(own.Out, "numbering"), "\"index\"");
 
   // The newest frames, which the stale index leaves out, are found last.
   for (const std::vector<std::string>& how : {std::vector<std::string>{}, {"--sorted"}}) {
@@ -126,6 +130,19 @@ TEST(AllFramesOption, EveryCommandReadsEveryFrameOldestFirst) {
   EXPECT_EQ(extract.Exit, 0) << extract.Err;
   EXPECT_TRUE(std::filesystem::is_regular_file(scratch / "out/100401_000032_frame18.jpg"));
   EXPECT_TRUE(std::filesystem::is_regular_file(scratch / "out/100401_000033_frame19.jpg"));
+
+  // The activity scan over all 20, kept in no cache: the files' identity
+  // names the recording's own numbering.
+  {
+    TempFolder cache;
+    const kesto::testing::ScopedVariable xdg("XDG_CACHE_HOME", cache.Path());
+    const Outcome activity = RunTag(scratch, {"activity", folder.Path(), "--all-frames", "--json"});
+    EXPECT_EQ(activity.Exit, 0) << activity.Err;
+    EXPECT_EQ(Member(activity.Out, "frames"), "20") << activity.Out;
+    EXPECT_FALSE(std::filesystem::exists(cache / "kesto-player")) << "kept";
+    EXPECT_EQ(Member(RunTag(scratch, {"activity", folder.Path(), "--json"}).Out, "frames"), "14");
+    EXPECT_TRUE(std::filesystem::exists(cache / "kesto-player"));
+  }
 
   TempFolder empty;
   const Outcome none = RunTag(scratch, {"verify", empty.Path(), "--all-frames", "--json"});
