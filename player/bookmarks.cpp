@@ -97,7 +97,8 @@ void Player::AddBookmark() {
   if (SaveNotes()) window_.ShowStatus(Filled(texts::BookmarkAddedText, {std::to_string(frame)}));
 }
 
-void Player::EditBookmark(std::int32_t frame) {
+void Player::EditBookmark(std::int32_t shown) {
+  const std::int32_t frame = OwnNumber(shown).value_or(-1);
   const auto there = std::find_if(notes_.Bookmarks.begin(), notes_.Bookmarks.end(),
                                   [frame](const jobs::Bookmark& b) { return b.Frame == frame; });
   if (there == notes_.Bookmarks.end()) return;
@@ -108,8 +109,9 @@ void Player::EditBookmark(std::int32_t frame) {
   (void)SaveNotes();
 }
 
-void Player::DeleteBookmark(std::int32_t frame) {
-  if (!jobs::RemoveBookmark(notes_.Bookmarks, frame)) return;
+void Player::DeleteBookmark(std::int32_t shown) {
+  const auto frame = OwnNumber(shown);
+  if (!frame || !jobs::RemoveBookmark(notes_.Bookmarks, *frame)) return;
   window_.BookmarksChanged(notes_.Bookmarks);
   (void)SaveNotes();
 }
@@ -201,7 +203,7 @@ std::vector<EventListRow> Player::EventListRows() const {
     // The stamp as read, in the window's form of it.
     std::string when = bookmark.Stamp;
     std::replace(when.begin(), when.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(when.size(), 10)), '-', '/');
-    rows.push_back({EventListRow::Bookmark, bookmark.Frame, when, bookmark.Note});
+    rows.push_back({EventListRow::Bookmark, ShownNumber(bookmark.Frame), when, bookmark.Note});
   }
   if (activity_) {
     const auto& problems = activity_->Skipped.Problems;

@@ -205,6 +205,7 @@ class Player {
   // bookmarks the frame shown; the next and previous ones are those after
   // and before the frame shown.
   void AddBookmark();
+  // By the frame's number in the numbering shown, as the event list gives it.
   void EditBookmark(std::int32_t frame);
   void DeleteBookmark(std::int32_t frame);
   void NextBookmark();

@@ -103,6 +103,14 @@ TEST_F(AllFramesViewTest, ACancelledSurveyAnotherOpenAndBookmarksKeepTheOwnNumbe
   player_.GoToFrame(0);
   player_.NextBookmark();
   EXPECT_EQ(player_.Context().CurrentFrame, 7);
+  // The event list names it by the numbering shown, and deletes it so.
+  const auto rows = player_.EventListRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].Frame, 7);
+  player_.DeleteBookmark(5);  // frame 5 shown here is no bookmark's
+  EXPECT_EQ(player_.Bookmarks().size(), 1u);
+  player_.DeleteBookmark(7);
+  EXPECT_TRUE(player_.Bookmarks().empty());
 
   Open(folder_);
   EXPECT_FALSE(window_.allFrames);
