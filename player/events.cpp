@@ -13,10 +13,9 @@
 
 namespace kesto::player {
 
-void Player::UseActivity(std::shared_ptr<const jobs::ActivityScan> scan, const std::string& path) {
-  // The window's scan numbers the frames as the recording does: not taken
-  // while every frame is shown.
-  if (scan == nullptr || path != openedPath_ || context_.State != StateLoaded || all_ != nullptr) return;
+void Player::UseActivity(std::shared_ptr<const jobs::ActivityScan> scan, const std::string& path,
+                         const recording::AllFrames* numbering) {
+  if (scan == nullptr || path != openedPath_ || context_.State != StateLoaded || numbering != all_.get()) return;
   activity_ = std::move(scan);
   FindEvents();
 }
@@ -37,9 +36,10 @@ void Player::FindEvents() {
 }
 
 void Player::AddScannedScores(const std::vector<jobs::FrameScore>& scores,
-                              const std::optional<jobs::PictureRegion>& region, const std::string& path) {
+                              const std::optional<jobs::PictureRegion>& region, const std::string& path,
+                              const recording::AllFrames* numbering) {
   if (path != openedPath_ || context_.State != StateLoaded || activity_ != nullptr || region != region_ ||
-      all_ != nullptr) {
+      numbering != all_.get()) {
     return;
   }
   for (const jobs::FrameScore& score : scores) foundSoFar_.Add(score);

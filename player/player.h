@@ -148,7 +148,10 @@ class Player {
   // or the cache gave it (one for another path is not taken); the events
   // follow from it and the region, found again from the kept track whenever
   // either changes, never by decoding.
-  void UseActivity(std::shared_ptr<const jobs::ActivityScan> scan, const std::string& path);
+  // A scan or scores are taken only for the numbering shown: numbering is
+  // the one they were found in (null: the recording's own).
+  void UseActivity(std::shared_ptr<const jobs::ActivityScan> scan, const std::string& path,
+                   const recording::AllFrames* numbering = nullptr);
   const jobs::ActivityScan* Activity() const { return activity_.get(); }
   // The same, shared with a job that outlives a new scan's arrival.
   std::shared_ptr<const jobs::ActivityScan> SharedActivity() const { return activity_; }
@@ -162,7 +165,7 @@ class Player {
   // N and Shift+N answer from the events they make until the whole scan has
   // come; scores for another region than the one set now are not taken.
   void AddScannedScores(const std::vector<jobs::FrameScore>& scores, const std::optional<jobs::PictureRegion>& region,
-                        const std::string& path);
+                        const std::string& path, const recording::AllFrames* numbering = nullptr);
   // N and Shift+N: to the first frame of the next event after the current
   // frame, or of the last one before it; at either end nothing moves, as
   // with a minute's step that finds no frame, and the status line says so.

@@ -434,6 +434,13 @@ void TForm1::NumberingChanged(const recording::AllFrames* all) {
   }
   // What the window found by frame number was found in the other numbering.
   if (checker_) checker_->RecordingChanged(openedPath_, player_.SharedAllFrames());
+  if (scannedNumbering_ != player_.SharedAllFrames()) {
+    activity_.clear();
+    activityPeak_ = 0;
+    Timeline1->SetActivity({});
+    Timeline1->SetDamaged({});
+    FindActivity(openedPath_);
+  }
 }
 
 void TForm1::FrameOutsideIndex(bool outside) { OutsideIndexNote->setVisible(outside); }
@@ -445,13 +452,18 @@ void TForm1::FindActivity(const std::string& path) {
   // N and Shift+N answer from what the scan has found so far, for the
   // region it began with.
   connect(activityRunner_, &ActivityRunner::scored, this,
-          [this, path, region = player_.Region()](const std::vector<jobs::FrameScore>& scores) {
-            player_.AddScannedScores(scores, region, path);
+          [this, path, region = player_.Region(), all = player_.SharedAllFrames()](
+              const std::vector<jobs::FrameScore>& scores) {
+            player_.AddScannedScores(scores, region, path, all.get());
             ActivityScored(scores);
           });
   connect(activityRunner_, &ActivityRunner::finished, this,
-          [this, path](std::shared_ptr<const jobs::ActivityScan> scan) { ActivityFound(std::move(scan), path); });
-  activityRunner_->Start(path, player_.Region());
+          [this, path, all = player_.SharedAllFrames()](std::shared_ptr<const jobs::ActivityScan> scan) {
+            if (scan != nullptr) player_.UseActivity(scan, path, all.get());
+            ActivityFound(std::move(scan), path);
+          });
+  scannedNumbering_ = player_.SharedAllFrames();
+  activityRunner_->Start(path, player_.Region(), scannedNumbering_);
 }
 
 void TForm1::ActivityScored(const std::vector<jobs::FrameScore>& scores) {
@@ -463,7 +475,6 @@ void TForm1::ActivityScored(const std::vector<jobs::FrameScore>& scores) {
 
 void TForm1::ActivityFound(std::shared_ptr<const jobs::ActivityScan> scan, const std::string& path) {
   if (scan == nullptr) return;
-  player_.UseActivity(scan, path);
   // The scan read every slot's stamp: when the stamp index has not come
   // yet, it is the scan's, and the second pass stops.
   if (readingStamps_) {

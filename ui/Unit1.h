@@ -211,6 +211,8 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   player::Player player_;
   std::string openedPath_;  // the recording open now, as it was given, as bytes
   QString recordingCaption_;  // the caption of the recording open now, in its own numbering
+  // The numbering the activity scan going on or done reads by (null: the own).
+  std::shared_ptr<const recording::AllFrames> scannedNumbering_;
   ExportFlow exportFlow_;
   AcquireFlow acquireFlow_;
   std::unique_ptr<CheckWindow> checker_;

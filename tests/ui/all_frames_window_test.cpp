@@ -2,7 +2,8 @@
 // three frames before the recorder stopped: the caption and the item say
 // which numbering is shown, End shows the newest frame and Home the oldest,
 // "索引之外" stands in the status line beside a frame outside the
-// recording's own numbering, and the timeline marks those frames.
+// recording's own numbering, the timeline marks those frames, and the
+// activity search reads by the numbering shown.
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -54,6 +55,9 @@ TEST_F(AllFramesWindowTest, AShowsEveryFrameAndTheCaptionTheStatusLineAndTheTime
   EXPECT_EQ(Player().TotalFrames(), 20);
   EXPECT_EQ(form1_->windowTitle(), ownCaption + "（显示全部帧）");
   EXPECT_EQ(form1_->Timeline1->OutsideIndex().size(), 6u);
+  // The activity search reads by the numbering shown.
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Player().Activity() != nullptr; }, 20000));
+  EXPECT_EQ(Player().Activity()->Track.Size(), 20);
 
   Press(Qt::Key_End);
   EXPECT_EQ(FrameText(), "19");
@@ -74,6 +78,8 @@ TEST_F(AllFramesWindowTest, AShowsEveryFrameAndTheCaptionTheStatusLineAndTheTime
   EXPECT_EQ(form1_->windowTitle(), ownCaption);
   EXPECT_EQ(FrameText(), "0");
   EXPECT_TRUE(form1_->Timeline1->OutsideIndex().empty());
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Player().Activity() != nullptr; }, 20000));
+  EXPECT_EQ(Player().Activity()->Track.Size(), 14);
   EXPECT_TRUE(boxes_.Records().empty());
 }
 
