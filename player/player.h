@@ -96,7 +96,10 @@ class Player {
   // opened; one for another path is not taken. Until it has come, a search
   // builds it behind the window's progress dialog, never on the window's
   // thread.
-  void UseStampIndex(std::shared_ptr<const recording::StampIndex> index, const std::string& path);
+  // Taken only for the numbering shown: numbering is the one it was made
+  // in (null: the recording's own).
+  void UseStampIndex(std::shared_ptr<const recording::StampIndex> index, const std::string& path,
+                     const recording::AllFrames* numbering = nullptr);
   bool HasStampIndex() const { return stamps_ != nullptr; }
   // Going to a time the user gave: as GoToTime, and when no frame lies at or
   // after it, a box says so with the stamps the recording starts and ends with.

@@ -16,10 +16,9 @@ std::optional<recording::StampTime> Player::CurrentStamp() {
   return reader.ReadHeader(context_.CurrentFrame).When;
 }
 
-void Player::UseStampIndex(std::shared_ptr<const recording::StampIndex> index, const std::string& path) {
-  // The window's index numbers the frames as the recording does; while
-  // every frame is shown the index is made for that numbering, below.
-  if (index != nullptr && path == openedPath_ && context_.State == StateLoaded && all_ == nullptr) {
+void Player::UseStampIndex(std::shared_ptr<const recording::StampIndex> index, const std::string& path,
+                           const recording::AllFrames* numbering) {
+  if (index != nullptr && path == openedPath_ && context_.State == StateLoaded && numbering == all_.get()) {
     stamps_ = std::move(index);
   }
 }
@@ -42,11 +41,7 @@ const recording::StampIndex* Player::StampsNow() {
         built = std::make_shared<recording::StampIndex>(std::move(*index));
       }
     });
-    if (all_ != nullptr) {
-      stamps_ = std::move(built);
-    } else {
-      UseStampIndex(std::move(built), path);
-    }
+    UseStampIndex(std::move(built), path, all_.get());
   }
   return stamps_.get();
 }

@@ -434,6 +434,10 @@ void TForm1::NumberingChanged(const recording::AllFrames* all) {
   }
   // What the window found by frame number was found in the other numbering.
   if (checker_) checker_->RecordingChanged(openedPath_, player_.SharedAllFrames());
+  if (stampsNumbering_ != player_.SharedAllFrames()) {
+    Timeline1->SetStretches({});
+    ReadStamps(openedPath_);
+  }
   if (scannedNumbering_ != player_.SharedAllFrames()) {
     activity_.clear();
     activityPeak_ = 0;
@@ -477,13 +481,14 @@ void TForm1::ActivityFound(std::shared_ptr<const jobs::ActivityScan> scan, const
   if (scan == nullptr) return;
   // The scan read every slot's stamp: when the stamp index has not come
   // yet, it is the scan's, and the second pass stops.
-  if (readingStamps_) {
+  if (readingStamps_ && stampsNumbering_ == scannedNumbering_) {
     if (auto index = scan->StampsOfRecording(player_.TotalFrames())) {
       stampJob_->Release();
       stampJob_ = nullptr;
       readingStamps_ = false;
       StampNote->clear();
-      player_.UseStampIndex(std::make_shared<const recording::StampIndex>(std::move(*index)), path);
+      player_.UseStampIndex(std::make_shared<const recording::StampIndex>(std::move(*index)), path,
+                            scannedNumbering_.get());
       ShowStretches();
     }
   }
@@ -507,10 +512,15 @@ void TForm1::ReadStamps(const std::string& path) {
   // The index is the job's own until it is done, so that the job may end
   // on its own when another recording opens first.
   auto built = std::make_shared<std::shared_ptr<const recording::StampIndex>>();
+  stampsNumbering_ = player_.SharedAllFrames();
   stampJob_ = new JobThread(
-      [built, path](const jobs::JobControl& control) {
+      [built, path, all = stampsNumbering_](const jobs::JobControl& control) {
         recording::ReadableRecording recording;
-        if (recording.Open(path) == recording::OpenUnknown) return;
+        if (all != nullptr) {
+          recording.OpenAllFrames(path, all);
+        } else if (recording.Open(path) == recording::OpenUnknown) {
+          return;
+        }
         if (auto index = jobs::BuildStampIndex(recording, control)) {
           *built = std::make_shared<const recording::StampIndex>(std::move(*index));
         }
@@ -518,10 +528,10 @@ void TForm1::ReadStamps(const std::string& path) {
       this);
   connect(stampJob_, &JobThread::progressed, StampNote,
           [this](int permille) { StampNote->setText(U(StampIndexProgressText).arg(permille / 10)); });
-  connect(stampJob_, &JobThread::done, this, [this, built, path] {
+  connect(stampJob_, &JobThread::done, this, [this, built, path, all = stampsNumbering_] {
     readingStamps_ = false;
     StampNote->clear();
-    player_.UseStampIndex(*built, path);
+    player_.UseStampIndex(*built, path, all.get());
     ShowStretches();
   });
 }

@@ -213,6 +213,8 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   QString recordingCaption_;  // the caption of the recording open now, in its own numbering
   // The numbering the activity scan going on or done reads by (null: the own).
   std::shared_ptr<const recording::AllFrames> scannedNumbering_;
+  // And the one the stamps read beside the window are read by.
+  std::shared_ptr<const recording::AllFrames> stampsNumbering_;
   ExportFlow exportFlow_;
   AcquireFlow acquireFlow_;
   std::unique_ptr<CheckWindow> checker_;

@@ -61,6 +61,11 @@ TEST_F(AllFramesWindowTest, AShowsEveryFrameAndTheCaptionTheStatusLineAndTheTime
 
   Press(Qt::Key_End);
   EXPECT_EQ(FrameText(), "19");
+  // The stamps read beside the window are read by it too.
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !form1_->ReadingStamps() && Player().HasStampIndex(); }, 20000));
+  const auto newest = Player().CurrentStamp();
+  ASSERT_TRUE(newest.has_value());
+  EXPECT_EQ(Player().FrameNearTime(*newest), 19);
   EXPECT_TRUE(OutsideShown());
   EXPECT_EQ(form1_->OutsideIndexNote->text().toStdString(), player::texts::OutsideIndexText);
   Press(Qt::Key_Home);
