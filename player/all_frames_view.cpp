@@ -75,8 +75,14 @@ void Player::UseNumbering(std::shared_ptr<const recording::AllFrames> all, std::
   window_.MarksChanged(std::nullopt);
   window_.NumberingChanged(all_.get());
   const std::int32_t total = TotalFrames();
+  // The bar scaled as an Open scales it.
   window_.SetLastFrameText(std::to_string(std::max(total - 1, 0)));
-  SetFrameRange(std::max(total - 1, 1));
+  if (total <= 0) {
+    const FlagScope setting(settingBar_);
+    window_.SetBarMaximum(1);
+  } else {
+    SetFrameRange(total - 1);
+  }
   context_.LastShownFrame = -1;
   GoToFrame(std::clamp(frame, std::int32_t{0}, std::max(total - 1, 0)));
 }
