@@ -31,6 +31,7 @@ const QColor BandEdge(200, 204, 216);
 const QColor Outlier(230, 120, 0);
 const QColor MarkedShade(255, 214, 90);
 const QColor BookmarkMark(170, 0, 170);
+const QColor OutsideIndexMark(0, 140, 60);
 
 // Angle delta of one notch of a usual mouse wheel, and how much one notch
 // narrows the view.
@@ -195,6 +196,12 @@ void Timeline::SetActivity(std::vector<TimelineActivity> activity) {
 void Timeline::SetDamaged(std::vector<TimelineTime> damaged) {
   std::sort(damaged.begin(), damaged.end());
   damaged_ = std::move(damaged);
+  Invalidate();
+}
+
+void Timeline::SetOutsideIndex(std::vector<TimelineTime> outside) {
+  std::sort(outside.begin(), outside.end());
+  outside_ = std::move(outside);
   Invalidate();
 }
 
@@ -366,6 +373,12 @@ void Timeline::Bucket() {
     const auto [left, right] = columnsOf(*damaged, *damaged);
     for (long x = left; x <= right; ++x) columns_[static_cast<std::size_t>(x)].Damaged = true;
   }
+  const auto firstOutside = std::lower_bound(outside_.begin(), outside_.end(), viewFrom_,
+                                             [&](TimelineTime at, double from) { return SecondsOf(at) < from; });
+  for (auto outside = firstOutside; outside != outside_.end() && SecondsOf(*outside) <= viewTo; ++outside) {
+    const auto [left, right] = columnsOf(*outside, *outside);
+    for (long x = left; x <= right; ++x) columns_[static_cast<std::size_t>(x)].Outside = true;
+  }
 }
 
 void Timeline::PaintLayer() {
@@ -415,6 +428,8 @@ void Timeline::PaintLayer() {
     if (column.Damaged) {
       painter.fillRect(QRect(x, parts.Strip.top() - 2, 2, parts.Strip.height() + 2), Damaged);
     }
+    // A tick under the band, apart from the damaged frames' bars through it.
+    if (column.Outside) painter.fillRect(QRect(x, parts.Strip.bottom() + 1, 2, 3), OutsideIndexMark);
   }
 
   // Bookmarks: a wedge hanging from the band's top edge.

@@ -94,6 +94,9 @@ class Timeline : public QWidget {
   // Replaces all activity; called again as a scan finds more.
   void SetActivity(std::vector<TimelineActivity> activity);
   void SetDamaged(std::vector<TimelineTime> damaged);
+  // Frames outside the recording's own numbering, marked under the band.
+  void SetOutsideIndex(std::vector<TimelineTime> outside);
+  const std::vector<TimelineTime>& OutsideIndex() const { return outside_; }
   // Marked atop the band; hovering one adds its note to the hover's text.
   void SetBookmarks(std::vector<TimelineBookmark> bookmarks);
   // The note of the bookmark marked within a few pixels of x, the nearest.
@@ -171,6 +174,7 @@ class Timeline : public QWidget {
     float Activity = 0;
     bool Recorded = false;
     bool Damaged = false;
+    bool Outside = false;
   };
 
   Layout LayOut() const;
@@ -197,6 +201,7 @@ class Timeline : public QWidget {
   std::optional<TimelineSpan> marked_;
   std::vector<TimelineActivity> activity_;
   std::vector<TimelineTime> damaged_;          // in order
+  std::vector<TimelineTime> outside_;          // in order
   std::vector<TimelineBookmark> bookmarks_;    // by When
   std::optional<TimelineTime> shown_;
 

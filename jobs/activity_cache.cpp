@@ -266,6 +266,9 @@ std::optional<ActivityCache> ActivityCache::OfUser() {
 }
 
 std::optional<ActivityCache::Files> ActivityCache::FilesOf(const recording::ReadableRecording& recording) {
+  // The files' identity names the recording's own numbering, not the
+  // numbering of every frame, whose scans are therefore never kept.
+  if (recording.All() != nullptr) return std::nullopt;
   return jobs::FilesOf(recording.Set(), recording.Result());
 }
 

@@ -60,7 +60,7 @@ ThreadReaders::ThreadReaders(recording::ReadableRecording& recording, int wanted
   readers_.push_back(&recording.Reader());
   for (int i = 1; i < wanted; ++i) {
     auto again = std::make_unique<recording::ReadableRecording>();
-    if (again->Open(recording.Path()) != recording.Result() || again->TotalFrames() != recording.TotalFrames()) break;
+    if (again->OpenLike(recording) != recording.Result() || again->TotalFrames() != recording.TotalFrames()) break;
     readers_.push_back(&again->Reader());
     own_.push_back(std::move(again));
   }

@@ -74,7 +74,12 @@ bool Player::SaveNotes(bool inBox) {
 
 void Player::AddBookmark() {
   if (!GuardLoaded()) return;
-  const std::int32_t frame = context_.CurrentFrame;
+  const auto own = OwnNumber(context_.CurrentFrame);
+  if (!own) {
+    window_.ShowMessage(texts::BookmarkNotAddedText, MessageIcon::Error, texts::OutsideIndexBookmarkText);
+    return;
+  }
+  const std::int32_t frame = *own;
   recording::FrameReader reader(recording_, buffer_);
   auto made = jobs::MakeBookmark(reader, recording_.TotalFrames(), frame, {});
   if (!made.Ok()) {
@@ -92,7 +97,8 @@ void Player::AddBookmark() {
   if (SaveNotes()) window_.ShowStatus(Filled(texts::BookmarkAddedText, {std::to_string(frame)}));
 }
 
-void Player::EditBookmark(std::int32_t frame) {
+void Player::EditBookmark(std::int32_t shown) {
+  const std::int32_t frame = OwnNumber(shown).value_or(-1);
   const auto there = std::find_if(notes_.Bookmarks.begin(), notes_.Bookmarks.end(),
                                   [frame](const jobs::Bookmark& b) { return b.Frame == frame; });
   if (there == notes_.Bookmarks.end()) return;
@@ -103,8 +109,9 @@ void Player::EditBookmark(std::int32_t frame) {
   (void)SaveNotes();
 }
 
-void Player::DeleteBookmark(std::int32_t frame) {
-  if (!jobs::RemoveBookmark(notes_.Bookmarks, frame)) return;
+void Player::DeleteBookmark(std::int32_t shown) {
+  const auto frame = OwnNumber(shown);
+  if (!frame || !jobs::RemoveBookmark(notes_.Bookmarks, *frame)) return;
   window_.BookmarksChanged(notes_.Bookmarks);
   (void)SaveNotes();
 }
@@ -112,16 +119,18 @@ void Player::DeleteBookmark(std::int32_t frame) {
 void Player::NextBookmark() {
   if (!GuardLoaded()) return;
   const auto& marks = notes_.Bookmarks;
-  GoToBookmark(std::find_if(marks.begin(), marks.end(),
-                            [this](const jobs::Bookmark& b) { return b.Frame > context_.CurrentFrame; }),
+  const std::int32_t here = OwnNumber(context_.CurrentFrame).value_or(-1);
+  GoToBookmark(std::find_if(marks.begin(), marks.end(), [here](const jobs::Bookmark& b) { return b.Frame > here; }),
                true);
 }
 
 void Player::PreviousBookmark() {
   if (!GuardLoaded()) return;
   const auto& marks = notes_.Bookmarks;
-  const auto before = std::find_if(marks.rbegin(), marks.rend(),
-                                   [this](const jobs::Bookmark& b) { return b.Frame < context_.CurrentFrame; });
+  // A frame outside the own numbering counts as lying past every bookmark.
+  const std::int32_t here = OwnNumber(context_.CurrentFrame).value_or(recording_.TotalFrames());
+  const auto before =
+      std::find_if(marks.rbegin(), marks.rend(), [here](const jobs::Bookmark& b) { return b.Frame < here; });
   GoToBookmark(before == marks.rend() ? marks.end() : std::prev(before.base()), false);
 }
 
@@ -135,7 +144,7 @@ void Player::GoToBookmark(std::vector<jobs::Bookmark>::const_iterator bookmark, 
   // the bookmarks again.
   const jobs::Bookmark found = *bookmark;
   const std::string which = std::to_string(bookmark - marks.begin() + 1), count = std::to_string(marks.size());
-  GoToFrame(found.Frame);
+  GoToFrame(ShownNumber(found.Frame));
   window_.ShowStatus(Filled(texts::BookmarkOfText, {which, count, found.Note}));
 }
 
@@ -194,7 +203,7 @@ std::vector<EventListRow> Player::EventListRows() const {
     // The stamp as read, in the window's form of it.
     std::string when = bookmark.Stamp;
     std::replace(when.begin(), when.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(when.size(), 10)), '-', '/');
-    rows.push_back({EventListRow::Bookmark, bookmark.Frame, when, bookmark.Note});
+    rows.push_back({EventListRow::Bookmark, ShownNumber(bookmark.Frame), when, bookmark.Note});
   }
   if (activity_) {
     const auto& problems = activity_->Skipped.Problems;

@@ -13,8 +13,9 @@
 
 namespace kesto::player {
 
-void Player::UseActivity(std::shared_ptr<const jobs::ActivityScan> scan, const std::string& path) {
-  if (scan == nullptr || path != openedPath_ || context_.State != StateLoaded) return;
+void Player::UseActivity(std::shared_ptr<const jobs::ActivityScan> scan, const std::string& path,
+                         const recording::AllFrames* numbering) {
+  if (scan == nullptr || path != openedPath_ || context_.State != StateLoaded || numbering != all_.get()) return;
   activity_ = std::move(scan);
   FindEvents();
 }
@@ -35,8 +36,12 @@ void Player::FindEvents() {
 }
 
 void Player::AddScannedScores(const std::vector<jobs::FrameScore>& scores,
-                              const std::optional<jobs::PictureRegion>& region, const std::string& path) {
-  if (path != openedPath_ || context_.State != StateLoaded || activity_ != nullptr || region != region_) return;
+                              const std::optional<jobs::PictureRegion>& region, const std::string& path,
+                              const recording::AllFrames* numbering) {
+  if (path != openedPath_ || context_.State != StateLoaded || activity_ != nullptr || region != region_ ||
+      numbering != all_.get()) {
+    return;
+  }
   for (const jobs::FrameScore& score : scores) foundSoFar_.Add(score);
 }
 
@@ -124,7 +129,7 @@ bool Player::GoToNearTime(recording::StampTime moment) {
 
 std::optional<std::span<const std::uint8_t>> Player::FrameJpeg(std::int32_t frame) {
   if (context_.State != StateLoaded) return std::nullopt;
-  recording::FrameReader reader(recording_, buffer_);
+  recording::FrameReader reader = Reader();
   const recording::FrameRead read = reader.ReadFrame(frame);
   if (read.State != recording::FrameState::Good) return std::nullopt;
   return read.Jpeg;

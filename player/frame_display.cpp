@@ -19,11 +19,12 @@ FrameStatus Player::ShowFrame(std::int32_t frame) {
 
   FrameStatus status = FrameOk;
   std::size_t pictureBytes = 0;  // JPEG bytes in buffer_, all of them written to the temporary picture
-  recording::FrameReader reader(recording_, buffer_);
+  recording::FrameReader reader = Reader();
   const recording::FrameHeaderRead read = reader.ReadHeader(frame);
   // The number always names the frame asked for, so that what the area
   // shows below is never taken for another frame's picture.
   window_.SetFrameNumberText(std::to_string(frame));
+  window_.FrameOutsideIndex(all_ != nullptr && !all_->OwnFrame(frame));
   window_.FrameShown(read.HeaderValid ? read.When : std::nullopt);
   if (!read.HeaderValid) {
     status = read.State == FrameState::Bad ? FrameBad : FrameReadError;

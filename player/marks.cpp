@@ -45,13 +45,13 @@ void Player::ShowMarks() {
 
 std::optional<recording::StampTime> Player::StampOfFrame(std::int32_t frame) {
   if (stamps_ != nullptr) return stamps_->StampOf(frame);
-  recording::FrameReader reader(recording_, buffer_);
+  recording::FrameReader reader = Reader();
   return reader.ReadHeader(frame).When;
 }
 
 recording::FrameSpan Player::MarkedStretch() const {
   // A recording without frames still offers frame 0.
-  return marks_.Stretch(std::max(recording_.TotalFrames() - 1, 0));
+  return marks_.Stretch(std::max(TotalFrames() - 1, 0));
 }
 
 }  // namespace kesto::player

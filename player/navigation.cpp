@@ -54,6 +54,15 @@ void Player::OpenPath(const std::string& path) {
   // and working, and the window keeps showing it.
   recording::RecordingSet opened;
   const auto result = opened.Open(path);
+  // A folder of data files without an index: every frame they hold, not
+  // the picked one's alone (a lone file still opens alone, below).
+  if (recording::DataFilesWithoutIndex(path) > 1) {
+    if (auto all = SurveyAllFrames(path)) {
+      opened_ = result;
+      UseRecording(std::move(opened), path, false, std::move(all));
+      return;
+    }
+  }
   if (result != recording::OpenUnknown) {
     opened_ = result;
     UseRecording(std::move(opened), path, result == recording::OpenSingleFile);
@@ -82,8 +91,10 @@ void Player::OpenPath(const std::string& path) {
   UseRecording(std::move(present), *alone, false);
 }
 
-void Player::UseRecording(recording::RecordingSet opened, const std::string& path, bool announceIncomplete) {
+void Player::UseRecording(recording::RecordingSet opened, const std::string& path, bool announceIncomplete,
+                          std::shared_ptr<const recording::AllFrames> all) {
   recording_ = std::move(opened);
+  all_ = std::move(all);
   ++opens_;
   stamps_ = nullptr;
   openedPath_ = path;
@@ -97,10 +108,11 @@ void Player::UseRecording(recording::RecordingSet opened, const std::string& pat
   timeOfDay_.reset();
   LoadNotes();
   window_.RecordingOpened(path);
+  window_.NumberingChanged(all_.get());
   if (announceIncomplete) {
     window_.ShowMessage(MainText(TextKey::IncompleteText), MessageIcon::Error, recording_.WhyIncomplete());
   }
-  const std::int32_t total = recording_.TotalFrames();
+  const std::int32_t total = TotalFrames();
   if (total <= 0) {
     window_.SetLastFrameText("0");
     const FlagScope setting(settingBar_);
@@ -157,12 +169,12 @@ void Player::BarChange() {
   if (!GuardLoaded(!settingBar_)) return;
   const std::int32_t frame = FrameFromBar();
   context_.CurrentFrame = frame;
-  if (frame < recording_.TotalFrames()) ShowFrame(frame);
+  if (frame < TotalFrames()) ShowFrame(frame);
 }
 
 void Player::StepForward() {
   if (!GuardLoaded()) return;
-  if (context_.CurrentFrame < recording_.TotalFrames() - 1) {
+  if (context_.CurrentFrame < TotalFrames() - 1) {
     ++context_.CurrentFrame;
     ShowFrame(context_.CurrentFrame);
     SetBarPosition(context_.CurrentFrame);
@@ -183,7 +195,7 @@ void Player::Jump() {
   const auto number = window_.JumpNumber();
   if (!number) return;
   const int n = *number;
-  if (n < recording_.TotalFrames()) {
+  if (n < TotalFrames()) {
     ShowFrame(n);
     context_.CurrentFrame = n;
     SetBarPosition(n);
@@ -195,7 +207,7 @@ void Player::Jump() {
 
 void Player::GoToFrame(std::int32_t frame) {
   if (!GuardLoaded()) return;
-  if (frame < 0 || frame >= recording_.TotalFrames()) return;
+  if (frame < 0 || frame >= TotalFrames()) return;
   ShowFrame(frame);
   context_.CurrentFrame = frame;
   SetBarPosition(frame);
@@ -203,7 +215,7 @@ void Player::GoToFrame(std::int32_t frame) {
 
 void Player::GoToLastFrame() {
   if (!GuardLoaded()) return;
-  GoToFrame(recording_.TotalFrames() - 1);
+  GoToFrame(TotalFrames() - 1);
 }
 
 void Player::SpeedChange() { context_.SpeedStep = window_.SpeedBarMaximum() - window_.SpeedBarPosition(); }

@@ -47,7 +47,7 @@ void Player::PlayButtonPress() {
 }
 
 std::optional<std::int32_t> Player::NextToPlay(std::int32_t frame) const {
-  if (frame >= recording_.TotalFrames() - 1) return std::nullopt;
+  if (frame >= TotalFrames() - 1) return std::nullopt;
   std::int32_t next = frame + 1;
   if (skipQuiet_ && activity_ != nullptr) {
     // The next frame inside an event; after the last event, the end.
@@ -85,7 +85,7 @@ PacePlan Player::PlanAfter(PaceState& pace, const PacePlan& shown, std::int32_t 
 std::int32_t Player::DueNow(PaceState& pace, std::int32_t next) {
   const std::int64_t now = window_.NowUs();
   if (!pace.Dues || pace.Opens != opens_) {
-    pace.Dues.emplace([this](std::int32_t frame) { return StampOfFrame(frame); }, recording_.TotalFrames());
+    pace.Dues.emplace([this](std::int32_t frame) { return StampOfFrame(frame); }, TotalFrames());
     pace.Opens = opens_;
     pace.Shown.Frame = -1;
   }

@@ -20,6 +20,8 @@
 #include "player/player_context.h"
 #include "os/result.h"
 #include "player/player_window.h"
+#include "recording/all_frames.h"
+#include "recording/frame_reader.h"
 #include "recording/recording_set.h"
 #include "recording/slot.h"
 #include "recording/stamp_index.h"
@@ -48,6 +50,20 @@ class Player {
   // Read-only views: the player's operations are the only way to change them.
   const PlayerContext& Context() const { return context_; }
   const recording::RecordingSet& Recording() const { return recording_; }
+  // The frames of the numbering shown: the recording's own, or every frame
+  // on the card (SetAllFrames).
+  std::int32_t TotalFrames() const { return all_ ? all_->TotalFrames() : recording_.TotalFrames(); }
+  // The numbering of every frame while the window shows it, else null.
+  const recording::AllFrames* AllFramesShown() const { return all_.get(); }
+  // Shares it with a job the window starts (null for the own numbering).
+  std::shared_ptr<const recording::AllFrames> SharedAllFrames() const { return all_; }
+
+  // "显示全部帧": shows every frame on the card, oldest first by stamp,
+  // after a survey of the folder behind the window's progress dialog, or
+  // the recording's own numbering again; the frame shown stays shown, or
+  // going back, the nearest the own numbering has. Cancelled, nothing
+  // changes. False when the numbering did not change.
+  bool SetAllFrames(bool on);
 
   // Frame display.
   FrameStatus ShowFrame(std::int32_t frame);
@@ -80,7 +96,10 @@ class Player {
   // opened; one for another path is not taken. Until it has come, a search
   // builds it behind the window's progress dialog, never on the window's
   // thread.
-  void UseStampIndex(std::shared_ptr<const recording::StampIndex> index, const std::string& path);
+  // Taken only for the numbering shown: numbering is the one it was made
+  // in (null: the recording's own).
+  void UseStampIndex(std::shared_ptr<const recording::StampIndex> index, const std::string& path,
+                     const recording::AllFrames* numbering = nullptr);
   bool HasStampIndex() const { return stamps_ != nullptr; }
   // Going to a time the user gave: as GoToTime, and when no frame lies at or
   // after it, a box says so with the stamps the recording starts and ends with.
@@ -132,7 +151,10 @@ class Player {
   // or the cache gave it (one for another path is not taken); the events
   // follow from it and the region, found again from the kept track whenever
   // either changes, never by decoding.
-  void UseActivity(std::shared_ptr<const jobs::ActivityScan> scan, const std::string& path);
+  // A scan or scores are taken only for the numbering shown: numbering is
+  // the one they were found in (null: the recording's own).
+  void UseActivity(std::shared_ptr<const jobs::ActivityScan> scan, const std::string& path,
+                   const recording::AllFrames* numbering = nullptr);
   const jobs::ActivityScan* Activity() const { return activity_.get(); }
   // The same, shared with a job that outlives a new scan's arrival.
   std::shared_ptr<const jobs::ActivityScan> SharedActivity() const { return activity_; }
@@ -146,7 +168,7 @@ class Player {
   // N and Shift+N answer from the events they make until the whole scan has
   // come; scores for another region than the one set now are not taken.
   void AddScannedScores(const std::vector<jobs::FrameScore>& scores, const std::optional<jobs::PictureRegion>& region,
-                        const std::string& path);
+                        const std::string& path, const recording::AllFrames* numbering = nullptr);
   // N and Shift+N: to the first frame of the next event after the current
   // frame, or of the last one before it; at either end nothing moves, as
   // with a minute's step that finds no frame, and the status line says so.
@@ -189,6 +211,7 @@ class Player {
   // bookmarks the frame shown; the next and previous ones are those after
   // and before the frame shown.
   void AddBookmark();
+  // By the frame's number in the numbering shown, as the event list gives it.
   void EditBookmark(std::int32_t frame);
   void DeleteBookmark(std::int32_t frame);
   void NextBookmark();
@@ -237,7 +260,22 @@ class Player {
   // Makes opened the recording open now, as opened from path: the window is
   // told (and that the set was incomplete, when so asked), the bar scaled
   // and frame 0 shown.
-  void UseRecording(recording::RecordingSet opened, const std::string& path, bool announceIncomplete);
+  // With all, every frame on the card is shown from the start.
+  void UseRecording(recording::RecordingSet opened, const std::string& path, bool announceIncomplete,
+                    std::shared_ptr<const recording::AllFrames> all = nullptr);
+  // Every frame in the folder of path, surveyed behind the window's
+  // progress dialog; null when cancelled, or when there is none (a box
+  // then says so).
+  std::shared_ptr<const recording::AllFrames> SurveyAllFrames(const std::string& path);
+  // A reader of the frames in the numbering shown, through buffer_.
+  recording::FrameReader Reader();
+  // Makes all the numbering shown (null: the own one), showing frame of it.
+  void UseNumbering(std::shared_ptr<const recording::AllFrames> all, std::int32_t frame);
+  // The recording's own number of frame of the numbering shown, if it has
+  // one; and the frame shown for an own number (the nearest there is).
+  // Bookmarks are kept by the own numbers whichever is shown.
+  std::optional<std::int32_t> OwnNumber(std::int32_t shown) const;
+  std::int32_t ShownNumber(std::int32_t own) const;
   // Says in the status line when the index just opened is stale: frames
   // after the newest it admits go on from it.
   void NoteStaleIndex();
@@ -267,6 +305,7 @@ class Player {
   // Where each frame's JPEG data goes, at context_.TempPicturePath.
   os::RewrittenFile tempPicture_;
   recording::RecordingSet recording_;
+  std::shared_ptr<const recording::AllFrames> all_;  // while every frame is shown
   // Every slot read of the player goes through it: the frame shown, and
   // the headers a search reads.
   recording::FrameBuffer buffer_{};

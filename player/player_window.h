@@ -12,6 +12,7 @@
 #include "jobs/job_control.h"
 #include "jobs/recording_notes.h"
 #include "imaging/jpeg_picture.h"
+#include "recording/all_frames.h"
 #include "recording/stamp_time.h"
 
 namespace kesto::player {
@@ -110,6 +111,11 @@ class PlayerWindow {
   // A recording opened from path (whole or as a single file); the window
   // may remember where recordings come from.
   virtual void RecordingOpened(const std::string& /*path*/) {}
+  // The numbering shown changed: all is every frame on the card, null the
+  // recording's own (also after an Open).
+  virtual void NumberingChanged(const recording::AllFrames* /*all*/) {}
+  // The frame just shown lies outside the recording's own numbering.
+  virtual void FrameOutsideIndex(bool /*outside*/) {}
 
   // A short note in the status line under the timeline, such as what a key
   // found or did not find; it stays until the next note, or a few seconds,

@@ -188,6 +188,19 @@ inline constexpr const char* ReportTakenText = "文件已存在，不会覆盖�
 inline constexpr const char* ReportNotDoneText = "无法生成报告：%1";
 inline constexpr const char* ReportDoneText = "报告已保存：%1";
 
+// Every frame on the card (other functions' menu, key A): the item; the
+// caption's mark while it is shown; beside the frame number, a frame the
+// recording's own numbering leaves out; the dialog while the card is
+// surveyed; a folder with no frame in any data file; and why such a frame
+// takes no bookmark.
+inline constexpr const char* AllFramesItemText = "显示全部帧";
+inline constexpr const char* AllFramesCaptionText = "%1（显示全部帧）";
+inline constexpr const char* OutsideIndexText = "索引之外";
+inline constexpr const char* SurveyTitleText = "正在查看卡上的每一帧…";
+inline constexpr const char* NoFramesOnCardText = "数据文件中没有可显示的帧";
+inline constexpr const char* OutsideIndexBookmarkText =
+    "此帧在录像的编号之外：书签只记在录像自己编号的帧上。";
+
 }  // namespace kesto::player::texts
 
 namespace kesto::player::texts {
@@ -271,7 +284,6 @@ inline constexpr const char* PacePassedOverText = "跟不上录像时间，略�
 inline constexpr const char* ChooseCardVolumeText = "Choose the SD card's drive first: nothing was written.";
 inline constexpr const char* NoCardVolumeText =
     "No SD card found: insert it, then open this window again. Nothing was written.";
-
 }  // namespace kesto::player::texts
 
 namespace kesto::player::texts {

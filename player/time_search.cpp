@@ -12,12 +12,15 @@ namespace kesto::player {
 
 std::optional<recording::StampTime> Player::CurrentStamp() {
   if (context_.State != StateLoaded) return std::nullopt;
-  recording::FrameReader reader(recording_, buffer_);
+  recording::FrameReader reader = Reader();
   return reader.ReadHeader(context_.CurrentFrame).When;
 }
 
-void Player::UseStampIndex(std::shared_ptr<const recording::StampIndex> index, const std::string& path) {
-  if (index != nullptr && path == openedPath_ && context_.State == StateLoaded) stamps_ = std::move(index);
+void Player::UseStampIndex(std::shared_ptr<const recording::StampIndex> index, const std::string& path,
+                           const recording::AllFrames* numbering) {
+  if (index != nullptr && path == openedPath_ && context_.State == StateLoaded && numbering == all_.get()) {
+    stamps_ = std::move(index);
+  }
 }
 
 const recording::StampIndex* Player::StampsNow() {
@@ -26,14 +29,19 @@ const recording::StampIndex* Player::StampsNow() {
     // frames through the player's meanwhile.
     std::shared_ptr<recording::StampIndex> built;
     const std::string path = openedPath_;
-    window_.RunBeside(texts::StampIndexTitleText, [&built, path](const jobs::JobControl& control) {
+    window_.RunBeside(texts::StampIndexTitleText, [&built, path, all = all_](const jobs::JobControl& control) {
       recording::ReadableRecording recording;
-      if (recording.Open(path) == recording::OpenUnknown) return;
+      // In the numbering shown.
+      if (all != nullptr) {
+        recording.OpenAllFrames(path, all);
+      } else if (recording.Open(path) == recording::OpenUnknown) {
+        return;
+      }
       if (auto index = jobs::BuildStampIndex(recording, control)) {
         built = std::make_shared<recording::StampIndex>(std::move(*index));
       }
     });
-    UseStampIndex(std::move(built), path);
+    UseStampIndex(std::move(built), path, all_.get());
   }
   return stamps_.get();
 }

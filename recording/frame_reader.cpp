@@ -15,7 +15,8 @@ const char* OpenResultName(OpenResult result) {
 
 std::string FrameReader::Where(const FrameHeaderRead& frame) const {
   if (!frame.Location) return set_->Path() + ": frame " + std::to_string(frame.Frame);
-  return set_->DataFilePath(frame.Location->File) + ": slot " + std::to_string(frame.Location->Slot);
+  const int file = frame.Location->File;
+  return (all_ ? all_->DataFilePath(file) : set_->DataFilePath(file)) + ": slot " + std::to_string(frame.Location->Slot);
 }
 
 FrameHeaderRead ReadSlotAsFrame(const FileHandle& file, FrameLocation where, FrameBuffer& buffer,
@@ -57,7 +58,7 @@ FrameHeaderRead ReadSlotAsFrame(const FileHandle& file, FrameLocation where, Fra
 }
 
 FrameHeaderRead FrameReader::ReadHeader(std::int32_t frame) {
-  const auto location = LocateFrame(set_->Index(), frame);
+  const auto location = all_ ? all_->Locate(frame) : LocateFrame(set_->Index(), frame);
   if (!location) {
     FrameHeaderRead read;
     read.Frame = frame;
@@ -65,7 +66,7 @@ FrameHeaderRead FrameReader::ReadHeader(std::int32_t frame) {
     return read;
   }
   ++headerReads_;
-  FrameHeaderRead read = ReadSlotAsFrame(set_->DataFile(location->File), *location, *buffer_);
+  FrameHeaderRead read = ReadSlotAsFrame(DataFile(location->File), *location, *buffer_);
   read.Frame = frame;
   return read;
 }
@@ -86,12 +87,12 @@ FrameRead FrameReader::ReadFrame(std::int32_t frame) {
 
 os::Result<std::span<const std::uint8_t>> FrameReader::ReadJpeg(const FrameHeaderRead& frame) {
   if (!frame.HeaderValid) return os::Failure{"its slot header is not valid"};
-  return ReadSlotJpeg(set_->DataFile(frame.Location->File), frame.Location->Slot, frame.Header, *buffer_);
+  return ReadSlotJpeg(DataFile(frame.Location->File), frame.Location->Slot, frame.Header, *buffer_);
 }
 
 ExtractStatus FrameReader::ExtractPicture(const FrameHeaderRead& frame, os::RewrittenFile& tempPicture) {
   if (!frame.HeaderValid) return ExtractStatus::ReadError;
-  return recording::ExtractPicture(set_->DataFile(frame.Location->File), frame.Location->Slot, frame.Header,
+  return recording::ExtractPicture(DataFile(frame.Location->File), frame.Location->Slot, frame.Header,
                                    tempPicture, *buffer_);
 }
 
@@ -100,7 +101,20 @@ ReadableRecording::ReadableRecording()
 
 OpenResult ReadableRecording::Open(const std::string& path) {
   result_ = set_.Open(path);
+  all_.reset();
   reader_ = FrameReader(set_, *buffer_);
+  return result_;
+}
+
+void ReadableRecording::OpenAllFrames(const std::string& path, std::shared_ptr<const AllFrames> all) {
+  result_ = set_.Open(path);
+  all_ = std::move(all);
+  reader_ = all_ ? FrameReader(set_, *all_, *buffer_) : FrameReader(set_, *buffer_);
+}
+
+OpenResult ReadableRecording::OpenLike(const ReadableRecording& other) {
+  if (!other.all_) return Open(other.Path());
+  OpenAllFrames(other.Path(), other.all_);
   return result_;
 }
 

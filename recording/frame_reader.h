@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "recording/all_frames.h"
 #include "recording/frame_locator.h"
 #include "recording/recording_set.h"
 #include "recording/slot.h"
@@ -56,6 +57,9 @@ FrameHeaderRead ReadSlotAsFrame(const FileHandle& file, FrameLocation where, Fra
 class FrameReader {
  public:
   FrameReader(const RecordingSet& set, FrameBuffer& buffer) : set_(&set), buffer_(&buffer) {}
+  // Frames numbered by all instead of the set's index; all is borrowed too.
+  FrameReader(const RecordingSet& set, const AllFrames& all, FrameBuffer& buffer)
+      : set_(&set), all_(&all), buffer_(&buffer) {}
 
   // Reads the header block of a frame only. A frame the index places in no
   // file is unreadable; the set's frame total is not consulted, as the
@@ -76,7 +80,10 @@ class FrameReader {
   std::string Where(const FrameHeaderRead& frame) const;
 
  private:
+  const FileHandle& DataFile(int i) const { return all_ ? all_->DataFile(i) : set_->DataFile(i); }
+
   const RecordingSet* set_;
+  const AllFrames* all_ = nullptr;  // the numbering of every frame, when frames are numbered so
   FrameBuffer* buffer_;
   std::int64_t headerReads_ = 0;
 };
@@ -92,10 +99,18 @@ class ReadableRecording {
 
   // Opens the recording that path belongs to.
   OpenResult Open(const std::string& path);
+  // Opens it with its frames numbered by all instead (see jobs/all_frames_job.h,
+  // which makes the numbering), or as Open with all null; Result() still
+  // says how the set itself opened.
+  void OpenAllFrames(const std::string& path, std::shared_ptr<const AllFrames> all);
+  // Opens the recording other has open, in the same numbering.
+  OpenResult OpenLike(const ReadableRecording& other);
 
   OpenResult Result() const { return result_; }
   const std::string& Path() const { return set_.Path(); }
-  std::int32_t TotalFrames() const { return set_.TotalFrames(); }
+  std::int32_t TotalFrames() const { return all_ ? all_->TotalFrames() : set_.TotalFrames(); }
+  // The numbering of every frame when the recording is open so, else null.
+  const AllFrames* All() const { return all_.get(); }
   const RecordingSet& Set() const { return set_; }
   FrameReader& Reader() { return reader_; }
 
@@ -103,6 +118,7 @@ class ReadableRecording {
   RecordingSet set_;
   std::unique_ptr<FrameBuffer> buffer_;
   FrameReader reader_;
+  std::shared_ptr<const AllFrames> all_;
   OpenResult result_ = OpenUnknown;
 };
 

@@ -77,6 +77,16 @@ std::string DataFilePath(const std::string& folder, int n) {
   return folder + DataFileNames[static_cast<std::size_t>(n)];
 }
 
+int DataFilesWithoutIndex(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  if (os::PathTaken(FindInFolder(folder, IndexFileName))) return 0;
+  int files = 0;
+  for (const char* name : DataFileNames) {
+    if (FileHandle::OpenRegularReadOnly(FindInFolder(folder, name)).IsOpen()) ++files;
+  }
+  return files;
+}
+
 std::string FolderOf(const std::string& path) {
   if (!path.empty() && !os::IsSeparator(path.back()) && os::IsDirectory(path)) return path + "/";
   const auto slash = os::LastSeparator(path);

@@ -109,6 +109,12 @@ class RecordingSet {
 // "not a recording: no index.cfg in it").
 std::string WhyNoRecording(const std::string& path);
 
+// How many of "record_0.tag" to "record_3.tag" the folder of path holds as
+// files that open, when it holds no "index.cfg" at all; 0 when it does.
+// Such a folder of more than one is played as every frame its files hold,
+// not as the picked file alone.
+int DataFilesWithoutIndex(const std::string& path);
+
 // The recording's folder for a picked path, ending in '/'.
 std::string FolderOf(const std::string& path);
 

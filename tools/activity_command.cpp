@@ -11,6 +11,7 @@
 #include "recording/frame_bounds.h"
 #include "tools/activity_lookup.h"
 #include "tools/bound_options.h"
+#include "tools/all_frames_option.h"
 #include "tools/command_line.h"
 #include "tools/json_object.h"
 #include "tools/options.h"
@@ -110,7 +111,8 @@ void PrintText(std::ostream& out, const Answer& a) {
 }  // namespace
 
 int ActivityCommand(Arguments arguments, Streams streams) {
-  const Options options(arguments, {{"--from", true}, {"--to", true}, {"--region", true}, {"--json", false}});
+  const Options options(arguments, {{"--from", true}, {"--to", true}, {"--region", true}, {"--json", false},
+                                    AllFramesOption});
   if (!options.Parsed().Ok()) return UsageError(streams, options.Parsed().Error());
   if (options.Positional().size() != 1) return UsageError(streams, "activity takes one path");
   const auto bounds = ParseBoundOptions(options);
@@ -124,7 +126,7 @@ int ActivityCommand(Arguments arguments, Streams streams) {
   JsonObject* answer = json ? &failed : nullptr;
 
   recording::ReadableRecording recording;
-  if (recording.Open(path) == recording::OpenUnknown) return NoRecording(streams, path, json);
+  if (const auto failed = OpenForCommand(recording, path, options, streams, json)) return *failed;
   const auto span =
       recording::ResolveFrameBounds(recording.Reader(), recording.TotalFrames(), bounds->From, bounds->To);
   if (!span.Ok()) return FailAnswering(streams, answer, os::Failure{path + ": " + span.Error()});

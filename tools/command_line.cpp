@@ -13,25 +13,25 @@ namespace {
 constexpr std::array<Command, 13> Commands = {{
     {"make-sample", "DIR", "write a demo recording into DIR, a new or empty folder", MakeSampleCommand},
     {"info", "PATH", "describe the recording that PATH belongs to", InfoCommand},
-    {"frame", "PATH N [--out FILE]",
+    {"frame", "PATH N [--out FILE] [--all-frames]",
      "read frame N and decode it as the window shows it; --out writes its JPEG bytes to a new\n"
      "FILE, never over one; status \"incomplete\" (it draws, but the decoder warned) still\n"
      "exits 0; status 1 when it is bad, unreadable or out of range, or FILE cannot be written;\n"
      "the bytes of a bad picture are still written, for another decoder to try",
      FrameCommand},
-    {"verify", "PATH [--gap SECONDS] [--quick] [--json]",
+    {"verify", "PATH [--gap SECONDS] [--quick] [--all-frames] [--json]",
      "read and decode every frame as the window shows it, on all processors; count good,\n"
      "incomplete (drawn, but the decoder warned), bad (no frame, or no picture to draw) and\n"
      "unreadable ones and list the timeline's breaks (stamps going backwards, gaps over\n"
      "SECONDS, default 10); --quick reads the slots only, not decoding; status 1 unless every\n"
      "frame is good, and for a recording without frames, where nothing was checked",
      VerifyCommand},
-    {"find", "PATH TIME [--sorted] [--json]",
+    {"find", "PATH TIME [--sorted] [--all-frames] [--json]",
      "the first frame, in the recording's order, stamped at or after TIME; reads every frame\n"
      "before it; --sorted trusts the stamps to go forward and halves instead, walking after all\n"
      "where the frames it reads are out of order; status 1 when none is",
      FindCommand},
-    {"extract", "PATH [--from A] [--to B] --dir OUT [--into-existing] [--json]",
+    {"extract", "PATH [--from A] [--to B] --dir OUT [--into-existing] [--all-frames] [--json]",
      "write each frame of A to B that the window shows (good or incomplete) into OUT as\n"
      "STAMP_frameN.jpg, the slot's JPEG bytes as they are (STAMP is YYMMDD_HHMMSS, e.g.\n"
      "241231_234005_frame0.jpg), listing the incomplete ones; never replaces a file: a frame\n"
@@ -40,7 +40,7 @@ constexpr std::array<Command, 13> Commands = {{
      "--into-existing",
      ExtractCommand},
     {"export", "PATH [--from A] [--to B] [--fps RATE] [--gap SECONDS] [--no-time-track] [--h264] "
-     "[--time-at top-left|bottom-right|below] [--events-only [--region X,Y,W,H]] [--json] OUT",
+     "[--time-at top-left|bottom-right|below] [--events-only [--region X,Y,W,H]] [--all-frames] [--json] OUT",
      "write the frames of A to B that the window shows as MJPEG video, not re-encoded, to OUT\n"
      "(.mkv, .avi or .mp4), listing the incomplete ones; each frame is shown at its stamp's\n"
      "time, the frames of a second spread over it; a break (backwards, or a gap over SECONDS,\n"
@@ -61,7 +61,7 @@ constexpr std::array<Command, 13> Commands = {{
      "--region), a chapter each, the quiet between them closed up; status 1 when frames of\n"
      "A to B were left out (bad, unreadable, or not fit for the video), the video still written",
      ExportCommand},
-    {"activity", "PATH [--from A] [--to B] [--region X,Y,W,H] [--json]",
+    {"activity", "PATH [--from A] [--to B] [--region X,Y,W,H] [--all-frames] [--json]",
      "when the picture of a still camera changed from A to B: one line per event (a stretch of\n"
      "change, pauses of up to 2 s of stamp time joined) with its first and last frame, their\n"
      "times, its length and its peak (the largest share of the picture, or of the region,\n"
@@ -138,6 +138,11 @@ constexpr const char* Notes =
     "TIME is \"YYYY-MM-DD HH:MM:SS\", \"YYYY/MM/DD HH:MM:SS\" or \"YYYY-MM-DDTHH:MM:SS\". A time\n"
     "as A is the first frame stamped at or after it, as B the last frame before the first one\n"
     "stamped after it.\n"
+    "--all-frames: the frame numbers count every slot of record_0.tag to record_3.tag that\n"
+    "holds a frame, whatever index.cfg says, oldest stamp first (those stamped alike in the\n"
+    "order written), as the player's \"显示全部帧\" does; the folder is surveyed first, with\n"
+    "its progress; frame then tells the recording's own number as \"own_frame\" (null for a\n"
+    "frame outside it), and activity keeps no scan of them.\n"
     "--json: one JSON object on standard output, whatever happens once the command line is\n"
     "understood, an \"error\" member telling a failure; times in it are \"YYYY-MM-DDTHH:MM:SS\".\n"
     "info, frame and make-sample always answer so. A byte of a path (or of any text) in it that\n"

@@ -10,6 +10,7 @@
 #include "tools/activity_lookup.h"
 #include "tools/bound_options.h"
 #include "tools/break_lines.h"
+#include "tools/all_frames_option.h"
 #include "tools/command_line.h"
 #include "tools/job_line.h"
 #include "tools/json_object.h"
@@ -127,7 +128,8 @@ int ExportCommand(Arguments arguments, Streams streams) {
                                     {"--time-at", true},
                                     {"--events-only", false},
                                     {"--region", true},
-                                    {"--json", false}});
+                                    {"--json", false},
+                                    AllFramesOption});
   if (!options.Parsed().Ok()) return UsageError(streams, options.Parsed().Error());
   if (options.Positional().size() != 2) return UsageError(streams, "export takes a path and an output file");
   const auto bounds = ParseBoundOptions(options);
@@ -173,7 +175,7 @@ int ExportCommand(Arguments arguments, Streams streams) {
     return FailAnswering(streams, answer, os::Failure{request.Out + ": already exists; not replaced"});
   }
   recording::ReadableRecording recording;
-  if (recording.Open(path) == recording::OpenUnknown) return NoRecording(streams, path, json);
+  if (const auto failed = OpenForCommand(recording, path, options, streams, json)) return *failed;
   if (eventsOnly) {
     // The events as the activity command tells them for the same stretch,
     // each a piece of the video, as the window's export of events.

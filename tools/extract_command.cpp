@@ -6,6 +6,7 @@
 #include "jobs/extract_job.h"
 #include "os/posix_file.h"
 #include "tools/bound_options.h"
+#include "tools/all_frames_option.h"
 #include "tools/command_line.h"
 #include "tools/job_line.h"
 #include "tools/json_object.h"
@@ -47,7 +48,7 @@ void PrintText(std::ostream& out, const std::string& folder, const jobs::Extract
 
 int ExtractCommand(Arguments arguments, Streams streams) {
   const Options options(arguments, {{"--from", true}, {"--to", true}, {"--dir", true}, {"--into-existing", false},
-                                    {"--json", false}});
+                                    {"--json", false}, AllFramesOption});
   if (!options.Parsed().Ok()) return UsageError(streams, options.Parsed().Error());
   if (options.Positional().size() != 1) return UsageError(streams, "extract takes one path");
   if (!options.Has("--dir")) return UsageError(streams, "extract needs --dir FOLDER");
@@ -66,7 +67,7 @@ int ExtractCommand(Arguments arguments, Streams streams) {
   const bool json = options.Has("--json");
 
   recording::ReadableRecording recording;
-  if (recording.Open(path) == recording::OpenUnknown) return NoRecording(streams, path, json);
+  if (const auto failed = OpenForCommand(recording, path, options, streams, json)) return *failed;
   JobLine line(streams.Err, "extract");
   const auto report = jobs::Extract(recording, request, line.Control());
   line.Finish();

@@ -4,6 +4,7 @@
 
 #include "recording/frame_reader.h"
 #include "recording/frame_search.h"
+#include "tools/all_frames_option.h"
 #include "tools/command_line.h"
 #include "tools/json_object.h"
 #include "tools/options.h"
@@ -15,7 +16,7 @@ using recording::IsoTimeText;
 using recording::TimeText;
 
 int FindCommand(Arguments arguments, Streams streams) {
-  const Options options(arguments, {{"--json", false}, {"--sorted", false}});
+  const Options options(arguments, {{"--json", false}, {"--sorted", false}, AllFramesOption});
   if (!options.Parsed().Ok()) return UsageError(streams, options.Parsed().Error());
   if (options.Positional().size() != 2) return UsageError(streams, "find takes a path and a time");
   const std::string& path = options.Positional()[0];
@@ -26,7 +27,7 @@ int FindCommand(Arguments arguments, Streams streams) {
   const bool json = options.Has("--json");
 
   recording::ReadableRecording recording;
-  if (recording.Open(path) == recording::OpenUnknown) return NoRecording(streams, path, json);
+  if (const auto failed = OpenForCommand(recording, path, options, streams, json)) return *failed;
   recording::FrameReader& reader = recording.Reader();
   const recording::StampReader stampOf = [&](std::int32_t frame) { return reader.ReadHeader(frame).When; };
   const recording::SearchResult found = options.Has("--sorted")

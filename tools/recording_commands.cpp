@@ -13,6 +13,7 @@
 #include "recording/frame_bounds.h"
 #include "recording/frame_reader.h"
 #include "recording/stamp_time.h"
+#include "tools/all_frames_option.h"
 #include "tools/command_line.h"
 #include "tools/json_object.h"
 #include "tools/options.h"
@@ -72,7 +73,7 @@ int InfoCommand(Arguments arguments, Streams streams) {
 
 int FrameCommand(Arguments arguments, Streams streams) {
   // The answer is JSON with or without --json.
-  const Options options(arguments, {{"--out", true, "a file"}, {"--json", false}});
+  const Options options(arguments, {{"--out", true, "a file"}, {"--json", false}, AllFramesOption});
   if (!options.Parsed().Ok()) return UsageError(streams, options.Parsed().Error());
   const auto& positional = options.Positional();
   if (positional.size() != 2) return UsageError(streams, "frame takes a path and a frame number");
@@ -87,10 +88,20 @@ int FrameCommand(Arguments arguments, Streams streams) {
   if (outPath) interrupt.emplace();
 
   recording::ReadableRecording recording;
-  if (recording.Open(path) == recording::OpenUnknown) return NoRecording(streams, path, true);
+  if (const auto failed = OpenForCommand(recording, path, options, streams, true)) return *failed;
 
   JsonObject json;
   json.AddNumber("frame", *frame);
+  // In the numbering of every frame, the recording's own number of it too.
+  const recording::AllFrames* all = recording.All();
+  const bool inRange = *frame >= 0 && *frame < recording.TotalFrames();
+  if (all != nullptr && inRange) {
+    if (const auto own = all->OwnFrame(static_cast<std::int32_t>(*frame))) {
+      json.AddNumber("own_frame", *own);
+    } else {
+      json.AddNull("own_frame");
+    }
+  }
   // One answer in every case; a failure also carries its "error".
   auto fail = [&](const char* status, const std::string& where, const std::string& what) {
     json.AddString("status", status);

@@ -13,6 +13,7 @@
 #include "recording/frame_bounds.h"
 #include "tools/bound_options.h"
 #include "tools/break_lines.h"
+#include "tools/all_frames_option.h"
 #include "tools/command_line.h"
 #include "tools/job_line.h"
 #include "tools/json_object.h"
@@ -47,6 +48,8 @@ JsonObject FindingsJson(const ReadableRecording& recording, const VerifyFindings
   JsonObject json;
   json.AddString("path", recording.Path()).AddString("result", recording::OpenResultName(recording.Result()));
   json.AddNumber("total_frames", recording.TotalFrames());
+  // "all-frames" with --all-frames, else "index".
+  json.AddString("numbering", recording.All() != nullptr ? "all-frames" : "index");
   auto addStamped = [&](const char* key, const std::optional<StampedFrame>& frame) {
     if (frame) {
       json.AddObject(key, StampedJson(frame));
@@ -79,7 +82,8 @@ JsonObject FindingsJson(const ReadableRecording& recording, const VerifyFindings
 void PrintText(std::ostream& out, const ReadableRecording& recording, const VerifyFindings& found,
                const jobs::VerifyRequest& request, const jobs::StaleIndex& stale) {
   out << Printable(recording.Path()) << ": " << recording::OpenResultName(recording.Result()) << " recording, "
-      << Frames(recording.TotalFrames()) << "\n";
+      << Frames(recording.TotalFrames()) << (recording.All() != nullptr ? ", every frame on the card numbered" : "")
+      << "\n";
   if (request.Check == jobs::FrameCheck::Slot) {
     out << "check: slots only (--quick); pictures not decoded, so none is found incomplete or undrawable\n";
   }
@@ -119,7 +123,7 @@ void PrintText(std::ostream& out, const ReadableRecording& recording, const Veri
 }  // namespace
 
 int VerifyCommand(Arguments arguments, Streams streams) {
-  const Options options(arguments, {{"--gap", true}, {"--quick", false}, {"--json", false}});
+  const Options options(arguments, {{"--gap", true}, {"--quick", false}, {"--json", false}, AllFramesOption});
   if (!options.Parsed().Ok()) return UsageError(streams, options.Parsed().Error());
   if (options.Positional().size() != 1) return UsageError(streams, "verify takes one path");
   jobs::VerifyRequest request;
@@ -131,7 +135,7 @@ int VerifyCommand(Arguments arguments, Streams streams) {
   const std::string& path = options.Positional()[0];
 
   ReadableRecording recording;
-  if (recording.Open(path) == recording::OpenUnknown) return NoRecording(streams, path, json);
+  if (const auto failed = OpenForCommand(recording, path, options, streams, json)) return *failed;
 
   JobLine line(streams.Err, "verify");
   const VerifyFindings found = jobs::Verify(recording, request, line.Control());

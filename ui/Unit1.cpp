@@ -120,6 +120,11 @@ void TForm1::BuildControls() {
   StatusLine = new QStatusBar(this);
   StatusLine->setObjectName("StatusLine");
   StatusLine->setSizeGripEnabled(false);
+  // "索引之外" while the frame shown lies outside the recording's numbering.
+  OutsideIndexNote = new QLabel(U(player::texts::OutsideIndexText), StatusLine);
+  OutsideIndexNote->setObjectName("OutsideIndexNote");
+  StatusLine->addPermanentWidget(OutsideIndexNote);
+  OutsideIndexNote->hide();
 
   Panel1 = new QFrame(client);
   Panel1->setGeometry(10, 10, 360, 300);
@@ -218,6 +223,9 @@ void TForm1::BuildMenu() {
   RecordingPaceItem = N3->addAction(U(RecordingPaceItemText));
   RecordingPaceItem->setCheckable(true);
   connect(RecordingPaceItem, &QAction::toggled, this, [this](bool on) { player_.SetRecordingPace(on); });
+  AllFramesItem = N3->addAction(U(AllFramesItemText));
+  AllFramesItem->setCheckable(true);
+  connect(AllFramesItem, &QAction::toggled, this, &TForm1::AllFramesToggled);
   AddBookmarkItem = N3->addAction(U(AddBookmarkItemText));
   EventListItem = N3->addAction(U(EventListItemText));
   FullScreenItem = N3->addAction(U(FullScreenItemText));
@@ -376,9 +384,10 @@ QString TForm1::DialogFolder() const {
 void TForm1::RecordingOpened(const std::string& path) {
   openedPath_ = path;
   NothingOpenHint->hide();
-  setWindowTitle(U(RecordingCaptionText)
-                     .arg(Q(MainText(TextKey::TitleText)),
-                          QDir::toNativeSeparators(QDir(desktop::PathText(RecordingFolder())).absolutePath())));
+  recordingCaption_ = U(RecordingCaptionText)
+                          .arg(Q(MainText(TextKey::TitleText)),
+                               QDir::toNativeSeparators(QDir(desktop::PathText(RecordingFolder())).absolutePath()));
+  setWindowTitle(recordingCaption_);
   QSettings().setValue(LastFolderKey, QDir(desktop::TextFolder(path)).absolutePath());
   if (checker_) checker_->RecordingChanged(path);
   // Another recording, another camera: the whole frame again.
@@ -387,6 +396,35 @@ void TForm1::RecordingOpened(const std::string& path) {
   region_->Restore(RecordingFolder());
   overview_->Start(path);
 }
+
+void TForm1::AllFramesToggled(bool on) {
+  player_.StopPlayback();
+  player_.SetAllFrames(on);
+  // Cancelled or refused: the item shows the numbering that is shown.
+  const QSignalBlocker quiet(AllFramesItem);
+  AllFramesItem->setChecked(player_.AllFramesShown() != nullptr);
+}
+
+void TForm1::NumberingChanged(const recording::AllFrames* all) {
+  {
+    const QSignalBlocker quiet(AllFramesItem);
+    AllFramesItem->setChecked(all != nullptr);
+  }
+  if (!recordingCaption_.isEmpty()) {
+    setWindowTitle(all != nullptr ? U(AllFramesCaptionText).arg(recordingCaption_) : recordingCaption_);
+  }
+  OutsideIndexNote->hide();
+  if (all != nullptr) {
+    Timeline1->SetOutsideIndex({all->OutsideStamps().begin(), all->OutsideStamps().end()});
+  } else {
+    Timeline1->SetOutsideIndex({});
+  }
+  // What the window found by frame number was found in the other numbering.
+  if (checker_) checker_->RecordingChanged(openedPath_, player_.SharedAllFrames());
+  overview_->NumberingChanged(openedPath_);
+}
+
+void TForm1::FrameOutsideIndex(bool outside) { OutsideIndexNote->setVisible(outside); }
 
 bool TForm1::ScanningActivity() const { return overview_->ScanningActivity(); }
 bool TForm1::ReadingStamps() const { return overview_->ReadingStamps(); }
@@ -468,10 +506,13 @@ void TForm1::ReportClick() { reportFlow_.Run(openedPath_); }
 void TForm1::CheckClick() {
   if (!player_.GuardLoaded()) return;
   // A new check each time, of the recording open now; the former one stops.
-  checker_ = std::make_unique<CheckWindow>(openedPath_, [this](std::int32_t frame) {
-    player_.StopPlayback();
-    player_.GoToFrame(frame);
-  });
+  checker_ = std::make_unique<CheckWindow>(
+      openedPath_,
+      [this](std::int32_t frame) {
+        player_.StopPlayback();
+        player_.GoToFrame(frame);
+      },
+      nullptr, player_.SharedAllFrames());
   checker_->show();
   checker_->raise();
   checker_->activateWindow();
@@ -557,6 +598,7 @@ void TForm1::BindKeys() {
   bind(QKeySequence(Qt::SHIFT | Qt::Key_N), [this] { Move([this] { player_.PreviousEvent(); }); });
   bind(Qt::Key_K, [this] { SkipQuietItem->toggle(); });
   bind(Qt::Key_T, [this] { RecordingPaceItem->toggle(); });
+  bind(Qt::Key_A, [this] { AllFramesItem->toggle(); });
   bind(Qt::Key_BracketRight, [this] { player_.PaceFaster(); });
   bind(Qt::Key_BracketLeft, [this] { player_.PaceSlower(); });
   bind(Qt::Key_Backslash, [this] { player_.PaceNormal(); });

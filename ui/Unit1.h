@@ -88,6 +88,8 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   QAction* SkipQuietItem = nullptr;  // "跳过无活动片段", a check item
   QAction* SnapshotFolderItem = nullptr;  // "收藏夹位置…"
   QAction* RecordingPaceItem = nullptr;  // "按录像时间播放", a check item
+  QAction* AllFramesItem = nullptr;      // "显示全部帧", a check item
+  QLabel* OutsideIndexNote = nullptr;    // in the status line: "索引之外"
   QAction* AddBookmarkItem = nullptr;     // "添加书签…"
   QAction* EventListItem = nullptr;       // "事件列表"
   QAction* FullScreenItem = nullptr;      // "全屏", a check item
@@ -127,12 +129,15 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   void ShowZoom(const std::string& path, bool shown, const std::string& unavailableText) override;
   void RunBeside(const std::string& label, const std::function<void(const jobs::JobControl&)>& work) override;
   void RecordingOpened(const std::string& path) override;
+  void NumberingChanged(const recording::AllFrames* all) override;
+  void FrameOutsideIndex(bool outside) override;
   void ShowStatus(const std::string& text) override;
   std::optional<std::string> AskNote(const std::string& prompt, const std::string& initial) override;
   void BookmarksChanged(const std::vector<jobs::Bookmark>& bookmarks) override;
 
  public slots:
   void N8Click();
+  void AllFramesToggled(bool on);
   void N9Click();
   void N4Click();
   void N10Click();
@@ -193,6 +198,7 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
 
   player::Player player_;
   std::string openedPath_;  // the recording open now, as it was given, as bytes
+  QString recordingCaption_;  // the caption of the recording open now, in its own numbering
   ExportFlow exportFlow_;
   AcquireFlow acquireFlow_;
   ReportFlow reportFlow_;

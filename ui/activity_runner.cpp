@@ -30,16 +30,22 @@ ActivityRunner::ActivityRunner(QObject* parent) : QObject(parent) {
 
 ActivityRunner::~ActivityRunner() { Stop(); }
 
-void ActivityRunner::Start(const std::string& path, std::optional<jobs::PictureRegion> region) {
+void ActivityRunner::Start(const std::string& path, std::optional<jobs::PictureRegion> region,
+                           std::shared_ptr<const recording::AllFrames> all) {
   Stop();
   auto feed = std::make_shared<Feed>();
   feed_ = feed;
   job_ = new JobThread(
-      [feed, path, region](const jobs::JobControl& control) {
+      [feed, path, region, all](const jobs::JobControl& control) {
         // The window's picture comes first: this thread, and the scan's.
         os::RunThisThreadInBackground();
         recording::ReadableRecording recording;
-        if (recording.Open(path) == recording::OpenUnknown || recording.TotalFrames() <= 0) return;
+        if (all != nullptr) {
+          recording.OpenAllFrames(path, all);
+        } else if (recording.Open(path) == recording::OpenUnknown) {
+          return;
+        }
+        if (recording.TotalFrames() <= 0) return;
         const auto cache = jobs::ActivityCache::OfUser();
         if (cache) {
           if (auto kept = cache->Load(recording, {0, recording.TotalFrames() - 1})) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "jobs/activity_job.h"
+#include "recording/all_frames.h"
 
 namespace kesto::ui {
 
@@ -31,7 +32,10 @@ class ActivityRunner : public QObject {
 
   // Scans the recording at path, its scores told for region; a scan
   // running is stopped first.
-  void Start(const std::string& path, std::optional<jobs::PictureRegion> region);
+  // In numbering all (null: the recording's own); a scan of every frame is
+  // kept in no cache.
+  void Start(const std::string& path, std::optional<jobs::PictureRegion> region,
+             std::shared_ptr<const recording::AllFrames> all = nullptr);
   // Asks the scan to stop and lets go of it: the window goes on at once,
   // the scan ends on its own at its next frame and tells no one.
   void Stop();

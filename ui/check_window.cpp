@@ -30,8 +30,9 @@ using desktop::U;
 
 }  // namespace
 
-CheckWindow::CheckWindow(const std::string& path, ShowFrame showFrame, QWidget* parent)
-    : QWidget(parent, FixedWindowFlags), showFrame_(std::move(showFrame)) {
+CheckWindow::CheckWindow(const std::string& path, ShowFrame showFrame, QWidget* parent,
+                         std::shared_ptr<const recording::AllFrames> all)
+    : QWidget(parent, FixedWindowFlags), showFrame_(std::move(showFrame)), all_(std::move(all)) {
   setWindowTitle(U(player::texts::CheckTitleText));
   setFixedSize(560, 482);
 
@@ -110,9 +111,9 @@ void CheckWindow::Start(const std::string& path) {
   // lets it end on its own.
   auto found = std::make_shared<player::RecordingCheck>();
   job_ = new JobThread(
-      [found, path](const jobs::JobControl& control) {
+      [found, path, all = all_](const jobs::JobControl& control) {
         recording::ReadableRecording recording;
-        recording.Open(path);
+        recording.OpenAllFrames(path, all);
         *found = player::MakeRecordingCheck(jobs::Verify(recording, CheckRequest(), control));
       },
       this);
@@ -123,10 +124,11 @@ void CheckWindow::Start(const std::string& path) {
   });
 }
 
-void CheckWindow::RecordingChanged(const std::string& path) {
+void CheckWindow::RecordingChanged(const std::string& path, std::shared_ptr<const recording::AllFrames> all) {
   // Its rows would move the new recording to the old one's frames.
   Stop();
   path_ = path;
+  all_ = std::move(all);
   finished_ = false;
   check_ = {};
   ShowOnStrip();

@@ -14,10 +14,12 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "desktop/timeline.h"
 #include "player/recording_check.h"
+#include "recording/all_frames.h"
 #include "ui/job_runner.h"
 
 namespace kesto::ui {
@@ -28,11 +30,14 @@ class CheckWindow : public QWidget {
  public:
   using ShowFrame = std::function<void(std::int32_t frame)>;
 
-  // Starts checking the recording path belongs to at once.
-  CheckWindow(const std::string& path, ShowFrame showFrame, QWidget* parent = nullptr);
+  // Starts checking the recording path belongs to at once, in numbering all
+  // (null: the recording's own).
+  CheckWindow(const std::string& path, ShowFrame showFrame, QWidget* parent = nullptr,
+              std::shared_ptr<const recording::AllFrames> all = nullptr);
   // Another recording, at path, is open in the main window now: the check
-  // stops, its findings go, and the button offers to check the new one.
-  void RecordingChanged(const std::string& path);
+  // stops, its findings go, and the button offers to check the new one, in
+  // numbering all; also when only the numbering shown changed.
+  void RecordingChanged(const std::string& path, std::shared_ptr<const recording::AllFrames> all = nullptr);
   // Stops the check without waiting for its thread, which ends on its own.
   ~CheckWindow() override;
 
@@ -60,6 +65,7 @@ class CheckWindow : public QWidget {
 
   ShowFrame showFrame_;
   std::string path_;  // the recording checked, or to check again
+  std::shared_ptr<const recording::AllFrames> all_;  // its numbering, as the main window shows it
   JobThread* job_ = nullptr;  // the check running or done; released when stopped
   bool finished_ = false;
   // The findings, handed over by the job once it is done.

@@ -53,18 +53,18 @@ std::optional<std::string> AskVideoPath(QWidget* owner, const jobs::Container& f
   return path;
 }
 
-// Runs job (export, extract) with request over the recording at path on a
-// worker thread, behind a progress dialog over owner saying label.
+// Runs job (export, extract) with request over the recording at path, in
+// numbering all (null: its own), on a worker thread, behind a progress dialog over owner saying label.
 template <typename Request, typename Report>
 os::Result<Report> RunOnRecording(
-    QWidget* owner, const std::string& path, const QString& label,
+    QWidget* owner, const std::string& path, std::shared_ptr<const recording::AllFrames> all, const QString& label,
     os::Result<Report> (*job)(recording::ReadableRecording&, const Request&, const jobs::JobControl&),
     const Request& request) {
   // The job reads through handles and a buffer of its own: the player
   // keeps its reading of the recording for the window.
   return RunWithProgress<os::Result<Report>>(owner, label, [&](const jobs::JobControl& control) {
     recording::ReadableRecording recording;
-    recording.Open(path);
+    recording.OpenAllFrames(path, all);  // in the numbering the window shows
     return job(recording, request, control);
   });
 }
@@ -125,7 +125,7 @@ void ExportFlow::Video(const std::string& recordingPath) {
   const auto [first, last] = player_.MarkedStretch();
   std::vector<recording::FrameSpan> events;
   for (const jobs::ActivityEvent& event : player_.Events()) events.push_back({event.FirstFrame, event.LastFrame});
-  ExportDialog dialog(first, last, player_.Recording().TotalFrames() - 1, std::move(events), owner_);
+  ExportDialog dialog(first, last, player_.TotalFrames() - 1, std::move(events), owner_);
   if (dialog.exec() != QDialog::Accepted) return;
   jobs::ExportRequest request = dialog.Request();
   // The frames the activity scan drew cleanly are not decoded again.
@@ -151,7 +151,7 @@ void ExportFlow::Video(const std::string& recordingPath) {
       continue;
     }
     request.Out = *out;
-    const auto report = RunOnRecording(owner_, recordingPath, U(ExportProgressText), &jobs::Export, request);
+    const auto report = RunOnRecording(owner_, recordingPath, player_.SharedAllFrames(), U(ExportProgressText), &jobs::Export, request);
     if (!report.Ok()) {
       // The job names the video first when writing it failed: another
       // place may take it.
@@ -222,7 +222,7 @@ void ExportFlow::Pictures(const std::string& recordingPath) {
     if (chosen.isEmpty()) return;
     start = chosen;
     request.Folder = desktop::PathBytes(chosen);
-    const auto report = RunOnRecording(owner_, recordingPath, U(ExportPicturesProgressText), &jobs::Extract, request);
+    const auto report = RunOnRecording(owner_, recordingPath, player_.SharedAllFrames(), U(ExportPicturesProgressText), &jobs::Extract, request);
     if (!report.Ok()) {
       // The new folder could not be made there.
       if (report.Error().rfind(request.Folder + ": ", 0) == 0) {

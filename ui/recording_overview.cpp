@@ -44,6 +44,20 @@ void RecordingOverview::Start(const std::string& path) {
   FindActivity(path);
 }
 
+void RecordingOverview::NumberingChanged(const std::string& path) {
+  if (stampsNumbering_ != player_.SharedAllFrames()) {
+    timeline_.SetStretches({});
+    ReadStamps(path);
+  }
+  if (scannedNumbering_ != player_.SharedAllFrames()) {
+    activity_.clear();
+    activityPeak_ = 0;
+    timeline_.SetActivity({});
+    timeline_.SetDamaged({});
+    FindActivity(path);
+  }
+}
+
 void RecordingOverview::Stop() { activityRunner_->Stop(); }
 
 bool RecordingOverview::ScanningActivity() const { return activityRunner_->Running(); }
@@ -54,10 +68,15 @@ void RecordingOverview::ReadStamps(const std::string& path) {
   // The index is the job's own until it is done, so that the job may end
   // on its own when another recording opens first.
   auto built = std::make_shared<std::shared_ptr<const recording::StampIndex>>();
+  stampsNumbering_ = player_.SharedAllFrames();
   stampJob_ = new JobThread(
-      [built, path](const jobs::JobControl& control) {
+      [built, path, all = stampsNumbering_](const jobs::JobControl& control) {
         recording::ReadableRecording recording;
-        if (recording.Open(path) == recording::OpenUnknown) return;
+        if (all != nullptr) {
+          recording.OpenAllFrames(path, all);
+        } else if (recording.Open(path) == recording::OpenUnknown) {
+          return;
+        }
         if (auto index = jobs::BuildStampIndex(recording, control)) {
           *built = std::make_shared<const recording::StampIndex>(std::move(*index));
         }
@@ -65,10 +84,10 @@ void RecordingOverview::ReadStamps(const std::string& path) {
       this);
   connect(stampJob_, &JobThread::progressed, &stampNote_,
           [this](int permille) { stampNote_.setText(U(StampIndexProgressText).arg(permille / 10)); });
-  connect(stampJob_, &JobThread::done, this, [this, built, path] {
+  connect(stampJob_, &JobThread::done, this, [this, built, path, all = stampsNumbering_] {
     readingStamps_ = false;
     stampNote_.clear();
-    player_.UseStampIndex(*built, path);
+    player_.UseStampIndex(*built, path, all.get());
     ShowStretches();
   });
 }
@@ -78,13 +97,18 @@ void RecordingOverview::FindActivity(const std::string& path) {
   // N and Shift+N answer from what the scan has found so far, for the
   // region it began with.
   connect(activityRunner_, &ActivityRunner::scored, this,
-          [this, path, region = player_.Region()](const std::vector<jobs::FrameScore>& scores) {
-            player_.AddScannedScores(scores, region, path);
+          [this, path, region = player_.Region(), all = player_.SharedAllFrames()](
+              const std::vector<jobs::FrameScore>& scores) {
+            player_.AddScannedScores(scores, region, path, all.get());
             ActivityScored(scores);
           });
   connect(activityRunner_, &ActivityRunner::finished, this,
-          [this, path](std::shared_ptr<const jobs::ActivityScan> scan) { ActivityFound(std::move(scan), path); });
-  activityRunner_->Start(path, player_.Region());
+          [this, path, all = player_.SharedAllFrames()](std::shared_ptr<const jobs::ActivityScan> scan) {
+            if (scan != nullptr) player_.UseActivity(scan, path, all.get());
+            ActivityFound(std::move(scan), path);
+          });
+  scannedNumbering_ = player_.SharedAllFrames();
+  activityRunner_->Start(path, player_.Region(), scannedNumbering_);
 }
 
 void RecordingOverview::ActivityScored(const std::vector<jobs::FrameScore>& scores) {
@@ -96,16 +120,16 @@ void RecordingOverview::ActivityScored(const std::vector<jobs::FrameScore>& scor
 
 void RecordingOverview::ActivityFound(std::shared_ptr<const jobs::ActivityScan> scan, const std::string& path) {
   if (scan == nullptr) return;
-  player_.UseActivity(scan, path);
   // The scan read every slot's stamp: when the stamp index has not come
   // yet, it is the scan's, and the second pass stops.
-  if (readingStamps_) {
-    if (auto index = scan->StampsOfRecording(player_.Recording().TotalFrames())) {
+  if (readingStamps_ && stampsNumbering_ == scannedNumbering_) {
+    if (auto index = scan->StampsOfRecording(player_.TotalFrames())) {
       stampJob_->Release();
       stampJob_ = nullptr;
       readingStamps_ = false;
       stampNote_.clear();
-      player_.UseStampIndex(std::make_shared<const recording::StampIndex>(std::move(*index)), path);
+      player_.UseStampIndex(std::make_shared<const recording::StampIndex>(std::move(*index)), path,
+                            scannedNumbering_.get());
       ShowStretches();
     }
   }

@@ -30,6 +30,9 @@ class RecordingOverview : public QObject {
   // A recording just opened at path: the timeline empties, then its stamps
   // and its activity (for the player's region of now) are found.
   void Start(const std::string& path);
+  // The player shows the recording at path in another numbering: the
+  // stamps and the activity found by frame number are found again in it.
+  void NumberingChanged(const std::string& path);
   // Lets the activity scan go; the window is closing.
   void Stop();
   // The timeline's activity again, from the kept scan, for a new region.
@@ -64,6 +67,10 @@ class RecordingOverview : public QObject {
   ActivityRunner* activityRunner_ = nullptr;
   std::vector<desktop::TimelineActivity> activity_;  // the frames of events, each with its share changed
   double activityPeak_ = 0;                            // the largest share among them
+  // The numbering (none: the recording's own) the stamps and the scan were
+  // started in.
+  std::shared_ptr<const recording::AllFrames> stampsNumbering_;
+  std::shared_ptr<const recording::AllFrames> scannedNumbering_;
 };
 
 }  // namespace kesto::ui

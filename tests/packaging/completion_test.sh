@@ -32,11 +32,11 @@ expect 'rec[*].tag|' kesto-tag export 'rec['
 expect $'rec\ndir|' kesto-tag extract x --dir re
 expect '.rec-hidden|' kesto-tag frame .rec
 expect '' kesto-tag info nothing-here
-expect "--gap|--json|--quick|" kesto-tag verify x --
-expect "--dir|--from|--into-existing|--json|--to|" kesto-tag extract x --
+expect "--all-frames|--gap|--json|--quick|" kesto-tag verify x --
+expect "--all-frames|--dir|--from|--into-existing|--json|--to|" kesto-tag extract x --
 expect '' kesto-tag export x --fps ''
 expect 'below|bottom-right|' kesto-tag export x --time-at b
-expect '--from|--json|--region|--to|' kesto-tag activity x --
+expect "--all-frames|--from|--json|--region|--to|" kesto-tag activity x --
 expect '' kesto-tag activity x --region ''
 expect '--check|--json|' kesto-tag acquire --
 expect $'rec\ndir|' kesto-tag acquire re

@@ -201,6 +201,12 @@ class FakeWindow : public PlayerWindow {
     work(control);
   }
   void ShowStatus(const std::string& text) override { statuses.push_back(text); }
+  // The numbering shown (true: every frame on the card), and whether the
+  // frame shown lies outside the own numbering.
+  void NumberingChanged(const recording::AllFrames* all) override { allFrames = all != nullptr; }
+  void FrameOutsideIndex(bool outside) override { outsideIndex = outside; }
+  bool allFrames = false;
+  bool outsideIndex = false;
   // The note box: each answer in turn, nothing (Escape) once none is left.
   std::optional<std::string> AskNote(const std::string& prompt, const std::string& initial) override {
     notePrompts.push_back(prompt);
