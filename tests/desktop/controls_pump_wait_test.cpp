@@ -109,6 +109,43 @@ TEST(PumpWait, NestedShorterWaitLeavesTheOuterToItsOwnDeadline) {
   EXPECT_LT(elapsed, SanityMs);
 }
 
+// The loops are kept between waits: one that an outer deadline ended while a
+// nested wait ran, or that three levels of nesting used, waits its full time
+// again, and each level still runs to its own deadline.
+TEST(PumpWait, KeptLoopsWaitTheirFullTimeAgain) {
+  for (int round = 0; round < 3; ++round) {
+    std::int64_t innerEnd = 0;
+    QTimer::singleShot(5, [&] {
+      PumpWait(40);
+      innerEnd = TickCountMs();
+    });
+    PumpWait(20);
+    ASSERT_NE(innerEnd, 0) << "round " << round;
+    const std::int64_t start = TickCountMs();
+    PumpWait(30);
+    EXPECT_GE(TickCountMs() - start, 30) << "round " << round;
+  }
+
+  std::int64_t middle = -1, deepest = -1;
+  QTimer::singleShot(5, [&] {
+    QTimer::singleShot(5, [&] {
+      const std::int64_t start = TickCountMs();
+      PumpWait(30);
+      deepest = TickCountMs() - start;
+    });
+    const std::int64_t start = TickCountMs();
+    PumpWait(60);
+    middle = TickCountMs() - start;
+  });
+  const std::int64_t start = TickCountMs();
+  PumpWait(20);
+  const std::int64_t outer = TickCountMs() - start;
+  EXPECT_GE(deepest, 30);
+  EXPECT_GE(middle, 60);
+  EXPECT_GE(outer, middle);
+  EXPECT_LT(outer, SanityMs);
+}
+
 TEST(PumpWait, SleepsInsteadOfSpinning) {
   // A timer keeps events coming, as a clock display would.
   QTimer ticker;
