@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #ifdef _WIN32
 #include <QWinEventNotifier>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <climits>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -98,9 +100,16 @@ void PumpWait(std::int64_t ms) {
 
   QCoreApplication::processEvents();
   // Another wait started by an event dispatched here takes the next depth's
-  // loop; ours then ends once control comes back to it.
-  const Depth depth(WaitersOfApplication());
-  Waiter& waiter = depth.Get();
+  // loop; ours then ends once control comes back to it. A thread of its own
+  // waits in a loop of its own, as the kept ones belong to the window's.
+  std::optional<Depth> depth;
+  std::unique_ptr<Waiter> own;
+  if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+    depth.emplace(WaitersOfApplication());
+  } else {
+    own = std::make_unique<Waiter>();
+  }
+  Waiter& waiter = depth ? depth->Get() : *own;
   for (;;) {
     const std::int64_t remaining = deadline - TickCountMs();
     if (remaining <= 0) return;

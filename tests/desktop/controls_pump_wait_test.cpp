@@ -7,6 +7,7 @@
 #endif
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -144,6 +145,25 @@ TEST(PumpWait, KeptLoopsWaitTheirFullTimeAgain) {
   EXPECT_GE(middle, 60);
   EXPECT_GE(outer, middle);
   EXPECT_LT(outer, SanityMs);
+}
+
+// A wait in another thread than the window's, and the window's after it.
+TEST(PumpWait, AnotherThreadWaitsItsFullTime) {
+  std::int64_t waited = -1;
+  QThread* thread = QThread::create([&] {
+    const std::int64_t start = TickCountMs();
+    PumpWait(30);
+    waited = TickCountMs() - start;
+  });
+  thread->start();
+  ASSERT_TRUE(thread->wait(SanityMs));
+  delete thread;
+  EXPECT_GE(waited, 30);
+  EXPECT_LT(waited, SanityMs);
+  // The window's thread still waits in its own loops.
+  const std::int64_t start = TickCountMs();
+  PumpWait(30);
+  EXPECT_GE(TickCountMs() - start, 30);
 }
 
 TEST(PumpWait, SleepsInsteadOfSpinning) {
