@@ -25,26 +25,26 @@ namespace kesto::desktop {
 namespace {
 
 // A wait's loop and the timer that ends it. The fastest pace waits a
-// millisecond between frames: making a loop and a timer and connecting
-// them for each of those cost as much as a label's paint, so they are made
-// once for each depth of nesting and kept with the application.
+// millisecond between frames, a thousand waits a second: rather than a loop
+// and a timer made and connected for each, they are made once for each
+// depth of nesting and kept with the application.
 struct Waiter {
-  QEventLoop loop;
-  bool deadlineReached = false;
+  QEventLoop Loop;
+  bool DeadlineReached = false;
 #ifndef _WIN32
-  QTimer timer;
+  QTimer Timer;
 #endif
 
   Waiter() {
 #ifndef _WIN32
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, &loop, [this] { Reached(); });
+    Timer.setSingleShot(true);
+    Timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&Timer, &QTimer::timeout, &Loop, [this] { Reached(); });
 #endif
   }
   void Reached() {
-    deadlineReached = true;
-    loop.quit();
+    DeadlineReached = true;
+    Loop.quit();
   }
 };
 
@@ -53,8 +53,8 @@ struct Waiter {
 class Waiters : public QObject {
  public:
   using QObject::QObject;
-  std::vector<std::unique_ptr<Waiter>> kept;
-  std::size_t depth = 0;
+  std::vector<std::unique_ptr<Waiter>> Kept;
+  std::size_t InUse = 0;
 };
 
 Waiters& WaitersOfApplication() {
@@ -67,10 +67,10 @@ Waiters& WaitersOfApplication() {
 class Depth {
  public:
   explicit Depth(Waiters& waiters) : waiters_(waiters) {
-    if (waiters_.kept.size() == waiters_.depth) waiters_.kept.push_back(std::make_unique<Waiter>());
-    waiter_ = waiters_.kept[waiters_.depth++].get();
+    if (waiters_.Kept.size() == waiters_.InUse) waiters_.Kept.push_back(std::make_unique<Waiter>());
+    waiter_ = waiters_.Kept[waiters_.InUse++].get();
   }
-  ~Depth() { --waiters_.depth; }
+  ~Depth() { --waiters_.InUse; }
   Depth(const Depth&) = delete;
   Depth& operator=(const Depth&) = delete;
   Waiter& Get() const { return *waiter_; }
@@ -100,7 +100,7 @@ void PumpWait(std::int64_t ms) {
 
   QCoreApplication::processEvents();
   // Another wait started by an event dispatched here takes the next depth's
-  // loop; ours then ends once control comes back to it. A thread of its own
+  // Loop; ours then ends once control comes back to it. A thread of its own
   // waits in a loop of its own, as the kept ones belong to the window's.
   std::optional<Depth> depth;
   std::unique_ptr<Waiter> own;
@@ -116,24 +116,24 @@ void PumpWait(std::int64_t ms) {
 
     // The loop blocks in the event dispatcher until an event arrives, and the
     // timer ends it at the deadline.
-    waiter.deadlineReached = false;
+    waiter.DeadlineReached = false;
 #ifdef _WIN32
     // Qt's precise timers end in whole milliseconds of the system's tick;
     // the waitable timer, watched as an event, ends the wait on time.
     os::WakeUpTimer timer;
     QWinEventNotifier notifier(timer.Handle());
-    QObject::connect(&notifier, &QWinEventNotifier::activated, &waiter.loop, [&waiter] { waiter.Reached(); });
+    QObject::connect(&notifier, &QWinEventNotifier::activated, &waiter.Loop, [&waiter] { waiter.Reached(); });
     timer.Start(remaining * 1000);
 #else
-    waiter.timer.start(static_cast<int>(remaining < INT_MAX ? remaining : INT_MAX));
+    waiter.Timer.start(static_cast<int>(remaining < INT_MAX ? remaining : INT_MAX));
 #endif
-    waiter.loop.exec();
+    waiter.Loop.exec();
 #ifndef _WIN32
-    waiter.timer.stop();
+    waiter.Timer.stop();
 #endif
     // Any other end of the loop means the application is quitting: it exits
-    // every running loop, and loops started after that return at once.
-    if (!waiter.deadlineReached) return;
+    // every running Loop, and loops started after that return at once.
+    if (!waiter.DeadlineReached) return;
   }
 }
 
