@@ -4,6 +4,7 @@
 //   kesto-bench run DATA_DIR           everything; recordings are kept in DATA_DIR
 //   kesto-bench display DATA_DIR W H   ShowFrame alone, then libjpeg alone, over 2,000 frames
 //   kesto-bench play DATA_DIR W H      the fastest playback alone, then at the recording's pace
+//   kesto-bench fastest DATA_DIR W H   one fastest playback, then libjpeg on its frames
 //   kesto-bench zoom DATA_DIR          the zoom window alone, then libjpeg alone, over 200 pictures
 //   kesto-bench memory FOLDER FRAMES   one memory run (started by "run" in a fresh process)
 //
@@ -358,6 +359,25 @@ void PlayOnly(const std::string& dataDir, int width, int height) {
              PacedRows(window, EnsurePacedRecording(dataDir, width, height, PacedPerSecond, PacedFrames)));
 }
 
+// One fastest playback and libjpeg decoding the same frames right after it,
+// for runs taken in turns with another build.
+void FastestOnly(const std::string& dataDir, int width, int height) {
+  const Ring ring = EnsureRing(dataDir, width, height);
+  BenchWindow window;
+  window.Open(ring.Folder);
+  const auto pictures = ReadPictures(ring, PlaybackOrder(ring.TotalFrames - Frames, Frames));
+  const FastestPlayback playback = MeasureFastestPlayback(window, Frames);
+  ReferenceDecoder reference;
+  const double start = ThreadCpuSeconds();
+  for (const auto& picture : pictures) {
+    if (!reference.Decode(picture)) throw std::runtime_error("the reference decoder failed");
+  }
+  const double decode = (ThreadCpuSeconds() - start) / Frames;
+  std::cout << "fastest playback " << width << "x" << height << ": " << Ms(playback.CpuPerFrame)
+            << " processor time per frame, libjpeg " << Ms(decode) << ", ratio "
+            << Fixed(playback.CpuPerFrame / decode, 2) << "\n";
+}
+
 void ZoomOnly(const std::string& dataDir) {
   const Ring ring = EnsureRing(dataDir, ZoomSize.Width, ZoomSize.Height);
   BenchWindow window;
@@ -376,7 +396,7 @@ void ViewOnly(const std::string& dataDir) {
 
 int Usage() {
   std::cerr << "usage: kesto-bench run DATA_DIR | display DATA_DIR WIDTH HEIGHT | play DATA_DIR WIDTH HEIGHT"
-               " | zoom DATA_DIR | view DATA_DIR | memory FOLDER FRAMES\n";
+               " | fastest DATA_DIR WIDTH HEIGHT | zoom DATA_DIR | view DATA_DIR | memory FOLDER FRAMES\n";
   return 2;
 }
 
@@ -396,6 +416,8 @@ int main(int argc, char** argv) {
       DisplayOnly(args[1], std::stoi(args[2]), std::stoi(args[3]));
     } else if (args[0] == "play" && args.size() == 4) {
       PlayOnly(args[1], std::stoi(args[2]), std::stoi(args[3]));
+    } else if (args[0] == "fastest" && args.size() == 4) {
+      FastestOnly(args[1], std::stoi(args[2]), std::stoi(args[3]));
     } else if (args[0] == "zoom" && args.size() == 2) {
       ZoomOnly(args[1]);
     } else if (args[0] == "view" && args.size() == 2) {

@@ -7,6 +7,7 @@
 #endif
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -107,6 +108,62 @@ TEST(PumpWait, NestedShorterWaitLeavesTheOuterToItsOwnDeadline) {
   EXPECT_GE(innerEnd - innerStart, 30);
   EXPECT_GE(elapsed, 200);
   EXPECT_LT(elapsed, SanityMs);
+}
+
+// The loops are kept between waits: one that an outer deadline ended while a
+// nested wait ran, or that three levels of nesting used, waits its full time
+// again, and each level still runs to its own deadline.
+TEST(PumpWait, KeptLoopsWaitTheirFullTimeAgain) {
+  for (int round = 0; round < 3; ++round) {
+    std::int64_t innerEnd = 0;
+    QTimer::singleShot(5, [&] {
+      PumpWait(40);
+      innerEnd = TickCountMs();
+    });
+    PumpWait(20);
+    ASSERT_NE(innerEnd, 0) << "round " << round;
+    const std::int64_t start = TickCountMs();
+    PumpWait(30);
+    EXPECT_GE(TickCountMs() - start, 30) << "round " << round;
+  }
+
+  std::int64_t middle = -1, deepest = -1;
+  QTimer::singleShot(5, [&] {
+    QTimer::singleShot(5, [&] {
+      const std::int64_t start = TickCountMs();
+      PumpWait(30);
+      deepest = TickCountMs() - start;
+    });
+    const std::int64_t start = TickCountMs();
+    PumpWait(60);
+    middle = TickCountMs() - start;
+  });
+  const std::int64_t start = TickCountMs();
+  PumpWait(20);
+  const std::int64_t outer = TickCountMs() - start;
+  EXPECT_GE(deepest, 30);
+  EXPECT_GE(middle, 60);
+  EXPECT_GE(outer, middle);
+  EXPECT_LT(outer, SanityMs);
+}
+
+// A wait in another thread than the window's, and the window's after it.
+TEST(PumpWait, AnotherThreadWaitsItsFullTime) {
+  std::int64_t waited = -1;
+  QThread* thread = QThread::create([&] {
+    const std::int64_t start = TickCountMs();
+    PumpWait(30);
+    waited = TickCountMs() - start;
+  });
+  thread->start();
+  ASSERT_TRUE(thread->wait(SanityMs));
+  delete thread;
+  EXPECT_GE(waited, 30);
+  EXPECT_LT(waited, SanityMs);
+  // The window's thread still waits in its own loops.
+  const std::int64_t start = TickCountMs();
+  PumpWait(30);
+  EXPECT_GE(TickCountMs() - start, 30);
 }
 
 TEST(PumpWait, SleepsInsteadOfSpinning) {
