@@ -84,6 +84,8 @@ void Player::OpenPath(const std::string& path) {
 
 void Player::UseRecording(recording::RecordingSet opened, const std::string& path, bool announceIncomplete) {
   recording_ = std::move(opened);
+  // Frames decoded from the former files are not this recording's.
+  averager_ = std::make_unique<jobs::FrameAverager>(averageReader_, recording_.TotalFrames());
   ++opens_;
   stamps_ = nullptr;
   openedPath_ = path;
