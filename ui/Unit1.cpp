@@ -329,7 +329,11 @@ imaging::DrawResult TForm1::DrawPicture() {
   return result;
 }
 
-void TForm1::DrawAdjusted(const imaging::RgbImage& picture) { Image1->ShowImage(picture); }
+void TForm1::DrawAdjusted(const imaging::RgbImage& picture) {
+  Image1->ShowImage(picture);
+  // The zoom window, when it follows, keeps showing the frame as recorded.
+  if (form3_ != nullptr) form3_->Follow(Image2);
+}
 
 void TForm1::SetAdjustedText(const std::string& text) {
   AdjustedLine->setText(Q(text));
