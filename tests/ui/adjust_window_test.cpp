@@ -4,6 +4,7 @@
 // "恢复原样" puts the picture back; Shift+S saves the part shown at a zoom.
 #include <QApplication>
 #include <QSettings>
+#include <functional>
 
 #include "imaging/adjustments.h"
 #include "imaging/jpeg_picture.h"
@@ -103,6 +104,36 @@ TEST_F(AdjustWindowTest, ThePanelsControlsChangeThePictureAsTheAdjustmentsDo) {
   ExpectShown(plain, "put back");
 }
 
+TEST_F(AdjustWindowTest, EachControlAloneDrawsItsAdjustment) {
+  Press(Qt::Key_J);
+  AdjustPanel* panel = form1_->Adjuster();
+  ASSERT_NE(panel, nullptr);
+  const imaging::RgbImage plain = Decoded(0);
+  struct Case {
+    const char* Name;
+    std::function<void()> Set;
+    std::function<void(imaging::Adjustments&)> Want;
+  };
+  const Case cases[] = {
+      {"contrast", [&] { panel->Contrast->setValue(1.7); }, [](auto& a) { a.Contrast = 1.7; }},
+      {"gamma", [&] { panel->Gamma->setValue(0.6); }, [](auto& a) { a.Gamma = 0.6; }},
+      {"automatic levels", [&] { panel->AutoLevels->setChecked(true); }, [](auto& a) { a.AutoLevels = true; }},
+      {"sharpening", [&] { panel->SharpenAmount->setValue(2); panel->SharpenRadius->setValue(2.5); },
+       [](auto& a) { a.SharpenAmount = 2; a.SharpenRadius = 2.5; }},
+  };
+  for (const Case& c : cases) {
+    c.Set();
+    imaging::Adjustments adjust;
+    c.Want(adjust);
+    imaging::RgbImage picture = plain;
+    imaging::ApplyAdjustments(adjust, picture);
+    ASSERT_NE(picture.Pixels, plain.Pixels) << c.Name;
+    ExpectShown(picture, c.Name);
+    QTest::mouseClick(panel->Reset, Qt::LeftButton);
+    ExpectShown(plain, c.Name);
+  }
+}
+
 TEST_F(AdjustWindowTest, ShiftSSavesThePartShownAtAZoomAtTheFramesOwnPixels) {
   form1_->Image1->ShowPart(QRectF(40, 30, 100, 80));
   const auto visible = form1_->VisiblePart();
@@ -123,6 +154,16 @@ TEST_F(AdjustWindowTest, ShiftSSavesThePartShownAtAZoomAtTheFramesOwnPixels) {
   EXPECT_EQ(saved->pixels,
             imaging::CroppedImage(Decoded(0), visible->X, visible->Y, visible->Width, visible->Height).Pixels);
   EXPECT_TRUE(fs::exists(png + ".json"));
+
+  // The file menu's item does the same, under the next free name; the other
+  // functions' item opens the panel.
+  EXPECT_EQ(form1_->SaveViewItem->text(), QString::fromUtf8("保存当前画面…"));
+  form1_->SaveViewItem->trigger();
+  EXPECT_TRUE(fs::exists(root_ + "capture/100401_090000_2.png"));
+  EXPECT_EQ(form1_->AdjustItem->text(), QString::fromUtf8("调整画面…"));
+  form1_->AdjustItem->trigger();
+  ASSERT_NE(form1_->Adjuster(), nullptr);
+  EXPECT_TRUE(form1_->Adjuster()->isVisible());
 }
 
 }  // namespace
