@@ -31,6 +31,7 @@
 #include "bench/view_bench.h"
 #include "bench/zoom_bench.h"
 #include "desktop/application.h"
+#include "imaging/adjustments.h"
 
 namespace kesto::bench {
 namespace {
@@ -187,6 +188,22 @@ std::vector<ResultRow> ViewRows(BenchWindow& window, const std::vector<Ring>& ri
     rows.push_back(CostRow("Fastest playback, " + Name(Sizes[i]) + ", zoomed to 4 screen pixels a recorded pixel, "
                            "processor time per frame",
                            zoomed.Changed, "unzoomed", zoomed.AsStarted, ZoomedLimit, true));
+    // Looking closely while playing: each frame averaged with the ones
+    // around it and adjusted, against the frames as recorded.
+    window.Player().ResetAdjustments();
+    const double plain = MeasureFastestPlayback(window, Frames).CpuPerFrame;
+    imaging::Adjustments adjust;
+    adjust.AutoLevels = true;
+    adjust.Gamma = 1.5;
+    window.Player().SetAdjustments(adjust);
+    window.Player().SetAverageCount(8);
+    const double adjusted = MeasureFastestPlayback(window, Frames).CpuPerFrame;
+    window.Player().ResetAdjustments();
+    // Reported: each frame is decoded at its own size once more, averaged
+    // and adjusted, where the plain one decodes straight to the area's size.
+    rows.push_back({"Fastest playback, " + Name(Sizes[i]) +
+                        ", automatic levels and gamma on the mean of 8 frames, processor time per frame",
+                    Ms(adjusted), "as recorded " + Ms(plain), adjusted / plain, "reported", std::nullopt});
   }
   std::cerr << "playback in a large picture area...\n";
   window.Open(rings[1].Folder);

@@ -72,11 +72,12 @@ imaging::DrawResult PictureCanvas::DrawStretched(imaging::JpegPicture& picture, 
 imaging::DrawResult PictureCanvas::ShowFrame(imaging::JpegPicture& picture) {
   if (picture.Width() <= 0 || picture.Height() <= 0) return {};
   const QSize size(picture.Width(), picture.Height());
-  const bool resized = shown_.Width() <= 0 || view_.Frame() != size;
+  const bool resized = ShownWidth() <= 0 || view_.Frame() != size;
   PictureView view = view_;
   view.SetFrame(size);
   const imaging::DrawResult result = DrawThrough(picture, view);
   if (!result.ok) return result;
+  showingImage_ = false;
   // The picture drawn becomes the one shown, kept for drawing it again as
   // the view moves; the caller's gets the former one.
   shown_.Swap(picture);
@@ -125,7 +126,11 @@ imaging::DrawResult PictureCanvas::DrawThrough(imaging::JpegPicture& picture, co
                               smooth_ ? imaging::Enlarging::Smooth : imaging::Enlarging::Squares);
     if (!result.ok) return result;
   }
-  // The surround around the drawn part.
+  FillSurround(drawn);
+  return result;
+}
+
+void PictureCanvas::FillSurround(const QRect& drawn) {
   const auto surround = [this](int y, int from, int to) {
     if (to > from) std::fill_n(reinterpret_cast<QRgb*>(surface_.scanLine(y)) + from, to - from, Surround);
   };
@@ -137,7 +142,34 @@ imaging::DrawResult PictureCanvas::DrawThrough(imaging::JpegPicture& picture, co
       surround(y, drawn.right() + 1, surface_.width());
     }
   }
-  return result;
+}
+
+void PictureCanvas::ShowImage(const imaging::RgbImage& picture) {
+  if (picture.Width <= 0 || picture.Height <= 0) return;
+  const QSize size(picture.Width, picture.Height);
+  const bool resized = ShownWidth() <= 0 || view_.Frame() != size;
+  image_ = picture;  // the copy reuses the former one's buffer
+  showingImage_ = true;
+  view_.SetFrame(size);
+  DrawImageThrough();
+  unavailable_.clear();
+  update();
+  if (resized) emit viewChanged();
+}
+
+void PictureCanvas::DrawImageThrough() {
+  const QRect drawn = view_.DrawnArea();
+  if (drawn.isEmpty()) return;
+  const QRectF source = view_.ToFrame(QRectF(drawn)) & QRectF(QPointF(0, 0), QSizeF(view_.Frame()));
+  const imaging::RgbView frame{image_.Pixels.data(), image_.Width, image_.Height, static_cast<int>(image_.Stride()),
+                               imaging::PixelLayout::Rgb888};
+  const imaging::RgbView target{surface_.bits() + static_cast<std::ptrdiff_t>(drawn.y()) * surface_.bytesPerLine() +
+                                    static_cast<std::ptrdiff_t>(drawn.x()) * 4,
+                                drawn.width(), drawn.height(), static_cast<int>(surface_.bytesPerLine()),
+                                imaging::PixelLayout::Rgb32};
+  imaging::DrawPart(frame, {source.x(), source.y(), source.width(), source.height()}, target,
+                    smooth_ ? imaging::Enlarging::Smooth : imaging::Enlarging::Squares);
+  FillSurround(drawn);
 }
 
 void PictureCanvas::ResetView() {
@@ -146,8 +178,12 @@ void PictureCanvas::ResetView() {
 }
 
 void PictureCanvas::Render() {
-  if (shown_.Width() <= 0) return;
-  DrawThrough(shown_, view_);
+  if (ShownWidth() <= 0) return;
+  if (showingImage_) {
+    DrawImageThrough();
+  } else {
+    DrawThrough(shown_, view_);
+  }
   update();
 }
 
@@ -158,7 +194,7 @@ void PictureCanvas::ViewMoved() {
 }
 
 void PictureCanvas::Step(int steps, std::optional<QPointF> about) {
-  if (shown_.Width() <= 0) return;
+  if (ShownWidth() <= 0) return;
   if (about) {
     view_.Step(steps, *about);
   } else {
@@ -168,7 +204,7 @@ void PictureCanvas::Step(int steps, std::optional<QPointF> about) {
 }
 
 void PictureCanvas::ShowActualSize() {
-  if (shown_.Width() <= 0) return;
+  if (ShownWidth() <= 0) return;
   view_.ShowActualSize();
   ViewMoved();
 }
@@ -190,7 +226,7 @@ void PictureCanvas::ShowUnavailable(const QString& text) {
 }
 
 QRect PictureCanvas::InsetPlace() const {
-  if (!view_.Zoomed() || shown_.Width() <= 0) return {};
+  if (!view_.Zoomed() || ShownWidth() <= 0) return {};
   const QSize frame = view_.Frame();
   const int side = std::min(width(), height());
   int insetWidth = std::min(InsetWidest, std::max(side / InsetShare, 16));
@@ -205,7 +241,9 @@ QRect PictureCanvas::InsetPlace() const {
 void PictureCanvas::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.drawImage(event->rect(), surface_, event->rect());
-  const imaging::RgbView* decoded = shown_.Decoded();
+  const imaging::RgbView image{image_.Pixels.data(), image_.Width, image_.Height,
+                               static_cast<int>(image_.Stride()), imaging::PixelLayout::Rgb888};
+  const imaging::RgbView* decoded = showingImage_ ? &image : shown_.Decoded();
   if (const QRect inset = InsetPlace(); !inset.isEmpty() && decoded != nullptr) {
     // The whole frame, with the part shown outlined: sampled, not averaged,
     // as it is drawn again with every frame.
@@ -269,7 +307,7 @@ void PictureCanvas::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void PictureCanvas::wheelEvent(QWheelEvent* event) {
-  if (shown_.Width() <= 0) return QWidget::wheelEvent(event);
+  if (ShownWidth() <= 0) return QWidget::wheelEvent(event);
   // A notch is 120; a touchpad's finer turns add up to one.
   wheelAngle_ += event->angleDelta().y();
   const int notches = wheelAngle_ / 120;
@@ -285,7 +323,7 @@ void PictureCanvas::resizeEvent(QResizeEvent* event) {
   resized.fill(Qt::white);
   surface_.swap(resized);
   view_.SetArea(size());
-  if (shown_.Width() <= 0) {
+  if (ShownWidth() <= 0) {
     // Before the first frame the surface shows what it showed, at the new size.
     QPainter(&surface_).drawImage(0, 0, resized);
   }

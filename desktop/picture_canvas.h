@@ -15,6 +15,7 @@
 
 #include "desktop/picture_view.h"
 #include "imaging/jpeg_picture.h"
+#include "imaging/rgb_image.h"
 
 namespace kesto::desktop {
 
@@ -45,6 +46,11 @@ class PictureCanvas : public QWidget {
   // of another size than the last shows whole. A failed draw keeps what the
   // surface showed.
   imaging::DrawResult ShowFrame(imaging::JpegPicture& picture);
+  // Shows picture, a frame the caller decoded and changed (averaged,
+  // adjusted), through the view as ShowFrame does, copied; it is drawn again
+  // as the view moves until the next ShowFrame.
+  void ShowImage(const imaging::RgbImage& picture);
+  bool ShowingImage() const { return showingImage_; }
 
   // The view: zoom steps (about a point of the widget, or its centre), the
   // whole frame, one recorded pixel per screen pixel.
@@ -91,6 +97,12 @@ class PictureCanvas : public QWidget {
   // Draws picture through view into the surface, the rest of it dark; a
   // failed draw leaves the surface as it was.
   imaging::DrawResult DrawThrough(imaging::JpegPicture& picture, const PictureView& view);
+  // Draws image_ through view_ into the surface, the rest of it dark.
+  void DrawImageThrough();
+  // The dark area around drawn.
+  void FillSurround(const QRect& drawn);
+  // The width of the frame shown, decoded or given; 0 before the first.
+  int ShownWidth() const { return showingImage_ ? image_.Width : shown_.Width(); }
   // The shown picture again, through the view as it is now.
   void Render();
   // After the view changed: the surface again, and the cursor that tells a
@@ -100,6 +112,8 @@ class PictureCanvas : public QWidget {
   QImage surface_;  // Format_RGB32, which Qt paints without converting
   QImage scratch_;  // decoding happens here; kept between draws of one size, or swapped with the surface
   imaging::JpegPicture shown_;  // the picture shown through the view
+  imaging::RgbImage image_;     // the picture ShowImage gave
+  bool showingImage_ = false;   // image_ is shown rather than shown_
   QImage inset_;                // the whole frame, small, while zoomed
   PictureView view_;
   bool smooth_ = false;

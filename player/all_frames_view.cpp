@@ -66,6 +66,7 @@ std::shared_ptr<const recording::AllFrames> Player::SurveyAllFrames(const std::s
 void Player::UseNumbering(std::shared_ptr<const recording::AllFrames> all, std::int32_t frame) {
   if (Playing()) StopPlayback();
   all_ = std::move(all);
+  RenewAverager();
   // What was found by frame number belongs to the numbering it was found in.
   stamps_ = nullptr;
   activity_ = nullptr;

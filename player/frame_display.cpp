@@ -53,6 +53,16 @@ FrameStatus Player::ShowFrame(std::int32_t frame) {
   // incomplete picture is shown and counts as shown; a bad one is not.
   const std::span<const std::uint8_t> picture(buffer_.data(), pictureBytes);
   const bool loaded = window_.LoadPicture(picture);
+  if (Adjusting()) {
+    // The averager decodes the frame itself, once while it stays among
+    // the frames around the shown one.
+    if (!loaded || !ShowAdjusted(frame)) {
+      ShowNoPicture();
+      return FrameBad;
+    }
+    pictureShown_ = true;
+    return FrameOk;
+  }
   const jobs::PictureVerdict verdict =
       jobs::JudgeDrawing(loaded, loaded ? window_.DrawPicture() : imaging::DrawResult{});
   if (verdict.State == FrameState::Bad) {

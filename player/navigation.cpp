@@ -95,6 +95,7 @@ void Player::UseRecording(recording::RecordingSet opened, const std::string& pat
                           std::shared_ptr<const recording::AllFrames> all) {
   recording_ = std::move(opened);
   all_ = std::move(all);
+  RenewAverager();
   ++opens_;
   stamps_ = nullptr;
   openedPath_ = path;

@@ -11,7 +11,10 @@
 
 #include <vector>
 
+#include "imaging/adjustments.h"
+#include "imaging/rgb_image.h"
 #include "jobs/activity_job.h"
+#include "jobs/frame_averager.h"
 #include "jobs/recording_notes.h"
 #include "player/evidence.h"
 #include "player/marks.h"
@@ -196,6 +199,23 @@ class Player {
   // nothing when the frame has none. Valid until the player's next read.
   std::optional<std::span<const std::uint8_t>> FrameJpeg(std::int32_t frame);
 
+  // Looking closely: the shown picture adjusted and averaged over the
+  // frames around it (1 for none), at once and while playing; the line
+  // over the picture says which. The recording, snapshots and exports stay
+  // as recorded.
+  void SetAdjustments(const imaging::Adjustments& adjust);
+  const imaging::Adjustments& Adjust() const { return adjust_; }
+  void SetAverageCount(int count);
+  int AverageCount() const { return averageCount_; }
+  void ResetAdjustments();
+  bool Adjusting() const { return averageCount_ > 1 || adjust_.Any(); }
+  // The line over the picture: "已调整：自动色阶，平均 8 帧"; empty when none is on.
+  std::string AdjustedText() const;
+  // What the picture area shows of the frame, at the frame's own
+  // resolution and adjusted, as a PNG in the snapshot folder under the
+  // first free STAMP_N.png, with the record of how it was made beside it.
+  void SaveView();
+
   // Snapshots and views of the current frame.
   void TakeSnapshot();
   // Shows the snapshot folder in the file browser; a box names it when it
@@ -346,6 +366,20 @@ class Player {
   std::string notesProblem_;  // why its notes could not be read, else ""
   std::string notesDir_;      // as SetNotesFolder gave it
   std::optional<jobs::NotesStore> NotesStoreNow() const;
+
+  // Draws frame averaged and adjusted; false when it gives no picture.
+  bool ShowAdjusted(std::int32_t frame);
+  // The shown frame again, as the adjustments are now, and the line over it.
+  void AdjustmentsChanged();
+  // A new averager over the recording open now, in the numbering shown.
+  void RenewAverager();
+  imaging::Adjustments adjust_;
+  int averageCount_ = 1;
+  // The averager reads through a buffer of its own, never the display's.
+  recording::FrameBuffer averageBuffer_{};
+  recording::FrameReader averageReader_{recording_, averageBuffer_};
+  std::unique_ptr<jobs::FrameAverager> averager_;  // of the recording open now
+  imaging::RgbImage adjusted_;                     // the picture drawn last, kept to reuse its buffer
 };
 
 }  // namespace kesto::player

@@ -12,6 +12,8 @@
 #include "jobs/job_control.h"
 #include "jobs/recording_notes.h"
 #include "imaging/jpeg_picture.h"
+#include "imaging/rgb_image.h"
+#include "jobs/activity.h"
 #include "recording/all_frames.h"
 #include "recording/stamp_time.h"
 
@@ -56,6 +58,16 @@ class PlayerWindow {
   // it shows to at most half its brightness and writes text centred on it,
   // until the next picture is drawn.
   virtual void ShowPictureUnavailable(const std::string& text) = 0;
+  // Draws picture, the frame averaged and adjusted, into the picture area in
+  // place of the decoded JPEG, through the area's zoom, until the next
+  // DrawPicture.
+  virtual void DrawAdjusted(const imaging::RgbImage& picture) = 0;
+  // The short line over the picture saying which adjustments are on; empty
+  // hides it.
+  virtual void SetAdjustedText(const std::string& /*text*/) {}
+  // The part of the frame the picture area shows, in the frame's own
+  // pixels; none while it shows the whole frame.
+  virtual std::optional<jobs::PictureRegion> VisiblePart() const { return std::nullopt; }
 
   // Position bar. Setting a different position or a maximum that clamps it
   // notifies the player's BarChange.

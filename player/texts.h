@@ -292,3 +292,30 @@ namespace kesto::player::texts {
 inline constexpr const char* FullScreenItemText = "全屏";
 inline constexpr const char* ZoomFollowsText = "跟随播放";
 }  // namespace kesto::player::texts
+
+namespace kesto::player::texts {
+// Looking closely: the adjustments' panel (the other functions' menu, J),
+// the line over the picture while any is on, and the saved view (the file
+// menu, Shift+S).
+inline constexpr const char* AdjustItemText = "调整画面…";
+inline constexpr const char* AdjustPanelTitleText = "调整画面";
+inline constexpr const char* AdjustResetText = "恢复原样";
+inline constexpr const char* AdjustSmoothText = "平滑放大";
+inline constexpr const char* AdjustAutoLevelsText = "自动色阶";
+inline constexpr const char* AdjustBrightnessText = "亮度";
+inline constexpr const char* AdjustContrastText = "对比度";
+inline constexpr const char* AdjustGammaText = "伽马";
+inline constexpr const char* AdjustSharpenText = "锐化";
+inline constexpr const char* AdjustSharpenAmountText = "锐化强度";
+inline constexpr const char* AdjustSharpenRadiusText = "锐化半径";
+inline constexpr const char* AdjustAverageText = "平均帧数";
+inline constexpr const char* AdjustAverageNoteText = "平均前后几帧，只适用于固定不动的摄像机；移动的物体会变模糊。";
+// "已调整：自动色阶，平均 8 帧": the steps on, then the frames averaged.
+inline constexpr const char* AdjustedPrefixText = "已调整：";
+inline constexpr const char* AdjustedSeparatorText = "，";
+inline constexpr const char* AdjustedAverageText = "平均 %1 帧";
+inline constexpr const char* SaveViewItemText = "保存当前画面…";
+// Shift+S while every frame on the card is shown: the saved view's record
+// names the frame as the recording numbers it.
+inline constexpr const char* SaveViewOwnNumberingText = "保存当前画面只用于录像自己编号的帧：请先关闭“显示全部帧”。";
+}  // namespace kesto::player::texts

@@ -17,6 +17,7 @@
 #include <QShortcut>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
 
 #include "desktop/file_names.h"
 #include "desktop/glyph_label.h"
@@ -30,6 +31,7 @@
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
 #include "ui/check_window.h"
+#include "ui/adjust_panel.h"
 #include "ui/event_list.h"
 #include "ui/go_to_time_dialog.h"
 #include "ui/job_runner.h"
@@ -139,6 +141,14 @@ void TForm1::BuildControls() {
   RegionFrame->setStyleSheet("QFrame { color: yellow; background: transparent; }");
   RegionFrame->setAttribute(Qt::WA_TransparentForMouseEvents);
   RegionFrame->hide();
+  // Over the picture's top left while any adjustment is on.
+  AdjustedLine = new QLabel(Image1);
+  AdjustedLine->setObjectName("AdjustedLine");
+  AdjustedLine->setTextFormat(Qt::PlainText);
+  AdjustedLine->setStyleSheet("QLabel { color: white; background: rgba(0, 0, 0, 160); padding: 1px 4px; }");
+  AdjustedLine->setAttribute(Qt::WA_TransparentForMouseEvents);
+  AdjustedLine->move(4, 4);
+  AdjustedLine->hide();
   NothingOpenHint = MakeLabel(Panel1, U(NothingOpenHintText), Image1->geometry(), 13, false, Qt::darkGray,
                               std::nullopt, Qt::AlignCenter);
   NothingOpenHint->setObjectName("NothingOpenHint");
@@ -213,6 +223,7 @@ void TForm1::BuildMenu() {
   ExportPicturesItem = N2->addAction(U(ExportPicturesItemText));
   AcquireItem = N2->addAction(U(AcquireItemText));
   ReportItem = N2->addAction(U(ReportItemText));
+  SaveViewItem = N2->addAction(U(SaveViewItemText));
   N3 = bar->addMenu(QString());
   N4 = N3->addAction(QString());
   N10 = N3->addAction(QString());
@@ -230,6 +241,7 @@ void TForm1::BuildMenu() {
   EventListItem = N3->addAction(U(EventListItemText));
   FullScreenItem = N3->addAction(U(FullScreenItemText));
   FullScreenItem->setCheckable(true);
+  AdjustItem = N3->addAction(U(AdjustItemText));
   N1 = bar->addMenu(QString());
   N5 = N1->addAction(QString());  // the version; choosing it does nothing
   N2->setObjectName("N2");
@@ -267,6 +279,8 @@ void TForm1::BindEvents() {
   connect(Timeline1, &desktop::Timeline::TimeChosen, this, &TForm1::TimelineChosen);
   connect(Timeline1, &desktop::Timeline::HoverAt, this, &TForm1::TimelineHover);
   connect(FullScreenItem, &QAction::triggered, this, &TForm1::SetFullScreen);
+  connect(AdjustItem, &QAction::triggered, this, &TForm1::AdjustClick);
+  connect(SaveViewItem, &QAction::triggered, this, [this] { player_.SaveView(); });
   overview_ = new RecordingOverview(*Timeline1, *StampNote, player_, this);
   region_ = new RegionDrawer(*Image1, *RegionFrame, player_, [this] { overview_->Rescore(); }, this);
 }
@@ -324,6 +338,40 @@ imaging::DrawResult TForm1::DrawPicture() {
   // ShowPictureUnavailable.
   if (form3_ != nullptr && result.ok) form3_->Follow(Image1->Shown());
   return result;
+}
+
+void TForm1::DrawAdjusted(const imaging::RgbImage& picture) {
+  Image1->ShowImage(picture);
+  // The zoom window, when it follows, keeps showing the frame as recorded.
+  if (form3_ != nullptr) form3_->Follow(Image2);
+}
+
+void TForm1::SetAdjustedText(const std::string& text) {
+  AdjustedLine->setText(Q(text));
+  AdjustedLine->adjustSize();
+  AdjustedLine->setVisible(!text.empty());
+}
+
+std::optional<jobs::PictureRegion> TForm1::VisiblePart() const {
+  if (!Image1->View().Zoomed()) return std::nullopt;
+  // Every frame pixel the area shows some of.
+  const QRectF shown = Image1->VisibleFrame();
+  const QSize frame = Image1->View().Frame();
+  const int left = std::clamp(static_cast<int>(std::floor(shown.left())), 0, frame.width());
+  const int top = std::clamp(static_cast<int>(std::floor(shown.top())), 0, frame.height());
+  const int right = std::clamp(static_cast<int>(std::ceil(shown.right())), left, frame.width());
+  const int bottom = std::clamp(static_cast<int>(std::ceil(shown.bottom())), top, frame.height());
+  return jobs::PictureRegion{left, top, right - left, bottom - top};
+}
+
+void TForm1::AdjustClick() {
+  if (adjuster_ == nullptr) {
+    adjuster_ = new AdjustPanel(player_, [this](bool on) { Image1->SetSmooth(on); }, this);
+    adjuster_->PlaceBeside(*this);
+  }
+  adjuster_->Refresh();
+  adjuster_->show();
+  adjuster_->raise();
 }
 
 void TForm1::ShowPictureUnavailable(const std::string& text) {
@@ -613,6 +661,8 @@ void TForm1::BindKeys() {
   bind(Qt::Key_Minus, [this] { Image1->Step(-1); });
   bind(Qt::Key_0, [this] { Image1->ResetView(); });
   bind(Qt::Key_1, [this] { Image1->ShowActualSize(); });
+  bind(Qt::Key_J, [this] { AdjustClick(); });
+  bind(QKeySequence(Qt::SHIFT | Qt::Key_S), [this] { player_.SaveView(); });
   bind(Qt::Key_F11, [this] { SetFullScreen(!isFullScreen()); });
   bind(Qt::Key_Escape, [this] {
     if (isFullScreen()) SetFullScreen(false);

@@ -32,6 +32,7 @@ class CheckWindow;
 class EventList;
 class RegionDrawer;
 class RecordingOverview;
+class AdjustPanel;
 
 class TForm1 : public QMainWindow, public player::PlayerWindow {
   Q_OBJECT
@@ -134,6 +135,17 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   void ShowStatus(const std::string& text) override;
   std::optional<std::string> AskNote(const std::string& prompt, const std::string& initial) override;
   void BookmarksChanged(const std::vector<jobs::Bookmark>& bookmarks) override;
+  void DrawAdjusted(const imaging::RgbImage& picture) override;
+  void SetAdjustedText(const std::string& text) override;
+  std::optional<jobs::PictureRegion> VisiblePart() const override;
+
+  // Looking closely: the adjustments' panel (J), made when first asked for;
+  // the line over the picture while any is on; the saved view (Shift+S).
+  void AdjustClick();
+  AdjustPanel* Adjuster() const { return adjuster_; }
+  QLabel* AdjustedLine = nullptr;
+  QAction* AdjustItem = nullptr;
+  QAction* SaveViewItem = nullptr;
 
  public slots:
   void N8Click();
@@ -208,6 +220,7 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   RegionDrawer* region_ = nullptr;
   TForm2* form2_ = nullptr;
   TForm3* form3_ = nullptr;
+  AdjustPanel* adjuster_ = nullptr;
 };
 
 }  // namespace kesto::ui

@@ -319,6 +319,42 @@ TEST_F(CanvasTest, SmoothEnlargingBlendsNeighboursWhereSquaresRepeatThem) {
   }
 }
 
+TEST_F(CanvasTest, AGivenPictureIsShownThroughTheViewAsItMovesUntilTheNextFrame) {
+  const std::string path = WritePicture("frame.jpg", Encode(352, 288));
+  const auto decoded = kesto::testing::DjpegDecode(path);
+  ASSERT_TRUE(decoded);
+  PictureCanvas canvas(QSize(352, 288));
+  JpegPicture picture;
+  ASSERT_TRUE(picture.Load(path));
+  ASSERT_TRUE(canvas.ShowFrame(picture).ok);
+  // The frame changed by the caller: here its negative.
+  Image negative = *decoded;
+  for (auto& level : negative.pixels) level = static_cast<std::uint8_t>(255 - level);
+  kesto::imaging::RgbImage given(352, 288);
+  given.Pixels = negative.pixels;
+  canvas.ShowImage(given);
+  EXPECT_TRUE(canvas.ShowingImage());
+  EXPECT_EQ(kesto::testing::MaxDifference(Cut(canvas.Surface(), canvas.rect()), negative), 0);
+
+  // Zoomed about the centre, the squares are the given picture's, not the
+  // decoded frame's.
+  canvas.Step(+2);
+  const auto squareAt = [](const Image& frame, int x, int y) {
+    return FramePixel(frame, static_cast<int>(std::floor(176 + (x + 0.5 - 176) / 2)),
+                      static_cast<int>(std::floor(144 + (y + 0.5 - 144) / 2)));
+  };
+  for (int y = 0; y < 288; y += 5) {
+    for (int x = 0; x < 352; x += 5) ASSERT_EQ(canvas.Surface().pixel(x, y), squareAt(negative, x, y)) << x << "," << y;
+  }
+  // The next frame is the decoded one again, at the same zoom.
+  ASSERT_TRUE(picture.Load(path));
+  ASSERT_TRUE(canvas.ShowFrame(picture).ok);
+  EXPECT_FALSE(canvas.ShowingImage());
+  for (int y = 0; y < 288; y += 5) {
+    for (int x = 0; x < 352; x += 5) ASSERT_EQ(canvas.Surface().pixel(x, y), squareAt(*decoded, x, y)) << x << "," << y;
+  }
+}
+
 TEST_F(CanvasTest, ALeftClickEmitsClicked) {
   PictureCanvas canvas(QSize(352, 288));
   QSignalSpy clicks(&canvas, &PictureCanvas::clicked);

@@ -401,8 +401,8 @@ poll 5 find_popup || fail "clicking the first menu opened no menu"
 eval "$(xdotool getwindowgeometry --shell "$popup")"
 say "menu open at $X,$Y, ${WIDTH}x$HEIGHT"
 import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" "$out/menu.png"
-# Five items share the menu's height; the first sits in its top fifth.
-pointer_to $((X + WIDTH / 3)) $((Y + HEIGHT / 10))
+# Seven items share the menu's height; the first sits in its top seventh.
+pointer_to $((X + WIDTH / 3)) $((Y + HEIGHT / 14))
 xdotool click 1
 
 find_dialog() {
@@ -487,7 +487,7 @@ expect_frame "$shown" after-snapshot
 
 # --- 7. Zoom -------------------------------------------------------------------
 step "Zooming in on frame $shown from the second menu"
-choose_menu_item 2 2 10 zoom
+choose_menu_item 2 2 11 zoom
 find_zoom() {
   zoom=$(xdotool search --onlyvisible --name '^Zoom In$' 2>/dev/null | head -n 1)
   [ -n "$zoom" ]
@@ -533,7 +533,7 @@ clock_record() {
 }
 
 sync_clock() {
-  choose_menu_item 2 1 10 clock-sync
+  choose_menu_item 2 1 11 clock-sync
   find_clock() {
     clock=$(xdotool search --onlyvisible --name "^${clock_title}\$" 2>/dev/null | head -n 1)
     [ -n "$clock" ]
@@ -866,7 +866,7 @@ step "Checking a recording with a break from the window"
 patched_copy broken-rec 50 15 '\036'
 open_with_keys "$root/broken-rec/record_0.tag"
 expect_frame 0 broken-opened 10
-choose_menu_item 2 3 10 check
+choose_menu_item 2 3 11 check
 find_check() {
   check=$(xdotool search --onlyvisible --name '^检查录像$' 2>/dev/null | head -n 1)
   [ -n "$check" ]

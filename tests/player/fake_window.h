@@ -113,6 +113,19 @@ class FakeWindow : public PlayerWindow {
     return result;
   }
   void ShowPictureUnavailable(const std::string& text) override { unavailableText = text; }
+  // The frame's picture as the player averaged and adjusted it, last drawn.
+  imaging::RgbImage adjustedPicture;
+  int adjustedDraws = 0;
+  std::string adjustedText;  // the line over the picture
+  std::optional<jobs::PictureRegion> visiblePart;  // what the picture area shows; none for all
+  void DrawAdjusted(const imaging::RgbImage& picture) override {
+    ++adjustedDraws;
+    adjustedPicture = picture;
+    shownPicture = loadedPicture;
+    unavailableText.clear();
+  }
+  void SetAdjustedText(const std::string& text) override { adjustedText = text; }
+  std::optional<jobs::PictureRegion> VisiblePart() const override { return visiblePart; }
   // libjpeg's codes for "Unsupported marker type" and "Premature end of JPEG file".
   static constexpr int FatalCode = JERR_UNKNOWN_MARKER;
   static constexpr int EndsEarlyCode = JWRN_JPEG_EOF;
