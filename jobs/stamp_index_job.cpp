@@ -1,17 +1,75 @@
 #include "jobs/stamp_index_job.h"
 
+#include <chrono>
+
 namespace kesto::jobs {
 
 std::optional<recording::StampIndex> BuildStampIndex(recording::ReadableRecording& recording,
-                                                     const JobControl& control) {
+                                                     const JobControl& control,
+                                                     const std::function<void(StampChunk)>& chunk,
+                                                     std::int32_t chunkFrames) {
   recording::StampIndex index;
   const std::int32_t total = recording.TotalFrames();
+  StampChunk pending;
   for (std::int32_t frame = 0; frame < total; ++frame) {
     if (control.Cancelled()) return std::nullopt;
-    index.Add(recording.Reader().ReadHeader(frame).When);
+    const auto when = recording.Reader().ReadHeader(frame).When;
+    index.Add(when);
     control.Report(std::int64_t{frame} + 1, total);
+    if (!chunk) continue;
+    if (pending.Stamps.empty()) pending.First = frame;
+    pending.Stamps.push_back(when);
+    if (static_cast<std::int32_t>(pending.Stamps.size()) == chunkFrames || frame + 1 == total) {
+      chunk(std::move(pending));
+      pending = {};
+    }
   }
   return index;
+}
+
+void StampIndexBuild::Report(std::int64_t done, std::int64_t total) {
+  const std::lock_guard lock(mutex_);
+  done_ = done;
+  total_ = total;
+}
+
+void StampIndexBuild::Finish(std::shared_ptr<const recording::StampIndex> index) {
+  {
+    const std::lock_guard lock(mutex_);
+    if (finished_) return;
+    finished_ = true;
+    index_ = std::move(index);
+  }
+  changed_.notify_all();
+}
+
+bool StampIndexBuild::Finished() const {
+  const std::lock_guard lock(mutex_);
+  return finished_;
+}
+
+std::shared_ptr<const recording::StampIndex> StampIndexBuild::Wait(const JobControl& control) const {
+  std::unique_lock lock(mutex_);
+  while (!finished_) {
+    if (control.Cancelled()) return nullptr;
+    const std::int64_t done = done_, total = total_;
+    lock.unlock();
+    if (total > 0) control.Report(done, total);
+    lock.lock();
+    // A cancel is heard within a tenth of a second.
+    changed_.wait_for(lock, std::chrono::milliseconds(100));
+  }
+  return index_;
+}
+
+std::optional<recording::SearchResult> HalveToTime(recording::ReadableRecording& recording,
+                                                   recording::StampTime moment, const JobControl& control) {
+  const recording::SearchResult found =
+      recording::FindByHalving(recording.TotalFrames(), moment, [&](std::int32_t frame) {
+        return control.Cancelled() ? std::nullopt : recording.Reader().ReadHeader(frame).When;
+      });
+  if (control.Cancelled()) return std::nullopt;
+  return found;
 }
 
 }  // namespace kesto::jobs

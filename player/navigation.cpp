@@ -86,6 +86,7 @@ void Player::UseRecording(recording::RecordingSet opened, const std::string& pat
   recording_ = std::move(opened);
   ++opens_;
   stamps_ = nullptr;
+  stampBuild_ = nullptr;
   openedPath_ = path;
   context_.LastShownFrame = -1;
   marks_ = {};

@@ -3,6 +3,7 @@
 #include "ui/recording_overview.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "desktop/qt_text.h"
 #include "imaging/jpeg_picture.h"
@@ -26,6 +27,13 @@ constexpr int HoverPictureHeight = 120;
 
 }  // namespace
 
+// What the stamp job's thread hands the window's: the stamps read and not
+// yet shown. Shared, so that a job let go of may go on writing.
+struct RecordingOverview::StampFeed {
+  std::mutex Lock;
+  std::vector<jobs::StampChunk> Chunks;
+};
+
 RecordingOverview::RecordingOverview(desktop::Timeline& timeline, QLabel& stampNote, player::Player& player,
                                      QObject* parent)
     : QObject(parent),
@@ -40,51 +48,96 @@ void RecordingOverview::Start(const std::string& path) {
   activity_.clear();
   activityPeak_ = 0;
   timeline_.SetActivity({});
+  // The scan of the recording before stops; this one's is heard from now.
+  activityRunner_->Stop();
+  HearActivity(path);
   ReadStamps(path);
-  FindActivity(path);
 }
 
 void RecordingOverview::Stop() { activityRunner_->Stop(); }
 
-bool RecordingOverview::ScanningActivity() const { return activityRunner_->Running(); }
+// The scan waits for the stamps: it is to come.
+bool RecordingOverview::ScanningActivity() const { return readingStamps_ || activityRunner_->Running(); }
 
 void RecordingOverview::ReadStamps(const std::string& path) {
   if (stampJob_ != nullptr) stampJob_->Release();
   readingStamps_ = true;
+  stampsSoFar_.clear();
   // The index is the job's own until it is done, so that the job may end
-  // on its own when another recording opens first.
-  auto built = std::make_shared<std::shared_ptr<const recording::StampIndex>>();
+  // on its own when another recording opens first; a search that needs it
+  // meanwhile waits for this build.
+  auto build = std::make_shared<jobs::StampIndexBuild>();
+  auto feed = std::make_shared<StampFeed>();
+  stampFeed_ = feed;
+  player_.ExpectStampIndex(build, path);
   stampJob_ = new JobThread(
-      [built, path](const jobs::JobControl& control) {
+      [build, feed, path](const jobs::JobControl& control) {
+        std::shared_ptr<const recording::StampIndex> made;
         recording::ReadableRecording recording;
-        if (recording.Open(path) == recording::OpenUnknown) return;
-        if (auto index = jobs::BuildStampIndex(recording, control)) {
-          *built = std::make_shared<const recording::StampIndex>(std::move(*index));
+        if (recording.Open(path) != recording::OpenUnknown) {
+          const jobs::JobControl told{[&control, &build](std::int64_t done, std::int64_t total) {
+                                        control.Report(done, total);
+                                        build->Report(done, total);
+                                      },
+                                      control.Cancel};
+          const auto chunk = [&feed](jobs::StampChunk read) {
+            const std::lock_guard hold(feed->Lock);
+            feed->Chunks.push_back(std::move(read));
+          };
+          if (auto index = jobs::BuildStampIndex(recording, told, chunk)) {
+            made = std::make_shared<const recording::StampIndex>(std::move(*index));
+          }
         }
+        build->Finish(made);
       },
       this);
-  connect(stampJob_, &JobThread::progressed, &stampNote_,
-          [this](int permille) { stampNote_.setText(U(StampIndexProgressText).arg(permille / 10)); });
-  connect(stampJob_, &JobThread::done, this, [this, built, path] {
+  connect(stampJob_, &JobThread::progressed, &stampNote_, [this](int permille) {
+    stampNote_.setText(U(StampIndexProgressText).arg(permille / 10));
+    ShowStampsSoFar();
+  });
+  connect(stampJob_, &JobThread::done, this, [this, build, path] {
     readingStamps_ = false;
     stampNote_.clear();
-    player_.UseStampIndex(*built, path);
+    stampFeed_ = nullptr;
+    stampsSoFar_.clear();
+    player_.UseStampIndex(build->Wait({}), path);
     ShowStretches();
+    // The headers are read: the scan has the disk to itself.
+    scanRegion_ = player_.Region();
+    activityRunner_->Start(path, scanRegion_);
   });
 }
 
-void RecordingOverview::FindActivity(const std::string& path) {
+void RecordingOverview::ShowStampsSoFar() {
+  if (stampFeed_ == nullptr) return;
+  std::vector<jobs::StampChunk> chunks;
+  {
+    const std::lock_guard hold(stampFeed_->Lock);
+    chunks.swap(stampFeed_->Chunks);
+  }
+  if (chunks.empty()) return;
+  for (const jobs::StampChunk& chunk : chunks) {
+    for (std::size_t n = 0; n < chunk.Stamps.size(); ++n) {
+      player::Player::AddToStretches(stampsSoFar_, chunk.First + static_cast<std::int32_t>(n), chunk.Stamps[n]);
+    }
+  }
+  std::vector<desktop::TimelineStretch> spans;
+  for (const player::Stretch& stretch : stampsSoFar_) {
+    spans.push_back({stretch.From, stretch.To, stretch.LastFrame - stretch.FirstFrame + 1});
+  }
+  timeline_.SetStretches(std::move(spans), player::Player::StretchGapSeconds);
+}
+
+void RecordingOverview::HearActivity(const std::string& path) {
   activityRunner_->disconnect(this);
   // N and Shift+N answer from what the scan has found so far, for the
   // region it began with.
-  connect(activityRunner_, &ActivityRunner::scored, this,
-          [this, path, region = player_.Region()](const std::vector<jobs::FrameScore>& scores) {
-            player_.AddScannedScores(scores, region, path);
-            ActivityScored(scores);
-          });
+  connect(activityRunner_, &ActivityRunner::scored, this, [this, path](const std::vector<jobs::FrameScore>& scores) {
+    player_.AddScannedScores(scores, scanRegion_, path);
+    ActivityScored(scores);
+  });
   connect(activityRunner_, &ActivityRunner::finished, this,
           [this, path](std::shared_ptr<const jobs::ActivityScan> scan) { ActivityFound(std::move(scan), path); });
-  activityRunner_->Start(path, player_.Region());
 }
 
 void RecordingOverview::ActivityScored(const std::vector<jobs::FrameScore>& scores) {
