@@ -1,8 +1,28 @@
 #include "jobs/stamp_index_job.h"
 
+#include <algorithm>
 #include <chrono>
 
+#include "recording/frame_locator.h"
+#include "recording/slot.h"
+
 namespace kesto::jobs {
+
+namespace {
+
+// Headers asked of the system ahead of the reads: a card answers many
+// outstanding reads about as fast as one.
+constexpr std::int32_t AheadFrames = 256;
+
+void AdviseHeaders(const recording::RecordingSet& set, std::int32_t first, std::int32_t end) {
+  for (std::int32_t frame = first; frame < end; ++frame) {
+    if (const auto where = recording::LocateFrame(set.Index(), frame)) {
+      set.DataFile(where->File).AdviseWillRead(recording::SlotOffset(where->Slot), recording::SlotHeaderBlockBytes);
+    }
+  }
+}
+
+}  // namespace
 
 std::optional<recording::StampIndex> BuildStampIndex(recording::ReadableRecording& recording,
                                                      const JobControl& control,
@@ -13,6 +33,10 @@ std::optional<recording::StampIndex> BuildStampIndex(recording::ReadableRecordin
   StampChunk pending;
   for (std::int32_t frame = 0; frame < total; ++frame) {
     if (control.Cancelled()) return std::nullopt;
+    // The next run's headers are asked for while this one's are read.
+    if (frame % AheadFrames == 0) {
+      AdviseHeaders(recording.Set(), frame == 0 ? 0 : frame + AheadFrames, std::min(total, frame + 2 * AheadFrames));
+    }
     const auto when = recording.Reader().ReadHeader(frame).When;
     index.Add(when);
     control.Report(std::int64_t{frame} + 1, total);
