@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 
 #include "recording/frame_locator.h"
 #include "recording/slot.h"
@@ -30,6 +31,9 @@ std::optional<recording::StampIndex> BuildStampIndex(recording::ReadableRecordin
                                                      std::int32_t chunkFrames) {
   recording::StampIndex index;
   const std::int32_t total = recording.TotalFrames();
+  const recording::RecordingSet& set = recording.Set();
+  // The stamps alone: their texts, never shown from here, are not made.
+  auto buffer = std::make_unique<recording::FrameBuffer>();
   StampChunk pending;
   for (std::int32_t frame = 0; frame < total; ++frame) {
     if (control.Cancelled()) return std::nullopt;
@@ -37,7 +41,10 @@ std::optional<recording::StampIndex> BuildStampIndex(recording::ReadableRecordin
     if (frame % AheadFrames == 0) {
       AdviseHeaders(recording.Set(), frame == 0 ? 0 : frame + AheadFrames, std::min(total, frame + 2 * AheadFrames));
     }
-    const auto when = recording.Reader().ReadHeader(frame).When;
+    const auto where = recording::LocateFrame(set.Index(), frame);
+    const auto when =
+        where ? recording::ReadSlotAsFrame(set.DataFile(where->File), *where, *buffer, recording::StampTexts::Skipped).When
+              : std::nullopt;
     index.Add(when);
     control.Report(std::int64_t{frame} + 1, total);
     if (!chunk) continue;

@@ -77,7 +77,8 @@ void RecordingOverview::ReadStamps(const std::string& path) {
         if (recording.Open(path) != recording::OpenUnknown) {
           const jobs::JobControl told{[&control, &build](std::int64_t done, std::int64_t total) {
                                         control.Report(done, total);
-                                        build->Report(done, total);
+                                        // A waiting search shows it coarsely.
+                                        if (done % 1024 == 0 || done == total) build->Report(done, total);
                                       },
                                       control.Cancel};
           const auto chunk = [&feed](jobs::StampChunk read) {
