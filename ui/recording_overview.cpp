@@ -25,6 +25,15 @@ namespace {
 constexpr int HoverPictureWidth = 160;
 constexpr int HoverPictureHeight = 120;
 
+// The player's stretches as the timeline draws them.
+std::vector<desktop::TimelineStretch> Spans(const std::vector<player::Stretch>& stretches) {
+  std::vector<desktop::TimelineStretch> spans;
+  for (const player::Stretch& stretch : stretches) {
+    spans.push_back({stretch.From, stretch.To, stretch.LastFrame - stretch.FirstFrame + 1});
+  }
+  return spans;
+}
+
 }  // namespace
 
 // What the stamp job's thread hands the window's: the stamps read and not
@@ -122,11 +131,7 @@ void RecordingOverview::ShowStampsSoFar() {
       player::Player::AddToStretches(stampsSoFar_, chunk.First + static_cast<std::int32_t>(n), chunk.Stamps[n]);
     }
   }
-  std::vector<desktop::TimelineStretch> spans;
-  for (const player::Stretch& stretch : stampsSoFar_) {
-    spans.push_back({stretch.From, stretch.To, stretch.LastFrame - stretch.FirstFrame + 1});
-  }
-  timeline_.SetStretches(std::move(spans), player::Player::StretchGapSeconds);
+  timeline_.SetStretches(Spans(stampsSoFar_), player::Player::StretchGapSeconds);
 }
 
 void RecordingOverview::HearActivity(const std::string& path) {
@@ -178,11 +183,7 @@ void RecordingOverview::ActivityFound(std::shared_ptr<const jobs::ActivityScan> 
 }
 
 void RecordingOverview::ShowStretches() {
-  std::vector<desktop::TimelineStretch> spans;
-  for (const player::Stretch& stretch : player_.RecordedStretches()) {
-    spans.push_back({stretch.From, stretch.To, stretch.LastFrame - stretch.FirstFrame + 1});
-  }
-  timeline_.SetStretches(std::move(spans), player::Player::StretchGapSeconds);
+  timeline_.SetStretches(Spans(player_.RecordedStretches()), player::Player::StretchGapSeconds);
 }
 
 void RecordingOverview::AddActivity(const jobs::FrameScore& score) {
