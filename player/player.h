@@ -80,8 +80,8 @@ class Player {
   bool GoToTime(recording::StampTime moment);
   // The stamp index of the recording open now, made on a worker as it
   // opened; one for another path is not taken. Until it has come, a search
-  // builds it behind the window's progress dialog, never on the window's
-  // thread.
+  // that needs it waits for it (or, with none being built, builds it)
+  // behind the window's progress dialog, never on the window's thread.
   void UseStampIndex(std::shared_ptr<const recording::StampIndex> index, const std::string& path);
   bool HasStampIndex() const { return stamps_ != nullptr; }
   // The stamp index of the recording at path being built beside the
@@ -235,8 +235,8 @@ class Player {
   // Copies the temporary picture into the snapshot folder under the first
   // free number; the file's path, or why not, when it cannot.
   os::Result<std::string> SaveSnapshot();
-  // The stamp index, built now behind a progress dialog when it has not
-  // come yet; nothing when that was cancelled.
+  // The stamp index, when it has not come yet waited for behind a progress
+  // dialog (the one being built) or built there; nothing when cancelled.
   const recording::StampIndex* StampsNow();
   // The first frame at or after moment: by halving before the index has
   // come, from the index where the stamps do not rise; nothing when the
