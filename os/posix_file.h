@@ -102,6 +102,15 @@ class FileHandle {
   // Length of the file in bytes, or nothing when it cannot be queried.
   std::optional<std::uint64_t> Length() const;
 
+  // Tells the system that length bytes at offset are read soon, so that it
+  // fetches them beside the reads before: a card's latency is then waited
+  // for on many reads together. A hint only; ignored where not taken.
+  void AdviseWillRead(std::uint64_t offset, std::uint64_t length) const;
+  // Lets the system drop what it holds cached of the file, so that the
+  // next reads come from the disk, as on a card just put in. False when the
+  // system has no such call or refused.
+  bool DropCached() const;
+
   // For a writer that keeps its own place in the file and takes errors as
   // the system's numbers, as libav's I/O callbacks do. None moves the file
   // position; each fails with -errno, -EBADF through a closed handle.

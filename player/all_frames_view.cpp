@@ -67,6 +67,8 @@ void Player::UseNumbering(std::shared_ptr<const recording::AllFrames> all, std::
   if (Playing()) StopPlayback();
   all_ = std::move(all);
   RenewAverager();
+  // An index being built beside the window is of the other numbering.
+  stampBuild_ = nullptr;
   // What was found by frame number belongs to the numbering it was found in.
   stamps_ = nullptr;
   activity_ = nullptr;

@@ -83,19 +83,20 @@ void Player::GoToEvent(std::vector<jobs::ActivityEvent>::const_iterator event, b
 std::vector<Stretch> Player::RecordedStretches() const {
   std::vector<Stretch> stretches;
   if (stamps_ == nullptr) return stretches;
-  for (std::int32_t frame = 0; frame < stamps_->Size(); ++frame) {
-    const auto when = stamps_->StampOf(frame);
-    if (!when) continue;
-    // A step backwards or a long gap begins another stretch.
-    if (stretches.empty() || *when < stretches.back().To ||
-        (*when - stretches.back().To).count() > StretchGapSeconds) {
-      stretches.push_back({frame, frame, *when, *when});
-    } else {
-      stretches.back().LastFrame = frame;
-      stretches.back().To = *when;
-    }
-  }
+  for (std::int32_t frame = 0; frame < stamps_->Size(); ++frame) AddToStretches(stretches, frame, stamps_->StampOf(frame));
   return stretches;
+}
+
+void Player::AddToStretches(std::vector<Stretch>& stretches, std::int32_t frame,
+                            std::optional<recording::StampTime> when) {
+  if (!when) return;
+  // A step backwards or a long gap begins another stretch.
+  if (stretches.empty() || *when < stretches.back().To || (*when - stretches.back().To).count() > StretchGapSeconds) {
+    stretches.push_back({frame, frame, *when, *when});
+  } else {
+    stretches.back().LastFrame = frame;
+    stretches.back().To = *when;
+  }
 }
 
 std::optional<std::int32_t> Player::FrameNearTime(recording::StampTime moment) {

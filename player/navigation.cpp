@@ -98,6 +98,7 @@ void Player::UseRecording(recording::RecordingSet opened, const std::string& pat
   RenewAverager();
   ++opens_;
   stamps_ = nullptr;
+  stampBuild_ = nullptr;
   openedPath_ = path;
   context_.LastShownFrame = -1;
   marks_ = {};

@@ -16,6 +16,7 @@
 #include "jobs/activity_job.h"
 #include "jobs/frame_averager.h"
 #include "jobs/recording_notes.h"
+#include "jobs/stamp_index_job.h"
 #include "player/evidence.h"
 #include "player/marks.h"
 #include "player/recording_check.h"
@@ -93,17 +94,21 @@ class Player {
   // Going to a time: the first frame, in the recording's order, stamped at
   // or after moment, as the exact walk finds it, answered from the stamp
   // index; false when there is none (the shown frame then stays), no
-  // recording is open or the index was not to be had.
+  // recording is open or the index was not to be had. Before the index has
+  // come, halving over the stamps answers where they rise.
   bool GoToTime(recording::StampTime moment);
   // The stamp index of the recording open now, made on a worker as it
   // opened; one for another path is not taken. Until it has come, a search
-  // builds it behind the window's progress dialog, never on the window's
-  // thread.
+  // that needs it waits for it (or, with none being built, builds it)
+  // behind the window's progress dialog, never on the window's thread.
   // Taken only for the numbering shown: numbering is the one it was made
   // in (null: the recording's own).
   void UseStampIndex(std::shared_ptr<const recording::StampIndex> index, const std::string& path,
                      const recording::AllFrames* numbering = nullptr);
   bool HasStampIndex() const { return stamps_ != nullptr; }
+  // The stamp index of the recording at path being built beside the
+  // window: a search that needs it waits for this one, never starts another.
+  void ExpectStampIndex(std::shared_ptr<const jobs::StampIndexBuild> build, const std::string& path);
   // Going to a time the user gave: as GoToTime, and when no frame lies at or
   // after it, a box says so with the stamps the recording starts and ends with.
   void GoToGivenTime(recording::StampTime moment);
@@ -188,6 +193,10 @@ class Player {
   // from its first stamp to its last; none before.
   static constexpr std::int64_t StretchGapSeconds = 10;
   std::vector<Stretch> RecordedStretches() const;
+  // Frame, stamped when, after the frames already in stretches: it joins
+  // the last stretch or begins another, as RecordedStretches has them.
+  static void AddToStretches(std::vector<Stretch>& stretches, std::int32_t frame,
+                             std::optional<recording::StampTime> when);
   // The frame whose stamp lies nearest moment, by the stamp index (built
   // behind the progress dialog when it has not come): the first at or after
   // it, or the one before that when nearer; the last stamped frame past
@@ -271,9 +280,13 @@ class Player {
   // Copies the temporary picture into the snapshot folder under the first
   // free number; the file's path, or why not, when it cannot.
   os::Result<std::string> SaveSnapshot();
-  // The stamp index, built now behind a progress dialog when it has not
-  // come yet; nothing when that was cancelled.
+  // The stamp index, when it has not come yet waited for behind a progress
+  // dialog (the one being built) or built there; nothing when cancelled.
   const recording::StampIndex* StampsNow();
+  // The first frame at or after moment: by halving before the index has
+  // come, from the index where the stamps do not rise; nothing when the
+  // search was cancelled.
+  std::optional<recording::SearchResult> FindTime(recording::StampTime moment);
   // The frame asked for has no picture to show: the window says so over the
   // former one.
   void ShowNoPicture();
@@ -336,11 +349,12 @@ class Player {
   bool pictureShown_ = false;
   std::string openedPath_;  // as the recording open now was given
   std::shared_ptr<const recording::StampIndex> stamps_;  // of that recording, once made
+  std::shared_ptr<const jobs::StampIndexBuild> stampBuild_;  // of that recording, while made
   ExportMarks marks_;  // on the recording open now
   // The time of day last gone to alone, and the day it was found on.
   std::optional<std::pair<recording::TimeOfDay, std::chrono::sys_days>> timeOfDay_;
   // What the recording starts and ends with, for a box that found no frame.
-  std::string RecordingEndsText() const;
+  std::string RecordingEndsText();
   std::shared_ptr<const jobs::ActivityScan> activity_;  // of the recording open now, once found
   std::optional<jobs::PictureRegion> region_;
   std::vector<jobs::ActivityEvent> events_;  // in region_, in frame order

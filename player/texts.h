@@ -86,6 +86,7 @@ inline constexpr const char* NoFrameAtTimeText = "录像中没有这个时间或
 // title when a search has to wait for it, and the note beside the menus
 // while it is read as the recording opens (its percentage).
 inline constexpr const char* StampIndexTitleText = "正在读取录像时间…";
+inline constexpr const char* TimeSearchTitleText = "正在查找时间…";
 inline constexpr const char* StampIndexProgressText = "正在读取录像时间… %1%";
 // Below it, what the recording holds: its first and its last stamp, or
 // that no frame has a readable one.

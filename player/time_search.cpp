@@ -23,50 +23,97 @@ void Player::UseStampIndex(std::shared_ptr<const recording::StampIndex> index, c
   }
 }
 
+void Player::ExpectStampIndex(std::shared_ptr<const jobs::StampIndexBuild> build, const std::string& path) {
+  if (path == openedPath_ && context_.State == StateLoaded) stampBuild_ = std::move(build);
+}
+
 const recording::StampIndex* Player::StampsNow() {
+  if (stamps_ != nullptr) return stamps_.get();
+  const std::string path = openedPath_;
+  std::shared_ptr<const recording::StampIndex> built;
+  if (const auto build = stampBuild_) {
+    // The one being built already: reading every header again beside it
+    // would only halve the speed of both.
+    window_.RunBeside(texts::StampIndexTitleText,
+                      [&built, build](const jobs::JobControl& control) { built = build->Wait(control); });
+    UseStampIndex(built, path, all_.get());
+    // Cancelled by the user, or come: either way no second reading.
+    if (stamps_ != nullptr || !build->Finished()) return stamps_.get();
+    // That build stopped without an index: this search reads its own.
+    if (stampBuild_ == build) stampBuild_ = nullptr;
+  }
+  // Read through handles of its own: the window's thread goes on showing
+  // frames through the player's meanwhile.
+  window_.RunBeside(texts::StampIndexTitleText, [&built, path, all = all_](const jobs::JobControl& control) {
+    recording::ReadableRecording recording;
+    // In the numbering shown.
+    if (all != nullptr) {
+      recording.OpenAllFrames(path, all);
+    } else if (recording.Open(path) == recording::OpenUnknown) {
+      return;
+    }
+    if (auto index = jobs::BuildStampIndex(recording, control)) {
+      built = std::make_shared<recording::StampIndex>(std::move(*index));
+    }
+  });
+  UseStampIndex(std::move(built), path, all_.get());
+  return stamps_.get();
+}
+
+std::optional<recording::SearchResult> Player::FindTime(recording::StampTime moment) {
   if (stamps_ == nullptr) {
-    // Read through handles of its own: the window's thread goes on showing
-    // frames through the player's meanwhile.
-    std::shared_ptr<recording::StampIndex> built;
+    std::optional<recording::SearchResult> halved;
     const std::string path = openedPath_;
-    window_.RunBeside(texts::StampIndexTitleText, [&built, path, all = all_](const jobs::JobControl& control) {
+    window_.RunBeside(texts::TimeSearchTitleText, [&halved, path, moment, all = all_](const jobs::JobControl& control) {
       recording::ReadableRecording recording;
-      // In the numbering shown.
       if (all != nullptr) {
         recording.OpenAllFrames(path, all);
       } else if (recording.Open(path) == recording::OpenUnknown) {
         return;
       }
-      if (auto index = jobs::BuildStampIndex(recording, control)) {
-        built = std::make_shared<recording::StampIndex>(std::move(*index));
-      }
+      halved = jobs::HalveToTime(recording, moment, control);
     });
-    UseStampIndex(std::move(built), path, all_.get());
+    if (!halved) return std::nullopt;
+    if (!halved->FellBack) return halved;
   }
-  return stamps_.get();
+  const recording::StampIndex* stamps = StampsNow();
+  if (stamps == nullptr) return std::nullopt;
+  return recording::SearchResult{stamps->FirstAtOrAfter(moment), false};
 }
 
 bool Player::GoToTime(recording::StampTime moment) {
   if (!GuardLoaded()) return false;
-  const recording::StampIndex* stamps = StampsNow();
-  if (stamps == nullptr) return false;
-  const auto found = stamps->FirstAtOrAfter(moment);
-  if (!found) return false;
-  GoToFrame(*found);
+  const auto found = FindTime(moment);
+  if (!found || !found->Frame) return false;
+  GoToFrame(*found->Frame);
   return true;
 }
 
-std::string Player::RecordingEndsText() const {
-  const auto ends = stamps_->Ends();
+std::string Player::RecordingEndsText() {
+  recording::StampEnds ends;
+  if (stamps_ != nullptr) {
+    ends = stamps_->Ends();
+  } else {
+    // Before the index: the first stamp from the start, the last from the
+    // end, a few headers read.
+    recording::FrameReader reader = Reader();
+    ends = recording::FindStampEnds(recording_.TotalFrames(),
+                                    [&reader](std::int32_t frame) { return reader.ReadHeader(frame).When; });
+  }
   return ends.First ? std::string(texts::RecordingStartsText) + recording::TimeText(*ends.First) + "\n" +
                           texts::RecordingEndsText + recording::TimeText(*ends.Last)
                     : texts::NoStampsText;
 }
 
 void Player::GoToGivenTime(recording::StampTime moment) {
-  if (!GuardLoaded() || GoToTime(moment)) return;
-  // No index: the search was cancelled, which needs no answer.
-  if (stamps_ == nullptr) return;
+  if (!GuardLoaded()) return;
+  const auto found = FindTime(moment);
+  // Cancelled: that needs no answer.
+  if (!found) return;
+  if (found->Frame) {
+    GoToFrame(*found->Frame);
+    return;
+  }
   window_.ShowMessage(texts::NoFrameAtTimeText, MessageIcon::None, RecordingEndsText());
 }
 

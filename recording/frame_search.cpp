@@ -12,7 +12,7 @@ SearchResult FindByWalk(std::int32_t total, StampTime moment, const StampReader&
   return {};
 }
 
-SearchResult FindInOrder(std::int32_t total, StampTime moment, const StampReader& stampOf) {
+SearchResult FindByHalving(std::int32_t total, StampTime moment, const StampReader& stampOf) {
   std::map<std::int32_t, StampTime> seen;
   std::optional<std::int32_t> best;
   std::int32_t low = 0;
@@ -41,10 +41,16 @@ SearchResult FindInOrder(std::int32_t total, StampTime moment, const StampReader
   // The frames looked at must be in order, or the halving proved nothing.
   const StampTime* previous = nullptr;
   for (const auto& [frame, when] : seen) {
-    if (previous && when < *previous) return {FindByWalk(total, moment, stampOf).Frame, true};
+    if (previous && when < *previous) return {std::nullopt, true};
     previous = &when;
   }
   return {best, false};
+}
+
+SearchResult FindInOrder(std::int32_t total, StampTime moment, const StampReader& stampOf) {
+  const SearchResult halved = FindByHalving(total, moment, stampOf);
+  if (!halved.FellBack) return halved;
+  return {FindByWalk(total, moment, stampOf).Frame, true};
 }
 
 StampEnds FindStampEnds(std::int32_t total, const StampReader& stampOf) {

@@ -28,6 +28,11 @@ struct SearchResult {
 // The first frame of 0 .. total - 1 stamped at or after moment.
 SearchResult FindByWalk(std::int32_t total, StampTime moment, const StampReader& stampOf);
 
+// The halving alone: the frame it finds when the stamps it looked at rise;
+// FellBack and no frame when they do not, for the caller to turn to the
+// walk or to an index of every stamp.
+SearchResult FindByHalving(std::int32_t total, StampTime moment, const StampReader& stampOf);
+
 // The same, trusting that the usable stamps never go backwards.
 SearchResult FindInOrder(std::int32_t total, StampTime moment, const StampReader& stampOf);
 

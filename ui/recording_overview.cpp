@@ -3,6 +3,7 @@
 #include "ui/recording_overview.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "desktop/qt_text.h"
 #include "imaging/jpeg_picture.h"
@@ -24,7 +25,23 @@ namespace {
 constexpr int HoverPictureWidth = 160;
 constexpr int HoverPictureHeight = 120;
 
+// The player's stretches as the timeline draws them.
+std::vector<desktop::TimelineStretch> Spans(const std::vector<player::Stretch>& stretches) {
+  std::vector<desktop::TimelineStretch> spans;
+  for (const player::Stretch& stretch : stretches) {
+    spans.push_back({stretch.From, stretch.To, stretch.LastFrame - stretch.FirstFrame + 1});
+  }
+  return spans;
+}
+
 }  // namespace
+
+// What the stamp job's thread hands the window's: the stamps read and not
+// yet shown. Shared, so that a job let go of may go on writing.
+struct RecordingOverview::StampFeed {
+  std::mutex Lock;
+  std::vector<jobs::StampChunk> Chunks;
+};
 
 RecordingOverview::RecordingOverview(desktop::Timeline& timeline, QLabel& stampNote, player::Player& player,
                                      QObject* parent)
@@ -40,75 +57,107 @@ void RecordingOverview::Start(const std::string& path) {
   activity_.clear();
   activityPeak_ = 0;
   timeline_.SetActivity({});
+  // The scan of the recording before stops; this one's is heard from now.
+  activityRunner_->Stop();
+  HearActivity(path);
   ReadStamps(path);
-  FindActivity(path);
 }
 
 void RecordingOverview::NumberingChanged(const std::string& path) {
-  if (stampsNumbering_ != player_.SharedAllFrames()) {
-    timeline_.SetStretches({});
-    ReadStamps(path);
-  }
-  if (scannedNumbering_ != player_.SharedAllFrames()) {
-    activity_.clear();
-    activityPeak_ = 0;
-    timeline_.SetActivity({});
-    timeline_.SetDamaged({});
-    FindActivity(path);
-  }
+  const auto shown = player_.SharedAllFrames();
+  if (stampsNumbering_ == shown && scannedNumbering_ == shown) return;
+  // Everything found by frame number is found again in the numbering shown.
+  Start(path);
 }
 
 void RecordingOverview::Stop() { activityRunner_->Stop(); }
 
-bool RecordingOverview::ScanningActivity() const { return activityRunner_->Running(); }
+// The scan waits for the stamps: it is to come.
+bool RecordingOverview::ScanningActivity() const { return readingStamps_ || activityRunner_->Running(); }
 
 void RecordingOverview::ReadStamps(const std::string& path) {
   if (stampJob_ != nullptr) stampJob_->Release();
   readingStamps_ = true;
+  stampsSoFar_.clear();
   // The index is the job's own until it is done, so that the job may end
-  // on its own when another recording opens first.
-  auto built = std::make_shared<std::shared_ptr<const recording::StampIndex>>();
+  // on its own when another recording opens first; a search that needs it
+  // meanwhile waits for this build.
+  auto build = std::make_shared<jobs::StampIndexBuild>();
+  auto feed = std::make_shared<StampFeed>();
+  stampFeed_ = feed;
   stampsNumbering_ = player_.SharedAllFrames();
+  player_.ExpectStampIndex(build, path);
   stampJob_ = new JobThread(
-      [built, path, all = stampsNumbering_](const jobs::JobControl& control) {
+      [build, feed, path, all = stampsNumbering_](const jobs::JobControl& control) {
+        std::shared_ptr<const recording::StampIndex> made;
         recording::ReadableRecording recording;
-        if (all != nullptr) {
-          recording.OpenAllFrames(path, all);
-        } else if (recording.Open(path) == recording::OpenUnknown) {
-          return;
+        // In the numbering shown.
+        const bool opened = all != nullptr ? (recording.OpenAllFrames(path, all), true)
+                                           : recording.Open(path) != recording::OpenUnknown;
+        if (opened) {
+          const jobs::JobControl told{[&control, &build](std::int64_t done, std::int64_t total) {
+                                        control.Report(done, total);
+                                        // A waiting search shows it coarsely.
+                                        if (done % 1024 == 0 || done == total) build->Report(done, total);
+                                      },
+                                      control.Cancel};
+          const auto chunk = [&feed](jobs::StampChunk read) {
+            const std::lock_guard hold(feed->Lock);
+            feed->Chunks.push_back(std::move(read));
+          };
+          if (auto index = jobs::BuildStampIndex(recording, told, chunk)) {
+            made = std::make_shared<const recording::StampIndex>(std::move(*index));
+          }
         }
-        if (auto index = jobs::BuildStampIndex(recording, control)) {
-          *built = std::make_shared<const recording::StampIndex>(std::move(*index));
-        }
+        build->Finish(made);
       },
       this);
-  connect(stampJob_, &JobThread::progressed, &stampNote_,
-          [this](int permille) { stampNote_.setText(U(StampIndexProgressText).arg(permille / 10)); });
-  connect(stampJob_, &JobThread::done, this, [this, built, path, all = stampsNumbering_] {
+  connect(stampJob_, &JobThread::progressed, &stampNote_, [this](int permille) {
+    stampNote_.setText(U(StampIndexProgressText).arg(permille / 10));
+    ShowStampsSoFar();
+  });
+  connect(stampJob_, &JobThread::done, this, [this, build, path, all = stampsNumbering_] {
     readingStamps_ = false;
     stampNote_.clear();
-    player_.UseStampIndex(*built, path, all.get());
+    stampFeed_ = nullptr;
+    stampsSoFar_.clear();
+    player_.UseStampIndex(build->Wait({}), path, all.get());
     ShowStretches();
+    // The headers are read: the scan has the disk to itself.
+    scanRegion_ = player_.Region();
+    scannedNumbering_ = all;
+    activityRunner_->Start(path, scanRegion_, scannedNumbering_);
   });
 }
 
-void RecordingOverview::FindActivity(const std::string& path) {
+void RecordingOverview::ShowStampsSoFar() {
+  if (stampFeed_ == nullptr) return;
+  std::vector<jobs::StampChunk> chunks;
+  {
+    const std::lock_guard hold(stampFeed_->Lock);
+    chunks.swap(stampFeed_->Chunks);
+  }
+  if (chunks.empty()) return;
+  for (const jobs::StampChunk& chunk : chunks) {
+    for (std::size_t n = 0; n < chunk.Stamps.size(); ++n) {
+      player::Player::AddToStretches(stampsSoFar_, chunk.First + static_cast<std::int32_t>(n), chunk.Stamps[n]);
+    }
+  }
+  timeline_.SetStretches(Spans(stampsSoFar_), player::Player::StretchGapSeconds);
+}
+
+void RecordingOverview::HearActivity(const std::string& path) {
   activityRunner_->disconnect(this);
   // N and Shift+N answer from what the scan has found so far, for the
   // region it began with.
-  connect(activityRunner_, &ActivityRunner::scored, this,
-          [this, path, region = player_.Region(), all = player_.SharedAllFrames()](
-              const std::vector<jobs::FrameScore>& scores) {
-            player_.AddScannedScores(scores, region, path, all.get());
-            ActivityScored(scores);
-          });
-  connect(activityRunner_, &ActivityRunner::finished, this,
-          [this, path, all = player_.SharedAllFrames()](std::shared_ptr<const jobs::ActivityScan> scan) {
-            if (scan != nullptr) player_.UseActivity(scan, path, all.get());
-            ActivityFound(std::move(scan), path);
-          });
-  scannedNumbering_ = player_.SharedAllFrames();
-  activityRunner_->Start(path, player_.Region(), scannedNumbering_);
+  connect(activityRunner_, &ActivityRunner::scored, this, [this, path](const std::vector<jobs::FrameScore>& scores) {
+    player_.AddScannedScores(scores, scanRegion_, path, scannedNumbering_.get());
+    ActivityScored(scores);
+  });
+  connect(activityRunner_, &ActivityRunner::finished, this, [this, path](std::shared_ptr<const jobs::ActivityScan> scan) {
+    if (scan != nullptr) player_.UseActivity(scan, path, scannedNumbering_.get());
+    ActivityFound(std::move(scan), path);
+  });
 }
 
 void RecordingOverview::ActivityScored(const std::vector<jobs::FrameScore>& scores) {
@@ -148,11 +197,7 @@ void RecordingOverview::ActivityFound(std::shared_ptr<const jobs::ActivityScan> 
 }
 
 void RecordingOverview::ShowStretches() {
-  std::vector<desktop::TimelineStretch> spans;
-  for (const player::Stretch& stretch : player_.RecordedStretches()) {
-    spans.push_back({stretch.From, stretch.To, stretch.LastFrame - stretch.FirstFrame + 1});
-  }
-  timeline_.SetStretches(std::move(spans), player::Player::StretchGapSeconds);
+  timeline_.SetStretches(Spans(player_.RecordedStretches()), player::Player::StretchGapSeconds);
 }
 
 void RecordingOverview::AddActivity(const jobs::FrameScore& score) {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QObject>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,9 @@ class RecordingOverview : public QObject {
   RecordingOverview(desktop::Timeline& timeline, QLabel& stampNote, player::Player& player, QObject* parent = nullptr);
 
   // A recording just opened at path: the timeline empties, then its stamps
-  // and its activity (for the player's region of now) are found.
+  // are read, the timeline growing as they come, and after them its
+  // activity (for the player's region of now) is found: the two do not
+  // fight over the disk.
   void Start(const std::string& path);
   // The player shows the recording at path in another numbering: the
   // stamps and the activity found by frame number are found again in it.
@@ -49,11 +52,14 @@ class RecordingOverview : public QObject {
   // Reads the stamps of the recording at path on a worker; the player gets
   // the index once it is done.
   void ReadStamps(const std::string& path);
-  // Finds the activity beside the window, or takes it from the cache; the
-  // timeline shows it as it comes.
-  void FindActivity(const std::string& path);
+  // Hears the activity scan of the recording at path, which starts once
+  // the stamps are read; it finds the activity or takes it from the cache,
+  // and the timeline shows it as it comes.
+  void HearActivity(const std::string& path);
   // The timeline's stretches from the player's stamp index.
   void ShowStretches();
+  // The stretches of the stamps read so far, added to the timeline's.
+  void ShowStampsSoFar();
   void AddActivity(const jobs::FrameScore& score);
   void ShowActivity();
   void ActivityScored(const std::vector<jobs::FrameScore>& scores);
@@ -64,7 +70,11 @@ class RecordingOverview : public QObject {
   player::Player& player_;
   JobThread* stampJob_ = nullptr;  // reading the open recording's stamps, or done
   bool readingStamps_ = false;
+  struct StampFeed;
+  std::shared_ptr<StampFeed> stampFeed_;     // the stamps the job has read, not yet shown
+  std::vector<player::Stretch> stampsSoFar_;  // their stretches, while the job reads
   ActivityRunner* activityRunner_ = nullptr;
+  std::optional<jobs::PictureRegion> scanRegion_;  // the region the scan began with
   std::vector<desktop::TimelineActivity> activity_;  // the frames of events, each with its share changed
   double activityPeak_ = 0;                            // the largest share among them
   // The numbering (none: the recording's own) the stamps and the scan were

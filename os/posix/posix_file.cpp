@@ -98,6 +98,15 @@ bool FileHandle::ReadExactly(void* buffer, std::size_t size, std::uint64_t offse
   return true;
 }
 
+void FileHandle::AdviseWillRead(std::uint64_t offset, std::uint64_t length) const {
+  if (fd_ < 0) return;
+  ::posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(length), POSIX_FADV_WILLNEED);
+}
+
+bool FileHandle::DropCached() const {
+  return fd_ >= 0 && ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED) == 0;
+}
+
 std::optional<std::uint64_t> FileHandle::Length() const {
   const std::int64_t length = LengthOrError();
   if (length < 0) return std::nullopt;

@@ -176,6 +176,12 @@ bool FileHandle::ReadExactly(void* buffer, std::size_t size, std::uint64_t offse
   return true;
 }
 
+// Windows reads ahead on its own and has no call to fetch a range early, nor
+// one to drop a single file's cached pages.
+void FileHandle::AdviseWillRead(std::uint64_t /*offset*/, std::uint64_t /*length*/) const {}
+
+bool FileHandle::DropCached() const { return false; }
+
 std::optional<std::uint64_t> FileHandle::Length() const {
   const std::int64_t length = LengthOrError();
   if (length < 0) return std::nullopt;

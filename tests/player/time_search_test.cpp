@@ -1,5 +1,7 @@
 // Moving by recording time: the search is exact over the recording's order,
 // whatever the stamps do, and a miss leaves the shown frame alone.
+#include <thread>
+
 #include "tests/player/player_fixture.h"
 
 namespace kesto::player::testing {
@@ -122,30 +124,35 @@ TEST_F(TimeSearchTest, AMinuteEitherWayFromTheShownFrame) {
 // The stamps are read once per recording, beside the window, and later
 // searches answer from them; a cancelled read moves nothing and says
 // nothing; an index made for another recording is not taken.
-TEST_F(TimeSearchTest, StampsAreReadOnceBesideTheWindowAndKeptForTheRecording) {
+TEST_F(TimeSearchTest, BeforeTheIndexComesHalvingAnswersWhereTheStampsRise) {
   Open(WriteRecording(kesto::testing::SlotsStampedAt({0, 30, 90, 150})));
   EXPECT_FALSE(player_.HasStampIndex());
   EXPECT_TRUE(player_.GoToTime(At(30)));
+  EXPECT_EQ(player_.Context().CurrentFrame, 1);
   EXPECT_TRUE(player_.GoToTime(At(100)));
   player_.StepMinute(-1);
   EXPECT_EQ(player_.Context().CurrentFrame, 2);
-  EXPECT_EQ(window_.besideRuns, std::vector<std::string>{texts::StampIndexTitleText});
-  EXPECT_TRUE(player_.HasStampIndex());
+  // After every stamp: the box tells the ends, still without an index.
+  player_.GoToGivenTime(At(151));
+  EXPECT_EQ(player_.Context().CurrentFrame, 2);
+  ASSERT_EQ(window_.messages.size(), 1u);
+  EXPECT_EQ(window_.messages[0].Details, "录像开始：2010-04-01 09:00:00\n录像结束：2010-04-01 09:02:30");
+  EXPECT_EQ(window_.besideRuns, std::vector<std::string>(4, texts::TimeSearchTitleText));
+  EXPECT_FALSE(player_.HasStampIndex());
 
-  // Another recording: read again, and a read the user cancels gives no
-  // answer and no box.
+  // Another recording: a search the user cancels gives no answer and no box.
   const std::string other = WriteRecording(kesto::testing::SlotsStampedAt({0, 10, 20}), "other");
   Open(other);
-  EXPECT_FALSE(player_.HasStampIndex());
   window_.cancelBeside = true;
   player_.GoToGivenTime(At(10));
-  EXPECT_EQ(window_.besideRuns.size(), 2u);
+  EXPECT_EQ(window_.besideRuns.size(), 5u);
   EXPECT_EQ(player_.Context().CurrentFrame, 0);
-  EXPECT_TRUE(window_.messages.empty());
+  EXPECT_EQ(window_.messages.size(), 1u);
   EXPECT_FALSE(player_.HasStampIndex());
+  window_.cancelBeside = false;
 
   // An index the window made for the first recording is refused; one for
-  // this one is used without reading again.
+  // this one answers without reading again.
   auto stale = std::make_shared<recording::StampIndex>();
   stale->Add(At(0));
   player_.UseStampIndex(stale, root_ + "elsewhere/record_0.tag");
@@ -156,7 +163,62 @@ TEST_F(TimeSearchTest, StampsAreReadOnceBesideTheWindowAndKeptForTheRecording) {
   ASSERT_TRUE(player_.HasStampIndex());
   EXPECT_TRUE(player_.GoToTime(At(15)));
   EXPECT_EQ(player_.Context().CurrentFrame, 2);
+  EXPECT_EQ(window_.besideRuns.size(), 5u);
+}
+
+TEST_F(TimeSearchTest, WhereTheStampsDoNotRiseTheIndexAnswersAndIsKept) {
+  Open(WriteRecording(kesto::testing::SlotsStampedAt({0, 30, 90, 150, 10, 40, 200})));
+  // The halving sees 150 then 40: only every stamp proves frame 6.
+  EXPECT_TRUE(player_.GoToTime(At(160)));
+  EXPECT_EQ(player_.Context().CurrentFrame, 6);
+  EXPECT_EQ(window_.besideRuns, (std::vector<std::string>{texts::TimeSearchTitleText, texts::StampIndexTitleText}));
+  EXPECT_TRUE(player_.HasStampIndex());
+  EXPECT_TRUE(player_.GoToTime(At(20)));
+  EXPECT_EQ(player_.Context().CurrentFrame, 1);
   EXPECT_EQ(window_.besideRuns.size(), 2u);
+}
+
+TEST_F(TimeSearchTest, ASearchWaitsForTheIndexBeingBuiltInsteadOfReadingAnother) {
+  const std::string folder = WriteRecording(kesto::testing::SlotsStampedAt({0, 30, 90, 150, 10, 40, 200}));
+  Open(folder);
+  // The build's index differs from the file's stamps, to tell which answered.
+  auto made = std::make_shared<recording::StampIndex>();
+  for (const int second : {0, 100, 200, 300, 400, 500, 600}) made->Add(At(second));
+  auto build = std::make_shared<jobs::StampIndexBuild>();
+  player_.ExpectStampIndex(build, folder + "record_0.tag");
+
+  // A wait the user cancels: no index, and none read beside the build.
+  window_.cancelBeside = true;
+  player_.GoToTimeOfDay(*recording::ParseTimeOfDayText("09:00"));
+  EXPECT_EQ(window_.besideRuns, std::vector<std::string>{texts::StampIndexTitleText});
+  EXPECT_FALSE(player_.HasStampIndex());
+  window_.cancelBeside = false;
+
+  std::thread builder([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    build->Finish(made);
+  });
+  EXPECT_TRUE(player_.GoToTime(At(160)));
+  builder.join();
+  EXPECT_EQ(player_.Context().CurrentFrame, 2);
+  EXPECT_EQ(window_.besideRuns, (std::vector<std::string>{texts::StampIndexTitleText, texts::TimeSearchTitleText,
+                                                          texts::StampIndexTitleText}));
+  EXPECT_TRUE(player_.HasStampIndex());
+
+  // A build that stopped without an index, or one of another recording:
+  // the search reads its own.
+  Open(folder);
+  auto stopped = std::make_shared<jobs::StampIndexBuild>();
+  stopped->Finish(nullptr);
+  player_.ExpectStampIndex(stopped, folder + "record_0.tag");
+  window_.besideRuns.clear();
+  EXPECT_TRUE(player_.GoToTime(At(160)));
+  EXPECT_EQ(player_.Context().CurrentFrame, 6);
+  EXPECT_EQ(window_.besideRuns.size(), 3u);
+  Open(folder);
+  player_.ExpectStampIndex(build, root_ + "elsewhere/record_0.tag");
+  EXPECT_TRUE(player_.GoToTime(At(160)));
+  EXPECT_EQ(player_.Context().CurrentFrame, 6);
 }
 
 TEST_F(TimeSearchTest, WithoutARecordingItSaysNotLoaded) {

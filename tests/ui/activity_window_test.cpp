@@ -111,6 +111,25 @@ TEST_F(ActivityWindowTest, WhileTheFirstScanRunsNGoesByTheEventsFoundSoFar) {
   EXPECT_EQ(form1_->StatusLine->currentMessage(), "第 1 个活动事件；仍在查找活动，目前找到 1 个");
 }
 
+TEST_F(ActivityWindowTest, TheScanWaitsForTheStampsAndTheTimelineHasThemFirst) {
+  const std::string folder = WriteScene();
+  auto* runner = form1_->findChild<ActivityRunner*>();
+  ASSERT_NE(runner, nullptr);
+  // Opened without a turn of the event loop after it: the stamps are being
+  // read, the scan is to come but has not begun beside them.
+  Player().OpenPath(folder + "record_0.tag");
+  ASSERT_TRUE(form1_->ReadingStamps());
+  EXPECT_FALSE(runner->Running());
+  EXPECT_TRUE(form1_->ScanningActivity());
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !form1_->ReadingStamps(); }, 10000));
+  // The stamps read: the timeline has the recording's stretch, then the
+  // scan finds the activity.
+  EXPECT_TRUE(Player().HasStampIndex());
+  EXPECT_TRUE(form1_->Timeline1->Recording().has_value());
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !form1_->ScanningActivity(); }, 60000));
+  EXPECT_NE(Player().Activity(), nullptr);
+}
+
 TEST_F(ActivityWindowTest, AClickOnTheTimelineGoesToTheFirstFrameOfThatSecond) {
   OpenAndScan(WriteScene());
   ASSERT_TRUE(QTest::qWaitFor([this] { return !form1_->ReadingStamps(); }, 10000));
