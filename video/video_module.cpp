@@ -2,7 +2,9 @@
 // really is: beside it (the build folder), or in the install's
 // lib/kesto-player/ beside its bin/. Never by a bare name, which the
 // dynamic loader would look up along the library path, and never from where
-// another user could have put it: the module runs as whoever exports.
+// another user could have put it: the module runs as whoever exports. On
+// Windows only beside the program, by its full path, trusted as the Qt
+// libraries the loader takes from that folder are.
 #include "video/video_writer.h"
 #include "os/own_program.h"
 #include "os/posix_file.h"
@@ -30,6 +32,7 @@ os::Result<std::string> TrustedModule(const std::string& path) {
     return os::Failure{path + ": video writer not loaded: " + why};
   };
   if (!os::PathTaken(path)) return os::Failure{"cannot load the video writer: " + path + ": no such file"};
+  if (os::ProgramFolderTrustedAsIs()) return path;
   if (std::string why = os::WhyUntrusted(FolderOf(path), "folder"); !why.empty()) return refused(why);
   const auto real = os::RealPath(path);
   if (!real.Ok()) return refused("cannot find it: " + real.Error());
@@ -44,7 +47,7 @@ os::Result<std::string> VideoModulePath() {
   const auto folder = ProgramFolder();
   if (!folder.Ok()) return folder;
   const std::string beside = *folder + ModuleName;
-  if (os::PathTaken(beside)) return beside;
+  if (os::PathTaken(beside) || os::ProgramFolderTrustedAsIs()) return beside;
   return *folder + InstalledFolder + ModuleName;
 }
 
