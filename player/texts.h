@@ -269,3 +269,12 @@ namespace kesto::player::texts {
 inline constexpr const char* FullScreenItemText = "全屏";
 inline constexpr const char* ZoomFollowsText = "跟随播放";
 }  // namespace kesto::player::texts
+
+namespace kesto::player::texts {
+// The file menu's folder item and its quit item, the open dialog's filter
+// (a data file or the index), and the about menu's line for this program.
+inline constexpr const char* OpenFolderItemText = "打开文件夹…";
+inline constexpr const char* QuitItemText = "退出";
+inline constexpr const char* RecordingFilesFilterText = "录像文件 (*.tag index.cfg)";
+inline constexpr const char* ProgramVersionText = "Kesto-Player %1";
+}  // namespace kesto::player::texts
