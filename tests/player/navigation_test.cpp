@@ -313,7 +313,7 @@ TEST_F(NavigationTest, ASetMissingADataFileNamesItAndOffersTheFilesThatAreThere)
   player_.OpenPath(bare);
   ASSERT_EQ(window_.messages.size(), 1u);
   EXPECT_FALSE(window_.messages[0].Question);
-  EXPECT_EQ(window_.messages[0].Details, bare + "\n缺少 record_1.tag, record_2.tag, record_3.tag");
+  EXPECT_EQ(window_.messages[0].Details, os::ShownPath(bare) + "\n缺少 record_1.tag, record_2.tag, record_3.tag");
   EXPECT_EQ(player_.Recording().Path(), partial + "record_1.tag");
 }
 
