@@ -1,10 +1,12 @@
 #include "desktop/application.h"
 
+#include <QFont>
 #include <QLibraryInfo>
 #include <exception>
 #include <optional>
 
 #include "desktop/message_box.h"
+#include "os/system_font.h"
 
 namespace kesto::desktop {
 
@@ -40,6 +42,13 @@ KestoApplication::KestoApplication(int& argc, char** argv) : QApplication(argc, 
   setOrganizationName(QString::fromLatin1(ApplicationName));
 #endif
   setDesktopFileName(QString::fromLatin1(ApplicationName));
+  // The system's message font where the system names one: the windows'
+  // own fonts are this one at their listed sizes.
+  if (const auto system = os::MessageFont()) {
+    QFont font(QString::fromUtf8(system->Family.c_str()));
+    font.setPointSizeF(system->Points);
+    setFont(font);
+  }
 }
 
 bool KestoApplication::notify(QObject* receiver, QEvent* event) {

@@ -31,6 +31,13 @@ long ProcessId();
 // no rules at all.
 std::string WhyUntrusted(const std::string& path, const char* what);
 
+// Whether a module beside the program is as trusted as the program itself,
+// its access rules unchecked: on Windows, where the loader takes the
+// program's own libraries from that folder unchecked anyway and a folder
+// outside the user's profile (C:\, D:\, a FAT stick) is open to others by
+// default; not on POSIX, where the folder's owner and mode are the rule.
+bool ProgramFolderTrustedAsIs();
+
 // The path with every link and "." or ".." resolved; fails in the system's
 // words. On Windows the final path of the file the system opens (links and
 // junctions followed), with '/' between its folders.

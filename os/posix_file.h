@@ -34,6 +34,17 @@ constexpr bool IsSeparator(char c) {
 #endif
 }
 
+// path as a person reads it on this system: on Windows with '\\' between
+// its folders, where os/ hands paths out with '/'.
+inline std::string ShownPath(std::string path) {
+#ifdef _WIN32
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+#endif
+  return path;
+}
+
 // Where the path's last separator is, or npos.
 inline std::size_t LastSeparator(const std::string& path) {
 #ifdef _WIN32

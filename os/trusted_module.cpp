@@ -16,6 +16,10 @@ std::string FolderOf(const std::string& path) { return path.substr(0, path.find_
 Result<std::string> TrustedModule(const std::string& path, const std::string& what) {
   const auto refused = [&](const std::string& why) { return Failure{path + ": " + what + " not loaded: " + why}; };
   if (!PathTaken(path)) return Failure{"cannot load the " + what + ": " + path + ": no such file"};
+  // On Windows the program's own folder is trusted as the system's loader
+  // trusts it for the Qt libraries beside the program: a folder made under
+  // C:\, on D:\ or on a FAT stick is open to other accounts by default.
+  if (ProgramFolderTrustedAsIs()) return path;
   if (std::string why = WhyUntrusted(FolderOf(path), "folder"); !why.empty()) return refused(why);
   const auto real = RealPath(path);
   if (!real.Ok()) return refused("cannot find it: " + real.Error());
@@ -33,7 +37,8 @@ Result<std::string> OwnModulePath(const std::string& fileName, const std::string
   if (slash == std::string::npos) return Failure{"the program's path \"" + *program + "\" names no folder"};
   const std::string folder = program->substr(0, slash + 1);
   const std::string beside = folder + fileName;
-  if (PathTaken(beside)) return beside;
+  // On Windows beside the program alone, by its full path.
+  if (PathTaken(beside) || ProgramFolderTrustedAsIs()) return beside;
   return folder + InstalledFolder + fileName;
 }
 

@@ -3,7 +3,8 @@
 // beside its bin/) and trusted before it is loaded: never by a bare name,
 // which the dynamic loader would look up along the library path, and never
 // from where another user could have put it, as the module runs as whoever
-// uses it.
+// uses it. On Windows only beside the program, by its full path, trusted as
+// the Qt libraries the system's loader takes from that folder are.
 #pragma once
 
 #include <string>

@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "os/posix_file.h"
 #include "player/flag_scope.h"
 #include "player/player.h"
 #include "player/texts.h"
@@ -70,10 +71,10 @@ void Player::OpenPath(const std::string& path) {
   }
 
   if (opened.MissingDataFiles().empty()) {
-    window_.ShowMessage(MainText(TextKey::UnknownFileText), MessageIcon::Error, path + "\n" + opened.WhyUnknown());
+    window_.ShowMessage(MainText(TextKey::UnknownFileText), MessageIcon::Error, os::ShownPath(path) + "\n" + opened.WhyUnknown());
     return;
   }
-  const std::string details = path + "\n" + Filled(texts::MissingFilesText, opened.MissingNames());
+  const std::string details = os::ShownPath(path) + "\n" + Filled(texts::MissingFilesText, opened.MissingNames());
   const auto alone = PresentFileAlone(opened);
   if (!alone) {
     window_.ShowMessage(MainText(TextKey::UnknownFileText), MessageIcon::Error, details);
@@ -83,7 +84,7 @@ void Player::OpenPath(const std::string& path) {
   if (!window_.AskQuestion(MainText(TextKey::UnknownFileText), details + "\n" + offer)) return;
   recording::RecordingSet present;
   if (present.Open(*alone) == recording::OpenUnknown) {  // gone since it was asked about
-    window_.ShowMessage(MainText(TextKey::UnknownFileText), MessageIcon::Error, *alone + "\n" + present.WhyUnknown());
+    window_.ShowMessage(MainText(TextKey::UnknownFileText), MessageIcon::Error, os::ShownPath(*alone) + "\n" + present.WhyUnknown());
     return;
   }
   // The question told the user the set is incomplete: no second message.

@@ -24,7 +24,7 @@ void Player::TakeSnapshot() {
   const FlagScope capturing(context_.Capturing);
   const auto saved = SaveSnapshot();
   if (saved.Ok()) {
-    window_.ShowMessage(MainText(TextKey::SavedToText) + *saved, MessageIcon::None);
+    window_.ShowMessage(MainText(TextKey::SavedToText) + os::ShownPath(*saved), MessageIcon::None);
   } else {
     window_.ShowMessage(MainText(TextKey::SaveFailedText), MessageIcon::Error, saved.Error());
   }
@@ -71,9 +71,9 @@ void Player::OpenSnapshotFolder() {
   // Without a file browser, or before the first snapshot made the folder,
   // the user still learns where the pictures are.
   if (!os::IsDirectory(folder)) {
-    window_.ShowMessage(texts::SnapshotFolderNotYetText + folder, MessageIcon::None);
+    window_.ShowMessage(texts::SnapshotFolderNotYetText + os::ShownPath(folder), MessageIcon::None);
   } else if (!window_.OpenFolderInBrowser(folder)) {
-    window_.ShowMessage(texts::SnapshotFolderNotShownText + folder, MessageIcon::None);
+    window_.ShowMessage(texts::SnapshotFolderNotShownText + os::ShownPath(folder), MessageIcon::None);
   }
 }
 

@@ -319,4 +319,10 @@ inline constexpr const char* SaveViewItemText = "保存当前画面…";
 // Shift+S while every frame on the card is shown: the saved view's record
 // names the frame as the recording numbers it.
 inline constexpr const char* SaveViewOwnNumberingText = "保存当前画面只用于录像自己编号的帧：请先关闭“显示全部帧”。";
+// The file menu's folder item and its quit item, the open dialog's filter
+// (a data file or the index), and the about menu's line for this program.
+inline constexpr const char* OpenFolderItemText = "打开文件夹…";
+inline constexpr const char* QuitItemText = "退出";
+inline constexpr const char* RecordingFilesFilterText = "录像文件 (*.tag index.cfg)";
+inline constexpr const char* ProgramVersionText = "Kesto-Player %1";
 }  // namespace kesto::player::texts

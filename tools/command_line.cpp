@@ -69,7 +69,11 @@ constexpr std::array<Command, 13> Commands = {{
      "do not count; --region counts change inside X,Y,W,H alone, in the frame's own pixels\n"
      "(X, Y from 0, W, H above 0, all of it in the frame, else status 2);\n"
      "bad, unreadable and incomplete frames are skipped and listed; the scan is kept in\n"
+#ifdef _WIN32
+     "%LOCALAPPDATA%\\kesto-player\\cache\\, never beside the recording,\n"
+#else
      "$XDG_CACHE_HOME/kesto-player/ (else ~/.cache/kesto-player/), never beside the recording,\n"
+#endif
      "and used again while its files are unchanged, whatever the region",
      ActivityCommand},
     {"acquire", "CARD_FOLDER CASE_FOLDER | --check CASE_FOLDER [--json]",
@@ -98,7 +102,11 @@ constexpr std::array<Command, 13> Commands = {{
      "and its note; add keeps a bookmark at frame N with NOTE (status 1 for a frame without a\n"
      "readable slot), in place of one there; remove drops frame N's (status 1 when there is\n"
      "none); export writes them as JSON to a new FILE, import adds those of such a FILE; they\n"
+#ifdef _WIN32
+     "are kept in %APPDATA%\\Kesto-Player\\, never\n"
+#else
      "are kept in $XDG_DATA_HOME/kesto-player/ (else ~/.local/share/kesto-player/), never\n"
+#endif
      "beside the recording, for its files as they are: a copy or a rewrite has none",
      BookmarksCommand},
     {"view", "PATH N --out FILE.png [--crop X,Y,W,H] [--brightness B] [--contrast C] [--gamma G] "
@@ -164,9 +172,8 @@ constexpr const char* Notes =
     "error when they leave no free name.\n"
     "frame --out and view stop so too, leaving no file, though they show no progress.\n"
 #ifdef _WIN32
-    "export loads its video writer, kesto-tag-video.dll, from beside the program, else from\n"
-    "..\\lib\\kesto-player\\ beside the program's folder, and only when the module and its folder\n"
-    "belong to you, the administrators or the system and no one else may change them.\n"
+    "export loads its video writer, kesto-tag-video.dll, by its full path from the program's\n"
+    "own folder, trusted as the Qt libraries the system loads from there are.\n"
     "Status: 0 done, 1 failed or found fault, 2 wrong command line, 0xC000013A interrupted.\n";
 #else
     "export loads its video writer, kesto-tag-video.so, from beside the program, else from\n"

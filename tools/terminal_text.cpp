@@ -10,9 +10,7 @@ std::string Printable(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[at]);
     const std::size_t length = Utf8CharLength(text, at);
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (length == 0 || c < 0x20 || c == 0x7F) {
+    if (length == 0 || c < 0x20 || c == 0x7F) {
       char escaped[8];
       std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(c));
       out += escaped;

@@ -14,7 +14,8 @@ namespace kesto::tag {
 using jobs::Utf8CharLength;  // jobs/json_object.h
 
 // text with control characters, DEL and bytes that are not UTF-8 written
-// as "\xNN", and a backslash as "\\"; printable UTF-8 passes unchanged.
+// as "\xNN"; printable UTF-8 passes unchanged, a backslash too, which
+// separates a Windows path's folders and is the reader's to read as such.
 std::string Printable(std::string_view text);
 
 }  // namespace kesto::tag

@@ -15,6 +15,7 @@
 #include <QResizeEvent>
 #include <QSettings>
 #include <QShortcut>
+#include <QStyle>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,7 @@
 #include "os/posix_file.h"
 #include "desktop/pump_wait.h"
 #include "desktop/tick_count.h"
+#include "desktop/window_place.h"
 #include "recording/recording_set.h"
 #include "player/texts.h"
 #include "ui/Unit2.h"
@@ -60,6 +62,7 @@ using desktop::U;
 
 // The folder a recording was last opened from, kept between runs.
 const QString LastFolderKey = QStringLiteral("open/lastFolder");
+const QString WindowPlaceKey = QStringLiteral("window/place");
 // The snapshot folder the user chose, kept between runs.
 const QString SnapshotFolderKey = QStringLiteral("snapshots/folder");
 
@@ -242,8 +245,11 @@ void TForm1::BuildMenu() {
   FullScreenItem = N3->addAction(U(FullScreenItemText));
   FullScreenItem->setCheckable(true);
   AdjustItem = N3->addAction(U(AdjustItemText));
+  OpenFolderItem = N2->addAction(U(OpenFolderItemText));
+  QuitItem = N2->addAction(U(QuitItemText));
   N1 = bar->addMenu(QString());
   N5 = N1->addAction(QString());  // the version; choosing it does nothing
+  ProgramVersionItem = N1->addAction(U(ProgramVersionText).arg(QStringLiteral(KESTO_VERSION)));
   N2->setObjectName("N2");
   N3->setObjectName("N3");
   N1->setObjectName("N1");
@@ -267,7 +273,10 @@ void TForm1::BindEvents() {
   connect(SkipQuietItem, &QAction::toggled, this, [this](bool on) { player_.SetSkipQuiet(on); });
   connect(N10, &QAction::triggered, this, &TForm1::N10Click);
   connect(SnapshotFolderItem, &QAction::triggered, this, &TForm1::SnapshotFolderClick);
-  connect(AddBookmarkItem, &QAction::triggered, this, [this] { player_.AddBookmark(); });
+  connect(AddBookmarkItem, &QAction::triggered, this, [this] {
+    player_.StopPlayback();  // the frame shown is the one marked
+    player_.AddBookmark();
+  });
   connect(EventListItem, &QAction::triggered, this, &TForm1::EventListClick);
   connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
   connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
@@ -281,6 +290,8 @@ void TForm1::BindEvents() {
   connect(FullScreenItem, &QAction::triggered, this, &TForm1::SetFullScreen);
   connect(AdjustItem, &QAction::triggered, this, &TForm1::AdjustClick);
   connect(SaveViewItem, &QAction::triggered, this, [this] { player_.SaveView(); });
+  connect(OpenFolderItem, &QAction::triggered, this, &TForm1::OpenFolderClick);
+  connect(QuitItem, &QAction::triggered, this, &TForm1::close);
   overview_ = new RecordingOverview(*Timeline1, *StampNote, player_, this);
   region_ = new RegionDrawer(*Image1, *RegionFrame, player_, [this] { overview_->Rescore(); }, this);
 }
@@ -311,7 +322,21 @@ void TForm1::FormCreate() {
   const QSize first(ClientWidth, ClientHeight + TimelineHeight + StatusHeight + menuBar()->sizeHint().height());
   setMinimumSize(first);
   resize(first);
-  move(549, 237);
+  PlaceOnScreen();
+}
+
+void TForm1::PlaceOnScreen() {
+  // The listed place on first start, else where the window was last; moved
+  // the least that keeps it whole on the screen it lands on, its title bar
+  // (not yet known before it is shown) counted in.
+  const QPoint listed(549, 237);
+  const QVariant last = QSettings().value(WindowPlaceKey);
+  const QPoint wanted = last.canConvert<QPoint>() ? last.toPoint() : listed;
+  const QSize framed = size() + QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight));
+  const QRect room = desktop::AvailableRoomAt(wanted + QPoint(framed.width() / 2, framed.height() / 2));
+  const bool fits = room.contains(QRect(wanted, framed));
+  // A first start on a screen too small for the listed place: centred.
+  move(desktop::PlaceInside(fits || last.isValid() ? std::optional(wanted) : std::nullopt, framed, room));
 }
 
 // --- PlayerWindow ---------------------------------------------------------
@@ -413,7 +438,7 @@ std::optional<std::string> TForm1::AskRecordingPath() {
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::AnyFile);  // the file need not exist
   // Name filters match in any letter case: "RECORD_0.TAG" is listed too.
-  dialog.setNameFilter("*.tag");
+  dialog.setNameFilter(U(RecordingFilesFilterText));
   dialog.setDefaultSuffix("tag");
   dialog.setDirectory(DialogFolder());
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
@@ -520,6 +545,13 @@ void TForm1::N4Click() {
 
 void TForm1::N10Click() { player_.Zoom(); }
 
+void TForm1::OpenFolderClick() {
+  const QString chosen = QFileDialog::getExistingDirectory(this, U(OpenFolderItemText), DialogFolder());
+  if (chosen.isEmpty()) return;
+  player_.StopPlayback();
+  player_.OpenPath(desktop::PathBytes(chosen));
+}
+
 void TForm1::SnapshotFolderClick() {
   // Starts where the pictures go now, or above it while it is not made.
   QString shown = Q(player_.Context().CaptureDir);
@@ -615,6 +647,7 @@ void TForm1::GoToTimeClick() {
 }
 
 void TForm1::Form1OnClose() {
+  if (!isFullScreen() && !isMaximized()) QSettings().setValue(WindowPlaceKey, pos());
   overview_->Stop();
   player_.WindowClose();
   // The program ends with this window, even while playback waits inside an
@@ -636,24 +669,17 @@ void TForm1::BindKeys() {
   bind(Qt::Key_Home, [this] { Move([this] { player_.GoToFrame(0); }); });
   bind(Qt::Key_End, [this] { Move([this] { player_.GoToLastFrame(); }); });
   bind(Qt::Key_S, [this] { Image1Click(); });
-  bind(Qt::Key_Z, [this] { N10Click(); });
-  bind(QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
   bind(Qt::Key_PageDown, [this] { Move([this] { player_.StepMinute(+1); }); });
   bind(Qt::Key_PageUp, [this] { Move([this] { player_.StepMinute(-1); }); });
   bind(Qt::Key_I, [this] { player_.MarkIn(); });
   bind(Qt::Key_O, [this] { player_.MarkOut(); });
   bind(Qt::Key_N, [this] { Move([this] { player_.NextEvent(); }); });
   bind(QKeySequence(Qt::SHIFT | Qt::Key_N), [this] { Move([this] { player_.PreviousEvent(); }); });
-  bind(Qt::Key_K, [this] { SkipQuietItem->toggle(); });
-  bind(Qt::Key_T, [this] { RecordingPaceItem->toggle(); });
-  bind(Qt::Key_A, [this] { AllFramesItem->toggle(); });
   bind(Qt::Key_BracketRight, [this] { player_.PaceFaster(); });
   bind(Qt::Key_BracketLeft, [this] { player_.PaceSlower(); });
   bind(Qt::Key_Backslash, [this] { player_.PaceNormal(); });
-  bind(Qt::Key_B, [this] { player_.StopPlayback(); player_.AddBookmark(); });
   bind(QKeySequence(Qt::CTRL | Qt::Key_B), [this] { Move([this] { player_.NextBookmark(); }); });
   bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B), [this] { Move([this] { player_.PreviousBookmark(); }); });
-  bind(Qt::Key_L, [this] { EventListClick(); });
   bind(Qt::Key_F, [this] { Timeline1->CentreOnShown(); });
   bind(QKeySequence(Qt::SHIFT | Qt::Key_F), [this] { Timeline1->FitAll(); });
   // The picture's zoom; the jump box keeps its digits (desktop/jump_box.cpp).
@@ -661,15 +687,25 @@ void TForm1::BindKeys() {
   bind(Qt::Key_Minus, [this] { Image1->Step(-1); });
   bind(Qt::Key_0, [this] { Image1->ResetView(); });
   bind(Qt::Key_1, [this] { Image1->ShowActualSize(); });
-  bind(Qt::Key_J, [this] { AdjustClick(); });
-  bind(QKeySequence(Qt::SHIFT | Qt::Key_S), [this] { player_.SaveView(); });
-  bind(Qt::Key_F11, [this] { SetFullScreen(!isFullScreen()); });
   bind(Qt::Key_Escape, [this] {
     if (isFullScreen()) SetFullScreen(false);
   });
+  // A menu item's own key is the item's shortcut, which the menu shows
+  // beside it and which, like the shortcuts above, works wherever the focus
+  // is in the window.
   N8->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   GoToTimeItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
   ExportVideoItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  QuitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  N10->setShortcut(Qt::Key_Z);
+  SkipQuietItem->setShortcut(Qt::Key_K);
+  RecordingPaceItem->setShortcut(Qt::Key_T);
+  AddBookmarkItem->setShortcut(Qt::Key_B);
+  EventListItem->setShortcut(Qt::Key_L);
+  FullScreenItem->setShortcut(Qt::Key_F11);
+  AllFramesItem->setShortcut(Qt::Key_A);
+  AdjustItem->setShortcut(Qt::Key_J);
+  SaveViewItem->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_S));
 }
 
 void TForm1::Move(const std::function<void()>& move) {

@@ -98,6 +98,9 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   QFrame* RegionFrame = nullptr;
   QMenu* N1 = nullptr;
   QAction* N5 = nullptr;
+  QAction* OpenFolderItem = nullptr;      // "打开文件夹…", at the file menu's end
+  QAction* QuitItem = nullptr;            // "退出", Ctrl+Q, the file menu's last
+  QAction* ProgramVersionItem = nullptr;  // this program's version, under N5
 
   // PlayerWindow.
   void SetFrameNumberText(const std::string& text) override;
@@ -207,6 +210,10 @@ class TForm1 : public QMainWindow, public player::PlayerWindow {
   void Form1OnClose();
   // Full screen, or back to the window as it was.
   void SetFullScreen(bool on);
+  // The open dialog's folder item: a recording folder chosen as a folder.
+  void OpenFolderClick();
+  // Where the window was last, or the listed place, on a screen.
+  void PlaceOnScreen();
 
   player::Player player_;
   std::string openedPath_;  // the recording open now, as it was given, as bytes

@@ -47,7 +47,7 @@ void AcquireFlow::Run(const std::string& recordingPath) {
     // A folder that holds anything is refused before any work (the job
     // refuses it all the same): the dialog comes back for a new one.
     if (!os::FolderEntries(request.Case).empty()) {
-      window_.ShowMessage(U(AcquireNotEmptyText).arg(chosen).toStdString(), player::MessageIcon::Error);
+      window_.ShowMessage(U(AcquireNotEmptyText).arg(QDir::toNativeSeparators(chosen)).toStdString(), player::MessageIcon::Error);
       continue;
     }
     const auto report = RunWithProgress<os::Result<jobs::AcquireReport>>(
@@ -55,7 +55,7 @@ void AcquireFlow::Run(const std::string& recordingPath) {
     if (!report.Ok()) {
       // The chosen folder would not do (on the card, cannot be written):
       // another may.
-      window_.ShowMessage(U(AcquireNotDoneText).arg(chosen).toStdString(), player::MessageIcon::Error,
+      window_.ShowMessage(U(AcquireNotDoneText).arg(QDir::toNativeSeparators(chosen)).toStdString(), player::MessageIcon::Error,
                           report.Error());
       if (report.Error().rfind(request.Case + ": ", 0) == 0) continue;
       return;
@@ -65,15 +65,15 @@ void AcquireFlow::Run(const std::string& recordingPath) {
       return;
     }
     if (!report->Failed.Ok()) {
-      window_.ShowMessage(U(AcquireFailedText).arg(chosen).toStdString(), player::MessageIcon::Error,
+      window_.ShowMessage(U(AcquireFailedText).arg(QDir::toNativeSeparators(chosen)).toStdString(), player::MessageIcon::Error,
                           report->Failed.Error());
       return;
     }
-    const QString done = U(AcquireDoneText).arg(chosen, QString::number(report->Files.size()));
+    const QString done = U(AcquireDoneText).arg(QDir::toNativeSeparators(chosen), QString::number(report->Files.size()));
     if (desktop::ShowMessageBoxOffering(owner_, done, QString::fromStdString(MainText(TextKey::TitleText)),
                                         desktop::MessageIcon::None, {}, U(ExportOpenFolderText)) &&
         !window_.OpenFolderInBrowser(request.Case)) {
-      window_.ShowMessage(FolderNotShownText + request.Case, player::MessageIcon::None);
+      window_.ShowMessage(FolderNotShownText + os::ShownPath(request.Case), player::MessageIcon::None);
     }
     return;
   }

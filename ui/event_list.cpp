@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "desktop/file_names.h"
+#include "os/posix_file.h"
 #include "player/texts.h"
 
 namespace kesto::ui {
@@ -170,9 +171,9 @@ void EventList::ExportClicked() {
   const std::string path = desktop::PathBytes(dialog.selectedFiles().first());
   const os::Status written = player_.ExportBookmarks(path);
   if (written.Ok()) {
-    window_.ShowStatus(Filled(BookmarksExportedText, {path}));
+    window_.ShowStatus(Filled(BookmarksExportedText, {os::ShownPath(path)}));
   } else {
-    window_.ShowMessage(BookmarksNotKeptText, player::MessageIcon::Error, path + "\n" + written.Error());
+    window_.ShowMessage(BookmarksNotKeptText, player::MessageIcon::Error, os::ShownPath(path) + "\n" + written.Error());
   }
 }
 

@@ -140,7 +140,7 @@ void ExportFlow::Video(const std::string& recordingPath) {
     // replace it all the same), and the user names another, every choice
     // made kept.
     while ((out = AskVideoPath(owner_, *request.Format, offered)) && os::PathTaken(*out)) {
-      window_.ShowMessage(U(ExportExistsText).arg(Q(*out)).toStdString(), player::MessageIcon::Error);
+      window_.ShowMessage(U(ExportExistsText).arg(QDir::toNativeSeparators(Q(*out))).toStdString(), player::MessageIcon::Error);
       offered = Q(*out);
     }
     if (!out) return;
@@ -170,7 +170,7 @@ void ExportFlow::Video(const std::string& recordingPath) {
     Remember("export", {{*out, report->Span}});
     // One arg call: a second would take a "%2" in the file's name for its own.
     QString done = U(ExportDoneText)
-                       .arg(Q(*out), QString::number(report->Written), QString::number(report->Skipped.Frames.Count()));
+                       .arg(QDir::toNativeSeparators(Q(*out)), QString::number(report->Written), QString::number(report->Skipped.Frames.Count()));
     if (report->Scaled > 0) {
       done += U(ExportScaledText)
                   .arg(QString::number(report->Scaled), QString::number(report->Width), QString::number(report->Height));
@@ -234,7 +234,7 @@ void ExportFlow::Pictures(const std::string& recordingPath) {
     }
     KeepExportFolder(chosen);
     Remember("extract", PicturesIn(report->Folder, report->Span));
-    const QString folder = desktop::PathText(report->Folder);
+    const QString folder = QDir::toNativeSeparators(desktop::PathText(report->Folder));
     const QString done = U(ExportPicturesDoneText)
                              .arg(folder, QString::number(report->Written.Count()),
                                   QString::number(report->Skipped.Frames.Count()), QString::number(report->NotReplaced)) +
@@ -252,7 +252,7 @@ void ExportFlow::Pictures(const std::string& recordingPath) {
     if (desktop::ShowMessageBoxOffering(owner_, done, Q(MainText(TextKey::TitleText)), desktop::MessageIcon::None, {},
                                         U(ExportOpenFolderText)) &&
         !window_.OpenFolderInBrowser(report->Folder)) {
-      window_.ShowMessage(FolderNotShownText + report->Folder, player::MessageIcon::None);
+      window_.ShowMessage(FolderNotShownText + os::ShownPath(report->Folder), player::MessageIcon::None);
     }
     return;
   }

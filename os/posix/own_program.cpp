@@ -48,6 +48,8 @@ std::string WhyUntrusted(const std::string& path, const char* what) {
   return {};
 }
 
+bool ProgramFolderTrustedAsIs() { return false; }
+
 Result<std::string> RealPath(const std::string& path) {
   char* resolved = ::realpath(path.c_str(), nullptr);
   if (resolved == nullptr) return Failure{ErrorText(errno)};

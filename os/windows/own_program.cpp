@@ -99,6 +99,8 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 
 long ProcessId() { return static_cast<long>(::GetCurrentProcessId()); }
 
+bool ProgramFolderTrustedAsIs() { return true; }
+
 std::string WhyUntrusted(const std::string& path, const char* what) {
   std::string named = path;
   // The folder itself, not "e:" (the drive's current folder).

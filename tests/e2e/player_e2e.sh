@@ -401,8 +401,8 @@ poll 5 find_popup || fail "clicking the first menu opened no menu"
 eval "$(xdotool getwindowgeometry --shell "$popup")"
 say "menu open at $X,$Y, ${WIDTH}x$HEIGHT"
 import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" "$out/menu.png"
-# Seven items share the menu's height; the first sits in its top seventh.
-pointer_to $((X + WIDTH / 3)) $((Y + HEIGHT / 14))
+# Ten items share the menu's height; the first sits in its top tenth.
+pointer_to $((X + WIDTH / 3)) $((Y + HEIGHT / 20))
 xdotool click 1
 
 find_dialog() {

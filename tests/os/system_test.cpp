@@ -83,6 +83,17 @@ TEST(SystemFiles, Utf8NamesAreTheFilesNames) {
 }
 
 #ifdef _WIN32
+// A path shown to a person uses the system's separator; a backslash in a
+// POSIX name is a character of the name and stays.
+TEST(SystemFiles, PathsAreShownWithTheSystemsSeparator) {
+#ifdef _WIN32
+  EXPECT_EQ(ShownPath("C:/\xe8\xaf\x81\xe6\x8d\xae folder/a b.mkv"), "C:\\\xe8\xaf\x81\xe6\x8d\xae folder\\a b.mkv");
+  EXPECT_EQ(ShownPath("e:\\timesync.bin"), "e:\\timesync.bin");
+#else
+  EXPECT_EQ(ShownPath("/media/\xe8\xaf\x81 folder/a\\b.mkv"), "/media/\xe8\xaf\x81 folder/a\\b.mkv");
+#endif
+}
+
 // A name that is not UTF-8 reaches no file: nothing is made under a
 // mangled name.
 TEST(SystemFiles, NamesThatAreNotUtf8AreRefused) {

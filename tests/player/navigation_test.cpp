@@ -161,7 +161,7 @@ TEST_F(NavigationTest, GuardedCommandsWithoutARecordingSayNotLoaded) {
   player_.OpenSnapshotFolder();
   EXPECT_TRUE(window_.openedFolders.empty());
   ASSERT_EQ(window_.messages.size(), 1u);
-  EXPECT_EQ(window_.messages[0].Text, "收藏夹还没有图片，第一次截图时建立：" + player_.Context().CaptureDir);
+  EXPECT_EQ(window_.messages[0].Text, "收藏夹还没有图片，第一次截图时建立：" + os::ShownPath(player_.Context().CaptureDir));
 }
 
 TEST_F(NavigationTest, OpenAfterAnEarlyBarMoveDoesNotBlameTheUser) {
@@ -281,7 +281,7 @@ TEST_F(NavigationTest, ASetMissingADataFileNamesItAndOffersTheFilesThatAreThere)
   ASSERT_TRUE(writer::WriteDataFile(writer::DataFilePath(partial, 1), std::vector<writer::SlotSpec>{GoodSlot(7)}));
   ASSERT_TRUE(writer::WriteDataFile(writer::DataFilePath(partial, 2),
                                     std::vector<writer::SlotSpec>{GoodSlot(0), GoodSlot(1)}));
-  const std::string asked = partial + "\n缺少 record_3.tag\n是否单独打开现有的 record_1.tag？";
+  const std::string asked = os::ShownPath(partial) + "\n缺少 record_3.tag\n是否单独打开现有的 record_1.tag？";
 
   window_.answerYes = false;
   window_.messages.clear();
@@ -297,7 +297,7 @@ TEST_F(NavigationTest, ASetMissingADataFileNamesItAndOffersTheFilesThatAreThere)
   window_.messages.clear();
   player_.OpenPath(partial + "index.cfg");
   ASSERT_EQ(window_.messages.size(), 1u);  // no second message about the incomplete set
-  EXPECT_EQ(window_.messages[0].Details, partial + "index.cfg" + asked.substr(partial.size()));
+  EXPECT_EQ(window_.messages[0].Details, os::ShownPath(partial + "index.cfg") + asked.substr(partial.size()));
   EXPECT_EQ(player_.Recording().Path(), partial + "record_1.tag");
   EXPECT_EQ(player_.Recording().TotalFrames(), 1);
   EXPECT_EQ(window_.lastFrameText, "0");
@@ -313,7 +313,7 @@ TEST_F(NavigationTest, ASetMissingADataFileNamesItAndOffersTheFilesThatAreThere)
   player_.OpenPath(bare);
   ASSERT_EQ(window_.messages.size(), 1u);
   EXPECT_FALSE(window_.messages[0].Question);
-  EXPECT_EQ(window_.messages[0].Details, bare + "\n缺少 record_1.tag, record_2.tag, record_3.tag");
+  EXPECT_EQ(window_.messages[0].Details, os::ShownPath(bare) + "\n缺少 record_1.tag, record_2.tag, record_3.tag");
   EXPECT_EQ(player_.Recording().Path(), partial + "record_1.tag");
 }
 
@@ -353,11 +353,11 @@ TEST_F(NavigationTest, MessagesAboutAFileNameItAndWhy) {
     std::string text;
     std::string details;
   } cases[] = {
-      {root_ + "gone/record_0.tag", "文件无法识别！", root_ + "gone/record_0.tag\ncannot read it: " + NoFolder},
+      {root_ + "gone/record_0.tag", "文件无法识别！", os::ShownPath(root_ + "gone/record_0.tag") + "\ncannot read it: " + NoFolder},
       {root_ + "other/movie.avi", "文件无法识别！",
-       root_ + "other/movie.avi\nnot a recording: no index.cfg beside it, and not a .tag file"},
-      {root_ + "other", "文件无法识别！", root_ + "other\nnot a recording: no index.cfg in it"},
-      {half + "index.cfg", "文件无法识别！", half + "index.cfg\n缺少 record_1.tag\n是否单独打开现有的 record_0.tag？"},
+       os::ShownPath(root_ + "other/movie.avi") + "\nnot a recording: no index.cfg beside it, and not a .tag file"},
+      {root_ + "other", "文件无法识别！", os::ShownPath(root_ + "other") + "\nnot a recording: no index.cfg in it"},
+      {half + "index.cfg", "文件无法识别！", os::ShownPath(half + "index.cfg") + "\n缺少 record_1.tag\n是否单独打开现有的 record_0.tag？"},
       {single + "CLIP.TAG", "录像文件系统不完整！", single + "index.cfg: cannot read it: " + NoFile},
       {half + "record_0.tag", "录像文件系统不完整！", half + "record_1.tag: cannot read it: " + NoFile},
   };

@@ -1,5 +1,6 @@
 // Snapshots on FakeWindow: numbering, never overwriting, the folder made again, frames without a picture;
 // where the snapshot folder goes, and showing it.
+#include "os/posix_file.h"
 #include "player/snapshot_folder.h"
 #include "tests/player/player_fixture.h"
 #include "tests/support/links.h"
@@ -26,7 +27,7 @@ TEST_F(SnapshotTest, ClicksOnOneFrameAreNumberedAndHoldTheSlotBytes) {
   }
   ASSERT_EQ(window_.messages.size(), 3u);
   // The box names the file.
-  EXPECT_EQ(window_.messages[0].Text, savedPrefix + Capture("100401_090001_1.jpg"));
+  EXPECT_EQ(window_.messages[0].Text, savedPrefix + os::ShownPath(Capture("100401_090001_1.jpg")));
   EXPECT_EQ(window_.messages[0].Icon, MessageIcon::None);
   EXPECT_FALSE(player_.Context().Capturing);
 }
@@ -138,14 +139,14 @@ TEST_F(SnapshotTest, AChosenFolderIsMadeWithWhatIsAboveItAtTheFirstSnapshot) {
   player_.TakeSnapshot();
   EXPECT_EQ(ReadText(chosen + "/100401_090000_1.jpg"), AsText(FramePicture(0)));
   ASSERT_EQ(window_.messages.size(), 1u);
-  EXPECT_EQ(window_.messages[0].Text, savedPrefix + chosen + "/100401_090000_1.jpg");
+  EXPECT_EQ(window_.messages[0].Text, savedPrefix + os::ShownPath(chosen + "/100401_090000_1.jpg"));
   EXPECT_FALSE(fs::exists(root_ + "capture"));
 }
 
 TEST_F(SnapshotTest, TheFolderIsShownOrNamed) {
   const std::string folder = player_.Context().CaptureDir;
-  const std::string notYet = "收藏夹还没有图片，第一次截图时建立：" + folder;
-  const std::string notShown = "无法打开文件管理器，收藏夹位于：" + folder;
+  const std::string notYet = "收藏夹还没有图片，第一次截图时建立：" + os::ShownPath(folder);
+  const std::string notShown = "无法打开文件管理器，收藏夹位于：" + os::ShownPath(folder);
   const struct {
     bool made, browserShows;
     std::size_t opened;

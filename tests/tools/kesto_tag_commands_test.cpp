@@ -456,6 +456,11 @@ TEST(Names, AreEscapedOnTheTerminalAndInJson) {
   const Outcome json = RunTag(scratch, {"verify", hostile, "--json"});
   EXPECT_EQ(std::count(json.Out.begin(), json.Out.end(), '\n'), 1) << json.Out;
   EXPECT_EQ(Member(json.Out, "path"), Quoted(scratch / "a\\u001b[31m\\nb\\udcff\\udcfe.tag"));
+  // A backslash is printed as it is on the terminal, and escaped in JSON.
+  const std::string slashed = scratch / "back\\slash.tag";
+  EXPECT_EQ(RunTag(scratch, {"verify", slashed}).Err,
+            "kesto-tag: " + slashed + ": cannot read it: No such file or directory\n");
+  EXPECT_EQ(Member(RunTag(scratch, {"verify", slashed, "--json"}).Out, "path"), Quoted(scratch / "back\\\\slash.tag"));
 }
 
 // A folder whose name is not UTF-8 is named in JSON so that the name's

@@ -336,7 +336,8 @@ TEST(Printable, EscapesWhatATerminalWouldObey) {
       {"two\nlines\r", "two\\x0Alines\\x0D"},
       {"del\x7f", "del\\x7F"},
       {"caf\xe9", "caf\\xE9"},
-      {"back\\slash", "back\\\\slash"},
+      {"back\\slash", "back\\slash"},
+      {"C:\\\xe8\xaf\x81\\a b.mkv", "C:\\\xe8\xaf\x81\\a b.mkv"},
   };
   for (const auto& [text, shown] : cases) EXPECT_EQ(Printable(text), shown) << shown;
 }

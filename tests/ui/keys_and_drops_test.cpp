@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSettings>
+#include <QShortcut>
 #include <QTimer>
 #include <QUrl>
 #include <chrono>
@@ -385,13 +386,57 @@ TEST_F(KeysTest, TheOpenDialogListsTagFilesInAnyLetterCase) {
     dialog->reject();
   });
   listed.sort();
-  EXPECT_EQ(listed, (QStringList{"CLIP.TAG", "record_0.tag"}));
+  EXPECT_EQ(listed, (QStringList{"CLIP.TAG", "index.cfg", "record_0.tag"}));
+}
+
+// The file menu's folder item opens a recording folder chosen as a folder,
+// starting where the open dialog starts; its last item quits, by Ctrl+Q.
+TEST_F(KeysTest, TheFileMenuOpensAFolderAndEndsWithQuit) {
+  const QList<QAction*> items = form1_->N2->actions();
+  ASSERT_GE(items.size(), 3);
+  EXPECT_EQ(items.back(), form1_->QuitItem);
+  EXPECT_EQ(form1_->QuitItem->text(), "退出");
+  EXPECT_EQ(form1_->QuitItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  EXPECT_EQ(items[items.size() - 2], form1_->OpenFolderItem);
+  EXPECT_EQ(form1_->OpenFolderItem->text(), "打开文件夹…");
+
+  const std::string folder = WriteRecording(3, 3);
+  QString started;
+  AnswerDialog<QFileDialog>([this] { form1_->OpenFolderItem->trigger(); }, [&](QFileDialog* dialog) {
+    started = dialog->directory().absolutePath();
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+    dialog->setDirectory(Q(folder));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  EXPECT_EQ(started, QDir::homePath());
+  EXPECT_EQ(Player().Context().State, player::StateLoaded);
+  EXPECT_EQ(form1_->Label5->text(), "2");
+  EXPECT_EQ(CancelOpenDialog(form1_).folder, QDir(Q(folder)).absolutePath());
+}
+
+// Each menu item with a key of its own shows it: the key is the item's
+// shortcut, and no window shortcut besides it makes the key ambiguous.
+TEST_F(KeysTest, MenuItemsShowTheirKeys) {
+  const std::pair<QAction*, QKeySequence> items[] = {
+      {form1_->N8, QKeySequence(Qt::CTRL | Qt::Key_O)},       {form1_->GoToTimeItem, QKeySequence(Qt::CTRL | Qt::Key_G)},
+      {form1_->ExportVideoItem, QKeySequence(Qt::CTRL | Qt::Key_E)}, {form1_->QuitItem, QKeySequence(Qt::CTRL | Qt::Key_Q)},
+      {form1_->N10, QKeySequence(Qt::Key_Z)},                 {form1_->SkipQuietItem, QKeySequence(Qt::Key_K)},
+      {form1_->RecordingPaceItem, QKeySequence(Qt::Key_T)},   {form1_->AddBookmarkItem, QKeySequence(Qt::Key_B)},
+      {form1_->EventListItem, QKeySequence(Qt::Key_L)},       {form1_->FullScreenItem, QKeySequence(Qt::Key_F11)},
+      {form1_->AllFramesItem, QKeySequence(Qt::Key_A)},       {form1_->AdjustItem, QKeySequence(Qt::Key_J)},
+      {form1_->SaveViewItem, QKeySequence(Qt::SHIFT | Qt::Key_S)},
+  };
+  const QList<QShortcut*> shortcuts = form1_->findChildren<QShortcut*>();
+  for (const auto& [item, key] : items) {
+    EXPECT_EQ(item->shortcut(), key) << item->text().toStdString();
+    for (const QShortcut* shortcut : shortcuts) EXPECT_NE(shortcut->key(), key) << key.toString().toStdString();
+  }
 }
 
 TEST_F(KeysTest, TheOpenDialogStartsWhereRecordingsAre) {
   const DialogSeen fresh = CancelOpenDialog(form1_);
   EXPECT_EQ(fresh.folder, QDir::homePath());
-  EXPECT_EQ(fresh.filters, QStringList{"*.tag"});
+  EXPECT_EQ(fresh.filters, QStringList{"录像文件 (*.tag index.cfg)"});
 
   const std::string folder = WriteRecording(2, 2);
   Open(folder);

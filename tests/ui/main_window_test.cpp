@@ -1,6 +1,7 @@
 // The main window on Qt's offscreen platform: layout, captions, guarded controls, the first picture.
 #include <QDir>
 #include <QFileDialog>
+#include <QScreen>
 #include <QSettings>
 #include <QTimer>
 #include <chrono>
@@ -73,6 +74,7 @@ TEST_F(MainWindowTest, StartsWithItsCaptionsAndEmptyTexts) {
       {form1_->N9->text(), "打开收藏夹"},  {form1_->N3->title(), "其他功能"},
       {form1_->N4->text(), "同步时间"},    {form1_->N10->text(), "图片放大"},
       {form1_->N1->title(), "关于"},       {form1_->N5->text(), "版本:Pimola V3.5(2011/1/5)"},
+      {form1_->N1->actions().value(1)->text(), "Kesto-Player " KESTO_VERSION},
       {form1_->BitBtn2->text(), "播放"},   {form1_->BitBtn4->text(), "-1"},
       {form1_->BitBtn5->text(), "+1"},     {form1_->Label7->text(), "总帧数"},
       {form1_->Label9->text(), "跳转至"},  {form1_->Label8->text(), "Speed:"},
@@ -520,6 +522,54 @@ TEST_F(MainWindowTest, ShowingTheClockWindowAgainKeepsTheUsersChoice) {
   volumes_.pop_back();
   form1_->N4->trigger();
   EXPECT_EQ(form2_->DriverList->currentText(), Q(root_ + "new-card"));
+}
+
+// The window opens whole on its screen: at the listed place where that
+// fits, else centred; later where it was last, pulled back onto the screen.
+class WindowPlaceTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    QSettings().remove(QStringLiteral("window"));
+    WindowTest::SetUp();
+  }
+  void TearDown() override {
+    QSettings().remove(QStringLiteral("window"));
+    WindowTest::TearDown();
+  }
+  // A main window made now, as at the program's next start.
+  QRect NextStart() {
+    ProgramWindows later({root_ + "capture/", root_ + "tmp/tmp2.jpg"}, [] { return std::vector<desktop::Volume>{}; });
+    return QRect(later.Main.pos(), later.Main.size());
+  }
+};
+
+TEST_F(WindowPlaceTest, OpensWholeOnTheScreenWhereItWasLast) {
+  const QRect room = form1_->screen()->availableGeometry();
+  const QRect listed(QPoint(549, 237), form1_->size());
+  const QRect first(form1_->pos(), form1_->size());
+  EXPECT_TRUE(room.contains(first)) << room.width() << "x" << room.height();
+  if (room.contains(listed.adjusted(0, 0, 0, 40))) {
+    EXPECT_EQ(first.topLeft(), listed.topLeft());
+  } else {
+    EXPECT_LE(std::abs(first.center().x() - room.center().x()), 1);
+  }
+
+  const std::pair<QPoint, bool> kept[] = {
+      {QPoint(20, 30), true}, {QPoint(5000, 4000), false}, {QPoint(-900, -900), false}};
+  for (const auto& [place, shownThere] : kept) {
+    QSettings().setValue(QStringLiteral("window/place"), place);
+    const QRect next = NextStart();
+    EXPECT_TRUE(room.contains(next)) << place.x() << "," << place.y();
+    EXPECT_EQ(next.topLeft() == place, shownThere) << place.x() << "," << place.y();
+  }
+
+  // Closing keeps the place.
+  form1_->move(room.topLeft() + QPoint(10, 12));
+  form1_->close();
+  QTimer::singleShot(0, qApp, &QCoreApplication::quit);  // takes back the quit closing asked for
+  QCoreApplication::exec();
+  EXPECT_EQ(QSettings().value(QStringLiteral("window/place")).toPoint(), form1_->pos());
+  EXPECT_EQ(NextStart().topLeft(), form1_->pos());
 }
 
 // Not run on the real X server with the others: there the desktop would
