@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 #include <algorithm>
 
 namespace kesto::desktop {
@@ -15,6 +16,19 @@ QPoint PlaceInside(std::optional<QPoint> wanted, QSize size, const QRect& availa
   };
   return {axis(wanted ? std::optional(wanted->x()) : std::nullopt, size.width(), available.x(), available.width()),
           axis(wanted ? std::optional(wanted->y()) : std::nullopt, size.height(), available.y(), available.height())};
+}
+
+void PlaceBeside(QWidget& window, const QWidget& owner) {
+  constexpr int Gap = 8;
+  const QRect frame = owner.frameGeometry();
+  QPoint place(frame.right() + Gap, frame.top());
+  if (const QScreen* shown = owner.screen()) {
+    const QRect room = shown->availableGeometry();
+    if (place.x() + window.width() > room.right()) {
+      place.setX(std::max(room.left(), frame.left() - window.width() - Gap));
+    }
+  }
+  window.move(place);
 }
 
 QRect AvailableRoomAt(QPoint point) {

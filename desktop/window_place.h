@@ -7,6 +7,8 @@
 #include <QSize>
 #include <optional>
 
+class QWidget;
+
 namespace kesto::desktop {
 
 // The top left corner for a window of size (its frame included) wanted at
@@ -15,6 +17,11 @@ namespace kesto::desktop {
 // larger than the room, centred in it (a larger one at the room's top left
 // rather than past it, its title bar reachable).
 QPoint PlaceInside(std::optional<QPoint> wanted, QSize size, const QRect& available);
+
+// Moves window, a companion of owner (a panel, a list), beside owner's
+// right edge, or beside its left one when the screen has no room on the
+// right.
+void PlaceBeside(QWidget& window, const QWidget& owner);
 
 // The room for windows of the screen that holds point, else of the primary
 // screen; empty without a screen.

@@ -392,7 +392,7 @@ std::optional<jobs::PictureRegion> TForm1::VisiblePart() const {
 void TForm1::AdjustClick() {
   if (adjuster_ == nullptr) {
     adjuster_ = new AdjustPanel(player_, [this](bool on) { Image1->SetSmooth(on); }, this);
-    adjuster_->PlaceBeside(*this);
+    desktop::PlaceBeside(*adjuster_, *this);
   }
   adjuster_->Refresh();
   adjuster_->show();
@@ -604,7 +604,7 @@ void TForm1::EventListClick() {
       player_.StopPlayback();
       player_.GoToFrame(frame);
     }, this);
-    eventList_->PlaceBeside(*this);
+    desktop::PlaceBeside(*eventList_, *this);
   }
   eventList_->Refresh();
   eventList_->show();

@@ -102,14 +102,5 @@ void AdjustPanel::Changed() {
   player_.SetAverageCount(Average->value());
 }
 
-void AdjustPanel::PlaceBeside(const QWidget& owner) {
-  const QRect frame = owner.frameGeometry();
-  QPoint place(frame.right() + 8, frame.top());
-  if (const QScreen* shown = owner.screen()) {
-    const QRect room = shown->availableGeometry();
-    if (place.x() + width() > room.right()) place.setX(std::max(room.left(), frame.left() - width() - 8));
-  }
-  move(place);
-}
 
 }  // namespace kesto::ui

@@ -26,8 +26,6 @@ class AdjustPanel : public QWidget {
 
   // The controls as the player's adjustments are now.
   void Refresh();
-  // Next to owner's right edge, where the screen has room.
-  void PlaceBeside(const QWidget& owner);
 
   QCheckBox* AutoLevels = nullptr;
   QDoubleSpinBox* Brightness = nullptr;

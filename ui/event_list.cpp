@@ -150,15 +150,6 @@ bool EventList::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void EventList::PlaceBeside(const QWidget& owner) {
-  const QRect frame = owner.frameGeometry();
-  QPoint place(frame.right() + 8, frame.top());
-  if (const QScreen* shown = owner.screen()) {
-    const QRect room = shown->availableGeometry();
-    if (place.x() + width() > room.right()) place.setX(std::max(room.left(), frame.left() - width() - 8));
-  }
-  move(place);
-}
 
 void EventList::ExportClicked() {
   QFileDialog dialog(this, U(ExportBookmarksText), QDir::homePath());

@@ -31,8 +31,6 @@ class EventList : public QWidget {
 
   // Lists the player's rows again, keeping the row chosen where it stays.
   void Refresh();
-  // Next to owner's right edge, where the screen has room.
-  void PlaceBeside(const QWidget& owner);
 
   QComboBox* KindFilter = nullptr;  // all, or one kind
   QTableWidget* Table = nullptr;    // time, frame, kind, note
