@@ -41,9 +41,9 @@ std::string EnsureFullCard(const std::string& root) {
   if (!writer::WriteIndex(folder, testing::WrappedRing(1, WritePosition, SlotsPerFile, FileCount))) {
     throw std::runtime_error(folder + ": cannot write the index");
   }
-  writer::SlotSpec spec;
-  spec.Jpeg.assign(1000, 0);
-  std::vector<std::uint8_t> header = writer::EncodeSlot(spec);
+  writer::SlotSpec content;
+  content.Jpeg.assign(1000, 0);
+  std::vector<std::uint8_t> header = writer::EncodeSlot(content);
   header.resize(recording::SlotHeaderBlockBytes);
   for (int file = 0; file < FileCount; ++file) {
     const std::string path = writer::DataFilePath(folder, file);

@@ -46,15 +46,15 @@ bool WriteCard(const std::string& folder, const Card& card) {
     const bool written = writer::WriteDataFile(
         writer::DataFilePath(folder, static_cast<int>(i)), static_cast<std::uint32_t>(file.size()),
         [&](std::uint32_t slot) {
-          writer::SlotSpec spec;
+          writer::SlotSpec content;
           if (!file[slot]) {
-            spec.Raw = std::vector<std::uint8_t>{};
-            return spec;
+            content.Raw = std::vector<std::uint8_t>{};
+            return content;
           }
-          spec.Stamp = StampOfSecond(*file[slot]);
-          spec.Jpeg = jpeg;
-          if (card.Damaged.contains({static_cast<int>(i), slot})) spec.Magic = 0x1234;
-          return spec;
+          content.Stamp = StampOfSecond(*file[slot]);
+          content.Jpeg = jpeg;
+          if (card.Damaged.contains({static_cast<int>(i), slot})) content.Magic = 0x1234;
+          return content;
         });
     if (!written) return false;
   }
