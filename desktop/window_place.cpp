@@ -21,14 +21,12 @@ QPoint PlaceInside(std::optional<QPoint> wanted, QSize size, const QRect& availa
 void PlaceBeside(QWidget& window, const QWidget& owner) {
   constexpr int Gap = 8;
   const QRect frame = owner.frameGeometry();
+  // Not shown yet, the window has no size of its own: the size it will take.
+  const QSize size = window.isVisible() ? window.frameGeometry().size() : window.sizeHint().expandedTo(window.size());
   QPoint place(frame.right() + Gap, frame.top());
-  if (const QScreen* shown = owner.screen()) {
-    const QRect room = shown->availableGeometry();
-    if (place.x() + window.width() > room.right()) {
-      place.setX(std::max(room.left(), frame.left() - window.width() - Gap));
-    }
-  }
-  window.move(place);
+  const QRect room = AvailableRoomAt(frame.center());
+  if (place.x() + size.width() > room.right()) place.setX(frame.left() - size.width() - Gap);
+  window.move(PlaceInside(place, size, room));
 }
 
 QRect AvailableRoomAt(QPoint point) {

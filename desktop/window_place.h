@@ -20,7 +20,7 @@ QPoint PlaceInside(std::optional<QPoint> wanted, QSize size, const QRect& availa
 
 // Moves window, a companion of owner (a panel, a list), beside owner's
 // right edge, or beside its left one when the screen has no room on the
-// right.
+// right; whole on the screen either way.
 void PlaceBeside(QWidget& window, const QWidget& owner);
 
 // The room for windows of the screen that holds point, else of the primary

@@ -10,6 +10,8 @@
 #include "tests/support/frame_slots.h"
 #include "tests/support/jpeg_test_support.h"
 #include "tests/ui/window_fixture.h"
+#include "ui/adjust_panel.h"
+#include "ui/event_list.h"
 
 namespace kesto::ui::testing {
 namespace {
@@ -570,6 +572,21 @@ TEST_F(WindowPlaceTest, OpensWholeOnTheScreenWhereItWasLast) {
   QCoreApplication::exec();
   EXPECT_EQ(QSettings().value(QStringLiteral("window/place")).toPoint(), form1_->pos());
   EXPECT_EQ(NextStart().topLeft(), form1_->pos());
+}
+
+// The panels beside the window open whole on the screen, on its left where
+// its right leaves no room, also the first time, before they have a size.
+TEST_F(WindowPlaceTest, PanelsOpenBesideTheWindowWholeOnTheScreen) {
+  const QRect room = form1_->screen()->availableGeometry();
+  form1_->move(room.right() - form1_->frameGeometry().width() - 10, room.top() + 10);
+  Open(WriteRecording(2, 2));
+  form1_->AdjustItem->trigger();
+  form1_->EventListItem->trigger();
+  for (QWidget* panel : {static_cast<QWidget*>(form1_->Adjuster()), static_cast<QWidget*>(form1_->Events())}) {
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(room.contains(panel->frameGeometry())) << panel->windowTitle().toStdString();
+    panel->close();
+  }
 }
 
 // Not run on the real X server with the others: there the desktop would
