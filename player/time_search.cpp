@@ -97,7 +97,7 @@ std::string Player::RecordingEndsText() {
     // Before the index: the first stamp from the start, the last from the
     // end, a few headers read.
     recording::FrameReader reader = Reader();
-    ends = recording::FindStampEnds(recording_.TotalFrames(),
+    ends = recording::FindStampEnds(TotalFrames(),
                                     [&reader](std::int32_t frame) { return reader.ReadHeader(frame).When; });
   }
   return ends.First ? std::string(texts::RecordingStartsText) + recording::TimeText(*ends.First) + "\n" +

@@ -300,7 +300,7 @@ void TForm1::FormCreate() {
   // The picture area starts as a white 352 x 288 surface (the canvas's own).
   // The snapshot folder is made by the first snapshot, not here: a folder
   // the user chose before takes the place of the one the program was given.
-  player_.SetSnapshotFolder(QSettings().value(SnapshotFolderKey).toString().toStdString());
+  player_.SetSnapshotFolder(desktop::PathBytes(QSettings().value(SnapshotFolderKey).toString()));
   player_.SpeedChange();
   setWindowTitle(Q(MainText(TextKey::TitleText)));
   N2->setTitle(Q(MainText(TextKey::FileMenuText)));
@@ -560,7 +560,7 @@ void TForm1::SnapshotFolderClick() {
   }
   const QString chosen = QFileDialog::getExistingDirectory(this, U(SnapshotFolderTitleText), shown);
   if (chosen.isEmpty()) return;
-  player_.SetSnapshotFolder(chosen.toStdString());
+  player_.SetSnapshotFolder(desktop::PathBytes(chosen));
   QSettings().setValue(SnapshotFolderKey, chosen);
 }
 

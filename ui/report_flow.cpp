@@ -95,7 +95,7 @@ void ReportFlow::Run(const std::string& recordingPath) {
                                         QString::fromStdString(MainText(TextKey::TitleText)),
                                         desktop::MessageIcon::None, {}, U(ExportOpenFolderText)) &&
         !window_.OpenFolderInBrowser(folder)) {
-      window_.ShowMessage(FolderNotShownText + folder, player::MessageIcon::None);
+      window_.ShowMessage(FolderNotShownText + os::ShownPath(folder), player::MessageIcon::None);
     }
     return;
   }
