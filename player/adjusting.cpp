@@ -56,9 +56,7 @@ std::string Player::AdjustedText() const {
   };
   for (const auto& step : adjust_.Steps()) add(StepText(step.Name));
   if (averageCount_ > 1) {
-    std::string average = texts::AdjustedAverageText;
-    average.replace(average.find("%1"), 2, std::to_string(averageCount_));
-    add(average);
+    add(texts::Filled(texts::AdjustedAverageText, {std::to_string(averageCount_)}));
   }
   return line;
 }

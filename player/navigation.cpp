@@ -31,12 +31,6 @@ void Player::OpenCommand() {
 
 namespace {
 
-// text with "%1" replaced by value.
-std::string Filled(std::string text, const std::string& value) {
-  const auto at = text.find("%1");
-  return at == std::string::npos ? text : text.replace(at, 2, value);
-}
-
 // The first data file of an incomplete set, in the recorder's order, that
 // is a recording on its own: it opens as its own path opens, so the
 // window's readers beside it see the same frames.
@@ -74,13 +68,13 @@ void Player::OpenPath(const std::string& path) {
     window_.ShowMessage(MainText(TextKey::UnknownFileText), MessageIcon::Error, os::ShownPath(path) + "\n" + opened.WhyUnknown());
     return;
   }
-  const std::string details = os::ShownPath(path) + "\n" + Filled(texts::MissingFilesText, opened.MissingNames());
+  const std::string details = os::ShownPath(path) + "\n" + texts::Filled(texts::MissingFilesText, {opened.MissingNames()});
   const auto alone = PresentFileAlone(opened);
   if (!alone) {
     window_.ShowMessage(MainText(TextKey::UnknownFileText), MessageIcon::Error, details);
     return;
   }
-  const std::string offer = Filled(texts::OpenPresentFileText, alone->substr(recording::FolderOf(*alone).size()));
+  const std::string offer = texts::Filled(texts::OpenPresentFileText, {alone->substr(recording::FolderOf(*alone).size())});
   if (!window_.AskQuestion(MainText(TextKey::UnknownFileText), details + "\n" + offer)) return;
   recording::RecordingSet present;
   if (present.Open(*alone) == recording::OpenUnknown) {  // gone since it was asked about

@@ -58,7 +58,10 @@ os::Result<FoundActivity> FindActivity(recording::ReadableRecording& recording, 
                                        const std::optional<PictureRegion>& region, Streams streams) {
   FoundActivity found;
   const auto cache = jobs::ActivityCache::OfUser();
-  if (auto kept = cache ? cache->Load(recording, span) : std::nullopt) {
+  // The files as they are before the scan, read once: what is kept is keyed
+  // on what was scanned.
+  const auto files = cache ? jobs::ActivityCache::FilesOf(recording) : std::nullopt;
+  if (auto kept = files ? cache->Load(*files, span) : std::nullopt) {
     found.Scan = std::move(*kept);
     found.Cached = true;
     found.RegionFits = FitsGrid(region, found.Scan);
@@ -85,7 +88,9 @@ os::Result<FoundActivity> FindActivity(recording::ReadableRecording& recording, 
   if (!scanned.Ok()) return os::Failure{scanned.Error()};
   found.Scan = std::move(*scanned);
   if (cache && !found.Scan.Cancelled) {
-    if (const os::Status kept = cache->Store(recording, found.Scan); !kept.Ok()) {
+    const os::Status kept = files ? cache->Store(*files, found.Scan)
+                                  : os::Failure{recording.Path() + ": the files' identity cannot be read"};
+    if (!kept.Ok()) {
       streams.Err << "kesto-tag: note: the scan is not kept for next time: " << Printable(kept.Error()) << "\n";
     }
   }

@@ -47,8 +47,11 @@ void ActivityRunner::Start(const std::string& path, std::optional<jobs::PictureR
         }
         if (recording.TotalFrames() <= 0) return;
         const auto cache = jobs::ActivityCache::OfUser();
-        if (cache) {
-          if (auto kept = cache->Load(recording, {0, recording.TotalFrames() - 1})) {
+        // The files as they are before the scan, read once: what is kept is
+        // keyed on what was scanned.
+        const auto files = cache ? jobs::ActivityCache::FilesOf(recording) : std::nullopt;
+        if (files) {
+          if (auto kept = cache->Load(*files, {0, recording.TotalFrames() - 1})) {
             std::vector<jobs::FrameScore> scores = jobs::ScoresIn(kept->Track, region);
             const std::lock_guard hold(feed->Lock);
             feed->Scores = std::move(scores);
@@ -66,7 +69,7 @@ void ActivityRunner::Start(const std::string& path, std::optional<jobs::PictureR
         auto scan = jobs::ScanActivity(recording, request, control);
         if (!scan.Ok() || scan->Cancelled) return;
         // A failure to keep it costs only the next opening's time.
-        if (cache) (void)cache->Store(recording, *scan);
+        if (files) (void)cache->Store(*files, *scan);
         const std::lock_guard hold(feed->Lock);
         feed->Scan = std::make_shared<const jobs::ActivityScan>(std::move(*scan));
       },

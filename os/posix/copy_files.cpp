@@ -45,7 +45,7 @@ Status FlushToDevice(const FileHandle& file) {
   if (::fsync(file.Descriptor()) != 0) return Failure{"cannot write: " + ErrorText(errno)};
   // Clean pages now: dropped, so that the copy read back comes from the
   // disk rather than from what was just handed to the system.
-  (void)::posix_fadvise(file.Descriptor(), 0, 0, POSIX_FADV_DONTNEED);
+  (void)file.DropCached();
   return {};
 }
 
