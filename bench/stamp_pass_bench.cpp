@@ -19,7 +19,7 @@
 #include "bench/measure.h"
 #include "bench/results_table.h"
 #include "jobs/stamp_index_job.h"
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "recording/frame_reader.h"
 #include "recording/slot.h"
 #include "writer/recording_writer.h"

@@ -17,7 +17,7 @@
 #include "bench/measure.h"
 #include "bench/results_table.h"
 #include "jobs/survey_job.h"
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "recording/slot.h"
 #include "tests/support/recorder_card.h"
 #include "tests/support/ring_index.h"

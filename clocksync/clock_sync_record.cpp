@@ -1,6 +1,6 @@
 #include "clocksync/clock_sync_record.h"
 
-#include "os/posix_file.h"
+#include "os/file.h"
 
 namespace kesto::clocksync {
 

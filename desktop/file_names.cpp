@@ -8,7 +8,7 @@
 #include <optional>
 #include <system_error>
 
-#include "os/posix_file.h"
+#include "os/file.h"
 
 namespace kesto::desktop {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "fuzz/fuzz_input.h"
 #include "imaging/jpeg_picture.h"
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "recording/frame_reader.h"
 #include "recording/recording_set.h"
 #include "recording/slot.h"

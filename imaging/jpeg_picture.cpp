@@ -18,7 +18,7 @@
 #include "imaging/jpeg_errors.h"
 #include "imaging/planar_shrinker.h"
 #include "imaging/shrink_resampler.h"
-#include "os/posix_file.h"
+#include "os/file.h"
 
 namespace kesto::imaging {
 namespace {

@@ -14,7 +14,7 @@
 #include "jobs/json_text.h"
 #include "jobs/made_folders.h"
 #include "os/copy_files.h"
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "recording/recording_set.h"
 #include "recording/stamp_time.h"
 

@@ -8,7 +8,7 @@
 
 #include "os/cache_folder.h"
 #include "os/output_file.h"
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "recording/slot.h"
 
 namespace kesto::jobs {

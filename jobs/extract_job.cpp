@@ -5,7 +5,7 @@
 
 #include "jobs/showable_frames.h"
 #include "os/output_file.h"
-#include "os/posix_file.h"
+#include "os/file.h"
 
 namespace kesto::jobs {
 namespace {

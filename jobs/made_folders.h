@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "os/result.h"
 
 namespace kesto::jobs {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "recording/slot.h"
 
 namespace kesto::jobs {

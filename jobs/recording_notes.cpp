@@ -9,7 +9,7 @@
 
 #include "os/cache_folder.h"
 #include "os/output_file.h"
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "recording/stamp_time.h"
 
 namespace kesto::jobs {

@@ -11,7 +11,7 @@
 #include "jobs/survey_job.h"
 #include "os/copy_files.h"
 #include "os/own_program.h"
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "os/sha256.h"
 #include "recording/frame_reader.h"
 #include "recording/stamp_time.h"

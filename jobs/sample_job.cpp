@@ -9,7 +9,7 @@
 
 #include "jobs/made_folders.h"
 #include "os/output_file.h"
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "recording/recording_set.h"
 #include "writer/sample_recording.h"
 

@@ -8,7 +8,7 @@
 #include "imaging/png_file.h"
 #include "jobs/json_object.h"
 #include "os/output_file.h"
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "os/sha256.h"
 #include "recording/stamp_time.h"
 

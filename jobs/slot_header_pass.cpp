@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "os/processors.h"
 #include "recording/frame_reader.h"
 

@@ -1,7 +1,7 @@
 // What the cache folder's rules do alike on every system; see cache_folder.h.
 #include "os/cache_folder.h"
 
-#include "os/posix_file.h"
+#include "os/file.h"
 
 namespace kesto::os {
 

@@ -1,6 +1,6 @@
 // The user's cache folder and the few things a cache does there: see that
 // no link leads it elsewhere, make it, list its files with their sizes and
-// ages (os/posix_file.h removes one).
+// ages (os/file.h removes one).
 // Files are written
 // into it through os/output_file.h, so each appears whole or not at all.
 #pragma once

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "os/file_identity.h"
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "os/result.h"
 
 namespace kesto::os {

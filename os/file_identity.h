@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "os/posix_file.h"
+#include "os/file.h"
 
 namespace kesto::os {
 

@@ -1,5 +1,5 @@
 // Output files: the temporary name, publishing and discarding, alike on
-// every system; the calls themselves are in posix_file.h.
+// every system; the calls themselves are in file.h.
 #include "os/output_file.h"
 
 #include <algorithm>

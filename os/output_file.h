@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "os/result.h"
 
 namespace kesto::os {

@@ -2,7 +2,7 @@
 #include "os/trusted_module.h"
 
 #include "os/own_program.h"
-#include "os/posix_file.h"
+#include "os/file.h"
 
 namespace kesto::os {
 namespace {

@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "jobs/saved_view.h"
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "player/flag_scope.h"
 #include "player/player.h"
 #include "player/texts.h"

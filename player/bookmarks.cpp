@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "os/output_file.h"
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "player/player.h"
 #include "player/texts.h"
 

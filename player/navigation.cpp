@@ -3,7 +3,7 @@
 #include <optional>
 #include <utility>
 
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "player/flag_scope.h"
 #include "player/player.h"
 #include "player/texts.h"

@@ -1,6 +1,6 @@
 // Keeping the current frame: snapshots into the snapshot folder, the folder
 // in the file browser, and the zoom view.
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "player/flag_scope.h"
 #include "player/player.h"
 #include "player/snapshot_folder.h"

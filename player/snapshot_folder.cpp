@@ -6,7 +6,7 @@
 #include <cctype>
 
 #include "os/own_program.h"
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "recording/recording_set.h"
 
 namespace kesto::player {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "os/posix_file.h"
+#include "os/file.h"
 
 namespace kesto::recording {
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "os/result.h"
 
 namespace kesto::recording {

@@ -6,7 +6,7 @@
 
 #include "jobs/recording_notes.h"
 #include "os/output_file.h"
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "recording/frame_bounds.h"
 #include "recording/frame_reader.h"
 #include "tools/command_line.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "jobs/export_job.h"
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "os/processors.h"
 #include "tools/activity_lookup.h"
 #include "tools/bound_options.h"

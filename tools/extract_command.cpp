@@ -4,7 +4,7 @@
 #include <string>
 
 #include "jobs/extract_job.h"
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "tools/bound_options.h"
 #include "tools/all_frames_option.h"
 #include "tools/command_line.h"

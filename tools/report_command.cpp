@@ -8,7 +8,7 @@
 
 #include "jobs/report_job.h"
 #include "os/output_file.h"
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "report/report_pdf.h"
 #include "tools/command_line.h"
 #include "tools/job_line.h"

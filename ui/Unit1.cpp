@@ -24,7 +24,7 @@
 #include "desktop/glyph_label.h"
 #include "desktop/message_box.h"
 #include "desktop/qt_text.h"
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "desktop/pump_wait.h"
 #include "desktop/tick_count.h"
 #include "desktop/window_place.h"

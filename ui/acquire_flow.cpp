@@ -10,7 +10,7 @@
 #include "desktop/file_names.h"
 #include "desktop/message_box.h"
 #include "jobs/acquire_job.h"
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "player/texts.h"
 #include "recording/recording_set.h"
 #include "ui/job_runner.h"

@@ -10,7 +10,7 @@
 
 #include "desktop/qt_text.h"
 #include "jobs/verify_job.h"
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "player/texts.h"
 #include "recording/frame_reader.h"
 #include "ui/fixed_window.h"

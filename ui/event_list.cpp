@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "desktop/file_names.h"
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "player/texts.h"
 
 namespace kesto::ui {

@@ -19,7 +19,7 @@
 #include "jobs/recording_notes.h"
 #include "os/cache_folder.h"
 #include "recording/frame_bounds.h"
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "player/texts.h"
 #include "recording/recording_set.h"
 #include "ui/export_dialog.h"

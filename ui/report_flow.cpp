@@ -11,7 +11,7 @@
 #include "desktop/message_box.h"
 #include "jobs/report_job.h"
 #include "os/output_file.h"
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "player/texts.h"
 #include "report/report_drawing.h"
 #include "ui/job_runner.h"

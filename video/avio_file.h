@@ -10,7 +10,7 @@ extern "C" {
 
 #include <memory>
 
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "os/result.h"
 
 namespace kesto::video {

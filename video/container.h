@@ -9,7 +9,7 @@ extern "C" {
 
 #include <span>
 
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "os/result.h"
 #include "video/avio_file.h"
 #include "video/libav_handles.h"

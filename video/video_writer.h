@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "os/result.h"
 #include "video/time_place.h"
 #include "video/video_size.h"

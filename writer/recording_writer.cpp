@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "os/posix_file.h"
+#include "os/file.h"
 
 namespace kesto::writer {
 namespace {

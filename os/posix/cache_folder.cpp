@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "os/posix_file.h"
+#include "os/file.h"
 
 namespace kesto::os {
 

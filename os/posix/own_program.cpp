@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "os/posix_file.h"
+#include "os/file.h"
 
 namespace kesto::os {
 

@@ -5,7 +5,7 @@
 #include <shlobj.h>
 #include <windows.h>
 
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "os/windows/win32.h"
 
 namespace kesto::os {

@@ -31,7 +31,7 @@
 #include "os/output_file.h"
 #include "os/own_program.h"
 #include "os/processors.h"
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "os/private_temp_dir.h"
 #include "os/sha256.h"
 #include "os/thread_priority.h"

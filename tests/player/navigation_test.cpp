@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "os/posix_file.h"
+#include "os/file.h"
 
 namespace kesto::player::testing {
 namespace {

@@ -1,6 +1,6 @@
 // Snapshots on FakeWindow: numbering, never overwriting, the folder made again, frames without a picture;
 // where the snapshot folder goes, and showing it.
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "player/snapshot_folder.h"
 #include "tests/player/player_fixture.h"
 #include "tests/support/links.h"

@@ -18,7 +18,7 @@ extern "C" {
 #include <vector>
 
 #include "os/output_file.h"
-#include "os/posix_file.h"
+#include "os/file.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_folder.h"
 #include "video/avio_file.h"

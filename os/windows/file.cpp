@@ -2,7 +2,7 @@
 // positioned reads and writes through an OVERLAPPED offset, C runtime
 // descriptors over the handles, and reparse points refused wherever the
 // POSIX side refuses links.
-#include "os/posix_file.h"
+#include "os/file.h"
 
 #include <fcntl.h>
 #include <io.h>

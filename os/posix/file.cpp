@@ -1,5 +1,5 @@
 // The file calls on POSIX systems.
-#include "os/posix_file.h"
+#include "os/file.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 // The parts of the file layer alike on every system: the handle's ownership
 // and reading a whole file through it.
-#include "os/posix_file.h"
+#include "os/file.h"
 
 #include <utility>
 
