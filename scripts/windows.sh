@@ -257,14 +257,14 @@ cmake_cross() {
 
 # Qt as DLLs (shipped beside the program, as Qt's LGPL expects), with the
 # host's moc, rcc and uic. Only what the program uses: Core, Gui, Widgets,
-# the Windows platform plugin and the Vista style (the window program's own
-# tests, which need Qt's test library, are not built for Windows); every
+# the Windows platform plugin and the Vista style, and Test for the window
+# program's own tests (never packaged); every
 # third-party library bundled. Debian's copy lacks the Wintab header, hence no
 # tablet events; without OpenGL there is no dynamic GL to pick either.
 build_qtbase() {
   local source="$1" out="$2"
   local features=(
-    sql network opengl dbus printsupport concurrent xml vulkan testlib
+    sql network opengl dbus printsupport concurrent xml vulkan
     system_zlib system_pcre2 system_harfbuzz system_png system_doubleconversion
     freetype jpeg gif ico direct2d
     textodfwriter textmarkdownreader textmarkdownwriter
