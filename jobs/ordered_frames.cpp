@@ -56,6 +56,11 @@ void ChunkSchedule::Stop() {
   changed_.notify_all();
 }
 
+int PassThreads(std::int64_t count, const PassShape& shape) {
+  const std::int64_t chunks = (count + shape.ChunkFrames - 1) / shape.ChunkFrames;
+  return static_cast<int>(std::clamp<std::int64_t>(shape.Threads, 1, std::max<std::int64_t>(chunks, 1)));
+}
+
 ThreadReaders::ThreadReaders(recording::ReadableRecording& recording, int wanted) {
   readers_.push_back(&recording.Reader());
   for (int i = 1; i < wanted; ++i) {

@@ -1,6 +1,7 @@
 // One ordered pass over frames on several threads, which verify, the
-// activity scan and export share: the frames are cut into chunks that the
-// threads claim in frame order, each thread reading through its own files,
+// activity scan, the survey and export share: the frames (or, for the
+// survey, the slots of the data files) are cut into chunks that the
+// threads claim in order, each thread reading through its own files,
 // and the thread that runs the job takes their results strictly in frame
 // order. The threads run at most a bounded number of chunks ahead of it,
 // so memory stays bounded however slow one hard picture or the taker is. A
@@ -100,25 +101,21 @@ class ThreadReaders {
   std::vector<recording::FrameReader*> readers_;
 };
 
-// Runs a pass over frames of the open recording, whose reader the caller's
-// thread leaves alone meanwhile. makeWorker(reader) gives each thread its
-// own state (its decoder, say), and work(state, frame, result) fills a
-// Result kept from an earlier chunk, so that its buffers stay;
-// take(frame, result) gets them in frame order on the caller's thread and
-// returns false to end the pass. The progress is told after every frame
-// taken.
-template <typename Result, typename MakeWorker, typename Work, typename Take>
-PassEnd RunOrderedFrames(recording::ReadableRecording& recording, const FrameSequence& frames, const PassShape& shape,
-                         const JobControl& control, MakeWorker makeWorker, Work work, Take take) {
-  using Worker = std::invoke_result_t<MakeWorker&, recording::FrameReader&>;
-  const std::int64_t count = frames.Count();
+// Threads a pass over count places runs on: as many as wanted, at least
+// one, and no more than it has chunks.
+int PassThreads(std::int64_t count, const PassShape& shape);
+
+// Runs a pass over places 0 to count - 1, thread i working with
+// workers[i] (the shape's Threads is not consulted: PassThreads says how
+// many to make). work(worker, place, result) fills a Result kept from an
+// earlier chunk, so that its buffers stay; take(place, result) gets them in
+// order on the caller's thread and returns false to end the pass. The
+// progress is told after every place taken.
+template <typename Result, typename Worker, typename Work, typename Take>
+PassEnd RunOrderedPass(std::int64_t count, const PassShape& shape, const JobControl& control,
+                       std::vector<std::unique_ptr<Worker>>& workers, Work work, Take take) {
   const std::int64_t chunks = (count + shape.ChunkFrames - 1) / shape.ChunkFrames;
   const std::int64_t ahead = std::max<std::int64_t>(1, std::min(shape.ChunksAhead, chunks));
-  const std::int64_t wanted = std::clamp<std::int64_t>(shape.Threads, 1, std::max<std::int64_t>(chunks, 1));
-  ThreadReaders readers(recording, static_cast<int>(wanted));
-  std::vector<std::unique_ptr<Worker>> workers;
-  for (int i = 0; i < readers.Count(); ++i) workers.push_back(std::make_unique<Worker>(makeWorker(readers.At(i))));
-
   ChunkSchedule schedule(chunks, ahead, control);
   std::vector<std::vector<Result>> rooms(static_cast<std::size_t>(ahead));
   const auto room = [&](std::int64_t chunk) -> std::vector<Result>& {
@@ -137,7 +134,7 @@ PassEnd RunOrderedFrames(recording::ReadableRecording& recording, const FrameSeq
           out.resize(static_cast<std::size_t>(chunkEnd(*chunk) - first));
           for (std::size_t i = 0; i < out.size(); ++i) {
             if (schedule.Stopping()) return;
-            work(worker, frames.FrameAt(first + static_cast<std::int64_t>(i)), out[i]);
+            work(worker, first + static_cast<std::int64_t>(i), out[i]);
           }
           schedule.Finished(*chunk);
         }
@@ -157,7 +154,7 @@ PassEnd RunOrderedFrames(recording::ReadableRecording& recording, const FrameSeq
           end.Cancelled = true;
           break;
         }
-        if (!take(frames.FrameAt(done), result)) {
+        if (!take(done, result)) {
           end.Declined = true;
           break;
         }
@@ -167,8 +164,26 @@ PassEnd RunOrderedFrames(recording::ReadableRecording& recording, const FrameSeq
       if (!end.Cancelled && !end.Declined) schedule.Taken(chunk);
     }
     schedule.Stop();
-  }  // the threads are joined here, before the workers and readers they use go
+  }  // the threads are joined here, before the workers they use go
   return end;
+}
+
+// Runs a pass over frames of the open recording, whose reader the caller's
+// thread leaves alone meanwhile. makeWorker(reader) gives each thread its
+// own state (its decoder, say) over a reader of its own, and
+// work(state, frame, result) and take(frame, result) are as in
+// RunOrderedPass, by frame instead of place.
+template <typename Result, typename MakeWorker, typename Work, typename Take>
+PassEnd RunOrderedFrames(recording::ReadableRecording& recording, const FrameSequence& frames, const PassShape& shape,
+                         const JobControl& control, MakeWorker makeWorker, Work work, Take take) {
+  using Worker = std::invoke_result_t<MakeWorker&, recording::FrameReader&>;
+  ThreadReaders readers(recording, PassThreads(frames.Count(), shape));
+  std::vector<std::unique_ptr<Worker>> workers;
+  for (int i = 0; i < readers.Count(); ++i) workers.push_back(std::make_unique<Worker>(makeWorker(readers.At(i))));
+  return RunOrderedPass<Result>(
+      frames.Count(), shape, control, workers,
+      [&](Worker& worker, std::int64_t place, Result& result) { work(worker, frames.FrameAt(place), result); },
+      [&](std::int64_t place, Result& result) { return take(frames.FrameAt(place), result); });
 }
 
 }  // namespace kesto::jobs

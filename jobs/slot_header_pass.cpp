@@ -1,11 +1,10 @@
+// The pass over every slot's header block; see slot_header_pass.h.
 #include "jobs/slot_header_pass.h"
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
-#include <mutex>
-#include <thread>
 
+#include "jobs/ordered_frames.h"
 #include "os/file.h"
 #include "os/processors.h"
 #include "recording/frame_reader.h"
@@ -15,75 +14,81 @@ namespace {
 
 // Slots a thread reads at a time: long enough that the system reads ahead,
 // short enough that the threads share the work and a stop is told soon.
-constexpr std::uint32_t RunSlots = 256;
+// The look-ahead keeps what waits for the taker to a few megabytes.
+constexpr std::int32_t ChunkSlots = 256;
+constexpr std::int64_t ChunksAhead = 64;
 
-struct Run {
-  std::size_t File = 0;
-  std::uint32_t First = 0, End = 0;
+// The slots of the files one after another, numbered together from 0.
+class SlotPlaces {
+ public:
+  explicit SlotPlaces(const std::vector<PassFile>& files) {
+    for (const PassFile& file : files) {
+      starts_.push_back(count_);
+      count_ += file.Slots;
+    }
+  }
+
+  std::int64_t Count() const { return count_; }
+  // The file (its place among those given) and slot at place, below Count().
+  std::pair<std::size_t, std::uint32_t> At(std::int64_t place) const {
+    // upper_bound passes over files with no slots, whose start repeats.
+    const auto after = std::upper_bound(starts_.begin(), starts_.end(), place);
+    const auto file = static_cast<std::size_t>(after - starts_.begin() - 1);
+    return {file, static_cast<std::uint32_t>(place - starts_[file])};
+  }
+
+ private:
+  std::vector<std::int64_t> starts_;
+  std::int64_t count_ = 0;
+};
+
+// One thread's own handles on the files, each opened when first needed,
+// and its own buffer.
+class SlotReader {
+ public:
+  explicit SlotReader(const std::vector<PassFile>& files)
+      : files_(&files), handles_(files.size()), tried_(files.size(), false),
+        buffer_(std::make_unique<recording::FrameBuffer>()) {}
+
+  // The slot's frame, or nothing when it holds none or cannot be read.
+  std::optional<FrameSlot> Read(std::size_t file, std::uint32_t slot) {
+    if (!tried_[file]) {
+      handles_[file] = os::FileHandle::OpenRegularReadOnly((*files_)[file].Path);
+      tried_[file] = true;
+    }
+    const auto read = recording::ReadSlotAsFrame(handles_[file], {0, slot}, *buffer_, recording::StampTexts::Skipped);
+    if (read.State != recording::FrameState::Good) return std::nullopt;
+    return FrameSlot{slot, read.Header, read.When};
+  }
+
+ private:
+  const std::vector<PassFile>* files_;
+  std::vector<os::FileHandle> handles_;
+  std::vector<bool> tried_;
+  std::unique_ptr<recording::FrameBuffer> buffer_;
 };
 
 }  // namespace
 
 HeaderPass ReadFrameSlots(const std::vector<PassFile>& files, const JobControl& control, int threads) {
-  std::vector<Run> runs;
-  std::int64_t total = 0;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    for (std::uint32_t first = 0; first < files[i].Slots; first += std::min(RunSlots, files[i].Slots - first)) {
-      runs.push_back({i, first, first + std::min(RunSlots, files[i].Slots - first)});
-    }
-    total += files[i].Slots;
-  }
-  std::vector<std::vector<FrameSlot>> found(runs.size());
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> stopped{false};
-  std::mutex telling;
-  std::int64_t done = 0;
-
-  const auto work = [&] {
-    // Handles of its own, opened when first needed.
-    std::vector<os::FileHandle> handles(files.size());
-    std::vector<bool> tried(files.size(), false);
-    auto buffer = std::make_unique<recording::FrameBuffer>();
-    for (std::size_t r = next++; r < runs.size(); r = next++) {
-      if (stopped || control.Cancelled()) {
-        stopped = true;
-        return;
-      }
-      const Run& run = runs[r];
-      if (!tried[run.File]) {
-        handles[run.File] = os::FileHandle::OpenRegularReadOnly(files[run.File].Path);
-        tried[run.File] = true;
-      }
-      for (std::uint32_t slot = run.First; slot < run.End; ++slot) {
-        if (control.Cancelled()) {
-          stopped = true;
-          return;
-        }
-        const auto read = recording::ReadSlotAsFrame(handles[run.File], {0, slot}, *buffer,
-                                                     recording::StampTexts::Skipped);
-        if (read.State == recording::FrameState::Good) found[r].push_back({slot, read.Header, read.When});
-      }
-      const std::lock_guard lock(telling);
-      done += run.End - run.First;
-      control.Report(done, total);
-    }
-  };
-  const int wanted = threads > 0 ? threads : os::UsableProcessors();
-  const auto count = static_cast<std::size_t>(std::clamp<std::int64_t>(
-      wanted, 1, std::max<std::int64_t>(1, static_cast<std::int64_t>(runs.size()))));
-  {
-    std::vector<std::jthread> workers;
-    for (std::size_t i = 1; i < count; ++i) workers.emplace_back(work);
-    work();
-  }
+  const SlotPlaces places(files);
+  const PassShape shape{threads > 0 ? threads : os::UsableProcessors(), ChunkSlots, ChunksAhead, false};
+  std::vector<std::unique_ptr<SlotReader>> readers;
+  for (int i = PassThreads(places.Count(), shape); i > 0; --i) readers.push_back(std::make_unique<SlotReader>(files));
 
   HeaderPass pass;
-  pass.Cancelled = stopped;
   pass.Files.resize(files.size());
-  for (std::size_t r = 0; r < runs.size(); ++r) {
-    auto& into = pass.Files[runs[r].File];
-    into.insert(into.end(), found[r].begin(), found[r].end());
-  }
+  const PassEnd end = RunOrderedPass<std::optional<FrameSlot>>(
+      places.Count(), shape, control, readers,
+      [&](SlotReader& reader, std::int64_t place, std::optional<FrameSlot>& found) {
+        const auto [file, slot] = places.At(place);
+        found = reader.Read(file, slot);
+      },
+      [&](std::int64_t place, std::optional<FrameSlot>& found) {
+        if (found) pass.Files[places.At(place).first].push_back(*found);
+        return true;
+      });
+  pass.Cancelled = end.Cancelled;
   return pass;
 }
 

@@ -1,8 +1,9 @@
 // One pass over the header blocks of every slot of some data files, each
-// slot judged as the frame reader judges it, no picture read. The files are
-// cut into runs of consecutive slots that several threads read at once, each
-// run from its first slot to its last: a card's latency is waited for on
-// all of them together, not slot after slot.
+// slot judged as the frame reader judges it, no picture read. The slots of
+// the files, one file after another, go through the ordered pass
+// (jobs/ordered_frames.h) in chunks of consecutive slots that several
+// threads read at once, each with handles of its own: a card's latency is
+// waited for on all of them together, not slot after slot.
 #pragma once
 
 #include <cstdint>
@@ -32,12 +33,14 @@ struct HeaderPass {
   // For each file given, its slots that hold a frame, in slot order; those
   // of a file that could not be opened again are missing.
   std::vector<std::vector<FrameSlot>> Files;
-  bool Cancelled = false;  // stopped early: what was read, with gaps
+  // Stopped early: the frames of the slots taken before the stop, which
+  // are all the slots of the files before one, and the first slots of it.
+  bool Cancelled = false;
 };
 
 // Reads every slot header of files on threads threads (0: one per
-// processor). The progress, in slots, is told after each run, from the
-// threads that read, one at a time; the stop request is heard between slots.
+// processor). The progress, in slots, is told after each slot taken, on
+// the caller's thread; the stop request is heard between slots.
 HeaderPass ReadFrameSlots(const std::vector<PassFile>& files, const JobControl& control, int threads = 0);
 
 }  // namespace kesto::jobs

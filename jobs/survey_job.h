@@ -48,15 +48,15 @@ struct Survey {
   std::vector<SurveyedFrame> Frames;
   std::int64_t Slots = 0, Numbered = 0;  // Frames.size() frames of Slots slots, Numbered of them numbered
   StaleIndex Stale;                      // found from the headers read, for an indexed recording
-  bool Cancelled = false;                // stopped early: Files and Frames hold what was read
+  bool Cancelled = false;                // stopped early: Files and Frames hold the slots taken before the stop
 };
 
 // Surveys the folder of the recording path belongs to (any file of it, or
 // the folder). Fails when the folder holds none of the four data files
 // that can be read.
-// The headers are read on threads threads (0: one per processor), the
-// progress told from them one at a time (jobs/slot_header_pass.h); the
-// survey is the same whatever their number.
+// The headers are read on threads threads (0: one per processor) and
+// taken in file and slot order, the progress told as they are taken
+// (jobs/slot_header_pass.h); the survey is the same whatever their number.
 os::Result<Survey> SurveyRecording(const std::string& path, const JobControl& control, int threads = 0);
 
 }  // namespace kesto::jobs

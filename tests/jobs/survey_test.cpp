@@ -302,6 +302,32 @@ TEST(Survey, AFolderWithoutDataFilesFailsAndAStopEndsIt) {
   EXPECT_EQ(stopped->Frames.size(), 512u);
 }
 
+TEST(Survey, AStopOnAllThreadsKeepsEverySlotBeforeItAndNoneAfter) {
+  testing::TempFolder folder;
+  Card card;
+  Record(card, 2, 600, 1200, 0);
+  card.Index = IndexAfter(2, 600, 1200);
+  ASSERT_TRUE(testing::WriteCard(folder.Path(), card));
+  // The stop comes inside a run of slots in file 1, while the other
+  // threads read further on: what they read past it is not kept.
+  constexpr std::int64_t StopAt = 700;
+  std::atomic<bool> stop{false};
+  const JobControl control{[&](std::int64_t done, std::int64_t) {
+                             if (done >= StopAt) stop = true;
+                           },
+                           &stop};
+  const auto stopped = SurveyRecording(folder.Path(), control, 8);
+  ASSERT_TRUE(stopped.Ok());
+  EXPECT_TRUE(stopped->Cancelled);
+  ASSERT_EQ(stopped->Files.size(), 2u);
+  EXPECT_EQ(stopped->Files[0].Frames, 600u);
+  EXPECT_EQ(stopped->Files[1].Frames, 100u);
+  ASSERT_EQ(stopped->Frames.size(), static_cast<std::size_t>(StopAt));
+  for (const SurveyedFrame& frame : stopped->Frames) {
+    EXPECT_TRUE(frame.File == 0 || frame.Slot < 100) << frame.File << ": slot " << frame.Slot;
+  }
+}
+
 // The stale check the window and info make reads the chain itself, and
 // finds what the survey finds; bounded, it says it did not finish.
 TEST(StaleIndex, ReadFromTheSetAgreesWithTheSurveyAndHonoursItsLimit) {
