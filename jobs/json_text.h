@@ -25,8 +25,8 @@ class JsonValue {
   JsonValue& Add(JsonValue value);
 
   // The value laid out, members and items on lines of their own, without a
-  // final line end. Text that is not UTF-8 keeps each stray byte as
-  // "\udcXX", as kesto-tag's answers do (Python's surrogateescape), so a
+  // final line end. Strings are quoted as kesto-tag's answers quote them
+  // (JsonQuoted): a stray byte of text that is not UTF-8 as "\udcXX", so a
   // file's name still names it.
   std::string Text(int indent = 0) const;
   // The same on one line, without spaces, as kesto-tag prints its answers.
