@@ -37,16 +37,10 @@ std::string WithSlash(const std::string& folder) {
   return !folder.empty() && os::IsSeparator(folder.back()) ? folder : folder + "/";
 }
 
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-           return lower(x) == lower(y);
-         });
-}
-
 FileKind KindOf(const std::string& name) {
-  if (SameIgnoringCase(name, recording::IndexFileName)) return FileKind::Index;
-  if (name.find('/') == std::string::npos && name.size() > 4 && SameIgnoringCase(name.substr(name.size() - 4), ".tag")) {
+  if (os::SameIgnoringAsciiCase(name, recording::IndexFileName)) return FileKind::Index;
+  if (name.find('/') == std::string::npos && name.size() > 4 &&
+      os::SameIgnoringAsciiCase(name.substr(name.size() - 4), ".tag")) {
     return FileKind::Data;
   }
   return FileKind::Other;
@@ -334,7 +328,8 @@ class Acquisition {
     if (index.FileCount == 0 || index.FileCount > recording::MaxDataFiles) return;
     for (int n = 0; n < index.FileCount; ++n) {
       const std::string wanted = recording::DataFileNames[static_cast<std::size_t>(n)];
-      if (std::none_of(names.begin(), names.end(), [&](const auto& name) { return SameIgnoringCase(name, wanted); })) {
+      if (std::none_of(names.begin(), names.end(),
+                       [&](const auto& name) { return os::SameIgnoringAsciiCase(name, wanted); })) {
         report_.Missing.push_back(wanted);
       }
     }

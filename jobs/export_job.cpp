@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <numeric>
-#include <strings.h>
 
 #include "jobs/clip_timing.h"
 #include "jobs/showable_frames.h"
@@ -104,7 +103,9 @@ bool CarriesH264(const Container& format) { return CarriesTimeTrack(format); }
 const Container* ContainerOf(const std::string& path) {
   for (const Container& c : Containers) {
     const std::size_t length = std::char_traits<char>::length(c.Extension);
-    if (path.size() > length && ::strcasecmp(path.c_str() + path.size() - length, c.Extension) == 0) return &c;
+    if (path.size() > length && os::SameIgnoringAsciiCase(std::string_view(path).substr(path.size() - length), c.Extension)) {
+      return &c;
+    }
   }
   return nullptr;
 }

@@ -11,19 +11,12 @@ namespace {
 using recording::FrameLocation;
 using recording::MaxDataFiles;
 
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
-}
-
 // Which data file of the folder the picked path is, or -1.
 int PickedDataFile(const std::string& path) {
   const auto slash = os::LastSeparator(path);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   for (int i = 0; i < MaxDataFiles; ++i) {
-    if (SameNameIgnoringCase(name, recording::DataFileNames[static_cast<std::size_t>(i)])) return i;
+    if (os::SameIgnoringAsciiCase(name, recording::DataFileNames[static_cast<std::size_t>(i)])) return i;
   }
   return -1;
 }

@@ -2,6 +2,7 @@
 // and reading a whole file through it.
 #include "os/file.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace kesto::os {
@@ -25,6 +26,11 @@ bool EnsureDirectories(const std::string& path) {
     if (IsSeparator(path[at]) && !IsSeparator(path[at - 1])) EnsureDirectory(path.substr(0, at));
   }
   return EnsureDirectory(path);
+}
+
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes) {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -244,6 +245,10 @@ bool FolderWritable(const std::string& path);
 // The names of the entries of the folder at path ("." and ".." left out);
 // none when it cannot be read.
 std::vector<std::string> FolderEntries(const std::string& path);
+
+// Whether a and b are the same text but for the case of ASCII letters, as
+// the recorder's file names and the extensions the programs know compare.
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // Finds the entry of folder (which ends in '/') named name: the exact name
 // when it exists, else the single entry whose name equals it ignoring ASCII

@@ -1,7 +1,5 @@
 #include "recording/recording_set.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <limits>
 
@@ -17,7 +15,7 @@ bool HasTagExtension(const std::string& path) {
   const auto slash = os::LastSeparator(path);
   const auto dot = path.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-  return ::strcasecmp(path.c_str() + dot, ".tag") == 0;
+  return os::SameIgnoringAsciiCase(std::string_view(path).substr(dot), ".tag");
 }
 
 // The entry of folder named name in any letter case, or that name.
@@ -118,13 +116,14 @@ OpenResult RecordingSet::Open(const std::string& path) {
     if (unusable.empty()) {
       index_ = candidate;
       totalFrames_ = static_cast<std::int32_t>(index_.FrameTotal());
-      // Every file the index names, also past the first that does not open,
-      // so that a message can name all that are missing.
+      // Every file the index names, looked up once, also past the first
+      // that does not open, so that a message can name all that are missing.
+      std::array<std::string, MaxDataFiles> found;
       for (int i = 0; i < index_.FileCount; ++i) {
         const auto n = static_cast<std::size_t>(i);
-        const std::string file = FindInFolder(folder, DataFileNames[n]);
-        if (os::PathTaken(file)) {
-          present_.push_back(file);
+        found[n] = FindInFolder(folder, DataFileNames[n]);
+        if (os::PathTaken(found[n])) {
+          present_.push_back(found[n]);
         } else {
           missing_.emplace_back(DataFileNames[n]);
         }
@@ -132,7 +131,7 @@ OpenResult RecordingSet::Open(const std::string& path) {
       bool complete = true;
       for (int i = 0; i < index_.FileCount; ++i) {
         const auto n = static_cast<std::size_t>(i);
-        dataPaths_[n] = FindInFolder(folder, DataFileNames[n]);
+        dataPaths_[n] = found[n];
         dataFiles_[n] = FileHandle::OpenRegularReadOnly(dataPaths_[n]);
         if (!dataFiles_[n].IsOpen()) {
           whyIncomplete_ = CannotRead(dataPaths_[n]);

@@ -21,12 +21,8 @@ namespace {
 enum class Form { Html, Pdf };
 
 bool EndsWith(const std::string& text, const std::string& end) {
-  if (text.size() < end.size()) return false;
-  for (std::size_t i = 0; i < end.size(); ++i) {
-    const char c = text[text.size() - end.size() + i];
-    if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != end[i]) return false;
-  }
-  return true;
+  return text.size() >= end.size() &&
+         os::SameIgnoringAsciiCase(std::string_view(text).substr(text.size() - end.size()), end);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <strings.h>
 #include <utility>
 
 namespace kesto::os {
@@ -286,7 +285,7 @@ std::optional<std::string> FindEntryIgnoringCase(const std::string& folder,
   std::optional<std::string> found;
   int matches = 0;
   while (const dirent* entry = ::readdir(dir)) {
-    if (::strcasecmp(entry->d_name, name.c_str()) == 0) {
+    if (SameIgnoringAsciiCase(entry->d_name, name)) {
       ++matches;
       found = folder + entry->d_name;
     }
