@@ -63,19 +63,24 @@ std::shared_ptr<const recording::AllFrames> Player::SurveyAllFrames(const std::s
   return all;
 }
 
-void Player::UseNumbering(std::shared_ptr<const recording::AllFrames> all, std::int32_t frame) {
-  if (Playing()) StopPlayback();
+void Player::ResetFrameState(std::shared_ptr<const recording::AllFrames> all) {
   all_ = std::move(all);
   RenewAverager();
-  // An index being built beside the window is of the other numbering.
+  // What was found by frame number belongs to the numbering it was found
+  // in, and an index being built beside the window to the one before.
   stampBuild_ = nullptr;
-  // What was found by frame number belongs to the numbering it was found in.
   stamps_ = nullptr;
   activity_ = nullptr;
   events_.clear();
   foundSoFar_ = {};
   marks_ = {};
   window_.MarksChanged(std::nullopt);
+  context_.LastShownFrame = -1;
+}
+
+void Player::UseNumbering(std::shared_ptr<const recording::AllFrames> all, std::int32_t frame) {
+  if (Playing()) StopPlayback();
+  ResetFrameState(std::move(all));
   window_.NumberingChanged(all_.get());
   const std::int32_t total = TotalFrames();
   // The bar scaled as an Open scales it.
@@ -86,7 +91,6 @@ void Player::UseNumbering(std::shared_ptr<const recording::AllFrames> all, std::
   } else {
     SetFrameRange(total - 1);
   }
-  context_.LastShownFrame = -1;
   GoToFrame(std::clamp(frame, std::int32_t{0}, std::max(total - 1, 0)));
 }
 

@@ -89,19 +89,10 @@ void Player::OpenPath(const std::string& path) {
 void Player::UseRecording(recording::RecordingSet opened, const std::string& path, bool announceIncomplete,
                           std::shared_ptr<const recording::AllFrames> all) {
   recording_ = std::move(opened);
-  all_ = std::move(all);
-  RenewAverager();
+  ResetFrameState(std::move(all));
   ++opens_;
-  stamps_ = nullptr;
-  stampBuild_ = nullptr;
   openedPath_ = path;
-  context_.LastShownFrame = -1;
-  marks_ = {};
-  window_.MarksChanged(std::nullopt);
-  activity_ = nullptr;
   region_.reset();
-  events_.clear();
-  foundSoFar_ = {};
   timeOfDay_.reset();
   LoadNotes();
   window_.RecordingOpened(path);

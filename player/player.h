@@ -304,6 +304,11 @@ class Player {
   recording::FrameReader Reader();
   // Makes all the numbering shown (null: the own one), showing frame of it.
   void UseNumbering(std::shared_ptr<const recording::AllFrames> all, std::int32_t frame);
+  // Takes all as the numbering of the frames (null: the own one) and drops
+  // what was found and marked by frame number before: the stamp index, the
+  // activity and its events, the marks (the window told), the frame last
+  // shown. The window is not told of the numbering.
+  void ResetFrameState(std::shared_ptr<const recording::AllFrames> all);
   // The recording's own number of frame of the numbering shown, if it has
   // one; and the frame shown for an own number (the nearest there is).
   // Bookmarks are kept by the own numbers whichever is shown.
