@@ -14,9 +14,12 @@ namespace {
 
 // Slots a thread reads at a time: long enough that the system reads ahead,
 // short enough that the threads share the work and a stop is told soon.
-// The look-ahead keeps what waits for the taker to a few megabytes.
-constexpr std::int32_t ChunkSlots = 256;
-constexpr std::int64_t ChunksAhead = 64;
+// A slot's header is read in about a microsecond from the page cache, so
+// the look-ahead is wide (a quarter of a full card, some 6 MB of results
+// waiting): a thread the system sets aside for a few milliseconds does not
+// hold the others up.
+constexpr std::int32_t ChunkSlots = 1024;
+constexpr std::int64_t ChunksAhead = 128;
 
 // The slots of the files one after another, numbered together from 0.
 class SlotPlaces {
