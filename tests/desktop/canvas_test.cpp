@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QLabel>
 #include <QWheelEvent>
 #include <cmath>
 #include <QSignalSpy>
@@ -263,6 +264,49 @@ TEST_F(CanvasTest, AFrameOfTheShownSizeIsDecodedStraightIntoTheWindow) {
       QApplication::processEvents();
       EXPECT_EQ(StoreCopy(canvas, canvas.rect()), before);
       EXPECT_EQ(canvas.Surface(), before);
+    }
+  }
+}
+
+// What lies over the canvas keeps its pixels when a frame goes straight into
+// the window: an opaque widget, which the canvas's paint leaves out, and a
+// see-through label, which Qt paints again over the new frame.
+TEST_F(CanvasTest, AFrameDecodedStraightLeavesWhatLiesOverTheCanvas) {
+  kesto::testing::Image pattern = kesto::testing::TestPattern(352, 288);
+  const std::vector<std::uint8_t> first = kesto::testing::EncodeJpeg(pattern);
+  for (std::uint8_t& v : pattern.pixels) v = static_cast<std::uint8_t>(255 - v);
+  const std::vector<std::uint8_t> second = kesto::testing::EncodeJpeg(pattern);
+  for (const bool opaque : {true, false}) {
+    SCOPED_TRACE(opaque);
+    QWidget window;
+    window.resize(400, 320);
+    PictureCanvas canvas(QSize(352, 288), &window);
+    QLabel note(QStringLiteral("12:34:56"), &window);
+    note.setGeometry(40, 30, 60, 20);
+    if (opaque) {
+      note.setAutoFillBackground(true);
+      QPalette palette = note.palette();
+      palette.setColor(QPalette::Window, Qt::red);
+      note.setPalette(palette);
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    JpegPicture picture;
+    ASSERT_TRUE(picture.LoadBytes(first.data(), first.size()));
+    ASSERT_TRUE(canvas.ShowFrame(picture).ok);
+    QApplication::processEvents();
+    const QImage noteBefore = StoreCopy(note, note.rect());
+
+    ASSERT_TRUE(picture.LoadBytes(second.data(), second.size()));
+    ASSERT_TRUE(canvas.ShowFrame(picture).ok);
+    QApplication::processEvents();
+    const QImage shown = StoreCopy(canvas, canvas.rect());
+    EXPECT_EQ(shown.copy(100, 50, 252, 238), canvas.Surface().copy(100, 50, 252, 238));
+    if (opaque) {
+      EXPECT_EQ(StoreCopy(note, note.rect()), noteBefore);
+    } else {
+      // The label's text lies over the new frame, not under it.
+      EXPECT_NE(shown.copy(note.geometry()), canvas.Surface().copy(note.geometry()));
     }
   }
 }
