@@ -333,10 +333,13 @@ void PictureCanvas::paintEvent(QPaintEvent* event) {
   const bool straight = pending_ != nullptr && DrawPending(event->region());
   // The frame just decoded straight is not yet the one shown_ holds.
   if (!straight) Materialise();
+  const QRegion around = straight ? event->region() - view_.DrawnArea() : QRegion();
+  // A frame decoded straight with nothing around or over it needs no painter.
+  if (straight && around.isEmpty() && unavailable_.isEmpty() && InsetPlace().isEmpty()) return;
   QPainter painter(this);
   if (!straight) {
     painter.drawImage(event->rect(), surface_, event->rect());
-  } else if (const QRegion around = event->region() - view_.DrawnArea(); !around.isEmpty()) {
+  } else if (!around.isEmpty()) {
     painter.setClipRegion(around);
     painter.drawImage(event->rect(), surface_, event->rect());
     painter.setClipping(false);
