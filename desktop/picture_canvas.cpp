@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QFont>
 #include <QMouseEvent>
 #include <QPainter>
@@ -39,6 +40,7 @@ PictureCanvas::PictureCanvas(QSize surfaceSize, QWidget* parent)
 
 imaging::DrawResult PictureCanvas::DrawStretched(imaging::JpegPicture& picture, const QRect& rect, OnFailure onFailure) {
   if (rect.isEmpty() || !surface_.rect().contains(rect)) return {};
+  Materialise();
   if (scratch_.size() != rect.size()) scratch_ = QImage(rect.size(), QImage::Format_RGB32);
   const imaging::DrawResult result = picture.Draw(ViewOf(scratch_));
   const int rows = result.ok ? rect.height() : onFailure == OnFailure::ShowPartial ? result.rowsWritten : -1;
@@ -73,10 +75,26 @@ imaging::DrawResult PictureCanvas::ShowFrame(imaging::JpegPicture& picture) {
   if (picture.Width() <= 0 || picture.Height() <= 0) return {};
   const QSize size(picture.Width(), picture.Height());
   const bool resized = ShownWidth() <= 0 || view_.Frame() != size;
+  if (MayDrawStraight(picture)) {
+    // The repaint decodes the frame where the window's paint reads it,
+    // rather than into the surface and then copied; a window that does not
+    // paint now (hidden, minimised) leaves it to the surface below.
+    pending_ = &picture;
+    pendingResult_.reset();
+    repaint(view_.DrawnArea());
+    pending_ = nullptr;
+    if (pendingResult_) {
+      const imaging::DrawResult result = *pendingResult_;
+      pendingResult_.reset();
+      if (result.ok) shown_.Swap(picture);
+      return result;
+    }
+  }
   PictureView view = view_;
   view.SetFrame(size);
   const imaging::DrawResult result = DrawThrough(picture, view);
   if (!result.ok) return result;
+  surfaceStale_ = false;
   showingImage_ = false;
   // The picture drawn becomes the one shown, kept for drawing it again as
   // the view moves; the caller's gets the former one.
@@ -86,6 +104,77 @@ imaging::DrawResult PictureCanvas::ShowFrame(imaging::JpegPicture& picture) {
   update();
   if (resized) emit viewChanged();
   return result;
+}
+
+// Only the unzoomed frame of the same size as the one shown: the dark area
+// around it, the inset and the dimming stay as they are.
+bool PictureCanvas::MayDrawStraight(const imaging::JpegPicture& picture) const {
+  if (showingImage_ || shown_.Width() <= 0 || !unavailable_.isEmpty() || view_.Zoomed()) return false;
+  if (view_.Frame() != QSize(picture.Width(), picture.Height()) || view_.Scale() >= imaging::EnlargeFrom) return false;
+  if (!isVisible() || paintingActive() || window()->windowHandle() == nullptr) return false;
+  return StoreImage() != nullptr;
+}
+
+QImage* PictureCanvas::StoreImage() const {
+  // A native canvas, or one on a scaled screen, paints through Qt's own
+  // mapping: only the plain case is written straight.
+  if (testAttribute(Qt::WA_NativeWindow) || devicePixelRatioF() != 1) return nullptr;
+  QBackingStore* store = backingStore();
+  if (store == nullptr || store->paintDevice() == nullptr || store->paintDevice()->devType() != QInternal::Image) {
+    return nullptr;
+  }
+  auto* image = static_cast<QImage*>(store->paintDevice());
+  const QImage::Format format = image->format();
+  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+      format != QImage::Format_ARGB32_Premultiplied) {
+    return nullptr;
+  }
+  if (image->devicePixelRatio() != 1) return nullptr;
+  return image;
+}
+
+bool PictureCanvas::DrawPending(const QRegion& painted) {
+  imaging::JpegPicture& picture = *pending_;
+  pending_ = nullptr;
+  const QRect drawn = view_.DrawnArea();
+  QImage* store = StoreImage();
+  const QPoint at = mapTo(window(), QPoint(0, 0));
+  // Straight only when the paint covers the whole rectangle (nothing above
+  // the canvas keeps part of it) and the rectangle lies inside the store.
+  if (store != nullptr && (QRegion(drawn) - painted).isEmpty() && store->rect().contains(drawn.translated(at))) {
+    const imaging::RgbView target{store->bits() + static_cast<std::ptrdiff_t>(at.y() + drawn.y()) * store->bytesPerLine() +
+                                      static_cast<std::ptrdiff_t>(at.x() + drawn.x()) * 4,
+                                  drawn.width(), drawn.height(), static_cast<int>(store->bytesPerLine()),
+                                  imaging::PixelLayout::Rgb32};
+    pendingResult_ = picture.Draw(target);
+    if (pendingResult_->ok) {
+      // The surface still holds the frame before: drawn from the kept
+      // picture only when something asks for it.
+      surfaceStale_ = true;
+      return true;
+    }
+    // The rows written before the error are painted over from the surface.
+    Materialise();
+    return false;
+  }
+  pendingResult_ = DrawThrough(picture, view_);
+  if (pendingResult_->ok) {
+    surfaceStale_ = false;
+  } else {
+    Materialise();
+  }
+  return false;
+}
+
+void PictureCanvas::Materialise() {
+  if (!surfaceStale_) return;
+  surfaceStale_ = false;
+  DrawThrough(shown_, view_);
+}
+
+const QImage& PictureCanvas::Surface() {
+  Materialise();
+  return surface_;
 }
 
 imaging::DrawResult PictureCanvas::DrawThrough(imaging::JpegPicture& picture, const PictureView& view) {
@@ -146,6 +235,7 @@ void PictureCanvas::FillSurround(const QRect& drawn) {
 
 void PictureCanvas::ShowImage(const imaging::RgbImage& picture) {
   if (picture.Width <= 0 || picture.Height <= 0) return;
+  surfaceStale_ = false;  // the image covers the whole picture rectangle
   const QSize size(picture.Width, picture.Height);
   const bool resized = ShownWidth() <= 0 || view_.Frame() != size;
   image_ = picture;  // the copy reuses the former one's buffer
@@ -184,6 +274,7 @@ void PictureCanvas::Render() {
   } else {
     DrawThrough(shown_, view_);
   }
+  surfaceStale_ = false;
   update();
 }
 
@@ -239,8 +330,20 @@ QRect PictureCanvas::InsetPlace() const {
 }
 
 void PictureCanvas::paintEvent(QPaintEvent* event) {
+  const bool straight = pending_ != nullptr && DrawPending(event->region());
+  // The frame just decoded straight is not yet the one shown_ holds.
+  if (!straight) Materialise();
+  const QRegion around = straight ? event->region() - view_.DrawnArea() : QRegion();
+  // A frame decoded straight with nothing around or over it needs no painter.
+  if (straight && around.isEmpty() && unavailable_.isEmpty() && InsetPlace().isEmpty()) return;
   QPainter painter(this);
-  painter.drawImage(event->rect(), surface_, event->rect());
+  if (!straight) {
+    painter.drawImage(event->rect(), surface_, event->rect());
+  } else if (!around.isEmpty()) {
+    painter.setClipRegion(around);
+    painter.drawImage(event->rect(), surface_, event->rect());
+    painter.setClipping(false);
+  }
   const imaging::RgbView image{image_.Pixels.data(), image_.Width, image_.Height,
                                static_cast<int>(image_.Stride()), imaging::PixelLayout::Rgb888};
   const imaging::RgbView* decoded = showingImage_ ? &image : shown_.Decoded();

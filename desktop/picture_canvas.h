@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QRectF>
+#include <QRegion>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -72,8 +73,9 @@ class PictureCanvas : public QWidget {
   void ShowUnavailable(const QString& text);
   const QString& UnavailableText() const { return unavailable_; }
 
-  // The picture as drawn, without the inset or the dimming over it.
-  const QImage& Surface() const { return surface_; }
+  // The picture as drawn, without the inset or the dimming over it. A frame
+  // that went straight to the screen is drawn into it here first.
+  const QImage& Surface();
   // The picture last shown; none (0 x 0) before the first.
   imaging::JpegPicture& Shown() { return shown_; }
   // Where the inset of the whole frame stands while zoomed; empty when not.
@@ -108,8 +110,27 @@ class PictureCanvas : public QWidget {
   // After the view changed: the surface again, and the cursor that tells a
   // drag pans.
   void ViewMoved();
+  // Whether picture, the same size as the frame shown, may be decoded
+  // straight into the window's backing store as the canvas repaints.
+  bool MayDrawStraight(const imaging::JpegPicture& picture) const;
+  // The backing store's image, when the canvas paints into one it can write
+  // rows of 32-bit pixels into; null otherwise.
+  QImage* StoreImage() const;
+  // During the repaint ShowFrame asks for: decodes pending_ into the
+  // backing store, or else through the surface; true when the picture's
+  // rectangle was painted straight.
+  bool DrawPending(const QRegion& painted);
+  // The surface holds the shown picture again after it went straight to
+  // the screen.
+  void Materialise();
 
   QImage surface_;  // Format_RGB32, which Qt paints without converting
+  // The surface's picture rectangle does not hold shown_: the frame went
+  // straight into the backing store, which shows it, and the surface is
+  // drawn only when something needs it.
+  bool surfaceStale_ = false;
+  imaging::JpegPicture* pending_ = nullptr;       // the frame ShowFrame's repaint decodes
+  std::optional<imaging::DrawResult> pendingResult_;  // what that decode gave
   QImage scratch_;  // decoding happens here; kept between draws of one size, or swapped with the surface
   imaging::JpegPicture shown_;  // the picture shown through the view
   imaging::RgbImage image_;     // the picture ShowImage gave

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "jobs/time_cue.h"
+#include "player/flag_scope.h"
 #include "player/player.h"
 #include "player/texts.h"
 
@@ -32,9 +33,19 @@ void Player::PlayButtonPress() {
       } else {
         pace.Shown.Frame = -1;
       }
+      const int barBefore = window_.BarPosition();
       context_.CurrentFrame = *next;
-      if (ShowFrame(context_.CurrentFrame) != FrameOk) break;
+      // The bar moves before the frame is drawn, so that the window paints
+      // the two in one pass; a frame that does not show puts it back.
       SetBarPosition(context_.CurrentFrame);
+      if (ShowFrame(context_.CurrentFrame) != FrameOk) {
+        if (window_.BarPosition() != barBefore) {
+          context_.SuppressBarChange = true;
+          const FlagScope setting(settingBar_);
+          window_.SetBarPosition(barBefore);
+        }
+        break;
+      }
       if (atRecordingPace) paceReport_.AddLateness(window_.NowUs() - pace.Shown.WallUs);
       window_.PumpWait(atRecordingPace ? PaceWaitMs(pace) : FramePauseMs());
       if (window_.PlayCaption() == MainText(TextKey::PlayText)) break;

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QLabel>
 #include <QWheelEvent>
 #include <cmath>
 #include <QSignalSpy>
@@ -193,6 +195,120 @@ void Wheel(QWidget& widget, QPoint at, int angle) {
   QWheelEvent event(QPointF(at), widget.mapToGlobal(QPointF(at)), QPoint(), QPoint(0, angle), Qt::NoButton,
                     Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(&widget, &event);
+}
+
+// The picture of rect in the window's backing store, where the canvas's paint
+// lands.
+QImage StoreCopy(QWidget& widget, const QRect& rect) {
+  const auto* store = static_cast<QImage*>(widget.backingStore()->paintDevice());
+  return store->copy(rect.translated(widget.mapTo(widget.window(), QPoint(0, 0)))).convertToFormat(QImage::Format_RGB32);
+}
+
+// A shown canvas decodes the next frame of the same size where its paint
+// reads, during ShowFrame: the window's pixels are those a hidden canvas
+// draws into its surface, a failed frame leaves the one before, and the
+// surface still serves what reads it.
+TEST_F(CanvasTest, AFrameOfTheShownSizeIsDecodedStraightIntoTheWindow) {
+  struct Case {
+    QSize frame;
+    QSize area;
+  };
+  for (const Case& c : {Case{{352, 288}, {352, 288}}, Case{{640, 480}, {352, 288}}, Case{{200, 100}, {352, 288}}}) {
+    SCOPED_TRACE(c.frame.width());
+    kesto::testing::Image pattern = kesto::testing::TestPattern(c.frame.width(), c.frame.height());
+    const std::vector<std::uint8_t> first = kesto::testing::EncodeJpeg(pattern);
+    for (std::uint8_t& v : pattern.pixels) v = static_cast<std::uint8_t>(255 - v);
+    const std::vector<std::uint8_t> second = kesto::testing::EncodeJpeg(pattern);
+
+    PictureCanvas hidden(c.area);
+    JpegPicture reference;
+    ASSERT_TRUE(reference.LoadBytes(second.data(), second.size()));
+    ASSERT_TRUE(hidden.ShowFrame(reference).ok);
+    const QImage expected = hidden.Surface().copy();
+
+    QWidget window;
+    window.resize(c.area + QSize(40, 30));
+    PictureCanvas canvas(c.area, &window);
+    canvas.move(17, 11);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    JpegPicture picture;
+    ASSERT_TRUE(picture.LoadBytes(first.data(), first.size()));
+    ASSERT_TRUE(canvas.ShowFrame(picture).ok);
+    QApplication::processEvents();
+    const QImage before = StoreCopy(canvas, canvas.rect());
+    ASSERT_NE(before, expected);
+
+    ASSERT_TRUE(picture.LoadBytes(second.data(), second.size()));
+    ASSERT_TRUE(canvas.ShowFrame(picture).ok);
+    // No event has been dispatched: the frame reached the window in the call.
+    EXPECT_EQ(StoreCopy(canvas, canvas.rect()), expected);
+    EXPECT_EQ(canvas.Surface(), expected);
+    EXPECT_EQ(canvas.grab().toImage().convertToFormat(QImage::Format_RGB32), expected);
+
+    // Every row decodes and then the decoder fails: the window keeps the
+    // frame before, also after a surface drawn again from it.
+    for (const bool surfaceRead : {false, true}) {
+      ASSERT_TRUE(picture.LoadBytes(first.data(), first.size()));
+      ASSERT_TRUE(canvas.ShowFrame(picture).ok);
+      ASSERT_EQ(StoreCopy(canvas, canvas.rect()), before);
+      if (surfaceRead) {
+        ASSERT_EQ(canvas.Surface(), before);
+      }
+      const std::vector<std::uint8_t> failing = FailingAfterLastRow(second);
+      ASSERT_TRUE(picture.LoadBytes(failing.data(), failing.size()));
+      const DrawResult failed = canvas.ShowFrame(picture);
+      EXPECT_FALSE(failed.ok);
+      EXPECT_GT(failed.rowsWritten, 0);  // the window's rows were written over
+      EXPECT_EQ(StoreCopy(canvas, canvas.rect()), before);
+      QApplication::processEvents();
+      EXPECT_EQ(StoreCopy(canvas, canvas.rect()), before);
+      EXPECT_EQ(canvas.Surface(), before);
+    }
+  }
+}
+
+// What lies over the canvas keeps its pixels when a frame goes straight into
+// the window: an opaque widget, which the canvas's paint leaves out, and a
+// see-through label, which Qt paints again over the new frame.
+TEST_F(CanvasTest, AFrameDecodedStraightLeavesWhatLiesOverTheCanvas) {
+  kesto::testing::Image pattern = kesto::testing::TestPattern(352, 288);
+  const std::vector<std::uint8_t> first = kesto::testing::EncodeJpeg(pattern);
+  for (std::uint8_t& v : pattern.pixels) v = static_cast<std::uint8_t>(255 - v);
+  const std::vector<std::uint8_t> second = kesto::testing::EncodeJpeg(pattern);
+  for (const bool opaque : {true, false}) {
+    SCOPED_TRACE(opaque);
+    QWidget window;
+    window.resize(400, 320);
+    PictureCanvas canvas(QSize(352, 288), &window);
+    QLabel note(QStringLiteral("12:34:56"), &window);
+    note.setGeometry(40, 30, 60, 20);
+    if (opaque) {
+      note.setAutoFillBackground(true);
+      QPalette palette = note.palette();
+      palette.setColor(QPalette::Window, Qt::red);
+      note.setPalette(palette);
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    JpegPicture picture;
+    ASSERT_TRUE(picture.LoadBytes(first.data(), first.size()));
+    ASSERT_TRUE(canvas.ShowFrame(picture).ok);
+    QApplication::processEvents();
+    const QImage noteBefore = StoreCopy(note, note.rect());
+
+    ASSERT_TRUE(picture.LoadBytes(second.data(), second.size()));
+    ASSERT_TRUE(canvas.ShowFrame(picture).ok);
+    QApplication::processEvents();
+    const QImage shown = StoreCopy(canvas, canvas.rect());
+    EXPECT_EQ(shown.copy(100, 50, 252, 238), canvas.Surface().copy(100, 50, 252, 238));
+    if (opaque) {
+      EXPECT_EQ(StoreCopy(note, note.rect()), noteBefore);
+    } else {
+      // The label's text lies over the new frame, not under it.
+      EXPECT_NE(shown.copy(note.geometry()), canvas.Surface().copy(note.geometry()));
+    }
+  }
 }
 
 TEST_F(CanvasTest, AFrameIsShownWholeInItsOwnShapeCentredOnDark) {

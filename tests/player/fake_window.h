@@ -51,6 +51,7 @@ class FakeWindow : public PlayerWindow {
   int barWidth = 369;
   int barMaximum = 20;
   int barPosition = 0;
+  std::vector<int> barAtDraws;  // where the bar stood as each picture was drawn
   int barNotifications = 0;
   int speedMaximum = 10;
   int speedPosition = 5;
@@ -97,6 +98,7 @@ class FakeWindow : public PlayerWindow {
   // marked TRUNCATED draw with the warning of data ending early.
   imaging::DrawResult DrawPicture() override {
     ++draws;
+    barAtDraws.push_back(barPosition);
     clockMs += drawMs;
     imaging::DrawResult result;
     if (loadedPicture.empty() || loadedPicture.find("UNDECODABLE") != std::string::npos) {

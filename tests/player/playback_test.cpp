@@ -80,6 +80,8 @@ TEST_F(PlaybackTest, StopsOnABadFrameWithTheBarOnTheFrameBefore) {
   Open(WriteRecording(slots));
   player_.PlayButtonPress();
   EXPECT_EQ(player_.Context().CurrentFrame, 4);
+  // Each frame is drawn with the bar already on it; the bad one puts it back.
+  EXPECT_EQ(window_.barAtDraws, (std::vector<int>{0, 1, 2, 3}));
   EXPECT_EQ(window_.barPosition, 3);
   EXPECT_EQ(window_.dateText, texts::NoDateText);
   EXPECT_EQ(window_.playCaption, play);
