@@ -231,6 +231,14 @@ bool IsDirectory(const std::string& path);
 // when it exists afterwards.
 bool EnsureDirectories(const std::string& path);
 
+// The same, saying why when it cannot: the system's words for the deepest
+// folder that could not be made, or "not a folder" when a file has the
+// name.
+Status MakeDirectories(const std::string& path);
+
+// Removes the folder at path if it is empty; true when it was removed.
+bool RemoveEmptyFolder(const std::string& path);
+
 // Creates a new folder at path (mode 0755): Exists when anything has that
 // name already, which is left as it is; fails in the system's words.
 Result<CreateResult> CreateNewFolder(const std::string& path);

@@ -242,6 +242,8 @@ Status RemoveFile(const std::string& path) {
   return {};
 }
 
+bool RemoveEmptyFolder(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
+
 bool EnsureDirectory(const std::string& path) {
   if (::mkdir(path.c_str(), 0755) == 0) return true;
   return errno == EEXIST && IsDirectory(path);

@@ -21,6 +21,7 @@ namespace {
 using windows::LastErrorText;
 using windows::FinalPathOf;
 using windows::MessageFor;
+using windows::SystemPath;
 using windows::Wide;
 
 constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -110,7 +111,7 @@ void FileHandle::Close() {
 }
 
 FileHandle FileHandle::OpenRegularReadOnly(const std::string& path) {
-  const HANDLE file = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
+  const HANDLE file = ::CreateFileW(SystemPath(path).c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {};
   if (!IsRegularFile(file)) {
@@ -123,7 +124,7 @@ FileHandle FileHandle::OpenRegularReadOnly(const std::string& path) {
 Result<FileHandle> FileHandle::CreateNew(const std::string& path, unsigned /*mode*/) {
   // CREATE_NEW refuses anything under the name, a link or junction too, and
   // the open never goes through a reparse point to whatever it names.
-  FileHandle file(DescriptorFor(::CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+  FileHandle file(DescriptorFor(::CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                               FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr),
                                 0));
@@ -132,7 +133,7 @@ Result<FileHandle> FileHandle::CreateNew(const std::string& path, unsigned /*mod
 }
 
 Result<FileHandle> FileHandle::CreateOrTruncate(const std::string& path, unsigned /*mode*/) {
-  FileHandle file(DescriptorFor(::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+  FileHandle file(DescriptorFor(::CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
                                 0));
   if (!file.IsOpen()) return SystemFailure();
@@ -242,7 +243,7 @@ bool RewrittenFile::Write(const void* data, std::size_t size) {
     }
   }
   if (!file_.IsOpen()) {
-    const HANDLE opened = ::CreateFileW(Wide(path_).c_str(), GENERIC_WRITE, ShareAll, nullptr, OPEN_ALWAYS,
+    const HANDLE opened = ::CreateFileW(SystemPath(path_).c_str(), GENERIC_WRITE, ShareAll, nullptr, OPEN_ALWAYS,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE) return false;
     // Only ever a picture file: never a device or a pipe put in its place.
@@ -262,14 +263,14 @@ bool RewrittenFile::Write(const void* data, std::size_t size) {
   if (WriteAllAt(file, data, size, 0) && (!longer || CutTo(file, size))) return true;
   // Half old, half new bytes must not pass for either picture.
   file_.Close();
-  ::DeleteFileW(Wide(path_).c_str());
+  ::DeleteFileW(SystemPath(path_).c_str());
   return false;
 }
 
 Status OverwriteStartDurably(const std::string& path, const void* data, std::size_t size) {
   // FILE_FLAG_OPEN_REPARSE_POINT opens a link or junction itself, never
   // what it names; it is then refused untouched. A folder fails the open.
-  FileHandle file(DescriptorFor(::CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+  FileHandle file(DescriptorFor(::CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                               nullptr, OPEN_ALWAYS,
                                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr),
                                 0));
@@ -291,7 +292,7 @@ Result<FileHandle> OpenFolderNoFollow(const std::string& path) {
   }
   // Shared for reading and writing but not removal, so the folder cannot
   // be renamed away and another put in its place while it is open.
-  FileHandle handle(DescriptorFor(::CreateFileW(Wide(folder).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  FileHandle handle(DescriptorFor(::CreateFileW(SystemPath(folder).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                                 nullptr, OPEN_EXISTING,
                                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr),
                                   _O_RDONLY));
@@ -331,7 +332,7 @@ Result<CreateResult> CreateNewFileIn(const FileHandle& folder, const std::string
 
 std::optional<std::string> WhyUnreadable(const std::string& path) {
   // As open(2) does, a folder opens too.
-  const HANDLE file = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
+  const HANDLE file = ::CreateFileW(SystemPath(path).c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return LastErrorText();
   ::CloseHandle(file);
@@ -341,7 +342,7 @@ std::optional<std::string> WhyUnreadable(const std::string& path) {
 bool PathTaken(const std::string& path) {
   // The attributes of a link itself: a dangling one is there too. A file
   // the system holds (the page file) cannot be asked, but is there.
-  return ::GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES ||
+  return ::GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES ||
          ::GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
@@ -350,30 +351,32 @@ std::string ErrorText(int code) { return MessageFor(static_cast<unsigned long>(c
 Result<CreateResult> RenameNoReplace(const std::string& from, const std::string& to) {
   // Without MOVEFILE_REPLACE_EXISTING the file system itself refuses a
   // taken name, at the moment of the rename.
-  if (::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_WRITE_THROUGH)) return CreateResult::Created;
+  if (::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(), MOVEFILE_WRITE_THROUGH)) return CreateResult::Created;
   const DWORD error = ::GetLastError();
   if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return CreateResult::Exists;
   return Failure{"cannot rename " + from + " to it: " + MessageFor(error)};
 }
 
 Status RenameReplacing(const std::string& from, const std::string& to) {
-  if (::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
+  if (::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
   return Failure{"cannot rename " + from + " to it: " + MessageFor(::GetLastError())};
 }
 
 Status RemoveFile(const std::string& path) {
-  if (!::DeleteFileW(Wide(path).c_str())) return Failure{path + ": cannot remove it: " + windows::LastErrorText()};
+  if (!::DeleteFileW(SystemPath(path).c_str())) return Failure{path + ": cannot remove it: " + windows::LastErrorText()};
   return {};
 }
 
+bool RemoveEmptyFolder(const std::string& path) { return ::RemoveDirectoryW(SystemPath(path).c_str()) != 0; }
+
 bool EnsureDirectory(const std::string& path) {
-  if (::CreateDirectoryW(Wide(path).c_str(), nullptr)) return true;
+  if (::CreateDirectoryW(SystemPath(path).c_str(), nullptr)) return true;
   return ::GetLastError() == ERROR_ALREADY_EXISTS && IsDirectory(path);
 }
 
 bool IsDirectory(const std::string& path) {
   // Opened, so a link or junction to a folder counts, as stat(2) follows.
-  const HANDLE file = ::CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
+  const HANDLE file = ::CreateFileW(SystemPath(path).c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info{};
@@ -384,7 +387,7 @@ bool IsDirectory(const std::string& path) {
 }
 
 Result<CreateResult> CreateNewFolder(const std::string& path) {
-  if (::CreateDirectoryW(Wide(path).c_str(), nullptr)) return CreateResult::Created;
+  if (::CreateDirectoryW(SystemPath(path).c_str(), nullptr)) return CreateResult::Created;
   if (::GetLastError() == ERROR_ALREADY_EXISTS) return CreateResult::Exists;
   return SystemFailure();
 }
@@ -397,7 +400,7 @@ bool FolderWritable(const std::string& path) {
   std::string probe = path;
   if (!probe.empty() && !IsSeparator(probe.back())) probe += '/';
   probe += ".kesto-write-probe-" + std::to_string(::GetCurrentProcessId());
-  const HANDLE file = ::CreateFileW(Wide(probe).c_str(), GENERIC_WRITE, ShareAll, nullptr, CREATE_NEW,
+  const HANDLE file = ::CreateFileW(SystemPath(probe).c_str(), GENERIC_WRITE, ShareAll, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
                                     nullptr);
   if (file == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_EXISTS;
@@ -411,7 +414,7 @@ std::vector<std::string> FolderEntries(const std::string& path) {
   if (!IsSeparator(pattern.back())) pattern += '/';
   WIN32_FIND_DATAW entry{};
   const HANDLE search =
-      ::FindFirstFileExW(Wide(pattern + "*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+      ::FindFirstFileExW(SystemPath(pattern + "*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
     const std::string name = windows::Utf8(entry.cFileName, ::wcslen(entry.cFileName));
@@ -426,7 +429,7 @@ std::optional<std::string> FindEntryIgnoringCase(const std::string& folder, cons
   // case opens "record_0.tag" for "RECORD_0.TAG", and the entry's own name
   // is the one to report.
   WIN32_FIND_DATAW entry{};
-  const HANDLE search = ::FindFirstFileExW(Wide((folder.empty() ? std::string("./") : folder) + "*").c_str(),
+  const HANDLE search = ::FindFirstFileExW(SystemPath((folder.empty() ? std::string("./") : folder) + "*").c_str(),
                                            FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
   const std::string exact = folder + name;
   if (search == INVALID_HANDLE_VALUE) {

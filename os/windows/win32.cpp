@@ -1,4 +1,5 @@
-// UTF-8 and the system's wide characters, and the system's error messages.
+// UTF-8 and the system's wide characters, the whole paths the calls take,
+// and the system's error messages.
 #include "os/windows/win32.h"
 
 #include <windows.h>
@@ -13,6 +14,33 @@ std::wstring Wide(const std::string& utf8) {
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
   ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, wide.data(), length);
   return wide;
+}
+
+std::wstring SystemPath(const std::string& utf8) {
+  const std::wstring wide = Wide(utf8);
+  constexpr std::wstring_view Whole = L"\\\\?\\";
+  constexpr std::wstring_view Device = L"\\\\.\\";
+  if (wide.empty() || wide == L"\x01" || wide.starts_with(Whole) || wide.starts_with(Device)) return wide;
+  // GetFullPathNameW works on the text alone (the current folder and, for
+  // "c:name", the drive's own), at any length; it turns '/' into '\\' and
+  // takes out "." and "..".
+  std::wstring full(wide.size() + MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return wide;
+    if (length < full.size()) {
+      full.resize(length);
+      break;
+    }
+    full.resize(length);  // too small: length counts the end's NUL
+  }
+  if (full.starts_with(L"\\\\")) {
+    // A share's path, unless it names a device ("nul" and the like).
+    if (full.starts_with(Device) || full.starts_with(Whole)) return full;
+    return L"\\\\?\\UNC\\" + full.substr(2);
+  }
+  if (full.size() >= 2 && full[1] == L':') return std::wstring(Whole) + full;
+  return full;
 }
 
 std::string Utf8(const wchar_t* text, std::size_t length) {
