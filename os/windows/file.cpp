@@ -1,4 +1,4 @@
-// The file calls on Windows: CreateFileW on the UTF-8 paths made wide,
+// The file calls on Windows: CreateFileW on the UTF-8 paths made whole,
 // positioned reads and writes through an OVERLAPPED offset, C runtime
 // descriptors over the handles, and reparse points refused wherever the
 // POSIX side refuses links.
@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,7 +20,6 @@ namespace kesto::os {
 namespace {
 
 using windows::LastErrorText;
-using windows::FinalPathOf;
 using windows::MessageFor;
 using windows::SystemPath;
 using windows::Wide;
@@ -133,7 +133,9 @@ Result<FileHandle> FileHandle::CreateNew(const std::string& path, unsigned /*mod
 }
 
 Result<FileHandle> FileHandle::CreateOrTruncate(const std::string& path, unsigned /*mode*/) {
-  FileHandle file(DescriptorFor(::CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+  // Shared as the POSIX side shares every file: another program holding it
+  // open (a viewer, the player's temporary picture) does not stop the write.
+  FileHandle file(DescriptorFor(::CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, ShareAll, nullptr,
                                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
                                 0));
   if (!file.IsOpen()) return SystemFailure();
@@ -306,27 +308,53 @@ Result<FileHandle> OpenFolderNoFollow(const std::string& path) {
   return handle;
 }
 
+namespace {
+
+// Opens or creates name in the folder open as folder, by the name alone (as
+// openat does on POSIX): the folder's own path, of whatever length, is never
+// spelt out, and the folder cannot be swapped for another meanwhile. Null,
+// with status set, on failure.
+HANDLE OpenIn(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG share, ULONG disposition,
+              ULONG options, NTSTATUS& status) {
+  UNICODE_STRING text{};
+  text.Buffer = const_cast<wchar_t*>(name.c_str());
+  text.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  text.MaximumLength = text.Length;
+  // Names compared ignoring case, as CreateFileW compares them.
+  OBJECT_ATTRIBUTES attributes{};
+  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
+  IO_STATUS_BLOCK io{};
+  HANDLE file = nullptr;
+  status = ::NtCreateFile(&file, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share,
+                          disposition, options | FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+  return NT_SUCCESS(status) ? file : nullptr;
+}
+
+}  // namespace
+
 Result<CreateResult> CreateNewFileIn(const FileHandle& folder, const std::string& name, const void* data,
                                      std::size_t size) {
-  // Windows has no call relative to an open folder: the name goes under
-  // the path of the very folder held open, which cannot move meanwhile.
-  std::wstring path = FinalPathOf(HandleOf(folder.Descriptor()));
-  if (path.empty()) return SystemFailure();
-  if (path.back() != L'\\') path += L'\\';
-  path += Wide(name);
-  // CREATE_NEW also refuses a link under that name, dangling or not.
-  FileHandle file(DescriptorFor(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr),
-                                0));
-  if (!file.IsOpen()) {
-    const DWORD error = ::GetLastError();
+  const HANDLE in = HandleOf(folder.Descriptor());
+  const std::wstring wide = Wide(name);
+  // FILE_CREATE refuses anything under that name, and with
+  // FILE_OPEN_REPARSE_POINT a link there, dangling or not, is never followed.
+  NTSTATUS status = 0;
+  const HANDLE created = OpenIn(in, wide, GENERIC_WRITE, 0, FILE_CREATE, FILE_OPEN_REPARSE_POINT, status);
+  if (created == nullptr) {
+    const DWORD error = ::RtlNtStatusToDosError(status);
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return CreateResult::Exists;
     return Failure{MessageFor(error)};
   }
+  FileHandle file(DescriptorFor(created, 0));
+  if (!file.IsOpen()) return SystemFailure();
   if (WriteAllAt(HandleOf(file.Descriptor()), data, size, 0) && file.CloseChecked()) return CreateResult::Created;
   const Failure failure = SystemFailure();
   file.Close();
-  ::DeleteFileW(path.c_str());
+  // Half a picture must not stay under the name.
+  if (const HANDLE left = OpenIn(in, wide, DELETE, ShareAll, FILE_OPEN, FILE_OPEN_REPARSE_POINT | FILE_DELETE_ON_CLOSE,
+                                 status)) {
+    ::CloseHandle(left);
+  }
   return failure;
 }
 

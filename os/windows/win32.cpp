@@ -3,6 +3,7 @@
 #include "os/windows/win32.h"
 
 #include <windows.h>
+#include <winternl.h>
 
 namespace kesto::os::windows {
 
@@ -69,12 +70,39 @@ std::string PathFromSystem(const std::wstring& path) {
   return utf8;
 }
 
+namespace {
+
+// The object's own name when the system gives it in the DOS form
+// ("\??\C:\..."), as the whole path; else empty. Wine names files so,
+// and its GetFinalPathNameByHandleW stops at 260 characters where Windows'
+// does not.
+std::wstring DosObjectName(HANDLE handle) {
+  std::vector<unsigned char> buffer(sizeof(UNICODE_STRING) + 32768 * sizeof(wchar_t));
+  ULONG size = 0;
+  if (!NT_SUCCESS(::NtQueryObject(handle, ObjectNameInformation, buffer.data(), static_cast<ULONG>(buffer.size()),
+                                  &size))) {
+    return {};
+  }
+  const auto* name = reinterpret_cast<const UNICODE_STRING*>(buffer.data());
+  const std::wstring text(name->Buffer, name->Length / sizeof(wchar_t));
+  if (!text.starts_with(L"\\??\\") || text.size() < 7 || text[5] != L':') return {};
+  return L"\\\\?\\" + text.substr(4);
+}
+
+}  // namespace
+
 std::wstring FinalPathOf(void* handle) {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
                                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0) return {};
+    if (length == 0) {
+      const DWORD error = ::GetLastError();
+      if (error != ERROR_MORE_DATA && error != ERROR_NOT_ENOUGH_MEMORY) return {};
+      std::wstring named = DosObjectName(handle);
+      if (named.empty()) ::SetLastError(error);
+      return named;
+    }
     // Too small a buffer gets the length it needs, the end's NUL counted.
     if (length < path.size()) {
       path.resize(length);
