@@ -217,6 +217,14 @@ std::optional<std::string> WhyUnreadable(const std::string& path);
 // True when anything, a dangling link too, is at path.
 bool PathTaken(const std::string& path);
 
+enum class EntryKind { File, Folder, Link, Other };
+
+// What is at path, a link itself rather than what it leads to (on Windows
+// any reparse point, a junction too, is a link): a regular file, a folder, a
+// link, or anything else (a device, a pipe); nothing when nothing is there
+// or the system cannot tell.
+std::optional<EntryKind> KindAt(const std::string& path);
+
 // The system's text for error code, e.g. "No such file or directory": an
 // errno value on POSIX, a GetLastError code on Windows.
 std::string ErrorText(int code);

@@ -395,6 +395,15 @@ Status RemoveFile(const std::string& path) {
   return {};
 }
 
+std::optional<EntryKind> KindAt(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(SystemPath(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return EntryKind::Link;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EntryKind::Folder;
+  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return EntryKind::Other;
+  return EntryKind::File;
+}
+
 bool RemoveEmptyFolder(const std::string& path) { return ::RemoveDirectoryW(SystemPath(path).c_str()) != 0; }
 
 bool EnsureDirectory(const std::string& path) {

@@ -48,7 +48,9 @@ while [ "${#below}" -lt 300 ]; do
 done
 deep="$root/$below"
 mkdir -p "$deep"
-deep_win=$(winepath -w "$deep" 2>/dev/null)
+# As Wine names it, on its drive for the whole file system (winepath -w
+# stops at 260 characters).
+deep_win="Z:${deep//\//\\}"
 echo "deep folder: ${#deep_win} characters as Windows names it"
 [ "${#deep_win}" -gt 300 ] || fault "the deep folder is only ${#deep_win} characters long"
 

@@ -108,21 +108,24 @@ TEST(SystemLongPaths, FilesAreMadeWrittenReadListedRenamedAndRemovedInADeepFolde
     EXPECT_EQ(*CreateNewFileIn(*held, "third.bin", "4", 1), CreateResult::Exists);
   }
 
-  // Read back, by name and through a handle alike.
-  EXPECT_EQ(ReadWholeFile(inside + "first.bin", 100), "one");
-  const auto source = SourceFile::Open(inside + "second.bin");
-  ASSERT_TRUE(source.Ok()) << source.Error();
-  char read[8] = {};
-  const auto n = source->ReadAt(read, sizeof read, 0);
-  ASSERT_TRUE(n.Ok()) << n.Error();
-  EXPECT_EQ(std::string(read, *n), "two!");
-  const FileHandle handle = FileHandle::OpenRegularReadOnly(inside + "third.bin");
-  ASSERT_TRUE(handle.IsOpen());
-  const auto identity = IdentityOf(inside + "third.bin");
-  ASSERT_TRUE(identity.has_value());
-  EXPECT_EQ(identity, IdentityOf(handle));
-  EXPECT_EQ(identity->Size, 1u);
-  EXPECT_FALSE(WhyUnreadable(inside + "third.bin").has_value());
+  // Read back, by name and through a handle alike; closed again, as a
+  // file open on Windows keeps its name until closed.
+  {
+    EXPECT_EQ(ReadWholeFile(inside + "first.bin", 100), "one");
+    const auto source = SourceFile::Open(inside + "second.bin");
+    ASSERT_TRUE(source.Ok()) << source.Error();
+    char read[8] = {};
+    const auto n = source->ReadAt(read, sizeof read, 0);
+    ASSERT_TRUE(n.Ok()) << n.Error();
+    EXPECT_EQ(std::string(read, *n), "two!");
+    const FileHandle handle = FileHandle::OpenRegularReadOnly(inside + "third.bin");
+    ASSERT_TRUE(handle.IsOpen());
+    const auto identity = IdentityOf(inside + "third.bin");
+    ASSERT_TRUE(identity.has_value());
+    EXPECT_EQ(identity, IdentityOf(handle));
+    EXPECT_EQ(identity->Size, 1u);
+    EXPECT_FALSE(WhyUnreadable(inside + "third.bin").has_value());
+  }
 
   // Listed, and found ignoring case.
   EXPECT_EQ(Sorted(FolderEntries(folder)), (std::vector<std::string>{"first.bin", "second.bin", "third.bin"}));
