@@ -4,8 +4,9 @@
 //
 // Paths are UTF-8 everywhere; on Windows they are turned into the system's
 // wide characters for every call (a path that is not UTF-8 then names no
-// file at all), '/' and '\\' both separate folders, and the paths os/ hands
-// out use '/'. Modes (0644, 0600) are POSIX's: on Windows a new file takes
+// file at all), in the whole form that may be longer than 260 characters,
+// '/' and '\\' both separate folders, and the paths os/ hands out use '/'
+// and the ordinary form. Modes (0644, 0600) are POSIX's: on Windows a new file takes
 // the access rules of its folder. Where the POSIX side fails with the
 // system's words (strerror), the Windows side gives the system's message
 // for its error code (FormatMessageW), in UTF-8.
