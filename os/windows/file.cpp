@@ -323,11 +323,24 @@ HANDLE OpenIn(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG
   // Names compared ignoring case, as CreateFileW compares them.
   OBJECT_ATTRIBUTES attributes{};
   InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
+  using CreateFileCall = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK, PLARGE_INTEGER,
+                                          ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
+  static const auto create = reinterpret_cast<CreateFileCall>(windows::NtFunction("NtCreateFile"));
   IO_STATUS_BLOCK io{};
   HANDLE file = nullptr;
-  status = ::NtCreateFile(&file, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share,
-                          disposition, options | FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+  constexpr auto NotImplemented = static_cast<NTSTATUS>(0xC0000002);  // STATUS_NOT_IMPLEMENTED
+  status = create == nullptr ? NotImplemented
+                             : create(&file, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
+                                      share, disposition,
+                                      options | FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
   return NT_SUCCESS(status) ? file : nullptr;
+}
+
+// The Windows error code that stands for status.
+DWORD ErrorOfStatus(NTSTATUS status) {
+  using ToError = ULONG(NTAPI*)(NTSTATUS);
+  static const auto toError = reinterpret_cast<ToError>(windows::NtFunction("RtlNtStatusToDosError"));
+  return toError == nullptr ? ERROR_GEN_FAILURE : toError(status);
 }
 
 }  // namespace
@@ -341,7 +354,7 @@ Result<CreateResult> CreateNewFileIn(const FileHandle& folder, const std::string
   NTSTATUS status = 0;
   const HANDLE created = OpenIn(in, wide, GENERIC_WRITE, 0, FILE_CREATE, FILE_OPEN_REPARSE_POINT, status);
   if (created == nullptr) {
-    const DWORD error = ::RtlNtStatusToDosError(status);
+    const DWORD error = ErrorOfStatus(status);
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return CreateResult::Exists;
     return Failure{MessageFor(error)};
   }

@@ -70,6 +70,11 @@ std::string PathFromSystem(const std::wstring& path) {
   return utf8;
 }
 
+void* NtFunction(const char* name) {
+  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  return ntdll == nullptr ? nullptr : reinterpret_cast<void*>(::GetProcAddress(ntdll, name));
+}
+
 namespace {
 
 // The object's own name when the system gives it in the DOS form
@@ -77,10 +82,12 @@ namespace {
 // and its GetFinalPathNameByHandleW stops at 260 characters where Windows'
 // does not.
 std::wstring DosObjectName(HANDLE handle) {
+  using QueryObject = NTSTATUS(NTAPI*)(HANDLE, OBJECT_INFORMATION_CLASS, PVOID, ULONG, PULONG);
+  static const auto query = reinterpret_cast<QueryObject>(NtFunction("NtQueryObject"));
   std::vector<unsigned char> buffer(sizeof(UNICODE_STRING) + 32768 * sizeof(wchar_t));
   ULONG size = 0;
-  if (!NT_SUCCESS(::NtQueryObject(handle, ObjectNameInformation, buffer.data(), static_cast<ULONG>(buffer.size()),
-                                  &size))) {
+  if (query == nullptr ||
+      !NT_SUCCESS(query(handle, ObjectNameInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &size))) {
     return {};
   }
   const auto* name = reinterpret_cast<const UNICODE_STRING*>(buffer.data());

@@ -33,6 +33,11 @@ std::string Utf8(const std::wstring& text);
 // without the "\\?\" that marks a path the system did not parse.
 std::string PathFromSystem(const std::wstring& path);
 
+// The function name of ntdll.dll, which every process has loaded, or null:
+// taken by name, so that the programs import no DLL beyond those the
+// package names as Windows' own.
+void* NtFunction(const char* name);
+
 // The path of the file or folder the handle (a HANDLE) has open, links
 // and junctions resolved, in the "\\?\" form that any name may be added
 // to; empty on failure, with the system's error set.
