@@ -154,9 +154,19 @@ Result<std::string> RealPath(const std::string& path) {
 }
 
 Result<void*> LoadModule(const std::string& path) {
-  // The whole path: the loader takes only '\' in a full path, and the
-  // module may lie deeper than 260 characters.
-  const std::wstring wide = SystemPath(path);
+  // The loader takes only '\' in a full path, and finds the module's own
+  // libraries beside it by that path: the ordinary form, which it is
+  // documented for, while it fits; the whole one only for a module deeper
+  // than 260 characters.
+  std::wstring wide = SystemPath(path);
+  const bool givenWhole = path.starts_with("\\\\?\\");
+  if (!givenWhole && wide.size() < MAX_PATH + 4) {
+    if (wide.starts_with(L"\\\\?\\UNC\\")) {
+      wide = L"\\\\" + wide.substr(8);
+    } else if (wide.starts_with(L"\\\\?\\")) {
+      wide = wide.substr(4);
+    }
+  }
   // The libraries the module needs come from its own folder and the
   // system's, never from the current folder or PATH; and a missing one
   // fails the call instead of stopping the program with a dialog box.

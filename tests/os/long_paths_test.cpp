@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,25 @@ TEST(SystemLongPaths, EveryCallIsGivenTheWholePath) {
   // And back to the form the user reads and os/ hands out.
   EXPECT_EQ(windows::PathFromSystem(windows::SystemPath("C:\\a\\..\\b")), "C:/b");
   EXPECT_EQ(windows::PathFromSystem(windows::SystemPath("//server/share/x")), "//server/share/x");
+}
+
+// The loader is given the whole path only where the ordinary one would be
+// too long; a module that deep loads too.
+TEST(SystemLongPaths, AModuleInADeepFolderLoads) {
+  const TempFolder temp;
+  const std::string folder = DeepFolderBelow(temp.Path());
+  ASSERT_TRUE(MakeDirectories(folder).Ok());
+  const auto program = ProgramPath();
+  ASSERT_TRUE(program.Ok()) << program.Error();
+  const auto bytes = ReadWholeFile(program->substr(0, LastSeparator(*program) + 1) + KESTO_TEST_MODULE_NAME, 64 << 20);
+  ASSERT_TRUE(bytes.has_value());
+  const std::string path = folder + "/" + KESTO_TEST_MODULE_NAME;
+  ASSERT_TRUE(WriteNewOutput(path, std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size())).Ok());
+  const auto module = LoadModule(path);
+  ASSERT_TRUE(module.Ok()) << module.Error();
+  const auto answer = reinterpret_cast<int (*)()>(ModuleEntry(*module, "KestoTestModuleAnswer"));
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(answer(), 42);
 }
 #endif
 
