@@ -15,6 +15,7 @@
 #include "jobs/made_folders.h"
 #include "os/copy_files.h"
 #include "os/file.h"
+#include "os/own_program.h"
 #include "recording/recording_set.h"
 #include "recording/stamp_time.h"
 
@@ -56,40 +57,59 @@ const char* KindText(FileKind kind) {
 }
 
 // The entries of folder, every level down, in name order: the regular
-// files to copy and what else there is (never followed).
+// files to copy and what else there is (never followed). Asked through os/,
+// which takes paths of any length.
 struct Listing {
   std::vector<std::string> Files;
   std::vector<LeftEntry> Left;
 };
-os::Result<Listing> ListFolder(const std::string& folder) {
-  Listing listing;
-  std::error_code error;
-  const fs::path root = os::Utf8Path(folder);
-  for (fs::recursive_directory_iterator at(root, fs::directory_options::none, error), end; !error && at != end;
-       at.increment(error)) {
-    const fs::file_status status = at->symlink_status(error);
-    if (error) break;
-    const std::string name = Utf8Of(at->path().lexically_relative(root));
-    if (fs::is_regular_file(status)) {
+os::Status ListInto(const std::string& root, const std::string& below, Listing& listing) {
+  const std::string folder = below.empty() ? root : WithSlash(root) + below;
+  if (const auto why = os::WhyUnreadable(folder)) return Failure{folder + ": cannot read the folder: " + *why};
+  for (const std::string& entry : os::FolderEntries(folder)) {
+    const std::string name = below.empty() ? entry : below + "/" + entry;
+    const auto kind = os::KindAt(WithSlash(root) + name);
+    if (kind == os::EntryKind::File) {
       listing.Files.push_back(name);
-    } else if (fs::is_symlink(status)) {
+    } else if (kind == os::EntryKind::Link) {
       listing.Left.push_back({name, "a link, not followed"});
-    } else if (!fs::is_directory(status)) {
+    } else if (kind == os::EntryKind::Folder) {
+      if (os::Status inner = ListInto(root, name, listing); !inner.Ok()) return inner;
+    } else {
       listing.Left.push_back({name, "not a regular file"});
     }
   }
-  if (error) return Failure{folder + ": cannot read the folder: " + error.message()};
+  return {};
+}
+os::Result<Listing> ListFolder(const std::string& folder) {
+  Listing listing;
+  if (os::Status listed = ListInto(folder, "", listing); !listed.Ok()) return Failure{listed.Error()};
   std::sort(listing.Files.begin(), listing.Files.end());
   std::sort(listing.Left.begin(), listing.Left.end(), [](const auto& a, const auto& b) { return a.Name < b.Name; });
   return listing;
 }
 
 // The folder as a whole path, for a record read far from where it was
-// made; as given when the system cannot tell.
+// made; as given when the system cannot tell. Worked out from the text and
+// the current folder alone.
 std::string Absolute(const std::string& folder) {
   std::error_code error;
   const fs::path whole = fs::absolute(os::Utf8Path(folder), error);
   return error ? folder : Utf8Of(whole);
+}
+
+// The path with links, "." and ".." resolved as far as it exists, the rest
+// as written.
+fs::path Resolved(const std::string& path) {
+  std::error_code error;
+  const fs::path whole = fs::absolute(os::Utf8Path(path), error).lexically_normal();
+  fs::path rest;
+  for (fs::path at = whole; !at.empty(); at = at.parent_path()) {
+    if (const auto real = os::RealPath(Utf8Of(at)); real.Ok()) return (os::Utf8Path(*real) / rest).lexically_normal();
+    if (at == at.parent_path()) break;
+    rest = at.filename() / rest;
+  }
+  return whole;
 }
 
 // A moment as ISO 8601 in UTC with a Z, and as this computer's local time
@@ -245,10 +265,8 @@ class Acquisition {
   // The case folder inside the source would be written onto the card, and
   // copied into itself.
   os::Status RefuseInsideSource() const {
-    std::error_code error;
-    const fs::path source = fs::weakly_canonical(os::Utf8Path(request_.Source), error);
-    const fs::path target = fs::weakly_canonical(os::Utf8Path(request_.Case), error);
-    if (error) return {};
+    const fs::path source = Resolved(request_.Source);
+    const fs::path target = Resolved(request_.Case);
     auto in = target.begin();
     for (auto part = source.begin(); part != source.end(); ++part, ++in) {
       if (part->empty()) continue;  // a trailing separator

@@ -1,8 +1,5 @@
 #include "jobs/extract_job.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "jobs/showable_frames.h"
 #include "os/output_file.h"
 #include "os/file.h"
@@ -67,10 +64,8 @@ os::Result<ExtractReport> Extract(recording::ReadableRecording& recording, const
 
   std::string folder = request.Folder;
   if (folder.empty()) return Failure{"no folder to write the pictures into"};
-  std::error_code error;
-  std::filesystem::create_directories(os::Utf8Path(folder), error);
-  if (error || !std::filesystem::is_directory(os::Utf8Path(folder))) {
-    return Failure{folder + ": cannot create the folder" + (error ? ": " + error.message() : std::string())};
+  if (os::Status made = os::MakeDirectories(folder); !made.Ok()) {
+    return Failure{folder + ": cannot create the folder: " + made.Error()};
   }
   if (request.InNewFolder) {
     auto made = MakeNewFolder(folder, FirstBaseName(reader, *span, control), *span);

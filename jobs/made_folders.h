@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "os/file.h"
@@ -19,26 +18,22 @@ class MadeFolders {
   MadeFolders(const MadeFolders&) = delete;
   MadeFolders& operator=(const MadeFolders&) = delete;
   ~MadeFolders() {
-    for (const auto& folder : made_) {
-      std::error_code ignored;
-      std::filesystem::remove(folder, ignored);  // only an empty folder goes
-    }
+    for (const auto& folder : made_) os::RemoveEmptyFolder(folder);  // only an empty folder goes
   }
   // Makes folder and the folders above it that are missing; fails with
   // "FOLDER: cannot create the folder: why".
   os::Status Make(const std::string& folder) {
+    // The names alone, "." and ".." taken out: the disk is asked only
+    // through os/, which takes paths of any length.
     std::filesystem::path path = os::Utf8Path(folder).lexically_normal();
     if (path.filename().empty()) path = path.parent_path();  // a trailing separator
-    std::vector<std::filesystem::path> missing;
-    std::error_code error;
-    for (auto at = path; !at.empty() && !std::filesystem::exists(std::filesystem::symlink_status(at, error));
-         at = at.parent_path()) {
-      missing.push_back(at);
+    std::vector<std::string> missing;
+    for (auto at = path; !at.empty() && !os::PathTaken(Utf8Of(at)); at = at.parent_path()) {
+      missing.push_back(Utf8Of(at));
       if (at == at.parent_path()) break;  // a root
     }
-    std::filesystem::create_directories(path, error);
-    if (error || !std::filesystem::is_directory(path)) {
-      return os::Failure{folder + ": cannot create the folder" + (error ? ": " + error.message() : std::string())};
+    if (os::Status made = os::MakeDirectories(Utf8Of(path)); !made.Ok()) {
+      return os::Failure{folder + ": cannot create the folder: " + made.Error()};
     }
     made_.insert(made_.begin(), missing.begin(), missing.end());
     return {};
@@ -48,7 +43,12 @@ class MadeFolders {
   void Keep() { made_.clear(); }
 
  private:
-  std::vector<std::filesystem::path> made_;  // deepest first
+  static std::string Utf8Of(const std::filesystem::path& path) {
+    const std::u8string text = path.generic_u8string();
+    return std::string(text.begin(), text.end());
+  }
+
+  std::vector<std::string> made_;  // deepest first
 };
 
 }  // namespace kesto::jobs

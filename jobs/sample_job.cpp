@@ -2,9 +2,7 @@
 #include "jobs/sample_job.h"
 
 #include <array>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 #include <vector>
 
 #include "jobs/made_folders.h"
@@ -24,10 +22,8 @@ constexpr const char* OnlyIntoNewFolders = "make-sample writes only into a new o
 // replaced, and a link or a FIFO under a data file's name followed or waited
 // on.
 os::Status CheckEmpty(const std::string& folder, const std::string& prefix) {
-  std::error_code error;
-  const std::filesystem::directory_iterator entries(os::Utf8Path(folder), error);
-  if (error) return Failure{folder + ": cannot read the folder: " + error.message()};
-  if (entries == std::filesystem::directory_iterator()) return {};
+  if (const auto why = os::WhyUnreadable(folder)) return Failure{folder + ": cannot read the folder: " + *why};
+  if (os::FolderEntries(folder).empty()) return {};
   bool recording = os::FindEntryIgnoringCase(prefix, recording::IndexFileName).has_value();
   for (const char* name : recording::DataFileNames) {
     recording = recording || os::FindEntryIgnoringCase(prefix, name).has_value();

@@ -33,6 +33,21 @@ bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
+Status MakeDirectories(const std::string& path) {
+  std::string why;
+  const auto make = [&](const std::string& folder) {
+    const auto made = CreateNewFolder(folder);
+    if (!made.Ok()) why = made.Error();
+    if (made.Ok() && *made == CreateResult::Exists && !IsDirectory(folder)) why = "not a folder";
+  };
+  for (std::size_t at = 1; at < path.size(); ++at) {
+    if (IsSeparator(path[at]) && !IsSeparator(path[at - 1])) make(path.substr(0, at));
+  }
+  make(path);
+  if (IsDirectory(path)) return {};
+  return Failure{why.empty() ? std::string("not a folder") : why};
+}
+
 std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes) {
   const FileHandle file = FileHandle::OpenRegularReadOnly(path);
   const auto length = file.Length();

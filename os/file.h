@@ -4,8 +4,9 @@
 //
 // Paths are UTF-8 everywhere; on Windows they are turned into the system's
 // wide characters for every call (a path that is not UTF-8 then names no
-// file at all), '/' and '\\' both separate folders, and the paths os/ hands
-// out use '/'. Modes (0644, 0600) are POSIX's: on Windows a new file takes
+// file at all), in the whole form that may be longer than 260 characters,
+// '/' and '\\' both separate folders, and the paths os/ hands out use '/'
+// and the ordinary form. Modes (0644, 0600) are POSIX's: on Windows a new file takes
 // the access rules of its folder. Where the POSIX side fails with the
 // system's words (strerror), the Windows side gives the system's message
 // for its error code (FormatMessageW), in UTF-8.
@@ -218,6 +219,14 @@ std::optional<std::string> WhyUnreadable(const std::string& path);
 // True when anything, a dangling link too, is at path.
 bool PathTaken(const std::string& path);
 
+enum class EntryKind { File, Folder, Link, Other };
+
+// What is at path, a link itself rather than what it leads to (on Windows
+// any reparse point, a junction too, is a link): a regular file, a folder, a
+// link, or anything else (a device, a pipe); nothing when nothing is there
+// or the system cannot tell.
+std::optional<EntryKind> KindAt(const std::string& path);
+
 // The system's text for error code, e.g. "No such file or directory": an
 // errno value on POSIX, a GetLastError code on Windows.
 std::string ErrorText(int code);
@@ -231,6 +240,14 @@ bool IsDirectory(const std::string& path);
 // Creates the folder and every missing folder above it (mode 0755); true
 // when it exists afterwards.
 bool EnsureDirectories(const std::string& path);
+
+// The same, saying why when it cannot: the system's words for the deepest
+// folder that could not be made, or "not a folder" when a file has the
+// name.
+Status MakeDirectories(const std::string& path);
+
+// Removes the folder at path if it is empty; true when it was removed.
+bool RemoveEmptyFolder(const std::string& path);
 
 // Creates a new folder at path (mode 0755): Exists when anything has that
 // name already, which is left as it is; fails in the system's words.

@@ -715,6 +715,7 @@ run_tests() {
   tag="$(host_tag)"
   log "kesto-tag.exe beside the host's kesto-tag"
   bash "$root/tests/tools/windows_parity.sh" "$package_dir/kesto-tag.exe" "$tag"
+  bash "$root/tests/e2e/windows_long_paths_test.sh" "$package_dir/kesto-tag.exe" "$tag"
   log "kesto-player.exe end to end under Wine"
   bash "$root/tests/e2e/windows_player_e2e.sh" "$package_dir/kesto-player.exe" "$tag" "$build_dir/e2e-output"
   log "the installer under Wine"

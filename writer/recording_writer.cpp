@@ -1,7 +1,8 @@
 #include "writer/recording_writer.h"
 
 #include <algorithm>
-#include <fstream>
+#include <optional>
+#include <utility>
 
 #include "os/file.h"
 
@@ -17,10 +18,16 @@ void PutLe32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-bool WriteAt(std::ofstream& out, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-  out.seekp(static_cast<std::streamoff>(offset));
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+// Written through os/, as every file the programs make, so that a
+// recording may be made in a folder of any depth.
+bool WriteAt(const os::FileHandle& out, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  return out.WriteAt(bytes.data(), bytes.size(), static_cast<std::int64_t>(offset)) == 0;
+}
+
+std::optional<os::FileHandle> Created(const std::string& path) {
+  auto file = os::FileHandle::CreateOrTruncate(path, 0644);
+  if (!file.Ok()) return std::nullopt;
+  return std::move(*file);
 }
 
 }  // namespace
@@ -61,10 +68,8 @@ std::vector<std::uint8_t> EncodeSlot(const SlotSpec& slot) {
 }
 
 bool WriteFile(const std::string& path, std::span<const std::uint8_t> bytes) {
-  std::ofstream out(os::Utf8Path(path), std::ios::binary | std::ios::trunc);
-  if (!out || !WriteAt(out, 0, bytes)) return false;
-  out.close();
-  return static_cast<bool>(out);
+  auto out = Created(path);
+  return out && WriteAt(*out, 0, bytes) && out->CloseChecked();
 }
 
 bool WriteIndex(const std::string& folder, const IndexSpec& index, const std::string& name) {
@@ -73,8 +78,9 @@ bool WriteIndex(const std::string& folder, const IndexSpec& index, const std::st
 
 bool WriteDataFile(const std::string& path, std::uint32_t slotCount,
                    const std::function<SlotSpec(std::uint32_t)>& slotAt) {
-  std::ofstream out(os::Utf8Path(path), std::ios::binary | std::ios::trunc);
-  if (!out) return false;
+  auto created = Created(path);
+  if (!created) return false;
+  const os::FileHandle& out = *created;
   // The gaps are written as zeros rather than left as holes: the files come
   // out whole like the recorder's, and a file in one piece is much quicker
   // to delete on a file system that discards freed blocks.
@@ -95,8 +101,7 @@ bool WriteDataFile(const std::string& path, std::uint32_t slotCount,
     end = std::max(end, offset + bytes.size());
   }
   if (!fillTo(recording::SlotOffset(slotCount))) return false;
-  out.close();
-  return static_cast<bool>(out);
+  return created->CloseChecked();
 }
 
 bool WriteDataFile(const std::string& path, const std::vector<SlotSpec>& slots) {

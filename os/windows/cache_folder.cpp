@@ -9,11 +9,6 @@
 #include "os/windows/win32.h"
 
 namespace kesto::os {
-namespace {
-
-bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
-
-}  // namespace
 
 std::optional<std::string> UserCacheFolder(const std::string& name) {
   wchar_t* local = nullptr;
@@ -39,17 +34,22 @@ std::optional<std::string> UserDataFolder(const std::string& /*name*/) {
 }
 
 Status MakeFolders(const std::string& path) {
-  const std::wstring wide = windows::Wide(path);
   // Each folder of the path in turn, from the first below the drive's
-  // root ("c:/") down.
+  // root ("c:/") or the share ("//server/share/") down.
   std::size_t start = 0;
-  if (wide.size() >= 3 && wide[1] == L':' && IsSeparator(wide[2])) start = 3;
-  for (std::size_t end = start; end <= wide.size(); ++end) {
-    if (end < wide.size() && !IsSeparator(wide[end])) continue;
+  if (path.size() >= 3 && path[1] == ':' && IsSeparator(path[2])) {
+    start = 3;
+  } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+    const std::size_t server = path.find_first_of("/\\", 2);
+    const std::size_t share = server == std::string::npos ? server : path.find_first_of("/\\", server + 1);
+    start = share == std::string::npos ? path.size() : share + 1;
+  }
+  for (std::size_t end = start; end <= path.size(); ++end) {
+    if (end < path.size() && !IsSeparator(path[end])) continue;
     if (end == start) continue;
-    const std::wstring folder = wide.substr(0, end);
-    if (!::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
-      return Failure{windows::Utf8(folder) + ": cannot make the folder: " + windows::LastErrorText()};
+    const std::string folder = path.substr(0, end);
+    if (!::CreateDirectoryW(windows::SystemPath(folder).c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+      return Failure{folder + ": cannot make the folder: " + windows::LastErrorText()};
     }
   }
   if (!IsDirectory(path)) return Failure{path + ": not a folder"};
@@ -59,7 +59,7 @@ Status MakeFolders(const std::string& path) {
 std::vector<FolderFile> RegularFilesIn(const std::string& folder) {
   std::vector<FolderFile> files;
   WIN32_FIND_DATAW entry{};
-  const HANDLE find = ::FindFirstFileExW(windows::Wide(folder + "*").c_str(), FindExInfoBasic, &entry,
+  const HANDLE find = ::FindFirstFileExW(windows::SystemPath(folder + "*").c_str(), FindExInfoBasic, &entry,
                                          FindExSearchNameMatch, nullptr, 0);
   if (find == INVALID_HANDLE_VALUE) return files;
   do {

@@ -27,7 +27,7 @@ HANDLE OpenForReading(const std::wstring& path, DWORD access) {
 }  // namespace
 
 Result<SourceFile> SourceFile::Open(const std::string& path) {
-  const std::wstring wide = windows::Wide(path);
+  const std::wstring wide = windows::SystemPath(path);
   HANDLE file = OpenForReading(wide, GENERIC_READ | FILE_WRITE_ATTRIBUTES);
   bool holdTimes = file != INVALID_HANDLE_VALUE;
   if (file == INVALID_HANDLE_VALUE) file = OpenForReading(wide, GENERIC_READ);

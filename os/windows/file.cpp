@@ -1,4 +1,4 @@
-// The file calls on Windows: CreateFileW on the UTF-8 paths made wide,
+// The file calls on Windows: CreateFileW on the UTF-8 paths made whole,
 // positioned reads and writes through an OVERLAPPED offset, C runtime
 // descriptors over the handles, and reparse points refused wherever the
 // POSIX side refuses links.
@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,8 +20,8 @@ namespace kesto::os {
 namespace {
 
 using windows::LastErrorText;
-using windows::FinalPathOf;
 using windows::MessageFor;
+using windows::SystemPath;
 using windows::Wide;
 
 constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -103,7 +104,7 @@ void FileHandle::Close() {
 }
 
 FileHandle FileHandle::OpenRegularReadOnly(const std::string& path) {
-  const HANDLE file = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
+  const HANDLE file = ::CreateFileW(SystemPath(path).c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {};
   if (!IsRegularFile(file)) {
@@ -116,7 +117,7 @@ FileHandle FileHandle::OpenRegularReadOnly(const std::string& path) {
 Result<FileHandle> FileHandle::CreateNew(const std::string& path, unsigned /*mode*/) {
   // CREATE_NEW refuses anything under the name, a link or junction too, and
   // the open never goes through a reparse point to whatever it names.
-  FileHandle file(DescriptorFor(::CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+  FileHandle file(DescriptorFor(::CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                               FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr),
                                 0));
@@ -125,7 +126,9 @@ Result<FileHandle> FileHandle::CreateNew(const std::string& path, unsigned /*mod
 }
 
 Result<FileHandle> FileHandle::CreateOrTruncate(const std::string& path, unsigned /*mode*/) {
-  FileHandle file(DescriptorFor(::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+  // Shared as the POSIX side shares every file: another program holding it
+  // open (a viewer, the player's temporary picture) does not stop the write.
+  FileHandle file(DescriptorFor(::CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, ShareAll, nullptr,
                                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
                                 0));
   if (!file.IsOpen()) return SystemFailure();
@@ -235,7 +238,7 @@ bool RewrittenFile::Write(const void* data, std::size_t size) {
     }
   }
   if (!file_.IsOpen()) {
-    const HANDLE opened = ::CreateFileW(Wide(path_).c_str(), GENERIC_WRITE, ShareAll, nullptr, OPEN_ALWAYS,
+    const HANDLE opened = ::CreateFileW(SystemPath(path_).c_str(), GENERIC_WRITE, ShareAll, nullptr, OPEN_ALWAYS,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE) return false;
     // Only ever a picture file: never a device or a pipe put in its place.
@@ -255,14 +258,14 @@ bool RewrittenFile::Write(const void* data, std::size_t size) {
   if (WriteAllAt(file, data, size, 0) && (!longer || CutTo(file, size))) return true;
   // Half old, half new bytes must not pass for either picture.
   file_.Close();
-  ::DeleteFileW(Wide(path_).c_str());
+  ::DeleteFileW(SystemPath(path_).c_str());
   return false;
 }
 
 Status OverwriteStartDurably(const std::string& path, const void* data, std::size_t size) {
   // FILE_FLAG_OPEN_REPARSE_POINT opens a link or junction itself, never
   // what it names; it is then refused untouched. A folder fails the open.
-  FileHandle file(DescriptorFor(::CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+  FileHandle file(DescriptorFor(::CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                               nullptr, OPEN_ALWAYS,
                                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr),
                                 0));
@@ -284,7 +287,7 @@ Result<FileHandle> OpenFolderNoFollow(const std::string& path) {
   }
   // Shared for reading and writing but not removal, so the folder cannot
   // be renamed away and another put in its place while it is open.
-  FileHandle handle(DescriptorFor(::CreateFileW(Wide(folder).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  FileHandle handle(DescriptorFor(::CreateFileW(SystemPath(folder).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                                 nullptr, OPEN_EXISTING,
                                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr),
                                   _O_RDONLY));
@@ -298,33 +301,72 @@ Result<FileHandle> OpenFolderNoFollow(const std::string& path) {
   return handle;
 }
 
+namespace {
+
+// Opens or creates name in the folder open as folder, by the name alone (as
+// openat does on POSIX): the folder's own path, of whatever length, is never
+// spelt out, and the folder cannot be swapped for another meanwhile. Null,
+// with status set, on failure.
+HANDLE OpenIn(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG share, ULONG disposition,
+              ULONG options, NTSTATUS& status) {
+  UNICODE_STRING text{};
+  text.Buffer = const_cast<wchar_t*>(name.c_str());
+  text.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  text.MaximumLength = text.Length;
+  // Names compared ignoring case, as CreateFileW compares them.
+  OBJECT_ATTRIBUTES attributes{};
+  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
+  using CreateFileCall = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK, PLARGE_INTEGER,
+                                          ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
+  static const auto create = reinterpret_cast<CreateFileCall>(windows::NtFunction("NtCreateFile"));
+  IO_STATUS_BLOCK io{};
+  HANDLE file = nullptr;
+  constexpr auto NotImplemented = static_cast<NTSTATUS>(0xC0000002);  // STATUS_NOT_IMPLEMENTED
+  status = create == nullptr ? NotImplemented
+                             : create(&file, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
+                                      share, disposition,
+                                      options | FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+  return NT_SUCCESS(status) ? file : nullptr;
+}
+
+// The Windows error code that stands for status.
+DWORD ErrorOfStatus(NTSTATUS status) {
+  using ToError = ULONG(NTAPI*)(NTSTATUS);
+  static const auto toError = reinterpret_cast<ToError>(windows::NtFunction("RtlNtStatusToDosError"));
+  return toError == nullptr ? ERROR_GEN_FAILURE : toError(status);
+}
+
+}  // namespace
+
 Result<CreateResult> CreateNewFileIn(const FileHandle& folder, const std::string& name, const void* data,
                                      std::size_t size) {
-  // Windows has no call relative to an open folder: the name goes under
-  // the path of the very folder held open, which cannot move meanwhile.
-  std::wstring path = FinalPathOf(HandleOf(folder.Descriptor()));
-  if (path.empty()) return SystemFailure();
-  if (path.back() != L'\\') path += L'\\';
-  path += Wide(name);
-  // CREATE_NEW also refuses a link under that name, dangling or not.
-  FileHandle file(DescriptorFor(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr),
-                                0));
-  if (!file.IsOpen()) {
-    const DWORD error = ::GetLastError();
+  const HANDLE in = HandleOf(folder.Descriptor());
+  const std::wstring wide = Wide(name);
+  // FILE_CREATE refuses anything under that name, and with
+  // FILE_OPEN_REPARSE_POINT a link there, dangling or not, is never followed.
+  NTSTATUS status = 0;
+  const HANDLE created = OpenIn(in, wide, GENERIC_WRITE, 0, FILE_CREATE, FILE_OPEN_REPARSE_POINT, status);
+  if (created == nullptr) {
+    const DWORD error = ErrorOfStatus(status);
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return CreateResult::Exists;
     return Failure{MessageFor(error)};
   }
+  FileHandle file(DescriptorFor(created, 0));
+  if (!file.IsOpen()) return SystemFailure();
   if (WriteAllAt(HandleOf(file.Descriptor()), data, size, 0) && file.CloseChecked()) return CreateResult::Created;
   const Failure failure = SystemFailure();
   file.Close();
-  ::DeleteFileW(path.c_str());
+  // Half a picture must not stay under the name.
+  if (const HANDLE left = OpenIn(in, wide, DELETE, ShareAll, FILE_OPEN, FILE_OPEN_REPARSE_POINT | FILE_DELETE_ON_CLOSE,
+                                 status)) {
+    ::CloseHandle(left);
+  }
   return failure;
 }
 
 std::optional<std::string> WhyUnreadable(const std::string& path) {
   // As open(2) does, a folder opens too.
-  const HANDLE file = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
+  const HANDLE file = ::CreateFileW(SystemPath(path).c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return LastErrorText();
   ::CloseHandle(file);
@@ -334,7 +376,7 @@ std::optional<std::string> WhyUnreadable(const std::string& path) {
 bool PathTaken(const std::string& path) {
   // The attributes of a link itself: a dangling one is there too. A file
   // the system holds (the page file) cannot be asked, but is there.
-  return ::GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES ||
+  return ::GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES ||
          ::GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
@@ -343,30 +385,41 @@ std::string ErrorText(int code) { return MessageFor(static_cast<unsigned long>(c
 Result<CreateResult> RenameNoReplace(const std::string& from, const std::string& to) {
   // Without MOVEFILE_REPLACE_EXISTING the file system itself refuses a
   // taken name, at the moment of the rename.
-  if (::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_WRITE_THROUGH)) return CreateResult::Created;
+  if (::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(), MOVEFILE_WRITE_THROUGH)) return CreateResult::Created;
   const DWORD error = ::GetLastError();
   if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return CreateResult::Exists;
   return Failure{"cannot rename " + from + " to it: " + MessageFor(error)};
 }
 
 Status RenameReplacing(const std::string& from, const std::string& to) {
-  if (::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
+  if (::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
   return Failure{"cannot rename " + from + " to it: " + MessageFor(::GetLastError())};
 }
 
 Status RemoveFile(const std::string& path) {
-  if (!::DeleteFileW(Wide(path).c_str())) return Failure{path + ": cannot remove it: " + windows::LastErrorText()};
+  if (!::DeleteFileW(SystemPath(path).c_str())) return Failure{path + ": cannot remove it: " + windows::LastErrorText()};
   return {};
 }
 
+std::optional<EntryKind> KindAt(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(SystemPath(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return EntryKind::Link;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EntryKind::Folder;
+  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return EntryKind::Other;
+  return EntryKind::File;
+}
+
+bool RemoveEmptyFolder(const std::string& path) { return ::RemoveDirectoryW(SystemPath(path).c_str()) != 0; }
+
 bool EnsureDirectory(const std::string& path) {
-  if (::CreateDirectoryW(Wide(path).c_str(), nullptr)) return true;
+  if (::CreateDirectoryW(SystemPath(path).c_str(), nullptr)) return true;
   return ::GetLastError() == ERROR_ALREADY_EXISTS && IsDirectory(path);
 }
 
 bool IsDirectory(const std::string& path) {
   // Opened, so a link or junction to a folder counts, as stat(2) follows.
-  const HANDLE file = ::CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
+  const HANDLE file = ::CreateFileW(SystemPath(path).c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info{};
@@ -377,7 +430,7 @@ bool IsDirectory(const std::string& path) {
 }
 
 Result<CreateResult> CreateNewFolder(const std::string& path) {
-  if (::CreateDirectoryW(Wide(path).c_str(), nullptr)) return CreateResult::Created;
+  if (::CreateDirectoryW(SystemPath(path).c_str(), nullptr)) return CreateResult::Created;
   if (::GetLastError() == ERROR_ALREADY_EXISTS) return CreateResult::Exists;
   return SystemFailure();
 }
@@ -390,7 +443,7 @@ bool FolderWritable(const std::string& path) {
   std::string probe = path;
   if (!probe.empty() && !IsSeparator(probe.back())) probe += '/';
   probe += ".kesto-write-probe-" + std::to_string(::GetCurrentProcessId());
-  const HANDLE file = ::CreateFileW(Wide(probe).c_str(), GENERIC_WRITE, ShareAll, nullptr, CREATE_NEW,
+  const HANDLE file = ::CreateFileW(SystemPath(probe).c_str(), GENERIC_WRITE, ShareAll, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
                                     nullptr);
   if (file == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_EXISTS;
@@ -404,7 +457,7 @@ std::vector<std::string> FolderEntries(const std::string& path) {
   if (!IsSeparator(pattern.back())) pattern += '/';
   WIN32_FIND_DATAW entry{};
   const HANDLE search =
-      ::FindFirstFileExW(Wide(pattern + "*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+      ::FindFirstFileExW(SystemPath(pattern + "*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
     const std::string name = windows::Utf8(entry.cFileName, ::wcslen(entry.cFileName));
@@ -419,7 +472,7 @@ std::optional<std::string> FindEntryIgnoringCase(const std::string& folder, cons
   // case opens "record_0.tag" for "RECORD_0.TAG", and the entry's own name
   // is the one to report.
   WIN32_FIND_DATAW entry{};
-  const HANDLE search = ::FindFirstFileExW(Wide((folder.empty() ? std::string("./") : folder) + "*").c_str(),
+  const HANDLE search = ::FindFirstFileExW(SystemPath((folder.empty() ? std::string("./") : folder) + "*").c_str(),
                                            FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
   const std::string exact = folder + name;
   if (search == INVALID_HANDLE_VALUE) {

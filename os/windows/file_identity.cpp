@@ -51,7 +51,7 @@ std::optional<FileIdentity> IdentityOf(const FileHandle& file) {
 
 std::optional<FileIdentity> IdentityOf(const std::string& path) {
   // Attributes only, shared with every other use; a folder opens too.
-  const HANDLE file = ::CreateFileW(windows::Wide(path).c_str(), FILE_READ_ATTRIBUTES,
+  const HANDLE file = ::CreateFileW(windows::SystemPath(path).c_str(), FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;

@@ -20,7 +20,7 @@ namespace {
 
 using windows::CurrentUser;
 using windows::MessageFor;
-using windows::Wide;
+using windows::SystemPath;
 
 // What lets an account change a file, put another in its place, or hand
 // itself those rights: writing or adding to it, removing it or what a
@@ -112,7 +112,7 @@ std::string WhyUntrusted(const std::string& path, const char* what) {
   PACL rules = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   const DWORD error =
-      ::GetNamedSecurityInfoW(Wide(named).c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+      ::GetNamedSecurityInfoW(SystemPath(named).c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
                               &owner, nullptr, &rules, nullptr, &descriptor);
   if (error != ERROR_SUCCESS) return std::string("cannot check its ") + what + ": " + MessageFor(error);
   const std::unique_ptr<void, LocalFreed> freed(descriptor);
@@ -142,7 +142,7 @@ std::string WhyUntrusted(const std::string& path, const char* what) {
 
 Result<std::string> RealPath(const std::string& path) {
   // Opened, so links and junctions on the way are followed; a folder too.
-  const HANDLE file = ::CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
+  const HANDLE file = ::CreateFileW(SystemPath(path).c_str(), FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Failure{windows::LastErrorText()};
@@ -154,10 +154,18 @@ Result<std::string> RealPath(const std::string& path) {
 }
 
 Result<void*> LoadModule(const std::string& path) {
-  // The loader takes only '\' in a full path.
-  std::wstring wide = Wide(path);
-  for (wchar_t& c : wide) {
-    if (c == L'/') c = L'\\';
+  // The loader takes only '\' in a full path, and finds the module's own
+  // libraries beside it by that path: the ordinary form, which it is
+  // documented for, while it fits; the whole one only for a module deeper
+  // than 260 characters.
+  std::wstring wide = SystemPath(path);
+  const bool givenWhole = path.starts_with("\\\\?\\");
+  if (!givenWhole && wide.size() < MAX_PATH + 4) {
+    if (wide.starts_with(L"\\\\?\\UNC\\")) {
+      wide = L"\\\\" + wide.substr(8);
+    } else if (wide.starts_with(L"\\\\?\\")) {
+      wide = wide.substr(4);
+    }
   }
   // The libraries the module needs come from its own folder and the
   // system's, never from the current folder or PATH; and a missing one

@@ -6,8 +6,7 @@
 #include <bcrypt.h>
 #include <sddl.h>
 
-#include <filesystem>
-#include <system_error>
+#include <string>
 
 #include "os/windows/win32.h"
 
@@ -36,6 +35,31 @@ std::wstring UserOnlyRules() {
   std::wstring rules = L"D:P(A;OICI;FA;;;" + std::wstring(sid) + L")";
   ::LocalFree(sid);
   return rules;
+}
+
+// Removes the folder (a path in the whole form, ending in '\\') with all
+// it holds, as far as it can. A link or junction inside is removed itself,
+// never what it leads to.
+void RemoveTree(const std::wstring& folder) {
+  WIN32_FIND_DATAW entry{};
+  const HANDLE find =
+      ::FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = entry.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring path = folder + name;
+      if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        ::DeleteFileW(path.c_str());
+      } else if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        ::RemoveDirectoryW(path.c_str());
+      } else {
+        RemoveTree(path + L"\\");
+      }
+    } while (::FindNextFileW(find, &entry));
+    ::FindClose(find);
+  }
+  ::RemoveDirectoryW(folder.c_str());
 }
 
 }  // namespace
@@ -68,7 +92,7 @@ PrivateTempDir::PrivateTempDir() {
     if (name.empty()) break;
     const std::string folder = base + "kesto-player-" + name;
     // CreateDirectoryW never opens a folder that is there already.
-    if (::CreateDirectoryW(windows::Wide(folder).c_str(), &security)) {
+    if (::CreateDirectoryW(windows::SystemPath(folder).c_str(), &security)) {
       path_ = folder + "/";
       break;
     }
@@ -78,10 +102,7 @@ PrivateTempDir::PrivateTempDir() {
 }
 
 PrivateTempDir::~PrivateTempDir() {
-  if (path_.empty()) return;
-  std::error_code ignored;
-  // A wide path: a narrow one would be read in the ANSI code page, not UTF-8.
-  std::filesystem::remove_all(std::filesystem::path(windows::Wide(path_)), ignored);
+  if (!path_.empty()) RemoveTree(windows::SystemPath(path_));
 }
 
 }  // namespace kesto::os

@@ -1,6 +1,6 @@
 // What every Windows file of os/ shares: UTF-8 paths turned into the wide
-// characters the system takes and back, the path of an open file, and the
-// system's error messages.
+// characters the system takes and back, the whole paths every call is
+// given, the path of an open file, and the system's error messages.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,16 @@ namespace kesto::os::windows {
 // incorrect") instead of reaching a file under a mangled name.
 std::wstring Wide(const std::string& utf8);
 
+// The path every call that takes a path is given: whole ("\\?\C:\...",
+// "\\?\UNC\server\share\..."), so that it may be as long as the file
+// system allows, where the ordinary form stops at 260 characters unless the
+// computer is set otherwise. A path relative to the current folder is made
+// whole against it first; '/' becomes '\', and "." and ".." are resolved
+// here, since the system takes the whole form literally. A path in the
+// whole form already, a device's ("\\.\...") and one that is not UTF-8
+// (see Wide) are passed on as they are.
+std::wstring SystemPath(const std::string& utf8);
+
 // UTF-16 from the system as UTF-8; unpaired surrogates become U+FFFD.
 std::string Utf8(const wchar_t* text, std::size_t length);
 std::string Utf8(const std::wstring& text);
@@ -22,6 +32,11 @@ std::string Utf8(const std::wstring& text);
 // A path from the system in the form os/ hands out: '/' between folders,
 // without the "\\?\" that marks a path the system did not parse.
 std::string PathFromSystem(const std::wstring& path);
+
+// The function name of ntdll.dll, which every process has loaded, or null:
+// taken by name, so that the programs import no DLL beyond those the
+// package names as Windows' own.
+void* NtFunction(const char* name);
 
 // The path of the file or folder the handle (a HANDLE) has open, links
 // and junctions resolved, in the "\\?\" form that any name may be added

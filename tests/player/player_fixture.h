@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "os/file.h"
 #include "tests/player/fake_window.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/frame_slots.h"
@@ -50,7 +51,7 @@ class PlayerTest : public ::testing::Test {
   // A one-file recording, not wrapped, of the given slots; returns its folder.
   std::string WriteRecording(const std::vector<writer::SlotSpec>& slots, const std::string& name = "rec") {
     const std::string folder = root_ + name + "/";
-    fs::create_directories(folder);
+    EXPECT_TRUE(os::MakeDirectories(folder).Ok());  // a UTF-8 name of any length
     EXPECT_TRUE(writer::WriteIndex(folder, writer::SingleFileIndex(static_cast<std::uint32_t>(slots.size()))));
     EXPECT_TRUE(writer::WriteDataFile(writer::DataFilePath(folder, 0), slots));
     return folder;

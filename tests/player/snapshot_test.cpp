@@ -1,8 +1,10 @@
 // Snapshots on FakeWindow: numbering, never overwriting, the folder made again, frames without a picture;
 // where the snapshot folder goes, and showing it.
 #include "os/file.h"
+#include "os/output_file.h"
 #include "player/snapshot_folder.h"
 #include "tests/player/player_fixture.h"
+#include "tests/support/deep_folder.h"
 #include "tests/support/links.h"
 #ifndef _WIN32
 #include "tests/support/read_only_folder.h"
@@ -143,6 +145,22 @@ TEST_F(SnapshotTest, AChosenFolderIsMadeWithWhatIsAboveItAtTheFirstSnapshot) {
   EXPECT_FALSE(fs::exists(root_ + "capture"));
 }
 
+// A recording and a chosen snapshot folder far deeper than an ordinary
+// Windows path may go.
+TEST_F(SnapshotTest, ARecordingAndTheFolderMayLieDeep) {
+  const std::string deep = kesto::testing::DeepFolderBelow(root_ + "deep/");
+  Open(WriteGoodRecording(2, deep.substr(root_.size()) + "/rec"));
+  ASSERT_EQ(player_.Recording().DataFilePath(0), deep + "/rec/record_0.tag");
+  const std::string chosen = deep + "/capture";
+  player_.SetSnapshotFolder(chosen);
+  player_.StepForward();
+  player_.TakeSnapshot();
+  EXPECT_EQ(os::ReadWholeFile(chosen + "/100401_090001_1.jpg", 1 << 20), AsText(FramePicture(1)));
+  ASSERT_EQ(window_.messages.size(), 1u);
+  EXPECT_EQ(window_.messages[0].Text, savedPrefix + os::ShownPath(chosen + "/100401_090001_1.jpg"));
+  EXPECT_EQ(os::FolderEntries(chosen), std::vector<std::string>{"100401_090001_1.jpg"});
+}
+
 TEST_F(SnapshotTest, TheFolderIsShownOrNamed) {
   const std::string folder = player_.Context().CaptureDir;
   const std::string notYet = "收藏夹还没有图片，第一次截图时建立：" + os::ShownPath(folder);
@@ -205,6 +223,14 @@ TEST(SnapshotFolderTest, TheStartFolderIsUsedOnlyWhereItIsHarmless) {
   }
   EXPECT_FALSE(fs::exists(pictures));
   EXPECT_FALSE(fs::exists(root + "plain/capture"));
+  // Deeper than an ordinary Windows path: the start folder's "capture",
+  // unless it holds a recording or the program.
+  const std::string deep = kesto::testing::DeepFolderBelow(root + "deep/");
+  ASSERT_TRUE(os::MakeDirectories(deep + "/card").Ok());
+  ASSERT_TRUE(os::WriteNewOutput(deep + "/card/index.cfg", std::vector<std::uint8_t>{0}).Ok());
+  EXPECT_EQ(player::SnapshotFolderFor({deep, program, pictures}), deep + "/capture/");
+  EXPECT_EQ(player::SnapshotFolderFor({deep + "/card", program, pictures}), elsewhere);
+  EXPECT_EQ(player::SnapshotFolderFor({deep + "/card/..", deep, pictures}), elsewhere);
 #ifndef _WIN32
   const std::string locked = folderWith("locked", {});
   const kesto::testing::ReadOnlyFolder readOnly(locked);
