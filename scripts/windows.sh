@@ -555,6 +555,11 @@ package() {
   log "package: $build_dir/$name.zip"
 }
 
+package_and_installer() {
+  package
+  make_installer "$build_dir/package/kesto-player-$(project_version)-windows-x86_64"
+}
+
 # Fails unless each program is of its kind (kesto-player.exe a window
 # program, kesto-tag.exe a console one) and carries one manifest, its
 # version block with the project's version, and the icon.
@@ -680,6 +685,26 @@ run_tests() {
     "$build_dir/kesto-player-$(project_version)-windows-x86_64-setup.exe" "$package_dir" "$tag" "$build_dir/installer-output"
 }
 
+# Runs "$@" in this shell and logs its wall and processor time as NAME's,
+# the processor time from bash's `times` (which counts finished child
+# processes only when called outside any subshell).
+timed() {
+  local name="$1" began=$SECONDS before after
+  shift
+  mkdir -p "$cache/logs"
+  times >"$cache/logs/times"
+  before="$(cpu_seconds "$cache/logs/times")"
+  "$@"
+  times >"$cache/logs/times"
+  after="$(cpu_seconds "$cache/logs/times")"
+  log "$name: $((SECONDS - began)) s, processor $(awk -v a="$after" -v b="$before" 'BEGIN { printf "%.0f", a - b }') s"
+}
+
+# The user and system time of child processes in a `times` listing, in seconds.
+cpu_seconds() {
+  tail -n 1 "$1" | awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, "m"); t += p[1] * 60 + p[2] } printf "%.1f", t }'
+}
+
 main() {
   parse_args "$@"
   install_tools
@@ -687,16 +712,15 @@ main() {
     test_core
     return
   fi
-  build_dependencies
+  timed "libraries" build_dependencies
   log "caches: $(prefix_list)"
   [ "$deps_only" -eq 1 ] && return
 
-  build_project
-  package
-  make_installer "$build_dir/package/kesto-player-$(project_version)-windows-x86_64"
+  timed "project build" build_project
+  timed "package and installer" package_and_installer
   if [ "$run_tests" -eq 1 ]; then
     wait_for_host_tag
-    run_tests "$build_dir/package/kesto-player-$(project_version)-windows-x86_64"
+    timed "tests under Wine" run_tests "$build_dir/package/kesto-player-$(project_version)-windows-x86_64"
   fi
   return 0
 }
