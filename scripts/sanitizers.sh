@@ -14,7 +14,8 @@ build="${SANITIZE_BUILD:-$root/build-asan}"
 # gcc's may-be-uninitialized analysis misfires on the instrumented code
 # (inside libstdc++'s <regex>, for one); every other warning stays an error.
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -O1 -Wno-maybe-uninitialized"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKESTO_WERROR=ON \
+# The "linux" preset (a debug build, warnings as errors) with the sanitizers.
+cmake -S "$root" --preset linux -B "$build" \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 cmake --build "$build" -j2

@@ -8,7 +8,8 @@ source "$root/scripts/deps.sh"
 kesto_install_missing
 
 build="$root/build-test"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKESTO_WERROR=ON
+# The "linux" preset of CMakePresets.json: a debug build, warnings as errors.
+cmake -S "$root" --preset linux -B "$build"
 cmake --build "$build" -j"$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
 

@@ -4,8 +4,10 @@
 # source packages: Qt (Core, Gui, Widgets and the Windows plugins, as
 # DLLs), libjpeg-turbo, zlib and libpng, x264 and FFmpeg (static), and
 # GoogleTest for the tests.
-# Then builds the project with cmake/windows-x86_64.cmake into build-windows/
-# and lays out build-windows/kesto-player-VERSION-windows-x86_64.zip.
+# Then builds the project with the "windows" preset of CMakePresets.json
+# (cmake/windows-x86_64.cmake) into build-windows/, lays out the package with
+# its install rules (packaging/windows/) and zips it as
+# build-windows/kesto-player-VERSION-windows-x86_64.zip.
 #
 # Usage: scripts/windows.sh [--deps-only] [--test] [--core-tests]
 #   --deps-only   stop once the dependency caches are there
@@ -27,13 +29,9 @@ triple=x86_64-w64-mingw32
 build_dir="$root/build-windows"
 
 # Windows' own DLLs, which a package must not carry; anything else imported
-# has to be in the package. Lower case; api-ms-win-* is matched apart.
-SYSTEM_DLLS=(
-  kernel32 user32 gdi32 advapi32 shell32 ole32 oleaut32 comdlg32 comctl32
-  ws2_32 winmm imm32 uxtheme dwmapi version shlwapi userenv netapi32 mpr
-  bcrypt msvcrt secur32 crypt32 authz setupapi wtsapi32 ncrypt shcore
-  dwrite d3d9 d3d11 d3d12 dxgi winspool.drv
-)
+# has to be in the package. Lower case; api-ms-win-* is matched apart. The
+# package's install rules exclude the same list.
+mapfile -t SYSTEM_DLLS <"$root/packaging/windows/system-dlls.txt"
 
 deps_only=0
 run_tests=0
@@ -200,15 +198,15 @@ cached_build() {
   mkdir -p "$partial" "$work" "$cache/logs"
   log "$name $version: building (log: $logfile)"
   local start=$SECONDS
-  # Under nice: other builds share the cores. `times` gives the CPU time the
-  # build took, a figure that other builds on the machine do not inflate.
+  # `times` gives the CPU time the build took, a figure that other builds
+  # on the machine do not inflate. The priority is the caller's (CI sets it
+  # for the whole Windows stage).
   # errexit holds inside the subshell only when it is no condition's part.
   local status=0
   set +e
   (
     set -e
     cd "$work"
-    renice -n 19 -p "$BASHPID" >/dev/null
     "build_$name" "$source" "$partial"
     times >"$work/times"
   ) >"$logfile" 2>&1
@@ -359,6 +357,8 @@ build_x264() {
 # FFmpeg, static, with what the export uses and nothing else: the MJPEG
 # decoder and parser, the subtitle encoders, the Matroska, MP4/MOV and AVI
 # muxers, the file protocol and swscale; H.264 through x264 when it is built.
+# Of its libraries only those the video module links (avformat, avcodec,
+# avutil, swscale) are built.
 build_ffmpeg() {
   local source="$1" out="$2" x264="${prefix[x264]:-}"
   local components=(
@@ -373,6 +373,7 @@ build_ffmpeg() {
     --enable-static --disable-shared --disable-debug --enable-w32threads
     --disable-programs --disable-doc --disable-network --disable-autodetect
     --disable-everything --enable-swscale
+    --disable-avdevice --disable-avfilter --disable-swresample --disable-postproc
   )
   if [ -n "$x264" ]; then
     components+=(encoder=libx264)
@@ -417,33 +418,65 @@ build_png_libraries() {
   cached_build libpng "$version" "$source" "zlib: ${prefix[zlib]}"
 }
 
-build_dependencies() {
-  local version source
-  setup_source_apt
+# Ends a background build and everything it started (ninja, make, the
+# compilers), by process id.
+kill_tree() {
+  local child
+  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do kill_tree "$child"; done
+  kill "$1" 2>/dev/null || true
+}
 
+background_build=""  # the process building Qt beside the others, while it runs
+wine_server_ours=0
+on_exit() {
+  if [ -n "$background_build" ]; then kill_tree "$background_build"; fi
+  if [ "$wine_server_ours" -eq 1 ]; then wineserver -k 2>/dev/null || true; fi
+}
+trap on_exit EXIT
+
+# The libraries the Qt-free core and its tests need: libjpeg-turbo, zlib,
+# libpng and GoogleTest.
+build_core_libraries() {
+  local version source
   version="$(source_version libjpeg-turbo)"
   source="$(fetch_source libjpeg-turbo "$version")"
   cached_build libjpeg_turbo "$version" "$source"
   build_png_libraries
+  version="$(dpkg-query -W -f='${Version}' googletest)"
+  cached_build googletest "$version" /usr/src/googletest
+}
 
+# Qt first, in the background: by far the longest build, most of the
+# Windows stage's processor time. The others (their downloads, their
+# configure scripts, which run on one processor) go beside it, so that a
+# second processor is never left waiting on them; a fault in them still
+# shows before Qt is done.
+build_dependencies() {
+  local version source qt_version qt_source
+  setup_source_apt
+
+  qt_version="$(source_version qt6-base)"
+  qt_source="$(fetch_source qt6-base "$qt_version")"
+  cached_build qtbase "$qt_version" "$qt_source" &
+  background_build=$!
+
+  build_core_libraries
   # H.264 export: FFmpeg's libx264 encoder (which makes FFmpeg GPL, as the
   # program is).
   version="$(source_version x264)"
   source="$(fetch_source x264 "$version")"
   cached_build x264 "$version" "$source"
-
   version="$(source_version ffmpeg)"
   source="$(fetch_source ffmpeg "$version")"
   # Another x264 makes another FFmpeg.
   cached_build ffmpeg "$version" "$source" "x264: ${prefix[x264]}"
 
-  version="$(dpkg-query -W -f='${Version}' googletest)"
-  cached_build googletest "$version" /usr/src/googletest
-
-  # Last: by far the longest, so a fault in the others shows first.
-  version="$(source_version qt6-base)"
-  source="$(fetch_source qt6-base "$version")"
-  cached_build qtbase "$version" "$source"
+  local status=0
+  wait "$background_build" || status=$?
+  background_build=""
+  [ "$status" -eq 0 ] || die "Qt did not build (log: $cache/logs/qtbase.log)"
+  # Finished now: this only takes up its prefix.
+  cached_build qtbase "$qt_version" "$qt_source"
 }
 
 # The prefixes as a CMake list, for KESTO_WINDOWS_PREFIXES.
@@ -463,9 +496,7 @@ prepare_wine() {
   mkdir -p "$WINEPREFIX"
   # Fails when a server for the prefix is up already, which serves as well;
   # that one, someone else's, is left alone.
-  if wineserver -p 2>/dev/null; then
-    trap 'wineserver -k 2>/dev/null || true' EXIT
-  fi
+  if wineserver -p 2>/dev/null; then wine_server_ours=1; fi
   "$root/cmake/wine-run.sh" wineboot --init
   # Windows' dialog font, Tahoma, which Qt's default font names: Debian's
   # Wine finds fonts-wine's copy only in the prefix's own font folder.
@@ -474,136 +505,59 @@ prepare_wine() {
   cp -n /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
 }
 
-# Configures and builds the project for Windows into build-windows/.
+# Configures and builds the project for Windows into build-windows/ (the
+# "windows" preset of CMakePresets.json).
 build_project() {
   prepare_wine
-  cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DKESTO_WINDOWS_PREFIXES="$(prefix_list)" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-    -DKESTO_BUILD_TESTS="${KESTO_WINDOWS_TESTS:-ON}" -DKESTO_BUILD_BENCH=OFF -DKESTO_WERROR=ON \
-    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
-  nice -n 19 cmake --build "$build_dir"
+  cmake -S "$root" --preset windows -DKESTO_WINDOWS_PREFIXES="$(prefix_list)" \
+    -DKESTO_BUILD_TESTS="${KESTO_WINDOWS_TESTS:-ON}"
+  cmake --build "$build_dir"
 }
 
 # The Qt-free core (os, imaging, recording, jobs, clocksync, writer, video,
-# kesto-tag) and its tests, built for Windows into build-windows-core/ and
-# run under Wine. Console programs only, so Wine is kept from any X display.
-# Needs libjpeg-turbo, zlib, libpng and GoogleTest only: the video module, which needs
-# FFmpeg (and x264), is left to the package's build.
+# kesto-tag) and its tests, built for Windows into build-windows-core/ (the
+# "windows-core" preset) and run under Wine. Console programs only, so Wine
+# is kept from any X display. Needs libjpeg-turbo, zlib, libpng and
+# GoogleTest only: the video module, which needs FFmpeg (and x264), is left
+# to the package's build.
 test_core() {
-  local version source
   setup_source_apt
-  version="$(source_version libjpeg-turbo)"
-  source="$(fetch_source libjpeg-turbo "$version")"
-  cached_build libjpeg_turbo "$version" "$source"
-  build_png_libraries
-  version="$(dpkg-query -W -f='${Version}' googletest)"
-  cached_build googletest "$version" /usr/src/googletest
-
+  build_core_libraries
   local core_dir="$root/build-windows-core"
-  cmake -S "$root" -B "$core_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DKESTO_WINDOWS_PREFIXES="$(prefix_list)" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-    -DKESTO_BUILD_GUI=OFF -DKESTO_BUILD_TESTS=ON -DKESTO_BUILD_BENCH=OFF -DKESTO_WERROR=ON
-  nice -n 19 cmake --build "$core_dir"
+  cmake -S "$root" --preset windows-core -DKESTO_WINDOWS_PREFIXES="$(prefix_list)"
+  cmake --build "$core_dir"
   # Starting the Wine prefix once first keeps the first tests from paying
   # for it.
   env -u DISPLAY -u WAYLAND_DISPLAY "$root/cmake/wine-run.sh" wineboot --init
   log "core tests under Wine"
-  (cd "$core_dir" && env -u DISPLAY -u WAYLAND_DISPLAY nice -n 19 ctest -j"$(nproc)" --timeout 600 --output-on-failure)
+  (cd "$core_dir" && env -u DISPLAY -u WAYLAND_DISPLAY ctest -j"$(nproc)" --timeout 600 --output-on-failure)
 }
 
 project_version() {
   sed -n 's/^project([^)]*VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt" | head -n 1
 }
 
-# The MinGW runtime DLLs the C++ code needs: libstdc++, libgcc_s, winpthread.
-mingw_runtime_dll() {
-  local found
-  found="$(find /usr/lib/gcc/$triple/*-posix /usr/$triple/lib -maxdepth 1 -name "$1" -print -quit 2>/dev/null)"
-  [ -n "$found" ] || die "no $1 in the MinGW runtime"
-  echo "$found"
-}
-
-copy_licenses() {
-  local dest="$1/licenses" name
-  mkdir -p "$dest"
-  cp "$root/LICENSE" "$1/LICENSE.txt"
-  for name in qtbase ffmpeg x264 libjpeg_turbo zlib libpng; do
-    [ -n "${prefix[$name]:-}" ] || continue
-    cp -r "${prefix[$name]}/share/licenses/"* "$dest/"
-  done
-  mkdir -p "$dest/mingw-w64-runtime"
-  # libstdc++ and libgcc_s: GPL-3 with the GCC runtime library exception;
-  # winpthread: the mingw-w64 terms.
-  cp /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright "$dest/mingw-w64-runtime/gcc-runtime-copyright"
-  cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$dest/mingw-w64-runtime/mingw-w64-copyright"
-}
-
-# Lays out the package folder from the built programs and DLLs given and
-# zips it as build-windows/kesto-player-VERSION-windows-x86_64.zip.
+# Lays out the package folder with the build's install rules
+# (packaging/windows/CMakeLists.txt), checks it and zips it as
+# build-windows/kesto-player-VERSION-windows-x86_64.zip.
 package() {
-  local name qt dir file
+  local name dir
   name="kesto-player-$(project_version)-windows-x86_64"
-  qt="${prefix[qtbase]}"
   dir="$build_dir/package/$name"
   rm -rf "$dir"
-  mkdir -p "$dir/platforms" "$dir/styles"
-
-  for file in "$@"; do cp "$file" "$dir/"; done
-  for file in Qt6Core Qt6Gui Qt6Widgets; do cp "$qt/bin/$file.dll" "$dir/"; done
-  cp "$qt/plugins/platforms/qwindows.dll" "$dir/platforms/"
-  cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$dir/styles/"
-  for file in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
-    cp "$(mingw_runtime_dll "$file")" "$dir/"
-  done
+  cmake --install "$build_dir" --prefix "$dir" >/dev/null
   $triple-strip --strip-unneeded "$dir"/*.exe "$dir"/*.dll "$dir"/*/*.dll
-
-  # Qt's own strings (its dialogs' buttons, say): Debian's .qm files are the
-  # same on every system. qt.conf makes Qt look for them beside the program
-  # rather than in the folder above its DLLs.
-  mkdir -p "$dir/translations"
-  cp /usr/share/qt6/translations/qtbase_*.qm "$dir/translations/"
-  printf '[Paths]\nPrefix = .\n' >"$dir/qt.conf"
-
-  # Windows' own line ends, so that Notepad shows the lines apart.
-  sed 's/$/\r/' >"$dir/README.txt" <<'EOF'
-Kesto-Player for Windows (64-bit, Windows 10 or 11)
-
-Kesto-Player plays the recordings of the small video recorder: open the
-folder of a recording (index.cfg, record_0.tag ... record_3.tag) from its
-memory card, play it, step frame by frame, jump, keep snapshots, export a
-stretch as a video, and set the recorder's clock.
-
-Unpack the whole folder anywhere and start kesto-player.exe; nothing is
-installed (kesto-player-VERSION-windows-x86_64-setup.exe installs the same
-program, with a Start menu entry and an uninstaller). A recording can also
-be given on the command line:
-  kesto-player.exe e:\
-kesto-tag.exe is the command-line companion (kesto-tag.exe --help).
-
-Snapshots go into the "capture" folder of the folder the program was
-started in, or, where that is the program's own folder or holds a
-recording, into Pictures\Kesto-Player\capture. Settings are kept in the
-registry (HKEY_CURRENT_USER\Software\Kesto-Player), bookmarks in
-%APPDATA%\Kesto-Player, the activity cache in %LOCALAPPDATA%\kesto-player.
-The clock file is written to the root of the drive chosen in
-the clock window (e:\timesync.bin).
-
-This build was cross-compiled on Debian and tested under Wine; it has not
-been tried on a real Windows computer.
-
-Kesto-Player is free software under the GNU GPL, version 2 or later
-(LICENSE.txt). The licences of the libraries it carries are in the
-licenses folder.
-EOF
-  copy_licenses "$dir"
   check_imports "$dir"
   check_resources "$dir"
 
   rm -f "$build_dir/$name.zip"
   (cd "$build_dir/package" && zip -qr9 "$build_dir/$name.zip" "$name")
   log "package: $build_dir/$name.zip"
+}
+
+package_and_installer() {
+  package
+  make_installer "$build_dir/package/kesto-player-$(project_version)-windows-x86_64"
 }
 
 # Fails unless each program is of its kind (kesto-player.exe a window
@@ -705,6 +659,15 @@ host_tag() {
   echo "$dir/tools/kesto-tag"
 }
 
+# CI starts this script before its Linux build, whose kesto-tag the tests
+# compare against: KESTO_HOST_TAG_READY names a file that appears once that
+# build is done.
+wait_for_host_tag() {
+  [ -n "${KESTO_HOST_TAG_READY:-}" ] || return 0
+  if [ ! -e "$KESTO_HOST_TAG_READY" ]; then log "waiting for the Linux build's kesto-tag"; fi
+  while [ ! -e "$KESTO_HOST_TAG_READY" ]; do sleep 5; done
+}
+
 # The tests under Wine, on what the package holds: the Qt-free core's own
 # tests, kesto-tag.exe against the host's kesto-tag on the same recordings,
 # and kesto-player.exe driven end to end in a private X server.
@@ -723,6 +686,26 @@ run_tests() {
     "$build_dir/kesto-player-$(project_version)-windows-x86_64-setup.exe" "$package_dir" "$tag" "$build_dir/installer-output"
 }
 
+# Runs "$@" in this shell and logs its wall and processor time as NAME's,
+# the processor time from bash's `times` (which counts finished child
+# processes only when called outside any subshell).
+timed() {
+  local name="$1" began=$SECONDS before after
+  shift
+  mkdir -p "$cache/logs"
+  times >"$cache/logs/times"
+  before="$(cpu_seconds "$cache/logs/times")"
+  "$@"
+  times >"$cache/logs/times"
+  after="$(cpu_seconds "$cache/logs/times")"
+  log "$name: $((SECONDS - began)) s, processor $(awk -v a="$after" -v b="$before" 'BEGIN { printf "%.0f", a - b }') s"
+}
+
+# The user and system time of child processes in a `times` listing, in seconds.
+cpu_seconds() {
+  tail -n 1 "$1" | awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, "m"); t += p[1] * 60 + p[2] } printf "%.1f", t }'
+}
+
 main() {
   parse_args "$@"
   install_tools
@@ -730,15 +713,16 @@ main() {
     test_core
     return
   fi
-  build_dependencies
+  timed "libraries" build_dependencies
   log "caches: $(prefix_list)"
   [ "$deps_only" -eq 1 ] && return
 
-  build_project
-  package "$build_dir/kesto-player.exe" "$build_dir/tools/kesto-tag.exe" "$build_dir/tools/kesto-tag-video.dll" \
-    "$build_dir/tools/kesto-report-pdf.dll"
-  make_installer "$build_dir/package/kesto-player-$(project_version)-windows-x86_64"
-  [ "$run_tests" -eq 1 ] && run_tests "$build_dir/package/kesto-player-$(project_version)-windows-x86_64"
+  timed "project build" build_project
+  timed "package and installer" package_and_installer
+  if [ "$run_tests" -eq 1 ]; then
+    wait_for_host_tag
+    timed "tests under Wine" run_tests "$build_dir/package/kesto-player-$(project_version)-windows-x86_64"
+  fi
   return 0
 }
 
