@@ -282,8 +282,13 @@ std::vector<ResultRow> CardRows(const std::string& how, Samples& s, Samples& pee
                   "ffmpeg scdet " + Seconds(peers["ffmpeg_scdet"]), Ratio(s["window_activity_done"], peers["ffmpeg_scdet"]),
                   "-", std::nullopt});
   const double goDuring = Of(s["window_go_to_time_during_pass"]).Max * 1e3;
-  rows.push_back({how + ": the window goes to a time at once after opening, before the index (slowest of the runs)",
-                  Millis(s["window_go_to_time_during_pass"]), "", std::nullopt, "<= 500 ms", goDuring <= GoToLimitMs});
+  const auto& before = s["window_go_to_time_during_pass_asked_before_index"];
+  const auto beforeIndex = std::count(before.begin(), before.end(), 1.0);
+  rows.push_back({how + ": the window goes to a time at once after opening, before the index",
+                  Millis(s["window_go_to_time_during_pass"]),
+                  "asked while the stamps were read in " + std::to_string(beforeIndex) + " of " +
+                      std::to_string(before.size()) + " runs",
+                  std::nullopt, "<= 500 ms", goDuring <= GoToLimitMs});
   const double goAfter = Of(s["window_go_to_time_slowest"]).Max * 1e3;
   rows.push_back({how + ": the window goes to a time with the index, slowest of 20", Millis(s["window_go_to_time_slowest"]),
                   "", std::nullopt, "<= 500 ms", goAfter <= GoToLimitMs});
