@@ -7,6 +7,7 @@
 //   kesto-bench fastest DATA_DIR W H   one fastest playback, then libjpeg on its frames
 //   kesto-bench zoom DATA_DIR          the zoom window alone, then libjpeg alone, over 200 pictures
 //   kesto-bench memory FOLDER FRAMES   one memory run (started by "run" in a fresh process)
+//   kesto-bench card FOLDER            the window on a full card (started by kesto-fullcard-bench)
 //
 // "display", "play" and "zoom" are for running under a profiler.
 #include <cstdlib>
@@ -19,6 +20,7 @@
 
 #include "bench/bench_recordings.h"
 #include "bench/bench_window.h"
+#include "bench/card_window_bench.h"
 #include "bench/decode_choices.h"
 #include "bench/display_bench.h"
 #include "bench/measure.h"
@@ -413,7 +415,8 @@ void ViewOnly(const std::string& dataDir) {
 
 int Usage() {
   std::cerr << "usage: kesto-bench run DATA_DIR | display DATA_DIR WIDTH HEIGHT | play DATA_DIR WIDTH HEIGHT"
-               " | fastest DATA_DIR WIDTH HEIGHT | zoom DATA_DIR | view DATA_DIR | memory FOLDER FRAMES\n";
+               " | fastest DATA_DIR WIDTH HEIGHT | zoom DATA_DIR | view DATA_DIR | memory FOLDER FRAMES"
+               " | card FOLDER\n";
   return 2;
 }
 
@@ -441,6 +444,8 @@ int main(int argc, char** argv) {
       ViewOnly(args[1]);
     } else if (args[0] == "memory" && args.size() == 3) {
       ReportMemoryOverPlayback(args[1], std::stoi(args[2]));
+    } else if (args[0] == "card" && args.size() == 2) {
+      ReportCardInWindow(args[1]);
     } else {
       return Usage();
     }

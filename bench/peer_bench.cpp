@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "bench/measure.h"
-#include "tests/support/child_process.h"
 #include "writer/recording_writer.h"
 
 namespace kesto::bench {
@@ -29,19 +28,25 @@ std::string JoinFilters(const std::vector<std::string>& filters) {
 }
 
 testing::ChildResult Run(const std::string& stream, const std::vector<std::string>& filters, std::size_t expectedFrames) {
+  return RunPeerDecode({"-f", "mjpeg", "-i", stream}, filters, static_cast<long>(expectedFrames), 1);
+}
+
+}  // namespace
+
+testing::ChildResult RunPeerDecode(const std::vector<std::string>& inputArguments,
+                                   const std::vector<std::string>& filters, long expectedFrames, int threads) {
   std::vector<std::string> command = {"ffmpeg", "-nostdin", "-hide_banner", "-nostats", "-progress", "pipe:1",
-                                      "-threads", "1", "-f", "mjpeg", "-i", stream};
+                                      "-threads", std::to_string(threads)};
+  command.insert(command.end(), inputArguments.begin(), inputArguments.end());
   if (!filters.empty()) command.insert(command.end(), {"-vf", JoinFilters(filters)});
   command.insert(command.end(), {"-f", "null", "-"});
   const testing::ChildResult run = testing::RunCapturingOutput(command);
   if (run.ExitCode != 0) throw std::runtime_error("ffmpeg did not run (is it installed?)");
-  if (FramesDecoded(run.Output) != static_cast<long>(expectedFrames)) {
-    throw std::runtime_error("ffmpeg did not decode every picture of " + stream);
+  if (FramesDecoded(run.Output) != expectedFrames) {
+    throw std::runtime_error("ffmpeg did not decode every picture of " + inputArguments.back());
   }
   return run;
 }
-
-}  // namespace
 
 std::vector<std::string> PeerDisplayFilters(int width, int height) {
   return {"scale=" + std::to_string(width) + ":" + std::to_string(height) + ":flags=area", "format=bgra"};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench/bench_recordings.h"
+#include "tests/support/child_process.h"
 
 namespace kesto::bench {
 
@@ -31,5 +32,12 @@ struct PeerTimes {
 };
 PeerTimes MeasurePeerTimes(const std::string& root, const std::vector<JpegBytes>& pictures,
                            const std::vector<std::string>& filters, int repetitions);
+
+// ffmpeg decoding the input given by inputArguments (its options and "-i
+// FILE"), filtered when filters are given, the frames thrown away, on
+// `threads` threads (0: as many as ffmpeg chooses). Throws when it does not
+// run or does not decode expectedFrames.
+testing::ChildResult RunPeerDecode(const std::vector<std::string>& inputArguments,
+                                   const std::vector<std::string>& filters, long expectedFrames, int threads);
 
 }  // namespace kesto::bench

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/full_card.h"
 #include "bench/measure.h"
 #include "bench/results_table.h"
 #include "jobs/stamp_index_job.h"
-#include "os/file.h"
 #include "recording/frame_reader.h"
 #include "recording/slot.h"
 #include "writer/recording_writer.h"
@@ -27,34 +27,10 @@
 namespace kesto::bench {
 namespace {
 
-constexpr int FileCount = 4;
 constexpr std::uint32_t SlotsPerFile = recording::MaxSlotsPerFile;
 constexpr double IndexLimit = 1.1;
 constexpr double GoToLimitMs = 500;
 constexpr int Moments = 20;
-
-// Drops the card's files from the page cache: the next reads wait for the
-// disk. False where the system keeps them.
-bool DropCard(const std::string& folder) {
-  bool dropped = true;
-  for (int file = 0; file < FileCount; ++file) {
-    dropped = os::FileHandle::OpenRegularReadOnly(writer::DataFilePath(folder, file)).DropCached() && dropped;
-  }
-  return dropped;
-}
-
-// Reads the header block of every slot, file after file: the yardstick.
-void ReadEveryHeader(const std::string& folder) {
-  std::vector<std::uint8_t> block(recording::SlotHeaderBlockBytes);
-  for (int file = 0; file < FileCount; ++file) {
-    const auto handle = os::FileHandle::OpenRegularReadOnly(writer::DataFilePath(folder, file));
-    for (std::uint32_t slot = 0; slot < SlotsPerFile; ++slot) {
-      if (!handle.ReadExactly(block.data(), block.size(), recording::SlotOffset(slot))) {
-        throw std::runtime_error("cannot read a header");
-      }
-    }
-  }
-}
 
 template <typename Work>
 double MedianWall(int runs, bool cold, const std::string& folder, Work work) {
@@ -98,7 +74,7 @@ int main(int argc, char** argv) {
     for (const bool cold : {false, true}) {
       const std::string how = cold ? "cold" : "warm";
       std::cerr << how << ": headers alone...\n";
-      const double headers = MedianWall(runs, cold, folder, [&] { ReadEveryHeader(folder); });
+      const double headers = MedianWall(runs, cold, folder, [&] { ReadEveryHeader(folder, SlotsPerFile); });
       std::cerr << how << ": stamp index...\n";
       const double index = MedianWall(runs, cold, folder, [&] {
         recording::ReadableRecording recording;

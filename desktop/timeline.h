@@ -93,6 +93,7 @@ class Timeline : public QWidget {
   const std::vector<TimelineSpan>& OutliersAfter() const { return after_; }
   // Replaces all activity; called again as a scan finds more.
   void SetActivity(std::vector<TimelineActivity> activity);
+  const std::vector<TimelineActivity>& ActivityShown() const { return activity_; }
   void SetDamaged(std::vector<TimelineTime> damaged);
   // Frames outside the recording's own numbering, marked under the band.
   void SetOutsideIndex(std::vector<TimelineTime> outside);

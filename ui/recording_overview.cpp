@@ -182,8 +182,10 @@ void RecordingOverview::ActivityFound(std::shared_ptr<const jobs::ActivityScan> 
       ShowStretches();
     }
   }
-  // The scores came for the region of the moment the scan began.
-  Rescore();
+  // The scores came for the region of the moment the scan began and are
+  // drawn as they came: scored again only for a region drawn since, as
+  // scoring a full card's frames again holds the window up.
+  if (player_.Region() != scanRegion_) Rescore();
   // Frames the scan could not compare, placed at the stamp of the last
   // frame before them that has one when they have none of their own.
   std::vector<desktop::TimelineTime> damaged;

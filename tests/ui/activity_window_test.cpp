@@ -130,6 +130,34 @@ TEST_F(ActivityWindowTest, TheScanWaitsForTheStampsAndTheTimelineHasThemFirst) {
   EXPECT_NE(Player().Activity(), nullptr);
 }
 
+// The bars the scan drew as it went stand when it ends; a region drawn
+// while it ran has the finished scan's frames scored again for it.
+TEST_F(ActivityWindowTest, TheFinishedScansBarsAreThoseOfTheRegionSetNow) {
+  const std::string folder = WriteScene();
+  const auto activeIn = [this](const std::optional<jobs::PictureRegion>& region) {
+    std::size_t active = 0;
+    for (const jobs::FrameScore& score : jobs::ScoresIn(Player().Activity()->Track, region)) {
+      active += score.Active && score.When;
+    }
+    return active;
+  };
+  for (const bool drawnWhileScanning : {false, true}) {
+    SCOPED_TRACE(drawnWhileScanning);
+    Player().OpenPath(folder + "record_0.tag");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form1_->ReadingStamps(); }, 10000));
+    // The scan has begun; its end is not heard before the loop turns.
+    ASSERT_TRUE(form1_->ScanningActivity());
+    if (drawnWhileScanning) Player().SetRegion(jobs::PictureRegion{0, 150, 352, 138});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form1_->ScanningActivity(); }, 60000));
+    ASSERT_NE(Player().Activity(), nullptr);
+    EXPECT_EQ(form1_->Timeline1->ActivityShown().size(), activeIn(Player().Region()));
+    // The region keeps one of the two walkers out.
+    if (drawnWhileScanning) {
+      EXPECT_LT(activeIn(Player().Region()), activeIn(std::nullopt));
+    }
+  }
+}
+
 TEST_F(ActivityWindowTest, AClickOnTheTimelineGoesToTheFirstFrameOfThatSecond) {
   OpenAndScan(WriteScene());
   ASSERT_TRUE(QTest::qWaitFor([this] { return !form1_->ReadingStamps(); }, 10000));
