@@ -1,0 +1,51 @@
+// The Qt platform the controls' and windows' tests run on when none is
+// asked for: offscreen, whose windows need no display. Qt's offscreen
+// plugin needs FreeType, which the Windows Qt leaves out; there the minimal
+// plugin stands in, with the system's fonts so that text is measured and
+// drawn. Two things of the minimal plugin on Windows are made as the
+// offscreen one has them: its screen of 240 by 320 pixels gets 800 by 600,
+// which the windows' tests are written for; and the window system's queued
+// events (activation, above all) are delivered as the event loop runs,
+// which its plain Windows event dispatcher never does by itself.
+#pragma once
+
+#include <QAbstractEventDispatcher>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QtGlobal>
+
+#ifdef _WIN32
+#include <qpa/qwindowsysteminterface.h>
+#endif
+
+namespace kesto::testing {
+
+#ifdef _WIN32
+inline constexpr char WindowlessPlatform[] = "minimal:enable_fonts";
+#else
+inline constexpr char WindowlessPlatform[] = "offscreen";
+#endif
+
+// Sets QT_QPA_PLATFORM to that platform unless the caller chose one; before
+// the application object is made.
+inline void UseWindowlessPlatformByDefault() {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", WindowlessPlatform);
+}
+
+// Makes the minimal platform's screen and event delivery the offscreen
+// one's; once the application object is there. Nothing on another platform.
+inline void PrepareWindowlessPlatform() {
+#ifdef _WIN32
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr || QGuiApplication::platformName() != QLatin1String("minimal")) return;
+  const QRect offscreen(0, 0, 800, 600);
+  QWindowSystemInterface::handleScreenGeometryChange(screen, offscreen, offscreen);
+  QWindowSystemInterface::flushWindowSystemEvents();
+  // The dispatcher wakes at the start of every round of the event loop.
+  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [] {
+    QWindowSystemInterface::sendWindowSystemEvents(QEventLoop::AllEvents);
+  });
+#endif
+}
+
+}  // namespace kesto::testing
