@@ -9,12 +9,13 @@
 // which its plain Windows event dispatcher never does by itself.
 #pragma once
 
-#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QtGlobal>
 
 #ifdef _WIN32
+#include <QtCore/private/qeventdispatcher_win_p.h>
 #include <qpa/qwindowsysteminterface.h>
 #endif
 
@@ -26,14 +27,42 @@ inline constexpr char WindowlessPlatform[] = "minimal:enable_fonts";
 inline constexpr char WindowlessPlatform[] = "offscreen";
 #endif
 
-// Sets QT_QPA_PLATFORM to that platform unless the caller chose one; before
-// the application object is made.
+#ifdef _WIN32
+// The Windows event dispatcher that also delivers the window system's
+// queued events, with the flags of the loop that runs, as the Windows
+// platform's own dispatcher does.
+class WindowSystemEventDispatcher : public QEventDispatcherWin32 {
+ public:
+  bool processEvents(QEventLoop::ProcessEventsFlags flags) override {
+    const QEventLoop::ProcessEventsFlags outer = flags_;
+    flags_ = flags;
+    const bool processed = QEventDispatcherWin32::processEvents(flags);
+    flags_ = outer;
+    return processed;
+  }
+
+ protected:
+  void sendPostedEvents() override {
+    QEventDispatcherWin32::sendPostedEvents();
+    QWindowSystemInterface::sendWindowSystemEvents(flags_);
+  }
+
+ private:
+  QEventLoop::ProcessEventsFlags flags_ = QEventLoop::AllEvents;
+};
+#endif
+
+// Sets QT_QPA_PLATFORM to that platform unless the caller chose one, and on
+// Windows gives the minimal platform its dispatcher; before the application
+// object is made.
 inline void UseWindowlessPlatformByDefault() {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", WindowlessPlatform);
+#ifdef _WIN32
+  if (qgetenv("QT_QPA_PLATFORM").startsWith("minimal")) QCoreApplication::setEventDispatcher(new WindowSystemEventDispatcher);
+#endif
 }
 
-// Makes the minimal platform's screen and event delivery the offscreen
-// one's; once the application object is there. Nothing on another platform.
+// Makes the minimal platform's screen the offscreen one's; once the application object is there. Nothing on another platform.
 inline void PrepareWindowlessPlatform() {
 #ifdef _WIN32
   QScreen* screen = QGuiApplication::primaryScreen();
@@ -41,10 +70,6 @@ inline void PrepareWindowlessPlatform() {
   const QRect offscreen(0, 0, 800, 600);
   QWindowSystemInterface::handleScreenGeometryChange(screen, offscreen, offscreen);
   QWindowSystemInterface::flushWindowSystemEvents();
-  // The dispatcher wakes at the start of every round of the event loop.
-  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [] {
-    QWindowSystemInterface::sendWindowSystemEvents(QEventLoop::AllEvents);
-  });
 #endif
 }
 
