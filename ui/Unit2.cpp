@@ -2,6 +2,7 @@
 // written to the volume chosen.
 #include "ui/Unit2.h"
 
+#include <QDir>
 #include <QFontMetrics>
 #include <QLocale>
 
@@ -129,7 +130,7 @@ void TForm2::Button1Click() {
   }
   // The root as listed ends in its separator ("/", "e:\") or names a
   // mount folder ("/media/user/CARD").
-  QString path = root.endsWith('/') || root.endsWith('\\') ? root : root + '/';
+  QString path = root.endsWith('/') || root.endsWith('\\') ? root : root + QDir::separator();
   path += clocksync::ClockFileName;
   const os::Status written = clocksync::WriteClockFile(path.toStdString(), record);
   if (written.Ok()) {

@@ -7,6 +7,7 @@
 #include <sddl.h>
 
 #include <filesystem>
+#include <vector>
 #include <system_error>
 
 #include "os/windows/win32.h"
@@ -77,11 +78,30 @@ PrivateTempDir::PrivateTempDir() {
   ::LocalFree(descriptor);
 }
 
+namespace {
+
+// Removes what it can of the tree at path, each entry once: a file another
+// program holds open (a viewer, a virus scanner) stays, with the folders
+// above it. The library's remove_all tries such a file again and again, and
+// the program would never end.
+void RemoveTreeOnce(const std::filesystem::path& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(std::filesystem::symlink_status(path, error))) {
+    std::vector<std::filesystem::path> entries;
+    for (std::filesystem::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
+      entries.push_back(it->path());
+    }
+    for (const auto& entry : entries) RemoveTreeOnce(entry);
+  }
+  std::filesystem::remove(path, error);
+}
+
+}  // namespace
+
 PrivateTempDir::~PrivateTempDir() {
   if (path_.empty()) return;
-  std::error_code ignored;
   // A wide path: a narrow one would be read in the ANSI code page, not UTF-8.
-  std::filesystem::remove_all(std::filesystem::path(windows::Wide(path_)), ignored);
+  RemoveTreeOnce(std::filesystem::path(windows::Wide(path_)));
 }
 
 }  // namespace kesto::os

@@ -4,9 +4,9 @@
 // plugin stands in, with the system's fonts so that text is measured and
 // drawn. Two things of the minimal plugin on Windows are made as the
 // offscreen one has them: its screen of 240 by 320 pixels gets 800 by 600,
-// which the windows' tests are written for; and the window system's queued
-// events (activation, above all) are delivered as the event loop runs,
-// which its plain Windows event dispatcher never does by itself.
+// which the windows' tests are written for; and the window system's events
+// (activation, above all) are delivered after each round of the event
+// loop, which its plain Windows event dispatcher never does.
 #pragma once
 
 #include <QCoreApplication>
@@ -28,32 +28,20 @@ inline constexpr char WindowlessPlatform[] = "offscreen";
 #endif
 
 #ifdef _WIN32
-// The Windows event dispatcher that also delivers the window system's
-// queued events, with the flags of the loop that runs, as the Windows
-// platform's own dispatcher does.
+// The Windows event dispatcher that, after each round of the event loop,
+// delivers the window system's queued events with the loop's flags, as the
+// offscreen platform's dispatcher does on Linux.
 class WindowSystemEventDispatcher : public QEventDispatcherWin32 {
  public:
   bool processEvents(QEventLoop::ProcessEventsFlags flags) override {
-    const QEventLoop::ProcessEventsFlags outer = flags_;
-    flags_ = flags;
     const bool processed = QEventDispatcherWin32::processEvents(flags);
-    flags_ = outer;
-    return processed;
+    return QWindowSystemInterface::sendWindowSystemEvents(flags) || processed;
   }
-
- protected:
-  void sendPostedEvents() override {
-    QEventDispatcherWin32::sendPostedEvents();
-    QWindowSystemInterface::sendWindowSystemEvents(flags_);
-  }
-
- private:
-  QEventLoop::ProcessEventsFlags flags_ = QEventLoop::AllEvents;
 };
 #endif
 
 // Sets QT_QPA_PLATFORM to that platform unless the caller chose one, and on
-// Windows gives the minimal platform its dispatcher; before the application
+// Windows gives the minimal platform that dispatcher; before the application
 // object is made.
 inline void UseWindowlessPlatformByDefault() {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", WindowlessPlatform);
