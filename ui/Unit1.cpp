@@ -201,6 +201,7 @@ void TForm1::BuildControls() {
   MaskEdit1->setObjectName("MaskEdit1");
   MaskEdit1->setGeometry(96, 16, 81, 28);
   MaskEdit1->setFont(PixelFont(16, true));
+  FitText(MaskEdit1, desktop::JumpBox::Places, QStringLiteral("0123456789_"));
   Paint(MaskEdit1, Blue, White);
   MaskEdit1->SetText(JumpStartText);
   Label7 = MakeLabel(Panel3, QString(), QRect(8, 64, 81, 16), 13, true, White);

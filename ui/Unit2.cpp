@@ -133,12 +133,14 @@ void TForm2::Button1Click() {
   QString path = root.endsWith('/') || root.endsWith('\\') ? root : root + QDir::separator();
   path += clocksync::ClockFileName;
   const os::Status written = clocksync::WriteClockFile(path.toStdString(), record);
+  // Shown with the system's separators, whichever the root was listed with.
+  const QString shown = QDir::toNativeSeparators(path);
   if (written.Ok()) {
-    desktop::ShowMessageBox(this, Q(ClockText(TextKey::SyncToText)) + path + Q(ClockText(TextKey::InsertCardText)),
+    desktop::ShowMessageBox(this, Q(ClockText(TextKey::SyncToText)) + shown + Q(ClockText(TextKey::InsertCardText)),
                              caption, desktop::MessageIcon::None);
   } else {
     desktop::ShowMessageBox(this, Q(ClockText(TextKey::CreateFailText)), caption, desktop::MessageIcon::Error,
-                             path + '\n' + Q(written.Error()));
+                             shown + '\n' + Q(written.Error()));
   }
 }
 

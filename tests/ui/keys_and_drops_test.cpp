@@ -330,6 +330,9 @@ DialogSeen CancelOpenDialog(TForm1* form) {
 // drop names it by its bytes, and the open dialog's choice, made of Qt's
 // text, is taken back to them.
 TEST_F(KeysTest, ARecordingInAFolderWhoseNameIsNotTextOpens) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows names files in Unicode: a name that is not UTF-8 cannot be made there";
+#endif
   const std::string folder = WriteRecording(4, 4, "rec\xff");
   std::unique_ptr<QMimeData> mime(new QMimeData);
   // As a file manager drops it: the bytes percent-encoded.

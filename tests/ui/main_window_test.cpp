@@ -425,7 +425,7 @@ TEST_F(MainWindowTest, ClockSyncWritesTheFileToTheChosenVolume) {
   EXPECT_EQ(static_cast<int>(bytes[3]), before.date().month());
   ASSERT_EQ(boxes_.Records().size(), 1u);
   EXPECT_EQ(boxes_.Records()[0].text,
-            Q("Time sync to: " + root_ + "card/timesync.bin, Insert the SD Card into the Tavik for time sync up!"));
+            "Time sync to: " + Shown(root_ + "card/timesync.bin") + ", Insert the SD Card into the Tavik for time sync up!");
   EXPECT_EQ(boxes_.Records()[0].caption, "Tavik Player");
   EXPECT_EQ(boxes_.Records()[0].icon, MessageIcon::None);
   EXPECT_EQ(boxes_.Records()[0].owner, form2_);
