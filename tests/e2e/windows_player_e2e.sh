@@ -42,6 +42,7 @@ readonly display_no=$((90 + RANDOM % 100))
 
 root=""
 xvfb_pid=""
+late_fault=""
 player_pid=""
 drive_link="$WINEPREFIX/dosdevices/e:"
 # Where the player keeps bookmarks (%APPDATA%\Kesto-Player): the notes file
@@ -180,6 +181,21 @@ ink=$(convert "$out/first.png" -crop "$((jump_w - 8))x$((jump_h - 8))+$jump_left
   -colorspace gray -threshold 60% -negate -format '%[fx:mean]' info:)
 awk -v ink="$ink" 'BEGIN { exit !(ink > 0.03) }' || fail "the jump box shows no digits (ink $ink); see $out/first.png"
 say "the jump box shows its digits (ink $ink)"
+# The seven places hold "0000000", and a "0" is its own mirror image: so is
+# the row of them, unless a place is cut (a line edit that scrolls its text
+# cuts the first; each place shown as its right half alone, "ↄↄↄ", is no
+# mirror of itself either). Told at the end, so that the rest still runs.
+convert "$out/first.png" -crop "$((jump_w - 8))x$((jump_h - 8))+$jump_left+$jump_top" +repage \
+  -colorspace gray -threshold 60% -negate -trim +repage "$root/digits.png"
+convert "$root/digits.png" -flop "$root/digits-mirrored.png"
+unlike=$(compare -metric AE "$root/digits.png" "$root/digits-mirrored.png" null: 2>&1 | awk '{print $1 + 0}') || true
+inked=$(convert "$root/digits.png" -format '%[fx:round(mean*w*h)]' info:)
+if awk -v unlike="$unlike" -v inked="$inked" 'BEGIN { exit !(inked > 0 && unlike < 0.3 * inked) }'; then
+  say "the jump box's digits are whole: $unlike of their $inked pixels differ from their mirror image"
+else
+  late_fault="the jump box's digits are not whole: $unlike of their $inked pixels differ from their mirror image; see $out/first.png"
+  say "FAULT (told at the end): $late_fault"
+fi
 
 step "Keys step"
 xdotool windowfocus --sync "$main" 2>/dev/null || xdotool windowactivate "$main" 2>/dev/null || true
@@ -395,4 +411,5 @@ status=0
 wait "$player_pid" || status=$?
 player_pid=""
 [ "$status" -eq 0 ] || fail "kesto-player.exe ended with status $status"
+[ -z "$late_fault" ] || fail "$late_fault"
 step "PASS"
