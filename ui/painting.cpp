@@ -14,6 +14,10 @@ QFont PixelFont(int pixels, bool bold) {
   QFont font = QApplication::font();
   font.setPixelSize(pixels);
   font.setBold(bold);
+  // Drawn from the font's outlines: the bitmaps some fonts carry for a few
+  // sizes can be wrong (Wine's Tahoma draws only the right halves of its
+  // 15- and 16-pixel digits), and an outline always draws whole.
+  font.setStyleStrategy(QFont::PreferAntialias);
   return font;
 }
 

@@ -182,18 +182,22 @@ ink=$(convert "$out/first.png" -crop "$((jump_w - 8))x$((jump_h - 8))+$jump_left
 awk -v ink="$ink" 'BEGIN { exit !(ink > 0.03) }' || fail "the jump box shows no digits (ink $ink); see $out/first.png"
 say "the jump box shows its digits (ink $ink)"
 # The seven places hold "0000000", and a "0" is its own mirror image: so is
-# the row of them, unless a place is cut (a line edit that scrolls its text
-# cuts the first; each place shown as its right half alone, "ↄↄↄ", is no
-# mirror of itself either). Told at the end, so that the rest still runs.
+# the row of them, within a pixel, unless a place is cut (a line edit that
+# scrolls its text cuts the first; each place drawn as its right half alone,
+# "ↄↄↄ", mirrors into left halves). Counted: the digits' pixels that lie
+# more than a pixel from any of their mirror image's. Told at the end, so
+# that the rest still runs.
 convert "$out/first.png" -crop "$((jump_w - 8))x$((jump_h - 8))+$jump_left+$jump_top" +repage \
   -colorspace gray -threshold 60% -negate -trim +repage "$root/digits.png"
-convert "$root/digits.png" -flop "$root/digits-mirrored.png"
-unlike=$(compare -metric AE "$root/digits.png" "$root/digits-mirrored.png" null: 2>&1 | awk '{print $1 + 0}') || true
+convert "$root/digits.png" -flop -morphology Dilate Square:1 "$root/digits-mirrored.png"
 inked=$(convert "$root/digits.png" -format '%[fx:round(mean*w*h)]' info:)
-if awk -v unlike="$unlike" -v inked="$inked" 'BEGIN { exit !(inked > 0 && unlike < 0.3 * inked) }'; then
-  say "the jump box's digits are whole: $unlike of their $inked pixels differ from their mirror image"
+covered=$(convert "$root/digits.png" "$root/digits-mirrored.png" -compose Multiply -composite \
+  -format '%[fx:round(mean*w*h)]' info:)
+unlike=$((inked - covered))
+if [ "$inked" -gt 0 ] && [ $((unlike * 10)) -lt "$inked" ]; then
+  say "the jump box's digits are whole: $unlike of their $inked pixels lie off their mirror image"
 else
-  late_fault="the jump box's digits are not whole: $unlike of their $inked pixels differ from their mirror image; see $out/first.png"
+  late_fault="the jump box's digits are not whole: $unlike of their $inked pixels lie off their mirror image; see $out/first.png"
   say "FAULT (told at the end): $late_fault"
 fi
 
@@ -208,7 +212,7 @@ say "Right and Left step frame by frame"
 step "A snapshot with S"
 xdotool key s
 find_box() {
-  box=$(xdotool search --name "^${title}\$" 2>/dev/null | grep -vx "$main" | head -n 1)
+  box=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | grep -vx "$main" | head -n 1)
   [ -n "$box" ]
 }
 poll 10 find_box || fail "S showed no message box"
@@ -326,10 +330,12 @@ import -window root "$out/event-list.png"
 xdotool key Return
 poll 10 shows 2 from-list || fail "the event list's bookmark row did not go to frame 2; see $out/event-list.png and $out/from-list.png"
 say "the event list lists the bookmark, and Enter on it goes to frame 2"
+# Closed as a person closes it (Alt+F4), so that it lies over nothing later.
 xdotool windowfocus --sync "$list" 2>/dev/null || true
-xdotool key Escape
-sleep 0.5
-xdotool windowclose "$list" 2>/dev/null || true
+xdotool key alt+F4
+list_gone() { ! xdotool search --onlyvisible --name "^${list_title}\$" >/dev/null 2>&1; }
+poll 10 list_gone || fail "Alt+F4 did not close the event list"
+alive "$player_pid" || fail "kesto-player.exe ended with its event list; see $out/player.log"
 
 step "The clock file on drive e:"
 # The clock window is the first item of the second menu; the menu titles'
@@ -354,7 +360,7 @@ xdotool mousemove $((main_x + second)) $((main_y + menu_h / 2)) click 1
 sleep 1
 xdotool key Down Return
 find_clock() {
-  clock=$(xdotool search --name "^${clock_title}\$" 2>/dev/null | head -n 1)
+  clock=$(xdotool search --onlyvisible --name "^${clock_title}\$" 2>/dev/null | head -n 1)
   [ -n "$clock" ]
 }
 poll 10 find_clock || fail "no clock window named $clock_title"
@@ -368,7 +374,7 @@ stray=/timesync.bin
 before=$(date '+%Y %m %d %H %M')
 xdotool mousemove $((X + express_x)) $((Y + express_y)) click 1
 find_clock_box() {
-  box=$(xdotool search --name "^${clock_title}\$" 2>/dev/null | grep -vx "$clock" | head -n 1)
+  box=$(xdotool search --onlyvisible --name "^${clock_title}\$" 2>/dev/null | grep -vx "$clock" | head -n 1)
   [ -n "$box" ]
 }
 poll 10 find_clock_box || fail "the clock button showed no message box; see $out/clock.png"
@@ -376,6 +382,8 @@ after=$(date '+%Y %m %d %H %M')
 import -window root "$out/clock-box.png"
 xdotool windowfocus --sync "$box" 2>/dev/null || true
 xdotool key Return
+clock_box_gone() { ! xdotool search --onlyvisible --name "^${clock_title}\$" 2>/dev/null | grep -qvx "$clock"; }
+poll 10 clock_box_gone || fail "Return did not close the clock's message box; see $out/clock-box.png"
 file="$root/card/timesync.bin"
 if [ -e "$stray" ]; then
   rm -f "$stray"
@@ -397,13 +405,18 @@ case "$bytes" in
   "$(clock_record "$before") "* | "$(clock_record "$after") "*) ;;
   *) fail "timesync.bin holds $bytes, not the time of the click ($before or $after)" ;;
 esac
-xdotool key --window "$clock" Escape 2>/dev/null || true
+# Closed as a person closes it, so that it lies over nothing later.
+xdotool windowfocus --sync "$clock" 2>/dev/null || true
+xdotool key alt+F4
+clock_gone() { ! xdotool search --onlyvisible --name "^${clock_title}\$" >/dev/null 2>&1; }
+poll 10 clock_gone || fail "Alt+F4 did not close the clock window"
 
 step "Ctrl+Q ends it"
 # A click on a label of the main window (nothing happens there) makes it
-# the active one again, over the clock window.
+# the active one again.
 xdotool mousemove $((main_x + 400)) $((main_y + menu_h + 165)) click 1
 sleep 1
+import -window root "$out/before-quit.png"
 xdotool key ctrl+q
 ended() { ! alive "$player_pid"; }
 poll 20 ended || fail "kesto-player.exe still runs 20 s after Ctrl+Q"
