@@ -668,13 +668,16 @@ wait_for_host_tag() {
   while [ ! -e "$KESTO_HOST_TAG_READY" ]; do sleep 5; done
 }
 
-# The tests under Wine, on what the package holds: the Qt-free core's own
-# tests, kesto-tag.exe against the host's kesto-tag on the same recordings,
-# and kesto-player.exe driven end to end in a private X server.
+# The tests under Wine, on what the package holds: the core's, the player's
+# (on its fake window) and the window program's own tests (its controls and
+# windows on Qt's minimal platform, which needs no display), kesto-tag.exe
+# against the host's kesto-tag on the same recordings, and kesto-player.exe
+# driven end to end in a private X server.
 run_tests() {
-  local package_dir="$1" tag
-  log "core tests under Wine"
+  local package_dir="$1" tag start=$SECONDS
+  log "core, player and window tests under Wine"
   (cd "$build_dir" && env -u DISPLAY -u WAYLAND_DISPLAY ctest -j"$(nproc)" --timeout 600 --output-on-failure)
+  log "tests under Wine: $(cd "$build_dir" && ctest -N | sed -n 's/^Total Tests: //p') in $((SECONDS - start)) s"
   tag="$(host_tag)"
   log "kesto-tag.exe beside the host's kesto-tag"
   bash "$root/tests/tools/windows_parity.sh" "$package_dir/kesto-tag.exe" "$tag"

@@ -57,6 +57,14 @@ constexpr int TimelineHeight = 72;
 constexpr int StatusHeight = 20;
 constexpr int StatusNoteMs = 8000;
 
+// The menu bar's height at a window width, as the main window's layout
+// gives it (its height for that width, which may differ from its size hint,
+// as it does under Windows' fonts).
+int MenuBarHeight(const QMenuBar* bar, int width) {
+  const int forWidth = bar->heightForWidth(std::max(width, bar->minimumWidth()));
+  return forWidth >= 0 ? forWidth : bar->sizeHint().height();
+}
+
 using desktop::Q;
 using desktop::U;
 
@@ -193,6 +201,7 @@ void TForm1::BuildControls() {
   MaskEdit1->setObjectName("MaskEdit1");
   MaskEdit1->setGeometry(96, 16, 81, 28);
   MaskEdit1->setFont(PixelFont(16, true));
+  FitText(MaskEdit1, desktop::JumpBox::Places, QStringLiteral("0123456789_"));
   Paint(MaskEdit1, Blue, White);
   MaskEdit1->SetText(JumpStartText);
   Label7 = MakeLabel(Panel3, QString(), QRect(8, 64, 81, 16), 13, true, White);
@@ -319,7 +328,7 @@ void TForm1::FormCreate() {
   MaskEdit1->SetText(JumpStartText);  // already its text: notifies nothing
 
   // The first size is the listed one, and the smallest.
-  const QSize first(ClientWidth, ClientHeight + TimelineHeight + StatusHeight + menuBar()->sizeHint().height());
+  const QSize first(ClientWidth, ClientHeight + TimelineHeight + StatusHeight + MenuBarHeight(menuBar(), ClientWidth));
   setMinimumSize(first);
   resize(first);
   PlaceOnScreen();
@@ -757,7 +766,7 @@ void TForm1::resizeEvent(QResizeEvent* event) {
   // The client takes the room under the menu bar that the timeline and the
   // status line leave; never less than the listed client.
   QWidget* client = centralWidget();
-  const int top = menuBar()->sizeHint().height();
+  const int top = MenuBarHeight(menuBar(), width());
   const QSize room(std::max(ClientWidth, width()),
                    std::max(ClientHeight, height() - top - TimelineHeight - StatusHeight));
   if (client->size() != room) client->setFixedSize(room);

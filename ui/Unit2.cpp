@@ -2,6 +2,7 @@
 // written to the volume chosen.
 #include "ui/Unit2.h"
 
+#include <QDir>
 #include <QFontMetrics>
 #include <QLocale>
 
@@ -129,15 +130,17 @@ void TForm2::Button1Click() {
   }
   // The root as listed ends in its separator ("/", "e:\") or names a
   // mount folder ("/media/user/CARD").
-  QString path = root.endsWith('/') || root.endsWith('\\') ? root : root + '/';
+  QString path = root.endsWith('/') || root.endsWith('\\') ? root : root + QDir::separator();
   path += clocksync::ClockFileName;
   const os::Status written = clocksync::WriteClockFile(path.toStdString(), record);
+  // Shown with the system's separators, whichever the root was listed with.
+  const QString shown = QDir::toNativeSeparators(path);
   if (written.Ok()) {
-    desktop::ShowMessageBox(this, Q(ClockText(TextKey::SyncToText)) + path + Q(ClockText(TextKey::InsertCardText)),
+    desktop::ShowMessageBox(this, Q(ClockText(TextKey::SyncToText)) + shown + Q(ClockText(TextKey::InsertCardText)),
                              caption, desktop::MessageIcon::None);
   } else {
     desktop::ShowMessageBox(this, Q(ClockText(TextKey::CreateFailText)), caption, desktop::MessageIcon::Error,
-                             path + '\n' + Q(written.Error()));
+                             shown + '\n' + Q(written.Error()));
   }
 }
 

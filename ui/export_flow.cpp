@@ -259,7 +259,7 @@ void ExportFlow::Pictures(const std::string& recordingPath) {
 }
 
 void ExportFlow::WriteFailed(const QString& where, const QString& details) {
-  window_.ShowMessage(U(ExportWriteFailedText).arg(where).toStdString(), player::MessageIcon::Error,
+  window_.ShowMessage(U(ExportWriteFailedText).arg(QDir::toNativeSeparators(where)).toStdString(), player::MessageIcon::Error,
                       details.toStdString());
 }
 

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRect>
 #include <QString>
 #include <optional>
@@ -45,5 +46,12 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, QRect place, int pixels,
 // too wide for it: the letters close up by up to a pixel each first, then
 // the font shrinks a pixel at a time. A text that fits is left as it is.
 void FitText(QLabel* label);
+// The same for a line edit of fixed places: each of chars repeated places
+// times fits the room the line edit leaves its text (inside its frame and
+// its own margins, with the cursor after it), so that it never scrolls and
+// cuts the first place.
+void FitText(QLineEdit* box, int places, const QString& chars);
+// The width a line edit leaves its text, as it lays the text out.
+int LineEditRoom(const QLineEdit* box);
 
 }  // namespace kesto::ui

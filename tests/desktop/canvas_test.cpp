@@ -19,6 +19,7 @@
 #include "recording/jpeg_header.h"
 #include "tests/support/temp_folder.h"
 #include "desktop/picture_canvas.h"
+#include "tests/support/windowless_platform.h"
 
 namespace {
 
@@ -489,8 +490,9 @@ TEST_F(CanvasTest, ALeftClickEmitsClicked) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  kesto::testing::UseWindowlessPlatformByDefault();
   QApplication app(argc, argv);
+  kesto::testing::PrepareWindowlessPlatform();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

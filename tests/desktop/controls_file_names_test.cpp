@@ -12,6 +12,25 @@ namespace {
 
 using kesto::testing::TempFolder;
 
+// Names that are text go through Qt's text, a URL and the settings' keys as
+// they are, on every system.
+TEST(FileNames, NamesThatAreTextPassAsTheyAre) {
+  TempFolder root;
+  const std::string cafe = root / "caf\xc3\xa9";
+  std::filesystem::create_directories(std::filesystem::path(std::u8string(cafe.begin(), cafe.end())));
+  EXPECT_TRUE(PathIsText(cafe));
+  EXPECT_EQ(PathBytes(QString::fromStdString(cafe)), cafe);
+  EXPECT_EQ(LocalFileBytes(LocalFileUrl(root / "a b%20\xc3\xa9")), root / "a b%20\xc3\xa9");
+  EXPECT_EQ(LocalFileBytes(QUrl(QStringLiteral("https://example.com/x.tag"))), "");
+  EXPECT_EQ(AbsolutePathBytes(cafe + "/"), cafe);
+  EXPECT_EQ(TextFolder(cafe + "/record_0.tag"), QString::fromStdString(cafe));
+  // The command line: Qt's text when argv is another reading of it
+  // (Windows' code page).
+  EXPECT_EQ(CommandLinePath(QString::fromUtf8("caf\xc3\xa9"), "caf\xe9"), "caf\xc3\xa9");
+}
+
+// Windows names files in Unicode: a name that is not UTF-8 cannot be made there.
+#ifndef _WIN32
 TEST(FileNames, NamesThatAreNotTextKeepTheirBytes) {
   TempFolder root;
   const std::string lone = root / "one\xff";
@@ -20,34 +39,26 @@ TEST(FileNames, NamesThatAreNotTextKeepTheirBytes) {
   std::filesystem::create_directories(twin);
   std::filesystem::create_directories(root / "two\xfd");
   EXPECT_FALSE(PathIsText(lone));
-  EXPECT_TRUE(PathIsText(root / "caf\xc3\xa9"));
 
   // A dialog's text: each name that shows U+FFFD is the one entry that
   // shows so; where two do, which is meant cannot be told.
   EXPECT_EQ(PathBytes(PathText(lone + "/inner/record_0.tag")), lone + "/inner/record_0.tag");
   EXPECT_EQ(PathBytes(PathText(twin)), PathText(twin).toStdString());
-  EXPECT_EQ(PathBytes(QString::fromStdString(root / "caf\xc3\xa9")), root / "caf\xc3\xa9");
 
   // A URL, both ways.
-  for (const std::string& path : {lone + "/inner", root / "a b%20\xc3\xa9"}) {
-    EXPECT_EQ(LocalFileBytes(LocalFileUrl(path)), path);
-  }
-  EXPECT_EQ(LocalFileBytes(QUrl(QStringLiteral("https://example.com/x.tag"))), "");
+  EXPECT_EQ(LocalFileBytes(LocalFileUrl(lone + "/inner")), lone + "/inner");
 
-  // The command line: argv's bytes when Qt's text lost some; Qt's text
-  // when argv is another reading of it (Windows' code page).
+  // The command line: argv's bytes when Qt's text lost some.
   EXPECT_EQ(CommandLinePath(PathText(lone), lone.c_str()), lone);
-  EXPECT_EQ(CommandLinePath(QString::fromUtf8("caf\xc3\xa9"), "caf\xe9"), "caf\xc3\xa9");
 
   // Settings keys: one folder, one key, however it is written.
   EXPECT_EQ(AbsolutePathBytes(lone + "/inner/../"), lone);
   EXPECT_NE(AbsolutePathBytes(twin), AbsolutePathBytes(root / "two\xfd"));
-  EXPECT_EQ(AbsolutePathBytes(root / "caf\xc3\xa9/"), root / "caf\xc3\xa9");
 
   // A dialog starts in the nearest folder Qt can name.
   EXPECT_EQ(TextFolder(lone + "/inner/record_0.tag"), QString::fromStdString(root.Path()).chopped(1));
-  EXPECT_EQ(TextFolder(root / "caf\xc3\xa9/record_0.tag"), QString::fromStdString(root / "caf\xc3\xa9"));
 }
+#endif
 
 }  // namespace
 }  // namespace kesto::desktop

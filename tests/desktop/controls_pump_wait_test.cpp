@@ -1,7 +1,6 @@
 // The wait that keeps the window alive during playback.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #if defined(__linux__)
 #include <sys/prctl.h>
 #endif
@@ -15,6 +14,7 @@
 
 #include "desktop/pump_wait.h"
 #include "desktop/tick_count.h"
+#include "tests/support/process_status.h"
 
 namespace kesto::desktop {
 namespace {
@@ -22,14 +22,7 @@ namespace {
 // Far above any wait here; only catches a wait that never ends.
 constexpr std::int64_t SanityMs = 5000;
 
-std::int64_t ProcessCpuMs() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto ms = [](const timeval& t) {
-    return std::int64_t{t.tv_sec} * 1000 + t.tv_usec / 1000;
-  };
-  return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
+using kesto::testing::ProcessCpuMs;
 
 class Counter : public QObject {
  public:

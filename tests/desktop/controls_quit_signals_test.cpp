@@ -11,6 +11,9 @@
 namespace kesto::desktop {
 namespace {
 
+// Windows has none of the three signals; its console's quit events come from
+// a console, which a test program under ctest has not.
+#ifndef _WIN32
 TEST(QuitSignals, EachSignalRunsTheQuitActionOnTheEventLoop) {
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signal);
@@ -31,6 +34,7 @@ TEST(QuitSignals, EachSignalRunsTheQuitActionOnTheEventLoop) {
     EXPECT_EQ(now.sa_handler, before.sa_handler);
   }
 }
+#endif
 
 }  // namespace
 }  // namespace kesto::desktop

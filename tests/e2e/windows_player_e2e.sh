@@ -3,8 +3,10 @@
 # person would: opens the recording given on its command line, checks the
 # first frame against djpeg's decode of its JPEG bytes (taken out by the
 # host's kesto-tag), steps with the arrow keys, keeps a snapshot with S,
-# writes the clock file to a drive that stands in for a card, and ends with
-# Ctrl+Q. What it checks comes from the recording, never from the program.
+# zooms with Z, shows every frame with A, adds a bookmark with B and goes to
+# it with Ctrl+B and from the event list, writes the clock file to a drive
+# that stands in for a card, and ends with Ctrl+Q. What it checks comes from
+# the recording, never from the program.
 #
 # The card is a folder of ours given to Wine as drive e:, marked removable
 # (Wine's "floppy"), for the run only.
@@ -33,13 +35,20 @@ readonly picture_x=12 picture_y=14 picture_w=352 picture_h=288
 readonly jump_x=472 jump_y=136 jump_w=81 jump_h=28  # the jump box, in the client
 readonly express_x=68 express_y=112  # centre of the clock window's button
 readonly title='Kesto播放器' clock_title='Tavik Player'
+readonly zoom_title='Zoom In' zoom_width=640 zoom_height=480 zoom_strip=24
+readonly all_frames_mark='（显示全部帧）' note_title='书签备注' list_title='事件列表'
 readonly tolerance=1  # a rounding difference between two IDCT builds
 readonly display_no=$((90 + RANDOM % 100))
 
 root=""
 xvfb_pid=""
+late_fault=""
 player_pid=""
 drive_link="$WINEPREFIX/dosdevices/e:"
+# Where the player keeps bookmarks (%APPDATA%\Kesto-Player): the notes file
+# this run makes there goes with it.
+notes_dir="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Kesto-Player"
+notes_before=""
 
 say() { printf '%s\n' "$*"; }
 step() { printf '\n== %s\n' "$*"; }
@@ -63,6 +72,11 @@ cleanup() {
     wine reg delete 'HKLM\Software\Wine\Drives' /v e: /f >/dev/null 2>&1
   fi
   [ -n "$root" ] && rm -rf "$root"
+  local notes
+  for notes in "$notes_dir"/notes-*.json; do
+    [ -e "$notes" ] || continue
+    grep -qxF "$notes" <<<"$notes_before" || rm -f "$notes"
+  done
   if [ "$status" -eq 0 ]; then
     rm -rf "$out"
   else
@@ -109,6 +123,8 @@ wine reg add 'HKLM\Software\Wine\Drives' /v e: /d floppy /f >/dev/null 2>&1
 # The drives' kinds are read as Wine's server starts: it is let go once
 # the registry is written, and the player starts a new one.
 timeout 30 wineserver -w 2>/dev/null || wineserver -k 2>/dev/null || true
+
+notes_before=$(ls -d "$notes_dir"/notes-*.json 2>/dev/null || true)
 
 step "Starting kesto-player.exe on $recording"
 # Wine takes a path of this system as one on drive z:.
@@ -165,6 +181,25 @@ ink=$(convert "$out/first.png" -crop "$((jump_w - 8))x$((jump_h - 8))+$jump_left
   -colorspace gray -threshold 60% -negate -format '%[fx:mean]' info:)
 awk -v ink="$ink" 'BEGIN { exit !(ink > 0.03) }' || fail "the jump box shows no digits (ink $ink); see $out/first.png"
 say "the jump box shows its digits (ink $ink)"
+# The seven places hold "0000000", and a "0" is its own mirror image: so is
+# the row of them, within a pixel, unless a place is cut (a line edit that
+# scrolls its text cuts the first; each place drawn as its right half alone,
+# "ↄↄↄ", mirrors into left halves). Counted: the digits' pixels that lie
+# more than a pixel from any of their mirror image's. Told at the end, so
+# that the rest still runs.
+convert "$out/first.png" -crop "$((jump_w - 8))x$((jump_h - 8))+$jump_left+$jump_top" +repage \
+  -colorspace gray -threshold 60% -negate -trim +repage "$root/digits.png"
+convert "$root/digits.png" -flop -morphology Dilate Square:1 "$root/digits-mirrored.png"
+inked=$(convert "$root/digits.png" -format '%[fx:round(mean*w*h)]' info:)
+covered=$(convert "$root/digits.png" "$root/digits-mirrored.png" -compose Multiply -composite \
+  -format '%[fx:round(mean*w*h)]' info:)
+unlike=$((inked - covered))
+if [ "$inked" -gt 0 ] && [ $((unlike * 10)) -lt "$inked" ]; then
+  say "the jump box's digits are whole: $unlike of their $inked pixels lie off their mirror image"
+else
+  late_fault="the jump box's digits are not whole: $unlike of their $inked pixels lie off their mirror image; see $out/first.png"
+  say "FAULT (told at the end): $late_fault"
+fi
 
 step "Keys step"
 xdotool windowfocus --sync "$main" 2>/dev/null || xdotool windowactivate "$main" 2>/dev/null || true
@@ -177,7 +212,7 @@ say "Right and Left step frame by frame"
 step "A snapshot with S"
 xdotool key s
 find_box() {
-  box=$(xdotool search --name "^${title}\$" 2>/dev/null | grep -vx "$main" | head -n 1)
+  box=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | grep -vx "$main" | head -n 1)
   [ -n "$box" ]
 }
 poll 10 find_box || fail "S showed no message box"
@@ -188,6 +223,119 @@ snapshot="$root/work/capture/${base_name}1.jpg"
 poll 10 test -f "$snapshot" || fail "no snapshot $snapshot; the folder holds: $(ls -A "$root/work/capture" 2>&1)"
 cmp "$snapshot" "$root/1.jpg" || fail "the snapshot is not frame 1's JPEG byte for byte"
 say "capture\\${base_name}1.jpg is frame 1's JPEG byte for byte"
+
+# area_shows SHOT X Y W H PICTURE: the area of the screenshot at X,Y (within
+# 2 pixels: Wine may place a client a pixel off) shows PICTURE within the
+# tolerance; found_x, found_y say where.
+area_shows() {
+  local dx dy
+  for dy in 0 1 -1 2 -2; do
+    for dx in 0 1 -1 2 -2; do
+      convert "$1" -crop "$4x$5+$(($2 + dx))+$(($3 + dy))" +repage "$root/area.ppm"
+      if [ "$(max_difference "$root/area.ppm" "$6")" -le "$tolerance" ]; then
+        found_x=$(($2 + dx)) found_y=$(($3 + dy))
+        return 0
+      fi
+    done
+  done
+  return 1
+}
+focus_main() { xdotool windowfocus --sync "$main" 2>/dev/null || xdotool windowactivate "$main" 2>/dev/null || true; }
+
+step "Zoom: Z shows frame 1 at $zoom_width by $zoom_height"
+focus_main
+xdotool key z
+find_zoom() {
+  zoom=$(xdotool search --onlyvisible --name "^${zoom_title}\$" 2>/dev/null | head -n 1)
+  [ -n "$zoom" ]
+}
+poll 10 find_zoom || fail "Z opened no window named $zoom_title"
+eval "$(xdotool getwindowgeometry --shell "$zoom")"
+if [ "$WIDTH" -ne "$zoom_width" ] || [ "$HEIGHT" -ne $((zoom_height + zoom_strip)) ]; then
+  fail "the zoom window's client area is ${WIDTH}x$HEIGHT, not ${zoom_width}x$((zoom_height + zoom_strip))"
+fi
+convert "$root/1.ppm" -scale "${zoom_width}x${zoom_height}!" "$root/zoomed.ppm"
+zoom_x=$X zoom_y=$Y
+zoom_shows() {
+  xdotool mousemove 1275 1019
+  import -window root "$out/zoom.png"
+  area_shows "$out/zoom.png" "$zoom_x" "$zoom_y" "$zoom_width" "$zoom_height" "$root/zoomed.ppm"
+}
+poll 10 zoom_shows || fail "the zoom window does not show frame 1 enlarged as ImageMagick's -scale does; see $out/zoom.png"
+say "the zoom window shows frame 1 enlarged"
+xdotool windowfocus --sync "$zoom" 2>/dev/null || true
+xdotool key Escape
+zoom_gone() { ! xdotool search --onlyvisible --name "^${zoom_title}\$" >/dev/null 2>&1; }
+poll 10 zoom_gone || fail "Escape did not close the zoom window"
+alive "$player_pid" || fail "kesto-player.exe ended with its zoom window; see $out/player.log"
+# The zoom window lay over the main one, which only a window that still
+# runs paints again.
+poll 10 shows 1 after-zoom || fail "the main window does not show frame 1 again after the zoom; see $out/after-zoom.png"
+say "Escape closed the zoom window; the main window shows frame 1 again"
+
+step "Every frame on the card: A, and A again"
+focus_main
+xdotool key a
+caption_marked() { xdotool search --name "^${title} - .*${all_frames_mark}\$" 2>/dev/null | grep -qx "$main"; }
+poll 30 caption_marked || fail "A did not mark the caption with $all_frames_mark; the caption is \"$(xdotool getwindowname "$main")\""
+say "the caption says: $(xdotool getwindowname "$main")"
+poll 10 shows 1 all-frames || fail "the view of every frame does not show frame 1; see $out/all-frames.png"
+focus_main
+xdotool key a
+caption_plain() { ! caption_marked && xdotool getwindowname "$main" | grep -q "^${title} - "; }
+poll 10 caption_plain || fail "A again left the caption \"$(xdotool getwindowname "$main")\""
+poll 10 shows 1 numbered || fail "back in the recording's numbering, frame 1 is not shown; see $out/numbered.png"
+say "A again gives the recording's own numbering back, at the same frame"
+
+step "A bookmark: B at frame 2, Ctrl+B and the event list go to it"
+focus_main
+xdotool key Right
+poll 10 shows 2 bookmark-at || fail "Right did not show frame 2; see $out/bookmark-at.png"
+xdotool key b
+find_note() {
+  note=$(xdotool search --onlyvisible --name "^${note_title}\$" 2>/dev/null | head -n 1)
+  [ -n "$note" ]
+}
+poll 10 find_note || fail "B showed no box named $note_title"
+xdotool windowfocus --sync "$note" 2>/dev/null || true
+xdotool type --delay 50 "e2e note"
+xdotool key Return
+note_gone() { ! xdotool search --onlyvisible --name "^${note_title}\$" >/dev/null 2>&1; }
+poll 10 note_gone || fail "Enter did not close the note box"
+notes_now() { ls -d "$notes_dir"/notes-*.json 2>/dev/null | grep -vxF "$notes_before"; }
+poll 10 notes_now >/dev/null || fail "the bookmark was not kept in $notes_dir"
+grep -q '"e2e note"' $(notes_now) || fail "the kept bookmark lacks its note: $(cat $(notes_now))"
+say "bookmark kept with its note in $(notes_now)"
+focus_main
+xdotool key Left Left
+poll 10 shows 0 before-bookmark || fail "Left Left did not show frame 0; see $out/before-bookmark.png"
+xdotool key ctrl+b
+poll 10 shows 2 next-bookmark || fail "Ctrl+B did not go to the bookmark at frame 2; see $out/next-bookmark.png"
+say "Ctrl+B goes from frame 0 to the bookmark at frame 2"
+xdotool key Left Left
+poll 10 shows 0 before-list || fail "Left Left did not show frame 0; see $out/before-list.png"
+xdotool key l
+find_list() {
+  list=$(xdotool search --onlyvisible --name "^${list_title}\$" 2>/dev/null | head -n 1)
+  [ -n "$list" ]
+}
+poll 10 find_list || fail "L opened no window named $list_title"
+# The kind filter has the focus: its third entry keeps the bookmarks alone;
+# the table's first row is then the one bookmark, which Enter goes to.
+xdotool windowfocus --sync "$list" 2>/dev/null || true
+sleep 0.5
+xdotool key Down Down Tab Down
+sleep 0.5
+import -window root "$out/event-list.png"
+xdotool key Return
+poll 10 shows 2 from-list || fail "the event list's bookmark row did not go to frame 2; see $out/event-list.png and $out/from-list.png"
+say "the event list lists the bookmark, and Enter on it goes to frame 2"
+# Closed as a person closes it (Alt+F4), so that it lies over nothing later.
+xdotool windowfocus --sync "$list" 2>/dev/null || true
+xdotool key alt+F4
+list_gone() { ! xdotool search --onlyvisible --name "^${list_title}\$" >/dev/null 2>&1; }
+poll 10 list_gone || fail "Alt+F4 did not close the event list"
+alive "$player_pid" || fail "kesto-player.exe ended with its event list; see $out/player.log"
 
 step "The clock file on drive e:"
 # The clock window is the first item of the second menu; the menu titles'
@@ -212,7 +360,7 @@ xdotool mousemove $((main_x + second)) $((main_y + menu_h / 2)) click 1
 sleep 1
 xdotool key Down Return
 find_clock() {
-  clock=$(xdotool search --name "^${clock_title}\$" 2>/dev/null | head -n 1)
+  clock=$(xdotool search --onlyvisible --name "^${clock_title}\$" 2>/dev/null | head -n 1)
   [ -n "$clock" ]
 }
 poll 10 find_clock || fail "no clock window named $clock_title"
@@ -226,7 +374,7 @@ stray=/timesync.bin
 before=$(date '+%Y %m %d %H %M')
 xdotool mousemove $((X + express_x)) $((Y + express_y)) click 1
 find_clock_box() {
-  box=$(xdotool search --name "^${clock_title}\$" 2>/dev/null | grep -vx "$clock" | head -n 1)
+  box=$(xdotool search --onlyvisible --name "^${clock_title}\$" 2>/dev/null | grep -vx "$clock" | head -n 1)
   [ -n "$box" ]
 }
 poll 10 find_clock_box || fail "the clock button showed no message box; see $out/clock.png"
@@ -234,6 +382,8 @@ after=$(date '+%Y %m %d %H %M')
 import -window root "$out/clock-box.png"
 xdotool windowfocus --sync "$box" 2>/dev/null || true
 xdotool key Return
+clock_box_gone() { ! xdotool search --onlyvisible --name "^${clock_title}\$" 2>/dev/null | grep -qvx "$clock"; }
+poll 10 clock_box_gone || fail "Return did not close the clock's message box; see $out/clock-box.png"
 file="$root/card/timesync.bin"
 if [ -e "$stray" ]; then
   rm -f "$stray"
@@ -255,13 +405,18 @@ case "$bytes" in
   "$(clock_record "$before") "* | "$(clock_record "$after") "*) ;;
   *) fail "timesync.bin holds $bytes, not the time of the click ($before or $after)" ;;
 esac
-xdotool key --window "$clock" Escape 2>/dev/null || true
+# Closed as a person closes it, so that it lies over nothing later.
+xdotool windowfocus --sync "$clock" 2>/dev/null || true
+xdotool key alt+F4
+clock_gone() { ! xdotool search --onlyvisible --name "^${clock_title}\$" >/dev/null 2>&1; }
+poll 10 clock_gone || fail "Alt+F4 did not close the clock window"
 
 step "Ctrl+Q ends it"
 # A click on a label of the main window (nothing happens there) makes it
-# the active one again, over the clock window.
+# the active one again.
 xdotool mousemove $((main_x + 400)) $((main_y + menu_h + 165)) click 1
 sleep 1
+import -window root "$out/before-quit.png"
 xdotool key ctrl+q
 ended() { ! alive "$player_pid"; }
 poll 20 ended || fail "kesto-player.exe still runs 20 s after Ctrl+Q"
@@ -269,4 +424,5 @@ status=0
 wait "$player_pid" || status=$?
 player_pid=""
 [ "$status" -eq 0 ] || fail "kesto-player.exe ended with status $status"
+[ -z "$late_fault" ] || fail "$late_fault"
 step "PASS"

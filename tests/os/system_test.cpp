@@ -20,6 +20,9 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -249,6 +252,32 @@ TEST(SystemTemp, PrivateFoldersAreNewAndGoWithTheirFiles) {
   }
   EXPECT_FALSE(PathTaken(kept));
 }
+
+#ifdef _WIN32
+// A file that another program holds open stays when the folder goes, or
+// goes once that program lets it go (when it gave leave to delete it); the
+// rest goes at once, and the going ends.
+TEST(SystemTemp, AFileHeldOpenElsewhereIsLeftAndTheRestGoes) {
+  for (const DWORD sharing : {DWORD{0}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}}) {
+    SCOPED_TRACE(sharing);
+    auto folder = std::make_unique<PrivateTempDir>();
+    const std::string kept = folder->Path();
+    const std::filesystem::path native(std::u8string(kept.begin(), kept.end()));
+    { std::ofstream(native / L"other.jpg") << "jpeg"; }
+    ASSERT_TRUE(PathTaken(kept + "other.jpg"));
+    const HANDLE held = ::CreateFileW((native / L"held.jpg").c_str(), GENERIC_WRITE, sharing, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    auto gone = std::async(std::launch::async, [&folder] { folder.reset(); });
+    EXPECT_EQ(gone.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the folder's removal never ends";
+    EXPECT_FALSE(PathTaken(kept + "other.jpg"));
+    ::CloseHandle(held);
+    gone.wait();
+    std::error_code ignored;
+    std::filesystem::remove_all(native, ignored);
+  }
+}
+#endif
 
 TEST(SystemProgram, KnowsItsOwnPath) {
   const auto program = ProgramPath();

@@ -1,9 +1,25 @@
 // Makes an existing folder refuse new files and changes for as long as the
 // object lives. An ordinary user gets mode 0555; root, whom modes do not
 // stop, gets a read-only bind mount of the folder onto itself. Whether it
-// worked is checked by trying to create a file there. POSIX only.
+// worked is checked by trying to create a file there. On Windows, where a
+// folder's read-only mark does not stop new files and access rules would
+// have to be made for the purpose, it is never active.
 #pragma once
 
+#ifdef _WIN32
+#include <string>
+
+namespace kesto::testing {
+
+class ReadOnlyFolder {
+ public:
+  explicit ReadOnlyFolder(const std::string&) {}
+  bool Active() const { return false; }
+  static const char* WhyNot() { return "Windows has no folder mode that refuses new files"; }
+};
+
+}  // namespace kesto::testing
+#else
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -58,3 +74,4 @@ class ReadOnlyFolder {
 };
 
 }  // namespace kesto::testing
+#endif

@@ -1,8 +1,23 @@
 // Makes an existing folder a volume of a few kilobytes for as long as the
 // object lives, so that writing there runs out of room: a small tmpfs
-// mounted on it, which root alone may do. POSIX only.
+// mounted on it, which root alone may do. On Windows, which mounts no
+// volume on a folder for a test, it is never active.
 #pragma once
 
+#ifdef _WIN32
+#include <string>
+
+namespace kesto::testing {
+
+class SmallVolume {
+ public:
+  SmallVolume(const std::string&, int) {}
+  bool Active() const { return false; }
+  static const char* WhyNot() { return "Windows mounts no small volume on a folder for a test"; }
+};
+
+}  // namespace kesto::testing
+#else
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -31,3 +46,4 @@ class SmallVolume {
 };
 
 }  // namespace kesto::testing
+#endif

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 #include <stdexcept>
+#include <vector>
 
 #include "os/private_temp_dir.h"
 
@@ -18,6 +19,21 @@ namespace {
 // The UTF-8 path as the library's path: on Windows a narrow string would be
 // read in the ANSI code page.
 fs::path Native(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
+// Removes what it can of the tree at path, each entry once. A file another
+// thread still holds open stays on Windows, and so do the folders above it;
+// the library's remove_all would try it again and again, for ever.
+void RemoveTreeOnce(const fs::path& path) {
+  std::error_code error;
+  if (fs::is_directory(fs::symlink_status(path, error))) {
+    std::vector<fs::path> entries;
+    for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
+      entries.push_back(it->path());
+    }
+    for (const fs::path& entry : entries) RemoveTreeOnce(entry);
+  }
+  fs::remove(path, error);
+}
 
 }  // namespace
 
@@ -47,8 +63,11 @@ TempFolder::~TempFolder() {
   std::error_code ignored;
   const fs::path folder = Native(path_);
   fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
-  for (auto it = fs::recursive_directory_iterator(folder, ignored); it != fs::recursive_directory_iterator();
-       it.increment(ignored)) {
+  // A step that fails ends the walk: the iterator stays where it was, and
+  // under Wine a file still being let go fails to be read for a while.
+  std::error_code walk;
+  for (auto it = fs::recursive_directory_iterator(folder, walk); !walk && it != fs::recursive_directory_iterator();
+       it.increment(walk)) {
 #ifdef _WIN32
     const bool locks = !it->is_symlink(ignored);
 #else
@@ -58,7 +77,7 @@ TempFolder::~TempFolder() {
       fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
     }
   }
-  fs::remove_all(folder, ignored);
+  RemoveTreeOnce(folder);
 }
 
 }  // namespace kesto::testing

@@ -22,8 +22,9 @@ class AcquireWindowTest : public WindowTest {
   void SetUp() override {
     WindowTest::SetUp();
     for (const char* folder : {"Documents", "config"}) fs::create_directories(root_ + folder);
-    std::ofstream(root_ + "config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"" << root_ << "Documents\"\n";
     configHome_ = qgetenv("XDG_CONFIG_HOME");
+    if (!OwnUserFolders) return;
+    std::ofstream(root_ + "config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"" << root_ << "Documents\"\n";
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(root_ + "config"));
     ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), Q(root_ + "Documents"));
   }
@@ -54,6 +55,7 @@ class AcquireWindowTest : public WindowTest {
 };
 
 TEST_F(AcquireWindowTest, CopiesTheOpenRecordingIntoAnEmptyFolderAndOffersToShowIt) {
+  if (!OwnUserFolders) GTEST_SKIP() << NoOwnUserFolders;
   const auto actions = form1_->N2->actions();
   const auto pictures = actions.indexOf(form1_->ExportPicturesItem);
   ASSERT_GE(pictures, 0);
@@ -71,8 +73,8 @@ TEST_F(AcquireWindowTest, CopiesTheOpenRecordingIntoAnEmptyFolderAndOffersToShow
 
   EXPECT_EQ(starts_, (std::vector<QString>{Q(root_ + "Documents"), Q(full)}));
   ASSERT_EQ(boxes_.Records().size(), 2u);
-  EXPECT_EQ(boxes_.Records()[0].text, "文件夹不是空的：" + Q(full) + "\n请新建或选择一个空文件夹。");
-  EXPECT_EQ(boxes_.Records()[1].text.section('\n', 0, 0), "录像已复制并校验：" + Q(target));
+  EXPECT_EQ(boxes_.Records()[0].text, "文件夹不是空的：" + Shown(full) + "\n请新建或选择一个空文件夹。");
+  EXPECT_EQ(boxes_.Records()[1].text.section('\n', 0, 0), "录像已复制并校验：" + Shown(target));
   EXPECT_EQ(boxes_.Offers()[1], "打开文件夹");
   EXPECT_EQ(openings.Folders, QStringList{Q(target)});
   // The copy is the card's, as sha256sum sees it, recorded by the window
@@ -99,6 +101,7 @@ TEST_F(AcquireWindowTest, AReadErrorIsToldAsAFailureNamingFileAndOffset) {
 }
 
 TEST_F(AcquireWindowTest, WithNothingOpenNoDialogComes) {
+  if (!OwnUserFolders) GTEST_SKIP() << NoOwnUserFolders;
   EXPECT_EQ(Acquire({root_ + "Documents"}), 0u);
   ASSERT_EQ(boxes_.Records().size(), 1u);
   EXPECT_EQ(boxes_.Records()[0].text.toStdString(), player::texts::MainText(player::texts::TextKey::NotLoadedText));

@@ -228,6 +228,7 @@ TEST_F(ActivityWindowTest, AKeptRegionThatTheRegionRuleRefusesIsDropped) {
 // The events of the stretch chosen, cut to it, each a chapter named after
 // its first frame's stamp, and nothing of the quiet between them.
 TEST_F(ActivityWindowTest, AVideoOfTheEventsAloneHoldsTheirFramesAChapterEach) {
+  if (!HostTools) GTEST_SKIP() << NoHostTools;
   if (!video::LoadVideoWriter().Ok()) GTEST_SKIP() << "no video writer module: " << video::LoadVideoWriter().Error();
   const std::string folder = WriteScene();
   OpenAndScan(folder);

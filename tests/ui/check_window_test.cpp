@@ -54,7 +54,7 @@ TEST_F(CheckWindowTest, CountsBreaksAndDamagedFramesAndLeadsBackToThem) {
   EXPECT_EQ(check->windowTitle(), "检查录像");
   EXPECT_EQ(check->Summary->text(), "正常 7 帧，不完整 1 帧，损坏 2 帧，无法读取 0 帧");
   EXPECT_EQ(check->Progress->value(), check->Progress->maximum());
-  EXPECT_EQ(check->Recording->text(), Q("录像：" + root_ + "broken（record_0.tag）"));
+  EXPECT_EQ(check->Recording->text(), "录像：" + Shown(root_ + "broken") + "（record_0.tag）");
 
   // The breaks, then the frames found wanting in frame order; a frame whose
   // stamp can be read shows it, one without an estimate.
@@ -135,7 +135,7 @@ TEST_F(CheckWindowTest, IsClearedWhenAnotherRecordingOpensAndChecksItOnRequest) 
 
   QTest::mouseClick(check->AgainButton, Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([check] { return check->Finished(); }, 5000));
-  EXPECT_EQ(check->Recording->text(), Q("录像：" + root_ + "other（record_0.tag）"));
+  EXPECT_EQ(check->Recording->text(), "录像：" + Shown(root_ + "other") + "（record_0.tag）");
   EXPECT_EQ(check->Summary->text(), "正常 6 帧，不完整 0 帧，损坏 0 帧，无法读取 0 帧");
   EXPECT_EQ(check->Table->rowCount(), 0);
   EXPECT_FALSE(check->AgainButton->isVisible());
@@ -144,7 +144,7 @@ TEST_F(CheckWindowTest, IsClearedWhenAnotherRecordingOpensAndChecksItOnRequest) 
   form1_->GetPlayer().OpenPath(root_ + "other");
   QTest::mouseClick(check->AgainButton, Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([check] { return check->Finished(); }, 5000));
-  EXPECT_EQ(check->Recording->text(), Q("录像：" + root_ + "other"));
+  EXPECT_EQ(check->Recording->text(), "录像：" + Shown(root_ + "other"));
 }
 
 // A cancelled check shows how far it got, not a full bar.

@@ -49,11 +49,13 @@ class ExportTest : public WindowTest {
     // folders of the test's own, as the desktop's user folders name them.
     QSettings().remove(QStringLiteral("export"));
     for (const char* folder : {"Videos", "Pictures", "config"}) fs::create_directories(root_ + folder);
-    std::ofstream(root_ + "config/user-dirs.dirs")
-        << "XDG_VIDEOS_DIR=\"" << root_ << "Videos\"\nXDG_PICTURES_DIR=\"" << root_ << "Pictures\"\n";
     configHome_ = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(root_ + "config"));
-    ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), Q(root_ + "Pictures"));
+    if (OwnUserFolders) {
+      std::ofstream(root_ + "config/user-dirs.dirs")
+          << "XDG_VIDEOS_DIR=\"" << root_ << "Videos\"\nXDG_PICTURES_DIR=\"" << root_ << "Pictures\"\n";
+      qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(root_ + "config"));
+      ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), Q(root_ + "Pictures"));
+    }
     Activate();
   }
   void TearDown() override {
@@ -175,7 +177,9 @@ class ExportTest : public WindowTest {
   std::string DoneFolder() const {
     const QString prefix = "图片已导出到：";
     for (const auto& box : boxes_.Records()) {
-      if (box.text.startsWith(prefix)) return box.text.section('\n', 0, 0).mid(prefix.size()).toStdString();
+      if (box.text.startsWith(prefix)) {
+        return QDir::fromNativeSeparators(box.text.section('\n', 0, 0).mid(prefix.size())).toStdString();
+      }
     }
     return {};
   }
@@ -359,6 +363,7 @@ TEST_F(ExportTest, TheBoxesFollowWhatTheFormCanCarry) {
 }
 
 TEST_F(ExportTest, AnExistingVideoIsNeverReplacedAndTheSaveDialogComesBack) {
+  if (!OwnUserFolders) GTEST_SKIP() << NoOwnUserFolders;
   const std::string folder = WriteRecording(10, 10);
   Open(folder);
   fs::create_directories(folder + "other");
@@ -414,13 +419,14 @@ TEST_F(ExportTest, ARefusedNameKeepsEveryChoiceOfTheExportDialog) {
 
   const std::string video = folder + "lapse.mp4";
   ASSERT_EQ(boxes_.Records().size(), 2u);
-  EXPECT_EQ(boxes_.Records()[0].text, Q("文件已存在，未替换：" + folder + "taken.mp4"));
-  EXPECT_EQ(boxes_.Records()[1].text, Q("视频已导出：" + video + "\n写入 9 帧，跳过 1 帧"));
+  EXPECT_EQ(boxes_.Records()[0].text, "文件已存在，未替换：" + Shown(folder + "taken.mp4"));
+  EXPECT_EQ(boxes_.Records()[1].text, "视频已导出：" + Shown(video) + "\n写入 9 帧，跳过 1 帧");
   ASSERT_EQ(saveDialogs_.size(), 2u);
   EXPECT_EQ(saveDialogs_[1].filters, QStringList{"MP4 视频 (*.mp4)"});
   EXPECT_EQ(ReadText(folder + "taken.mp4"), "keep");
   // H.264, the time in the picture's corner (no band below it), no time
   // track, and the nine good frames of 3 to 12 a tenth of a second apart.
+  if (!HostTools) return;  // ffprobe reads them
   EXPECT_EQ(ShellOutput("ffprobe -v error -select_streams v -show_entries stream=width,height -of csv=p=0 '" + video + "'"),
             "352,288\n");
   EXPECT_EQ(ShellOutput("ffprobe -v error -select_streams v -show_entries stream=codec_name -of csv=p=0 '" + video +
@@ -473,8 +479,9 @@ TEST_F(ExportTest, TheMarkedStretchBecomesTheVideoTheDialogAskedFor) {
     ExportVideo(Q(folder) + c.typed, choices);
     const std::string video = folder + c.written.toStdString();
     ASSERT_EQ(boxes_.Records().size(), 1u);
-    EXPECT_EQ(boxes_.Records()[0].text, Q("视频已导出：" + video + "\n写入 9 帧，跳过 1 帧"));
+    EXPECT_EQ(boxes_.Records()[0].text, "视频已导出：" + Shown(video) + "\n写入 9 帧，跳过 1 帧");
     EXPECT_EQ(boxes_.Records()[0].icon, desktop::MessageIcon::None);
+    if (!HostTools) continue;  // ffprobe reads what was written
     const std::string streams = ShellOutput("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name "
                                             "-of csv=p=0 '" + video + "'; ffprobe -v error -select_streams s "
                                             "-show_entries stream=codec_name -of csv=p=0 '" + video + "'");
@@ -520,7 +527,7 @@ TEST_F(ExportTest, PicturesGoIntoANewFolderOfTheirOwnThatTheDoneBoxOffersToShow)
   ASSERT_EQ(ExportPictures({out}), 1u);
   const std::string made = out + "/100401_090001_frame1-3_2";
   ASSERT_EQ(boxes_.Records().size(), 1u);
-  EXPECT_EQ(boxes_.Records()[0].text, Q("图片已导出到：" + made + "\n写入 2 张，跳过 1 帧（其中 0 帧的文件已存在，未替换）"));
+  EXPECT_EQ(boxes_.Records()[0].text, "图片已导出到：" + Shown(made) + "\n写入 2 张，跳过 1 帧（其中 0 帧的文件已存在，未替换）");
   EXPECT_EQ(boxes_.Offers()[0], "打开文件夹");
   EXPECT_EQ(opened.Folders, QStringList{Q(made)});
   EXPECT_EQ(Names(made), (std::vector<std::string>{PictureName(1), PictureName(3)}));
@@ -546,7 +553,7 @@ TEST_F(ExportTest, PicturesGoIntoANewFolderOfTheirOwnThatTheDoneBoxOffersToShow)
     ASSERT_EQ(ExportPictures({out}), 1u);
   }
   ASSERT_EQ(boxes_.Records().size(), 2u);
-  EXPECT_EQ(boxes_.Records()[1].text, Q("无法打开文件管理器，文件夹位于：" + out + "/100401_090001_frame1-3_4"));
+  EXPECT_EQ(boxes_.Records()[1].text, "无法打开文件管理器，文件夹位于：" + Shown(out + "/100401_090001_frame1-3_4"));
 }
 
 // What an export wrote is kept with the recording's bookmarks for a
@@ -593,6 +600,7 @@ TEST_F(ExportTest, WhatAnExportWroteIsRememberedWithItsDigest) {
 // pictures go into a new folder there, or, where the root takes none, the
 // dialog comes back; never a picture among the root's own files.
 TEST_F(ExportTest, PicturesNeverScatterIntoTheRootFolder) {
+  if (!OwnUserFolders) GTEST_SKIP() << NoOwnUserFolders;
   Open(WriteRecording(6, 6));
   Mark(1, 3);
   const std::vector<std::string> rootBefore = Names("/");
@@ -639,7 +647,7 @@ TEST_F(ExportTest, AFolderThatTakesNoFilesBringsTheDialogBackWithTheStretchKept)
   fs::create_directories(open);
   ASSERT_EQ(ExportPictures({locked, open}), 2u);
   ASSERT_EQ(boxes_.Records().size(), 2u);
-  EXPECT_EQ(boxes_.Records()[0].text, Q("无法写入：" + locked + "\n磁盘可能只读、已满或已被移除，请另选位置。"));
+  EXPECT_EQ(boxes_.Records()[0].text, "无法写入：" + Shown(locked) + "\n磁盘可能只读、已满或已被移除，请另选位置。");
   EXPECT_EQ(boxes_.Records()[0].details.left(static_cast<int>(locked.size()) + 2), Q(locked + ": "));
   // The dialog comes back where the refused folder was; the stretch is the
   // one marked.
@@ -662,8 +670,8 @@ TEST_F(ExportTest, AFullVolumeBringsTheDialogBack) {
   ASSERT_EQ(ExportPictures({full, open}), 2u);
   ASSERT_EQ(boxes_.Records().size(), 2u);
   const std::string partial = full + "/100401_090000_frame0-7";
-  EXPECT_EQ(boxes_.Records()[0].text, Q("无法写入：" + partial + "\n磁盘可能只读、已满或已被移除，请另选位置。"));
-  EXPECT_TRUE(boxes_.Records()[0].details.startsWith(Q("图片已导出到：" + partial + "\n写入 ")))
+  EXPECT_EQ(boxes_.Records()[0].text, "无法写入：" + Shown(partial) + "\n磁盘可能只读、已满或已被移除，请另选位置。");
+  EXPECT_TRUE(boxes_.Records()[0].details.startsWith("图片已导出到：" + Shown(partial) + "\n写入 "))
       << boxes_.Records()[0].details.toStdString();
   EXPECT_LT(Names(partial).size(), 8u);
   EXPECT_EQ(DoneFolder(), open + "/100401_090000_frame0-7");
@@ -674,9 +682,9 @@ TEST_F(ExportTest, AFullVolumeBringsTheDialogBack) {
   boxes_.Clear();
   ExportVideo({Q(full) + "/clip", Q(open) + "/clip"});
   ASSERT_EQ(boxes_.Records().size(), 2u);
-  EXPECT_EQ(boxes_.Records()[0].text, Q("无法写入：" + full + "/clip.mkv\n磁盘可能只读、已满或已被移除，请另选位置。"));
+  EXPECT_EQ(boxes_.Records()[0].text, "无法写入：" + Shown(full + "/clip.mkv") + "\n磁盘可能只读、已满或已被移除，请另选位置。");
   EXPECT_EQ(boxes_.Records()[0].details.left(static_cast<int>(full.size()) + 11), Q(full + "/clip.mkv: "));
-  EXPECT_EQ(boxes_.Records()[1].text, Q("视频已导出：" + open + "/clip.mkv\n写入 8 帧，跳过 0 帧"));
+  EXPECT_EQ(boxes_.Records()[1].text, "视频已导出：" + Shown(open + "/clip.mkv") + "\n写入 8 帧，跳过 0 帧");
   EXPECT_TRUE(fs::is_empty(full));  // the unfinished video went
 }
 
@@ -692,8 +700,8 @@ TEST_F(ExportTest, AVideoFolderThatIsGoneBringsTheSaveDialogBackWithEveryChoiceK
   choices.to = 12;
   ExportVideo({Q(root_) + "gone/clip", Q(root_) + "out/clip"}, choices);
   ASSERT_EQ(boxes_.Records().size(), 2u);
-  EXPECT_EQ(boxes_.Records()[0].text, Q("无法写入：" + root_ + "gone\n磁盘可能只读、已满或已被移除，请另选位置。"));
-  EXPECT_EQ(boxes_.Records()[1].text, Q("视频已导出：" + root_ + "out/clip.mp4\n写入 9 帧，跳过 1 帧"));
+  EXPECT_EQ(boxes_.Records()[0].text, "无法写入：" + Shown(root_ + "gone") + "\n磁盘可能只读、已满或已被移除，请另选位置。");
+  EXPECT_EQ(boxes_.Records()[1].text, "视频已导出：" + Shown(root_ + "out/clip.mp4") + "\n写入 9 帧，跳过 1 帧");
   ASSERT_EQ(saveDialogs_.size(), 2u);
   EXPECT_EQ(saveDialogs_[1].filters, QStringList{"MP4 视频 (*.mp4)"});
   EXPECT_EQ(saveDialogs_[1].offered, "clip.mp4");
@@ -701,6 +709,7 @@ TEST_F(ExportTest, AVideoFolderThatIsGoneBringsTheSaveDialogBackWithEveryChoiceK
 }
 
 TEST_F(ExportTest, DialogsStartInTheLastExportFolderElseTheSystemsOwn) {
+  if (!OwnUserFolders) GTEST_SKIP() << NoOwnUserFolders;
   Open(WriteRecording(4, 4));
   const auto starts = [this] {
     ExportVideo(QStringList{""});
@@ -735,14 +744,14 @@ TEST_F(ExportTest, TheDoneBoxesCountTheIncompleteFramesThatWentIn) {
   fs::create_directories(out);
   ASSERT_EQ(ExportPictures({out}), 1u);
   ASSERT_EQ(boxes_.Records().size(), 1u);
-  EXPECT_EQ(boxes_.Records()[0].text, Q("图片已导出到：" + out + "/100401_090000_frame0-3\n写入 4 张，跳过 0 帧（其中 0 帧的"
+  EXPECT_EQ(boxes_.Records()[0].text, "图片已导出到：" + Shown(out + "/100401_090000_frame0-3") + Q("\n写入 4 张，跳过 0 帧（其中 0 帧的"
                                         "文件已存在，未替换）\n其中 1 帧画面不完整（解码有警告），也已写入"));
   if (!VideoWriterFound()) GTEST_SKIP() << "no video writer module beside the test: " << video::LoadVideoWriter().Error();
   boxes_.Clear();
   ExportVideo(Q(out) + "/clip");
   ASSERT_EQ(boxes_.Records().size(), 1u);
   EXPECT_EQ(boxes_.Records()[0].text,
-            Q("视频已导出：" + out + "/clip.mkv\n写入 4 帧，跳过 0 帧\n其中 1 帧画面不完整（解码有警告），也已写入"));
+            "视频已导出：" + Shown(out + "/clip.mkv") + "\n写入 4 帧，跳过 0 帧\n其中 1 帧画面不完整（解码有警告），也已写入");
 }
 
 // The runner on its own, with a job that goes on until it is asked to stop.

@@ -274,7 +274,7 @@ TEST_F(KeysTest, AFailedOpenLeavesTheRecordingShownAndItsKeysWorking) {
   Player().OpenPath(root_ + "notes.tag");
   ASSERT_EQ(boxes_.Records().size(), 1u);
   EXPECT_EQ(boxes_.Records()[0].text, "文件无法识别！");
-  EXPECT_EQ(boxes_.Records()[0].details, Q(root_ + "notes.tag\nnot a recording: shorter than a slot header"));
+  EXPECT_EQ(boxes_.Records()[0].details, Shown(root_ + "notes.tag") + "\nnot a recording: shorter than a slot header");
   EXPECT_FALSE(boxes_.Records()[0].question);
   EXPECT_EQ(form1_->windowTitle(), caption);
   EXPECT_EQ(form1_->Label5->text(), "4");
@@ -301,10 +301,10 @@ TEST_F(KeysTest, AFailedOpenLeavesTheRecordingShownAndItsKeysWorking) {
     EXPECT_TRUE(boxes_.Records()[0].question);
     EXPECT_EQ(boxes_.Records()[0].text, "文件无法识别！");
     EXPECT_EQ(boxes_.Records()[0].caption, "Kesto播放器");
-    EXPECT_EQ(boxes_.Records()[0].details, Q(partial + "\n缺少 record_1.tag\n是否单独打开现有的 record_0.tag？"));
+    EXPECT_EQ(boxes_.Records()[0].details, Shown(partial) + "\n缺少 record_1.tag\n是否单独打开现有的 record_0.tag？");
   }
   EXPECT_TRUE(QTest::qWaitFor([this] { return !form1_->ReadingStamps(); }, 10000));
-  EXPECT_EQ(form1_->windowTitle(), "Kesto播放器 - " + QDir(Q(partial)).absolutePath());
+  EXPECT_EQ(form1_->windowTitle(), "Kesto播放器 - " + Shown(QDir(Q(partial)).absolutePath()));
   EXPECT_EQ(form1_->Label5->text(), "2");
   EXPECT_EQ(FrameText(), "0");
   Press(Qt::Key_Right);
@@ -330,6 +330,9 @@ DialogSeen CancelOpenDialog(TForm1* form) {
 // drop names it by its bytes, and the open dialog's choice, made of Qt's
 // text, is taken back to them.
 TEST_F(KeysTest, ARecordingInAFolderWhoseNameIsNotTextOpens) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows names files in Unicode: a name that is not UTF-8 cannot be made there";
+#endif
   const std::string folder = WriteRecording(4, 4, "rec\xff");
   std::unique_ptr<QMimeData> mime(new QMimeData);
   // As a file manager drops it: the bytes percent-encoded.

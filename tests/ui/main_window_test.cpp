@@ -196,7 +196,7 @@ TEST_F(MainWindowTest, AHintUntilARecordingOpensThenTheCaptionNamesItsFolder) {
   const std::string folder = WriteRecording(3, 3);
   Open(folder);
   EXPECT_FALSE(form1_->NothingOpenHint->isVisible());
-  const QString caption = "Kesto播放器 - " + QDir(Q(folder)).absolutePath();
+  const QString caption = "Kesto播放器 - " + Shown(QDir(Q(folder)).absolutePath());
   EXPECT_EQ(form1_->windowTitle(), caption);
   EXPECT_FALSE(caption.endsWith('/'));
   EXPECT_EQ(Player().Context().State, player::StateLoaded);
@@ -204,7 +204,7 @@ TEST_F(MainWindowTest, AHintUntilARecordingOpensThenTheCaptionNamesItsFolder) {
   // Another recording, opened by its folder: its folder, however given.
   const std::string other = WriteRecording(3, 3, "other");
   form1_->GetPlayer().OpenPath(other.substr(0, other.size() - 1));
-  EXPECT_EQ(form1_->windowTitle(), "Kesto播放器 - " + QDir(Q(other)).absolutePath());
+  EXPECT_EQ(form1_->windowTitle(), "Kesto播放器 - " + Shown(QDir(Q(other)).absolutePath()));
   // A file that is no recording leaves the caption as it was; the box keeps
   // the plain title.
   boxes_.Clear();
@@ -212,7 +212,7 @@ TEST_F(MainWindowTest, AHintUntilARecordingOpensThenTheCaptionNamesItsFolder) {
   form1_->GetPlayer().OpenPath(root_ + "notes.tag");
   ASSERT_EQ(boxes_.Records().size(), 1u);
   EXPECT_EQ(boxes_.Records()[0].caption, "Kesto播放器");
-  EXPECT_EQ(form1_->windowTitle(), "Kesto播放器 - " + QDir(Q(other)).absolutePath());
+  EXPECT_EQ(form1_->windowTitle(), "Kesto播放器 - " + Shown(QDir(Q(other)).absolutePath()));
   EXPECT_FALSE(form1_->NothingOpenHint->isVisible());
 }
 
@@ -333,7 +333,7 @@ TEST_F(MainWindowTest, ClickOnThePictureKeepsTheFrameAsASnapshot) {
   ASSERT_TRUE(fs::exists(saved));
   EXPECT_EQ(ReadText(saved), std::string(jpegs_[1].Jpeg.begin(), jpegs_[1].Jpeg.end()));
   ASSERT_EQ(boxes_.Records().size(), 1u);
-  EXPECT_EQ(boxes_.Records()[0].text, Q("图片存储于：" + saved));
+  EXPECT_EQ(boxes_.Records()[0].text, "图片存储于：" + Shown(saved));
   EXPECT_EQ(boxes_.Records()[0].icon, MessageIcon::None);
   EXPECT_EQ(boxes_.Records()[0].owner, form1_);
 }
@@ -425,20 +425,26 @@ TEST_F(MainWindowTest, ClockSyncWritesTheFileToTheChosenVolume) {
   EXPECT_EQ(static_cast<int>(bytes[3]), before.date().month());
   ASSERT_EQ(boxes_.Records().size(), 1u);
   EXPECT_EQ(boxes_.Records()[0].text,
-            Q("Time sync to: " + root_ + "card/timesync.bin, Insert the SD Card into the Tavik for time sync up!"));
+            "Time sync to: " + Shown(root_ + "card/timesync.bin") + ", Insert the SD Card into the Tavik for time sync up!");
   EXPECT_EQ(boxes_.Records()[0].caption, "Tavik Player");
   EXPECT_EQ(boxes_.Records()[0].icon, MessageIcon::None);
   EXPECT_EQ(boxes_.Records()[0].owner, form2_);
 }
 
 TEST_F(MainWindowTest, ClockSyncToAVanishedVolumeSaysSo) {
-  volumes_ = {{Q(root_ + "removed-card"), true}};
+  volumes_ = {{Shown(root_ + "removed-card"), true}};
   form1_->N4->trigger();
   QTest::mouseClick(form2_->Button1, Qt::LeftButton);
   ASSERT_EQ(boxes_.Records().size(), 1u);
   EXPECT_EQ(boxes_.Records()[0].text, "Can't create the file, please check your disc!");
   EXPECT_EQ(boxes_.Records()[0].icon, MessageIcon::Error);
+  // The path, then the system's own words for a folder that is not there.
+#ifdef _WIN32
+  EXPECT_TRUE(boxes_.Records()[0].details.startsWith(Shown(root_ + "removed-card/timesync.bin") + "\n"))
+      << boxes_.Records()[0].details.toStdString();
+#else
   EXPECT_EQ(boxes_.Records()[0].details, Q(root_ + "removed-card/timesync.bin\nNo such file or directory"));
+#endif
   EXPECT_FALSE(fs::exists(root_ + "removed-card"));
 }
 
@@ -630,9 +636,9 @@ TEST_F(SnapshotFolderTest, ChosenFromTheMenuKeptForTheNextStartAndNamedWithoutAF
   QTest::mouseClick(form1_->Image1, Qt::LeftButton);
   form1_->N9->trigger();
   ASSERT_EQ(boxes_.Records().size(), 3u);
-  EXPECT_EQ(boxes_.Records()[0].text, Q("收藏夹还没有图片，第一次截图时建立：" + chosen + "/"));
-  EXPECT_EQ(boxes_.Records()[1].text, Q("图片存储于：" + chosen + "/100401_090000_1.jpg"));
-  EXPECT_EQ(boxes_.Records()[2].text, Q("无法打开文件管理器，收藏夹位于：" + chosen + "/"));
+  EXPECT_EQ(boxes_.Records()[0].text, "收藏夹还没有图片，第一次截图时建立：" + Shown(chosen + "/"));
+  EXPECT_EQ(boxes_.Records()[1].text, "图片存储于：" + Shown(chosen + "/100401_090000_1.jpg"));
+  EXPECT_EQ(boxes_.Records()[2].text, "无法打开文件管理器，收藏夹位于：" + Shown(chosen + "/"));
   EXPECT_FALSE(fs::exists(root_ + "capture"));
 }
 

@@ -177,6 +177,11 @@ TEST_F(PictureWindowTest, F11AndTheMenuItemShowFullScreenAndEscapeLeaves) {
 }
 
 TEST_F(PictureWindowTest, TheZoomWindowFollowsTheFrameShownOnlyWhenAsked) {
+#ifdef _WIN32
+  // Qt's minimal platform activates a window when it makes it, not when it
+  // shows it, and the keys then miss the zoom window.
+  GTEST_SKIP() << "the minimal platform activates the zoom window otherwise than a window system does";
+#endif
   Open(WriteRecording(3, 3));
   form1_->N10->trigger();
   ASSERT_TRUE(form3_->isVisible());

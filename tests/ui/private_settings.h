@@ -18,6 +18,11 @@ class PrivateSettings {
     for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
       QSettings::setPath(format, QSettings::UserScope, QString::fromStdString(folder_.Path()));
     }
+#ifdef _WIN32
+    // Windows' native settings are the registry, which no path moves: the
+    // windows' settings go to a file in that folder instead.
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+#endif
     // The activity scans the windows keep go there too.
     qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(folder_.Path() + "cache"));
     // And the bookmarks and the record of what was written.

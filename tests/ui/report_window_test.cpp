@@ -22,8 +22,9 @@ class ReportWindowTest : public WindowTest {
   void SetUp() override {
     WindowTest::SetUp();
     for (const char* folder : {"Documents", "config"}) fs::create_directories(root_ + folder);
-    std::ofstream(root_ + "config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"" << root_ << "Documents\"\n";
     configHome_ = qgetenv("XDG_CONFIG_HOME");
+    if (!OwnUserFolders) return;
+    std::ofstream(root_ + "config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"" << root_ << "Documents\"\n";
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(root_ + "config"));
   }
   void TearDown() override {
@@ -57,6 +58,8 @@ class ReportWindowTest : public WindowTest {
 };
 
 TEST_F(ReportWindowTest, WritesThePdfToANewFileAndAsksAgainForANameTaken) {
+  if (!OwnUserFolders) GTEST_SKIP() << NoOwnUserFolders;
+  if (!HostTools) GTEST_SKIP() << NoHostTools;
   const auto actions = form1_->N2->actions();
   EXPECT_EQ(actions.indexOf(form1_->ReportItem), actions.indexOf(form1_->AcquireItem) + 1);
   EXPECT_EQ(form1_->ReportItem->text(), "生成报告…");
@@ -71,8 +74,8 @@ TEST_F(ReportWindowTest, WritesThePdfToANewFileAndAsksAgainForANameTaken) {
 
   EXPECT_EQ(starts_.front(), Q(root_ + "Documents"));
   ASSERT_EQ(boxes_.Records().size(), 2u);
-  EXPECT_EQ(boxes_.Records()[0].text, "文件已存在，不会覆盖：" + Q(taken) + "\n请换一个名称。");
-  EXPECT_EQ(boxes_.Records()[1].text, "报告已保存：" + Q(pdf));
+  EXPECT_EQ(boxes_.Records()[0].text, "文件已存在，不会覆盖：" + Shown(taken) + "\n请换一个名称。");
+  EXPECT_EQ(boxes_.Records()[1].text, "报告已保存：" + Shown(pdf));
   EXPECT_EQ(ReadText(taken), "the user's own");
   std::string text;
   for (const char c : ShellOutput("pdftotext -enc UTF-8 '" + pdf + "' -")) {

@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QStyleOptionSpinBox>
 #include <algorithm>
+#include <cmath>
 
 #include "tests/ui/window_fixture.h"
 #include "ui/check_window.h"
@@ -58,6 +59,33 @@ TEST_F(TextFitTest, TheMainAndClockWindowsLabelsFit) {
   }
   EXPECT_EQ(form1_->Label8->text(), "Speed:");
   EXPECT_EQ(form1_->Label8->geometry(), QRect(376, 312, 51, 20));
+}
+
+// Each place shows whole, whatever it holds: a text wider than the box
+// would scroll and cut the first place at the box's frame. The digits are
+// blue on white; the columns at the frame's inner edge hold none of them.
+TEST_F(TextFitTest, TheJumpBoxShowsItsSevenPlacesWhole) {
+  desktop::JumpBox* box = form1_->MaskEdit1;
+  for (const QChar c : QStringLiteral("0123456789_")) {
+    box->SetText(QString(desktop::JumpBox::Places, c));
+    const QImage shot = box->grab().toImage();
+    const double scale = shot.devicePixelRatio();
+    const int frame = static_cast<int>(std::ceil(box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) * scale));
+    int first = -1, last = -1;
+    for (int x = frame; x < shot.width() - frame; ++x) {
+      for (int y = frame; y < shot.height() - frame; ++y) {
+        const QRgb pixel = shot.pixel(x, y);
+        if (qBlue(pixel) - qRed(pixel) > 80) {
+          if (first < 0) first = x;
+          last = x;
+          break;
+        }
+      }
+    }
+    ASSERT_GE(first, 0) << QString(c).toStdString() << ": nothing drawn";
+    EXPECT_GT(first, frame) << QString(c).toStdString() << ": the first place is cut";
+    EXPECT_LT(last, shot.width() - frame - 1) << QString(c).toStdString() << ": the last place is cut";
+  }
 }
 
 TEST_F(TextFitTest, TheDialogsTextsFit) {

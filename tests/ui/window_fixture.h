@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -34,6 +35,28 @@ namespace fs = std::filesystem;
 using kesto::testing::ReadText;
 
 inline QString Q(const std::string& text) { return QString::fromStdString(text); }
+// Whether a test can give the user's own folders (Documents, Pictures,
+// Videos) folders of its own: the desktop's user-dirs file names them on
+// Linux; Windows takes them from the user's profile, which nothing moves
+// for one process.
+#ifdef _WIN32
+inline constexpr bool OwnUserFolders = false;
+#else
+inline constexpr bool OwnUserFolders = true;
+#endif
+inline constexpr char NoOwnUserFolders[] = "Windows takes the user's folders from the profile, which a test cannot move";
+// Whether the tests can run this system's own tools (ffprobe, pdftotext)
+// through a shell: a Windows program under Wine cannot.
+#ifdef _WIN32
+inline constexpr bool HostTools = false;
+#else
+inline constexpr bool HostTools = true;
+#endif
+inline constexpr char NoHostTools[] = "the Linux tools that read the file back do not run from a Windows program";
+
+// A path as the windows show it: with the system's own separators.
+inline QString Shown(const std::string& path) { return QDir::toNativeSeparators(Q(path)); }
+inline QString Shown(const QString& path) { return QDir::toNativeSeparators(path); }
 
 // Answers the modal dialogs a trigger brings up, one after the other, from
 // a timer, as a user would once each shows: each answer goes to the next
