@@ -38,7 +38,7 @@ readonly title='Kesto播放器' clock_title='Tavik Player'
 readonly zoom_title='Zoom In' zoom_width=640 zoom_height=480 zoom_strip=24
 readonly all_frames_mark='（显示全部帧）' note_title='书签备注' list_title='事件列表'
 readonly tolerance=1  # a rounding difference between two IDCT builds
-readonly display_no=$((90 + RANDOM % 100))
+display_no=""  # the private X server, once it is up
 
 root=""
 xvfb_pid=""
@@ -110,8 +110,24 @@ decode() {
 for n in 0 1 2; do decode "$n"; done
 
 step "A private X server, and drive e: for the card"
-Xvfb ":$display_no" -screen 0 1280x1024x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
+# The first free number from :140, above the Linux end-to-end run's, which may
+# run at the same time: Xvfb refuses a display another server holds, and says
+# on -displayfd when it accepts connections.
+for n in $(seq 140 189); do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+  : >"$root/displayfd"
+  Xvfb ":$n" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$root/displayfd" >"$out/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  xvfb_ready() { [ -s "$root/displayfd" ] || ! alive "$xvfb_pid"; }
+  poll 10 xvfb_ready || true
+  if alive "$xvfb_pid" && [ -s "$root/displayfd" ]; then
+    display_no=$n
+    break
+  fi
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
+done
+[ -n "$display_no" ] || fail "no free display between :140 and :189 (see $out/xvfb.log)"
 export DISPLAY=:$display_no
 poll 10 xdotool getmouselocation >/dev/null 2>&1 || fail "Xvfb did not start; see $out/xvfb.log"
 # Wine's server and its desktop process stay bound to the display they
