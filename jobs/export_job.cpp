@@ -19,6 +19,10 @@ using os::Failure;
 
 constexpr double MaxFrameRate = 1000;
 
+// Headers asked of the system ahead of the timing pass: read one by one, a
+// cold card would be waited for on each.
+constexpr std::int32_t AheadFrames = 256;
+
 // matroska's 64-bit times hold a frame for any step a stamp can make.
 constexpr Container Containers[] = {{".mkv", "matroska", "mkv", MillisecondTicks, recording::LongestStampStepSeconds},
                                     {".avi", "avi", "AVI", MillisecondTicks, AviLongestHoldSeconds},
@@ -157,8 +161,17 @@ os::Result<ExportReport> Export(recording::ReadableRecording& recording, const E
         report.Cancelled = true;
         return report;
       }
+      // The next run's headers are asked for while this one's are read.
+      if (const std::int32_t into = frame - piece.First; into % AheadFrames == 0) {
+        const std::int64_t end =
+            std::min<std::int64_t>(std::int64_t{piece.Last} + 1, std::int64_t{frame} + 2 * AheadFrames);
+        reader.AdviseHeaders(into == 0 ? frame : frame + AheadFrames, static_cast<std::int32_t>(end));
+      }
       const recording::FrameHeaderRead read = reader.ReadHeader(frame);
       if (read.State != recording::FrameState::Good) continue;
+      // Its picture is read after this pass: asked for now, it comes in
+      // beside the headers.
+      reader.AdviseJpeg(read);
       if (!report.Start) report.Start = read.When;
       timing.Add(frame, read.When, read.Stamp, !pieceBegun && request.Pieces.has_value());
       pieceBegun = true;

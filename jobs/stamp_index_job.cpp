@@ -28,15 +28,6 @@ const os::FileHandle& DataFile(const recording::ReadableRecording& recording, in
   return recording.Set().DataFile(file);
 }
 
-void AdviseHeaders(const recording::ReadableRecording& recording, std::int32_t first, std::int32_t end) {
-  for (std::int32_t frame = first; frame < end; ++frame) {
-    if (const auto where = Where(recording, frame)) {
-      DataFile(recording, where->File)
-          .AdviseWillRead(recording::SlotOffset(where->Slot), recording::SlotHeaderBlockBytes);
-    }
-  }
-}
-
 }  // namespace
 
 std::optional<recording::StampIndex> BuildStampIndex(recording::ReadableRecording& recording,
@@ -52,7 +43,7 @@ std::optional<recording::StampIndex> BuildStampIndex(recording::ReadableRecordin
     if (control.Cancelled()) return std::nullopt;
     // The next run's headers are asked for while this one's are read.
     if (frame % AheadFrames == 0) {
-      AdviseHeaders(recording, frame == 0 ? 0 : frame + AheadFrames, std::min(total, frame + 2 * AheadFrames));
+      recording.Reader().AdviseHeaders(frame == 0 ? 0 : frame + AheadFrames, std::min(total, frame + 2 * AheadFrames));
     }
     const auto where = Where(recording, frame);
     const auto when = where ? recording::ReadSlotAsFrame(DataFile(recording, where->File), *where, *buffer,

@@ -85,6 +85,21 @@ FrameRead FrameReader::ReadFrame(std::int32_t frame) {
   return read;
 }
 
+void FrameReader::AdviseHeaders(std::int32_t first, std::int32_t end) const {
+  for (std::int32_t frame = first; frame < end; ++frame) {
+    const auto location = all_ ? all_->Locate(frame) : LocateFrame(set_->Index(), frame);
+    if (location) DataFile(location->File).AdviseWillRead(SlotOffset(location->Slot), SlotHeaderBlockBytes);
+  }
+}
+
+void FrameReader::AdviseJpeg(const FrameHeaderRead& frame) const {
+  if (!frame.HeaderValid || !frame.Location) return;
+  // A length past the frame buffer is never read: nothing is asked for it.
+  if (frame.Header.JpegLength >= FrameBufferBytes) return;
+  DataFile(frame.Location->File)
+      .AdviseWillRead(SlotOffset(frame.Location->Slot) + SlotHeaderBlockBytes, frame.Header.JpegLength);
+}
+
 os::Result<std::span<const std::uint8_t>> FrameReader::ReadJpeg(const FrameHeaderRead& frame) {
   if (!frame.HeaderValid) return os::Failure{"its slot header is not valid"};
   return ReadSlotJpeg(DataFile(frame.Location->File), frame.Location->Slot, frame.Header, *buffer_);

@@ -73,6 +73,13 @@ class FrameReader {
   // The same, written as the whole temporary picture.
   ExtractStatus ExtractPicture(const FrameHeaderRead& frame, os::RewrittenFile& tempPicture);
 
+  // Asks the system ahead for the header blocks of frames first .. end - 1,
+  // so that a card's latency is waited for on many reads together (see
+  // os::FileHandle::AdviseWillRead).
+  void AdviseHeaders(std::int32_t first, std::int32_t end) const;
+  // The same for the JPEG data a valid header names, read later.
+  void AdviseJpeg(const FrameHeaderRead& frame) const;
+
   // Header reads done so far, JPEG reads not counted.
   std::int64_t HeaderReads() const { return headerReads_; }
 
