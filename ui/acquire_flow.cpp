@@ -9,6 +9,8 @@
 
 #include "desktop/file_names.h"
 #include "desktop/message_box.h"
+#include "desktop/qt_text.h"
+#include "desktop/system_folders.h"
 #include "jobs/acquire_job.h"
 #include "os/file.h"
 #include "player/texts.h"
@@ -20,14 +22,11 @@ namespace kesto::ui {
 using namespace player::texts;
 namespace {
 
-QString U(const char* text) { return QString::fromUtf8(text); }
+using desktop::U;
 
 // Where the folder dialog starts: the user's Documents, else the home
 // folder; never the card, which the copy must not be written onto.
-QString StartFolder() {
-  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
-}
+QString StartFolder() { return desktop::SystemFolderOrHome(QStandardPaths::DocumentsLocation); }
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "desktop/file_names.h"
+#include "desktop/qt_text.h"
 #include "os/file.h"
 #include "player/texts.h"
 
@@ -18,8 +19,7 @@ namespace {
 
 using namespace player::texts;
 
-QString U(const char* text) { return QString::fromUtf8(text); }
-QString U(const std::string& text) { return QString::fromStdString(text); }
+using desktop::U;
 
 constexpr int PollMs = 1500;
 constexpr int Width = 460, Height = 420;

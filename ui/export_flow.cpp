@@ -14,6 +14,7 @@
 #include "desktop/file_names.h"
 #include "desktop/message_box.h"
 #include "desktop/qt_text.h"
+#include "desktop/system_folders.h"
 #include "jobs/export_job.h"
 #include "jobs/extract_job.h"
 #include "jobs/recording_notes.h"
@@ -99,11 +100,8 @@ const QString LastExportFolderKey = QStringLiteral("export/lastFolder");
 // system's folder of kind (Videos, Pictures), else the home folder; never
 // the recording's, so that accepting the offer puts nothing on the card.
 QString ExportStartFolder(QStandardPaths::StandardLocation kind) {
-  for (const QString& folder :
-       {QSettings().value(LastExportFolderKey).toString(), QStandardPaths::writableLocation(kind)}) {
-    if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
-  }
-  return QDir::homePath();
+  const QString last = QSettings().value(LastExportFolderKey).toString();
+  return !last.isEmpty() && QFileInfo(last).isDir() ? last : desktop::SystemFolderOrHome(kind);
 }
 
 void KeepExportFolder(const QString& folder) { QSettings().setValue(LastExportFolderKey, folder); }

@@ -9,6 +9,8 @@
 
 #include "desktop/file_names.h"
 #include "desktop/message_box.h"
+#include "desktop/qt_text.h"
+#include "desktop/system_folders.h"
 #include "jobs/report_job.h"
 #include "os/output_file.h"
 #include "os/file.h"
@@ -21,14 +23,11 @@ namespace kesto::ui {
 using namespace player::texts;
 namespace {
 
-QString U(const char* text) { return QString::fromUtf8(text); }
+using desktop::U;
 
 // Where the save dialog starts: the user's Documents, else the home
 // folder; never the recording's folder, often a card kept as it was.
-QString StartFolder() {
-  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
-}
+QString StartFolder() { return desktop::SystemFolderOrHome(QStandardPaths::DocumentsLocation); }
 
 bool IsHtml(const QString& path) {
   return path.endsWith(QLatin1String(".html"), Qt::CaseInsensitive) ||
